@@ -1,0 +1,11 @@
+# bch_add_gtest(NAME source... LIBS lib...): one GoogleTest executable, registered with CTest
+# test by test so that ctest names each failing case.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(bch_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main bch::warnings)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

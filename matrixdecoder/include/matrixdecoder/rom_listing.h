@@ -1,0 +1,24 @@
+// The decoder ROM as assembler source: "DecROM_A:", 256 "db" lines of eight entries, "DecROM_B:",
+// 256 more, "        end"; 515 lines, each ending in CR LF, 29,219 bytes whatever the tables.
+// An entry is written as at least three upper-case hexadecimal digits and "h" ("000h".."020h").
+#pragma once
+
+#include <string>
+
+#include "matrixdecoder/decoder_rom.h"
+
+namespace matrixdecoder {
+
+inline constexpr int kListingLines = 515;
+inline constexpr std::size_t kListingBytes = 29219;
+
+// The whole listing text.
+std::string RomListingText(const DecoderRom& rom);
+
+// Replaces the named file with the listing atomically: the text goes to a temporary file in the
+// same directory, every write and the close are checked, and only then is it renamed over the
+// target. On failure the temporary file is removed, the previous file is left untouched, and
+// IoError is thrown.
+void WriteRomListing(const std::string& fileName, const DecoderRom& rom);
+
+}  // namespace matrixdecoder

@@ -1,0 +1,75 @@
+// ROM build and the table-lookup decoder.
+//
+// The designer's algorithm searches, for every syndrome s, all 32 columns and then all 992
+// ordered pairs (j, k), k != j, each match overwriting the previous one. The build below gets
+// the same tables from the matrix directly: it visits the columns and the ordered pairs once, in
+// that same order, writing each into the entry its value addresses, so the last writer of an
+// entry is the algorithm's last match. A pair never overwrites an entry that a column holds,
+// since the algorithm only searches pairs where no column matched.
+#include "matrixdecoder/decoder_rom.h"
+
+namespace matrixdecoder {
+namespace {
+
+// The hardware's position field is five bits wide.
+constexpr std::uint8_t kPositionField = 0x1F;
+
+// Toggles the entry of a position 1..32 between 0 and 1.
+void TogglePosition(CodeBits& bits, int position) {
+    std::uint8_t& entry = bits[blockcode::IndexOfPosition(position)];
+    entry = entry == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom, const RomProgress& progress) {
+    std::array<std::uint16_t, kPositions + 1> column{};  // column[a], a = 1..32
+    for (int a = 1; a <= kPositions; ++a) column[a] = ColumnValue(matrix, a);
+
+    rom = DecoderRom{};
+    std::array<bool, kSyndromeCount> single{};
+    for (int a = 1; a <= kPositions; ++a) {
+        rom.decRomA[column[a]] = static_cast<std::uint8_t>(a);
+        single[column[a]] = true;
+    }
+    for (int j = 1; j <= kPositions; ++j) {
+        for (int k = 1; k <= kPositions; ++k) {
+            const auto s = static_cast<std::uint16_t>(column[j] ^ column[k]);
+            if (k == j || single[s]) continue;
+            rom.decRomA[s] = static_cast<std::uint8_t>(j);
+            rom.decRomB[s] = static_cast<std::uint8_t>(k);
+        }
+    }
+
+    if (progress) {
+        for (int s = 0; s < kSyndromeCount; ++s) progress(s * 100 / kSyndromeCount);
+    }
+}
+
+RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& rom, SyndromeBits& syndrome,
+                          CodeBits& bits) {
+    ComputeSyndrome(matrix, bits, syndrome);
+    const SyndromeIndex s = SyndromeIndexOf(syndrome);
+    if (s == 0) return {0, false};
+
+    RomDecodeResult result{0, true};
+    for (const std::uint8_t entry : {rom.decRomA[s], rom.decRomB[s]}) {
+        const int position = entry & kPositionField;  // a stored 32 reads as 0
+        if (position != 0) {
+            TogglePosition(bits, position);
+            ++result.count;
+        }
+    }
+    return result;
+}
+
+TestDecodeTexts TestDecodeAction(const ParityMatrix& matrix, const DecoderRom& rom,
+                                 SyndromeBits& syndrome, std::string_view receivedText) {
+    CodeBits bits = blockcode::BitsFromText(receivedText);
+    const RomDecodeResult result = RomDecode(matrix, rom, syndrome, bits);
+    TestDecodeTexts texts{std::to_string(result.count), std::nullopt};
+    if (result.nonzero) texts.outputText = blockcode::TextFromBits(bits);
+    return texts;
+}
+
+}  // namespace matrixdecoder

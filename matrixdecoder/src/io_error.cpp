@@ -1,0 +1,20 @@
+#include "matrixdecoder/io_error.h"
+
+namespace matrixdecoder {
+namespace {
+
+std::string Describe(const std::string& fileName, const std::string& reason) {
+    if (fileName.empty()) return reason;
+    return "File \"" + fileName + "\": " + reason;
+}
+
+}  // namespace
+
+IoError::IoError(const std::string& fileName, const std::string& reason)
+    : std::runtime_error(Describe(fileName, reason)), fileName_(fileName) {}
+
+void RequireFileName(const std::string& fileName, const std::string& purpose) {
+    if (fileName.empty()) throw IoError("", "No file name is set for the " + purpose);
+}
+
+}  // namespace matrixdecoder

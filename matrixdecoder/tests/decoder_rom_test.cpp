@@ -1,0 +1,188 @@
+#include "matrixdecoder/decoder_rom.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "blockcode/encoder.h"
+#include "blockcode/reference_decoder.h"
+#include "literal_algorithms.h"
+#include "test_matrices.h"
+
+namespace matrixdecoder {
+namespace {
+
+using testmatrices::MatrixFromColumns;
+using testmatrices::ReferenceMatrix;
+
+DecoderRom Built(const ParityMatrix& matrix, std::vector<int>* progress = nullptr) {
+    DecoderRom rom;
+    BuildDecoderRom(matrix, rom, [&](int percent) {
+        if (progress) progress->push_back(percent);
+    });
+    return rom;
+}
+
+DecoderRom BuiltLiterally(const ParityMatrix& matrix, std::vector<int>* progress = nullptr) {
+    DecoderRom rom;
+    literal::BuildDecoderRom(matrix, rom, [&](int percent) {
+        if (progress) progress->push_back(percent);
+    });
+    return rom;
+}
+
+void ExpectSameRom(const ParityMatrix& matrix, const std::string& what) {
+    std::vector<int> fastProgress, literalProgress;
+    const DecoderRom fast = Built(matrix, &fastProgress);
+    const DecoderRom slow = BuiltLiterally(matrix, &literalProgress);
+    ASSERT_EQ(fast.decRomA, slow.decRomA) << what;
+    ASSERT_EQ(fast.decRomB, slow.decRomB) << what;
+    ASSERT_EQ(fastProgress, literalProgress) << what;
+}
+
+TEST(BuildDecoderRom, EqualsTheLiteralLoopsOnEveryKindOfMatrix) {
+    ExpectSameRom(ReferenceMatrix(), "reference");
+    ExpectSameRom(ParityMatrix{}, "all zero");
+
+    std::mt19937 random(2024);
+    for (int n = 0; n < 1000; ++n) {
+        ExpectSameRom(testmatrices::RandomMatrix(random), "random #" + std::to_string(n));
+    }
+    // Random matrices almost never repeat a column; force duplicates, zero columns and
+    // columns equal to a pair's XOR, the cases where "last match wins" decides.
+    for (int n = 0; n < 300; ++n) {
+        std::vector<std::uint16_t> pool(1 + random() % 12);
+        for (auto& value : pool) value = static_cast<std::uint16_t>(random() % 2048);
+        std::array<std::uint16_t, 32> columns{};
+        for (auto& c : columns) c = pool[random() % pool.size()];
+        columns[random() % 32] = 0;
+        columns[random() % 32] = static_cast<std::uint16_t>(columns[random() % 32] ^ columns[random() % 32]);
+        ExpectSameRom(MatrixFromColumns(columns), "duplicate columns #" + std::to_string(n));
+    }
+}
+
+TEST(BuildDecoderRom, ReportsEveryIndexsPercentage) {
+    std::vector<int> progress;
+    Built(ReferenceMatrix(), &progress);
+    ASSERT_EQ(progress.size(), 2048u);
+    for (int s = 0; s < 2048; ++s) ASSERT_EQ(progress[s], 100 * s / 2048);
+    EXPECT_EQ(progress.back(), 99);
+    DecoderRom rom;
+    BuildDecoderRom(ReferenceMatrix(), rom);  // no progress wanted
+}
+
+TEST(BuildDecoderRom, ReferenceMatrixStoresSinglesAndPairsHighPositionFirst) {
+    const DecoderRom rom = Built(ReferenceMatrix());
+    const auto nonzero = [](const auto& table) {
+        return std::count_if(table.begin(), table.end(), [](std::uint8_t e) { return e != 0; });
+    };
+    EXPECT_EQ(nonzero(rom.decRomA), 528);
+    EXPECT_EQ(nonzero(rom.decRomB), 496);
+    for (int p = 1; p <= 32; ++p) {
+        const unsigned column = blockcode::RefColumnSyndromes[32 - p];
+        EXPECT_EQ(rom.decRomA[column], p);
+        EXPECT_EQ(rom.decRomB[column], 0);
+        for (int q = p + 1; q <= 32; ++q) {
+            const unsigned pair = column ^ blockcode::RefColumnSyndromes[32 - q];
+            EXPECT_EQ(rom.decRomA[pair], q);
+            EXPECT_EQ(rom.decRomB[pair], p);
+        }
+    }
+}
+
+TEST(BuildDecoderRom, AllZeroMatrixLeavesOnlyPosition32AtIndexZero) {
+    const DecoderRom rom = Built(ParityMatrix{});
+    EXPECT_EQ(rom.decRomA[0], 32);
+    for (int s = 0; s < 2048; ++s) {
+        if (s != 0) {
+            ASSERT_EQ(rom.decRomA[s], 0);
+        }
+        ASSERT_EQ(rom.decRomB[s], 0);
+    }
+}
+
+// Against the reference decoder, with the reference matrix: every single and double error
+// agrees, except that position 32 does not fit the 5-bit field and so is never corrected.
+TEST(RomDecode, AgreesWithTheReferenceDecoderSaveForPosition32) {
+    const ParityMatrix matrix = ReferenceMatrix();
+    const DecoderRom rom = Built(matrix);
+    SyndromeBits syndrome{};
+    std::mt19937 random(77);
+    for (int n = 0; n < 8; ++n) {
+        CodeBits code = blockcode::UnpackBits(random());
+        blockcode::EncodeBCH(code);
+        CodeBits bits = code;
+        EXPECT_EQ(RomDecode(matrix, rom, syndrome, bits).nonzero, false);
+        for (int p = 1; p <= 32; ++p) {
+            CodeBits received = code;
+            received[32 - p] ^= 1;
+            for (int q = p; q <= 32; ++q) {
+                if (q != p) received[32 - q] ^= 1;
+                bits = received;
+                const RomDecodeResult result = RomDecode(matrix, rom, syndrome, bits);
+                blockcode::CodeWord word = blockcode::PackBits(received);
+                const int reference = blockcode::ReferenceDecode(word);
+                ASSERT_TRUE(result.nonzero);
+                if (q == 32) {  // position 32 stays wrong, the other one (if any) is corrected
+                    CodeBits expected = code;
+                    expected[0] ^= 1;
+                    ASSERT_EQ(result.count, p == 32 ? 0 : 1) << p << ',' << q;
+                    ASSERT_EQ(bits, expected) << p << ',' << q;
+                } else {
+                    ASSERT_EQ(result.count, reference) << p << ',' << q;
+                    ASSERT_EQ(bits, code) << p << ',' << q;
+                    ASSERT_EQ(blockcode::UnpackBits(word), code);
+                }
+                if (q != p) received[32 - q] ^= 1;
+            }
+        }
+    }
+}
+
+TEST(RomDecode, EqualsTheLiteralDecoderOnRandomBlocksAndMatrices) {
+    std::mt19937 random(5);
+    SyndromeBits syndrome{};
+    for (int m = 0; m < 20; ++m) {
+        const ParityMatrix matrix = testmatrices::RandomMatrix(random);
+        const DecoderRom rom = Built(matrix);
+        for (int n = 0; n < 2000; ++n) {
+            CodeBits fast = blockcode::UnpackBits(random());
+            CodeBits slow = fast;
+            const RomDecodeResult f = RomDecode(matrix, rom, syndrome, fast);
+            const RomDecodeResult s = literal::RomDecode(matrix, rom, slow);
+            ASSERT_EQ(f.count, s.count);
+            ASSERT_EQ(f.nonzero, s.nonzero);
+            ASSERT_EQ(fast, slow);
+        }
+    }
+}
+
+TEST(RomDecode, EmptyRomCorrectsNothing) {
+    const ParityMatrix matrix = ReferenceMatrix();
+    SyndromeBits syndrome{};
+    CodeBits bits = blockcode::BitsFromText("001");
+    const RomDecodeResult result = RomDecode(matrix, DecoderRom{}, syndrome, bits);
+    EXPECT_EQ(result.count, 0);
+    EXPECT_TRUE(result.nonzero);
+    EXPECT_EQ(bits, blockcode::BitsFromText("001"));
+}
+
+TEST(TestDecodeAction, GivesOutputOnlyForANonzeroSyndrome) {
+    const ParityMatrix matrix = ReferenceMatrix();
+    const DecoderRom rom = Built(matrix);
+    SyndromeBits syndrome{};
+
+    const TestDecodeTexts initial = TestDecodeAction(matrix, rom, syndrome, "00100000000000000000000000000000");
+    EXPECT_EQ(initial.countText, "1");
+    EXPECT_EQ(initial.outputText, std::string(32, '0'));
+
+    const std::string code = blockcode::EncodeAction("11", false).codeText;
+    const TestDecodeTexts clean = TestDecodeAction(matrix, rom, syndrome, code);
+    EXPECT_EQ(clean.countText, "0");
+    EXPECT_FALSE(clean.outputText.has_value());
+}
+
+}  // namespace
+}  // namespace matrixdecoder
