@@ -27,12 +27,6 @@ std::string TextFromBits(const CodeBits& bits) {
     return text;
 }
 
-CodeWord PackBits(const CodeBits& bits) {
-    CodeWord word = 0;
-    for (int k = 0; k < kPositions; ++k) word |= static_cast<CodeWord>(bits[k] & 1u) << k;
-    return word;
-}
-
 CodeBits UnpackBits(CodeWord word) {
     CodeBits bits{};
     for (int k = 0; k < kPositions; ++k) bits[k] = static_cast<std::uint8_t>((word >> k) & 1u);

@@ -1,8 +1,11 @@
 // Systematic encoder of the (31,21) BCH code with generator 0x769, plus the even-parity bit.
 //
-// Each check bit is a parity of the 21 data bits. The masks are derived at compile time from
-// the generator: data entry i is the coefficient of x^(20-i) in d(x), so it contributes
-// x^(30-i) mod g(x) to the remainder, whose x^m coefficient lands in entry 30 - m.
+// The eleven check entries 21..31 are a linear function of the 21 data entries. Data entry i is
+// the coefficient of x^(20-i) in d(x), so it contributes x^(30-i) mod g(x) to the remainder, and
+// the remainder's x^m coefficient lands in entry 30 - m; the parity entry 31 takes the data bit
+// itself and its remainder bits. Written as an 11-bit number with entry 21 as its most
+// significant bit, the checks of a block are the XOR of its data bits' contributions, which
+// three tables give a whole byte of data entries at a time.
 #include "blockcode/encoder.h"
 
 #include <bit>
@@ -10,11 +13,14 @@
 #include <ctime>
 #include <random>
 
+#include "blockcode/bit_packing.h"
+
 namespace blockcode {
 namespace {
 
 constexpr std::uint32_t kGenerator = 0x769;  // x^10 + x^9 + x^8 + x^6 + x^5 + x^3 + 1
 constexpr int kRemainderBits = 10;
+constexpr int kFirstCheckEntry = kDataBits;  // entries 21..31
 
 // x^n mod g(x), as a 10-bit number with bit m the coefficient of x^m.
 constexpr std::uint32_t PowerOfXModGenerator(int n) {
@@ -26,21 +32,27 @@ constexpr std::uint32_t PowerOfXModGenerator(int n) {
     return r;
 }
 
-// kCheckMasks[m]: the data entries (bit i = entry i) whose sum gives remainder coefficient x^m.
-constexpr std::array<std::uint32_t, kRemainderBits> MakeCheckMasks() {
-    std::array<std::uint32_t, kRemainderBits> masks{};
-    for (int i = 0; i < kDataBits; ++i) {
-        const std::uint32_t contribution = PowerOfXModGenerator(30 - i);
-        for (int m = 0; m < kRemainderBits; ++m) {
-            if (contribution & (1u << m)) masks[m] |= 1u << i;
-        }
-    }
-    return masks;
+// The check entries that data entry i sets, entry 21 as bit 10 down to entry 31 as bit 0.
+constexpr std::uint16_t ChecksOfDataEntry(int i) {
+    const std::uint32_t remainder = PowerOfXModGenerator(30 - i);  // x^m -> entry 30 - m -> bit m + 1
+    const std::uint32_t parity = (1u + static_cast<std::uint32_t>(std::popcount(remainder))) & 1u;
+    return static_cast<std::uint16_t>(remainder << 1 | parity);
 }
 
-constexpr auto kCheckMasks = MakeCheckMasks();
+// kChecksOfByte[c][v]: the checks of data entries 8c..8c+7 holding the bits of v (bit j = entry 8c+j).
+constexpr std::array<std::array<std::uint16_t, 256>, 3> MakeChecksOfByte() {
+    std::array<std::array<std::uint16_t, 256>, 3> table{};
+    for (int c = 0; c < 3; ++c) {
+        for (unsigned v = 0; v < 256; ++v) {
+            for (int j = 0; j < 8 && 8 * c + j < kDataBits; ++j) {
+                if (v >> j & 1u) table[c][v] ^= ChecksOfDataEntry(8 * c + j);
+            }
+        }
+    }
+    return table;
+}
 
-std::uint8_t ParityOf(std::uint32_t x) { return static_cast<std::uint8_t>(std::popcount(x) & 1); }
+constexpr auto kChecksOfByte = MakeChecksOfByte();
 
 // Milliseconds since local midnight, the injection's seed.
 std::uint32_t MillisecondsSinceMidnight() {
@@ -57,16 +69,10 @@ std::uint32_t MillisecondsSinceMidnight() {
 }  // namespace
 
 void EncodeBCH(CodeBits& bits) {
-    std::uint32_t data = 0;
-    for (int i = 0; i < kDataBits; ++i) data |= static_cast<std::uint32_t>(bits[i] & 1u) << i;
-
-    std::uint32_t parity = ParityOf(data);
-    for (int m = 0; m < kRemainderBits; ++m) {
-        const std::uint8_t check = ParityOf(data & kCheckMasks[m]);
-        bits[30 - m] = check;
-        parity ^= check;
-    }
-    bits[kPositions - 1] = static_cast<std::uint8_t>(parity);
+    const CodeWord data = PackBits(bits) & ((CodeWord{1} << kDataBits) - 1);
+    const unsigned checks =
+        kChecksOfByte[0][data & 0xFF] ^ kChecksOfByte[1][data >> 8 & 0xFF] ^ kChecksOfByte[2][data >> 16];
+    ScatterElevenBitsMsbFirst(checks, &bits[kFirstCheckEntry]);
 }
 
 void InjectError(CodeBits& bits) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+
+#include "blockcode/bit_packing.h"
 
 namespace blockcode {
 namespace {
@@ -36,6 +39,28 @@ TEST(BitStrings, PackUnpackRoundTripsRandomBlocks) {
         const CodeBits bits = UnpackBits(word);
         EXPECT_EQ(PackBits(bits), word);
         EXPECT_EQ(TextFromBits(UnpackBits(PackBits(bits))), TextFromBits(bits));
+    }
+}
+
+TEST(BitPacking, GatherAndScatterMoveExactlyTheBitsTheySay) {
+    std::mt19937 random(13);
+    for (int n = 0; n < 1000; ++n) {
+        std::uint8_t bytes[32];
+        unsigned expected = 0;
+        for (int k = 0; k < 32; ++k) {
+            bytes[k] = static_cast<std::uint8_t>(random());  // only bit 0 of each byte counts
+            expected |= (bytes[k] & 1u) << k;
+        }
+        ASSERT_EQ(GatherLowBits(bytes), expected & 0xFF);
+        ASSERT_EQ(GatherLowBits32(bytes), expected);
+
+        std::uint8_t out[13];
+        std::fill(std::begin(out), std::end(out), 0xAA);
+        const unsigned value = random() & 0x7FF;
+        ScatterElevenBitsMsbFirst(value, out + 1);
+        ASSERT_EQ(out[0], 0xAA);
+        ASSERT_EQ(out[12], 0xAA);
+        for (int j = 0; j < 11; ++j) ASSERT_EQ(out[1 + j], (value >> (10 - j)) & 1u);
     }
 }
 

@@ -5,33 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "literal_algorithms.h"
+
 namespace blockcode {
 namespace {
-
-// The hardware designer's check equations, written out entry by entry: each check entry is the
-// sum modulo 2 of the listed data entries. Entry 31 (the parity) is included as the table has it.
-const std::vector<std::vector<int>> kCheckEquations = {
-    {0, 3, 5, 8, 11, 12, 13, 14, 16, 18, 20},                // entry 21
-    {0, 1, 3, 4, 5, 6, 8, 9, 11, 15, 16, 17, 18, 19, 20},    // entry 22
-    {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 17, 19},     // entry 23
-    {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 15, 18, 20},    // entry 24
-    {0, 2, 4, 6, 9, 10, 14, 15, 18, 19, 20},                 // entry 25
-    {0, 1, 7, 8, 10, 12, 13, 14, 15, 18, 19},                // entry 26
-    {1, 2, 8, 9, 11, 13, 14, 15, 16, 19, 20},                // entry 27
-    {0, 2, 5, 8, 9, 10, 11, 13, 15, 17, 18},                 // entry 28
-    {1, 3, 6, 9, 10, 11, 12, 14, 16, 18, 19},                // entry 29
-    {2, 4, 7, 10, 11, 12, 13, 15, 17, 19, 20},               // entry 30
-    {0, 1, 2, 5, 6, 7, 11, 13, 16, 17, 20},                  // entry 31
-};
-
-CodeBits EncodeByEquations(CodeBits bits) {
-    for (int row = 0; row < 11; ++row) {
-        int sum = 0;
-        for (const int entry : kCheckEquations[row]) sum += bits[entry];
-        bits[21 + row] = static_cast<std::uint8_t>(sum % 2);
-    }
-    return bits;
-}
 
 CodeBits RandomData(std::mt19937& random) {
     CodeBits bits{};
@@ -53,7 +30,8 @@ TEST(Encoder, MatchesTheCheckEquationsAndIgnoresTheTailOfTheInput) {
     std::mt19937 random(3);
     for (int n = 0; n < 2000; ++n) {
         CodeBits bits = RandomData(random);
-        const CodeBits expected = EncodeByEquations(bits);
+        CodeBits expected = bits;
+        literal::EncodeBCH(expected);
         EncodeBCH(bits);
         ASSERT_EQ(TextFromBits(bits), TextFromBits(expected));
     }

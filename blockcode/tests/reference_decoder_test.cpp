@@ -5,6 +5,7 @@
 #include <random>
 
 #include "blockcode/encoder.h"
+#include "literal_algorithms.h"
 
 namespace blockcode {
 namespace {
@@ -69,6 +70,23 @@ TEST(ReferenceDecoder, FourErrorsAreDetectedOrMiscorrectedToAnotherCodeWord) {
             ASSERT_NE(word, code);
             CodeWord again = word;
             ASSERT_EQ(ReferenceDecode(again), kRefNoError);
+        }
+    }
+}
+
+// The outcome is a function of the syndrome alone, so one word per syndrome covers every case;
+// the check bits (word bits 21..31 carry syndrome bits 10..0) give a word for each, laid over
+// random code words.
+TEST(ReferenceDecoder, EqualsTheLiteralSearchOnEverySyndrome) {
+    const std::vector<CodeWord> codes = RandomCodeWords(4, 6);
+    for (unsigned s = 0; s < 2048; ++s) {
+        CodeWord checks = 0;
+        for (int b = 0; b < 11; ++b) checks |= ((s >> b) & 1u) << (31 - b);
+        for (const CodeWord code : codes) {
+            CodeWord fast = code ^ checks;
+            CodeWord slow = fast;
+            ASSERT_EQ(ReferenceDecode(fast), literal::ReferenceDecode(slow)) << s;
+            ASSERT_EQ(fast, slow) << s;
         }
     }
 }

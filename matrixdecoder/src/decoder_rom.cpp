@@ -14,17 +14,11 @@ namespace {
 // The hardware's position field is five bits wide.
 constexpr std::uint8_t kPositionField = 0x1F;
 
-// Toggles the entry of a position 1..32 between 0 and 1.
-void TogglePosition(CodeBits& bits, int position) {
-    std::uint8_t& entry = bits[blockcode::IndexOfPosition(position)];
-    entry = entry == 0 ? 1 : 0;
-}
-
 }  // namespace
 
 void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom, const RomProgress& progress) {
     std::array<std::uint16_t, kPositions + 1> column{};  // column[a], a = 1..32
-    for (int a = 1; a <= kPositions; ++a) column[a] = ColumnValue(matrix, a);
+    for (int a = 1; a <= kPositions; ++a) column[a] = matrix.column(a);
 
     rom = DecoderRom{};
     std::array<bool, kSyndromeCount> single{};
@@ -48,15 +42,17 @@ void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom, const RomProgr
 
 RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& rom, SyndromeBits& syndrome,
                           CodeBits& bits) {
-    ComputeSyndrome(matrix, bits, syndrome);
-    const SyndromeIndex s = SyndromeIndexOf(syndrome);
+    const SyndromeIndex s = matrix.syndromeOf(blockcode::PackBits(bits));
+    blockcode::ScatterElevenBitsMsbFirst(s, syndrome.data());
+
     if (s == 0) return {0, false};
 
     RomDecodeResult result{0, true};
     for (const std::uint8_t entry : {rom.decRomA[s], rom.decRomB[s]}) {
         const int position = entry & kPositionField;  // a stored 32 reads as 0
         if (position != 0) {
-            TogglePosition(bits, position);
+            std::uint8_t& bit = bits[blockcode::IndexOfPosition(position)];
+            bit = bit == 0 ? 1 : 0;
             ++result.count;
         }
     }

@@ -5,7 +5,9 @@ namespace {
 
 std::string Describe(const std::string& fileName, const std::string& reason) {
     if (fileName.empty()) return reason;
-    return "File \"" + fileName + "\": " + reason;
+    std::string message = "File \"";
+    message.append(fileName).append("\": ").append(reason);
+    return message;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ private:
                                              std::to_string(digits_) +
                                              " binary digits where 32 are needed");
             }
-            matrix_.entries[rowsFilled_++] = row_;
+            matrix_.setRow(++rowsFilled_, row_);
         }
         kind_ = LineKind::Empty;
         digits_ = 0;
@@ -88,6 +88,28 @@ private:
 std::string SystemReason() { return std::strerror(errno); }
 
 }  // namespace
+
+void ParityMatrix::set(int row, int column, std::uint8_t value) {
+    const auto weight = static_cast<std::uint16_t>(1u << (kCheckRows - row));
+    if (((columns_[column - 1] & weight) != 0) == ((value & 1u) != 0)) return;
+    columns_[column - 1] ^= weight;
+    // Column a multiplies word bit 32 - a; every byte value with that bit set changes its syndrome.
+    const int wordBit = kPositions - column;
+    auto& table = byteSyndromes_[wordBit / 8];
+    for (unsigned v = 0; v < 256; ++v) {
+        if (v >> (wordBit % 8) & 1u) table[v] ^= weight;
+    }
+}
+
+std::array<std::uint8_t, kPositions> ParityMatrix::row(int row) const {
+    std::array<std::uint8_t, kPositions> entries{};
+    for (int a = 1; a <= kPositions; ++a) entries[a - 1] = at(row, a);
+    return entries;
+}
+
+void ParityMatrix::setRow(int row, const std::array<std::uint8_t, kPositions>& entries) {
+    for (int a = 1; a <= kPositions; ++a) set(row, a, entries[a - 1]);
+}
 
 void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix) {
     RequireFileName(fileName, "matrix file");
@@ -124,18 +146,8 @@ void ReadParityMatrix(std::istream& in, const std::string& fileName, ParityMatri
     parser.Finish();
 }
 
-std::uint16_t ColumnValue(const ParityMatrix& matrix, int column) {
-    unsigned value = 0;
-    for (int r = 1; r <= kCheckRows; ++r) value = 2 * value + (matrix.at(r, column) & 1u);
-    return static_cast<std::uint16_t>(value);
-}
-
 void ComputeSyndrome(const ParityMatrix& matrix, const CodeBits& bits, SyndromeBits& syndrome) {
-    for (int r = 1; r <= kCheckRows; ++r) {
-        unsigned sum = 0;
-        for (int a = 1; a <= kPositions; ++a) sum += matrix.at(r, a) * bits[kPositions - a];
-        syndrome[r - 1] = static_cast<std::uint8_t>(sum % 2);
-    }
+    blockcode::ScatterElevenBitsMsbFirst(matrix.syndromeOf(blockcode::PackBits(bits)), syndrome.data());
 }
 
 SyndromeIndex SyndromeIndexOf(const SyndromeBits& syndrome) {

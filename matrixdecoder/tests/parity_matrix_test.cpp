@@ -39,7 +39,7 @@ protected:
 
 TEST_F(MatrixFileTest, ReadsTheReferenceMatrixWithEveryLineEnd) {
     for (const std::string lineEnd : {"\r\n", "\r", "\n"}) {
-        EXPECT_EQ(Load(ReferenceMatrixFile(lineEnd)).entries, ReferenceMatrix().entries)
+        EXPECT_EQ(Load(ReferenceMatrixFile(lineEnd)), ReferenceMatrix())
             << "line end " << testing::PrintToString(lineEnd);
     }
 }
@@ -55,7 +55,7 @@ TEST_F(MatrixFileTest, SkipsCommentsAndBlankLinesAndPassesOverSeparators) {
         }
         file += "\n";
     }
-    EXPECT_EQ(Load(file).entries, ReferenceMatrix().entries);
+    EXPECT_EQ(Load(file), ReferenceMatrix());
 }
 
 TEST_F(MatrixFileTest, FirstDigitIsColumnOneAndOnlyTheFirst32DigitsCount) {
@@ -75,12 +75,11 @@ TEST_F(MatrixFileTest, ASpaceBeforeTheSemicolonMakesADataLine) {
 }
 
 TEST_F(MatrixFileTest, NothingAfterTheEleventhDataLineIsRead) {
-    EXPECT_EQ(Load(ReferenceMatrixFile("\n") + "0101 garbage\n\x01\xff").entries,
-              ReferenceMatrix().entries);
+    EXPECT_EQ(Load(ReferenceMatrixFile("\n") + "0101 garbage\n\x01\xff"), ReferenceMatrix());
 }
 
 TEST_F(MatrixFileTest, ByteHex1AEndsTheFile) {
-    EXPECT_EQ(Load(ReferenceMatrixFile() + "\x1A" + "not read").entries, ReferenceMatrix().entries);
+    EXPECT_EQ(Load(ReferenceMatrixFile() + "\x1A" + "not read"), ReferenceMatrix());
 
     // An end mark in the middle of the rows leaves the file short.
     std::string file = ReferenceMatrixFile();
@@ -120,8 +119,7 @@ TEST_F(MatrixFileTest, MalformedFilesNameTheFileTheLineAndWhatWasFound) {
         EXPECT_THAT(message, HasSubstr("\"" + Path("matrix.txt") + "\""));
         EXPECT_THAT(message, HasSubstr(c.message));
         for (int r = 1; r <= 11; ++r) {
-            EXPECT_EQ(matrix.entries[r - 1], r <= c.rowsKept ? ReferenceMatrix().entries[r - 1]
-                                                             : ParityMatrix{}.entries[r - 1])
+            EXPECT_EQ(matrix.row(r), r <= c.rowsKept ? ReferenceMatrix().row(r) : ParityMatrix{}.row(r))
                 << c.message << ", row " << r;
         }
     }
@@ -151,7 +149,7 @@ TEST(MatrixStream, ReadsLikeTheFileReader) {
     std::istringstream in(ReferenceMatrixFile("\r"));
     ParityMatrix matrix;
     ReadParityMatrix(in, "stream", matrix);
-    EXPECT_EQ(matrix.entries, ReferenceMatrix().entries);
+    EXPECT_EQ(matrix, ReferenceMatrix());
 }
 
 TEST(Syndrome, UnderTheReferenceMatrixSinglesGiveTheirColumnAndCodeBlocksGiveZero) {
@@ -173,22 +171,39 @@ TEST(Syndrome, UnderTheReferenceMatrixSinglesGiveTheirColumnAndCodeBlocksGiveZer
     }
 }
 
-TEST(Syndrome, IsTheXorOfTheColumnsOfTheOnesPositions) {
+// The syndrome row by row, as defined: bit r is the sum over columns a of entry (r, a) times the
+// block's entry at position a, modulo 2.
+SyndromeBits LiteralSyndrome(const ParityMatrix& matrix, const CodeBits& bits) {
+    SyndromeBits syndrome{};
+    for (int r = 1; r <= 11; ++r) {
+        int sum = 0;
+        for (int a = 1; a <= 32; ++a) sum += matrix.at(r, a) * bits[32 - a];
+        syndrome[r - 1] = static_cast<std::uint8_t>(sum % 2);
+    }
+    return syndrome;
+}
+
+TEST(Syndrome, FollowsTheEntriesThroughEveryChange) {
     std::mt19937 random(8);
-    for (int n = 0; n < 200; ++n) {
-        const ParityMatrix matrix = testmatrices::RandomMatrix(random);
+    ParityMatrix matrix = testmatrices::RandomMatrix(random);
+    for (int n = 0; n < 3000; ++n) {
+        // Entries are set both ways, so the byte tables must undo as well as do.
+        const int r = 1 + static_cast<int>(random() % 11), a = 1 + static_cast<int>(random() % 32);
+        const auto value = static_cast<std::uint8_t>(random() & 1);
+        matrix.set(r, a, value);
+        ASSERT_EQ(matrix.at(r, a), value);
         const CodeBits bits = blockcode::UnpackBits(random());
-        unsigned expected = 0;
-        for (int a = 1; a <= 32; ++a) {
-            if (bits[32 - a]) expected ^= ColumnValue(matrix, a);
-        }
         SyndromeBits syndrome{};
         ComputeSyndrome(matrix, bits, syndrome);
-        ASSERT_EQ(SyndromeIndexOf(syndrome), expected);
+        ASSERT_EQ(syndrome, LiteralSyndrome(matrix, bits));
+        unsigned index = 0;
+        for (int row = 1; row <= 11; ++row) index += syndrome[row - 1] << (11 - row);
+        ASSERT_EQ(SyndromeIndexOf(syndrome), index);
     }
     SyndromeBits syndrome{};
     ComputeSyndrome(ParityMatrix{}, blockcode::UnpackBits(0xFFFFFFFF), syndrome);
     EXPECT_EQ(SyndromeIndexOf(syndrome), 0);
+    for (int a = 1; a <= 32; ++a) EXPECT_EQ(ColumnValue(ParityMatrix{}, a), 0);
 }
 
 }  // namespace

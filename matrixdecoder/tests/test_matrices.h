@@ -16,7 +16,7 @@ inline ParityMatrix MatrixFromColumns(const std::array<std::uint16_t, 32>& colum
     ParityMatrix matrix;
     for (int a = 1; a <= 32; ++a) {
         for (int r = 1; r <= 11; ++r) {
-            matrix.at(r, a) = static_cast<std::uint8_t>((columnValues[a - 1] >> (11 - r)) & 1u);
+            matrix.set(r, a, static_cast<std::uint8_t>((columnValues[a - 1] >> (11 - r)) & 1u));
         }
     }
     return matrix;
@@ -42,8 +42,8 @@ inline std::string ReferenceMatrixFile(const std::string& lineEnd = "\r\n") {
 
 inline ParityMatrix RandomMatrix(std::mt19937& random) {
     ParityMatrix matrix;
-    for (auto& row : matrix.entries) {
-        for (auto& entry : row) entry = static_cast<std::uint8_t>(random() & 1);
+    for (int r = 1; r <= 11; ++r) {
+        for (int a = 1; a <= 32; ++a) matrix.set(r, a, static_cast<std::uint8_t>(random() & 1));
     }
     return matrix;
 }

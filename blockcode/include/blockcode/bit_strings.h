@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "blockcode/bit_packing.h"
+
 namespace blockcode {
 
 inline constexpr int kPositions = 32;  // positions of a block
@@ -44,7 +46,9 @@ CodeBits BitsFromText(std::string_view text);
 // The decimal forms of the 32 entries joined: a 32-character binary text for entries of 0 and 1.
 std::string TextFromBits(const CodeBits& bits);
 
-CodeWord PackBits(const CodeBits& bits);
+// Bit k of the word is bit 0 of entry k (entries of 0 and 1: the entry itself).
+inline CodeWord PackBits(const CodeBits& bits) { return GatherLowBits32(bits.data()); }
+
 CodeBits UnpackBits(CodeWord word);
 
 // Value of up to four binary characters, the first weighing 8; missing characters count as 0.

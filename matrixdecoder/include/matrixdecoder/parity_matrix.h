@@ -25,18 +25,43 @@ using blockcode::CodeBits;
 using blockcode::kCheckRows;
 using blockcode::kPositions;
 
-struct ParityMatrix {
-    // entries[r - 1][a - 1] is the entry of row r, column a; each is 0 or 1.
-    std::array<std::array<std::uint8_t, kPositions>, kCheckRows> entries{};
+using SyndromeIndex = std::uint16_t;  // 0..2047
+inline constexpr int kSyndromeCount = 1 << kCheckRows;
 
-    std::uint8_t& at(int row, int column) { return entries[row - 1][column - 1]; }
-    std::uint8_t at(int row, int column) const { return entries[row - 1][column - 1]; }
+// The matrix keeps, beside its entries (held as the 32 column values), the syndrome of every
+// byte value at each of the block's four bytes, so that a syndrome costs four lookups. The
+// entries change only through set and setRow, which keep the two in step.
+class ParityMatrix {
+public:
+    // Entry of row 1..11, column 1..32: 0 or 1. All zero until set.
+    std::uint8_t at(int row, int column) const {
+        return static_cast<std::uint8_t>(columns_[column - 1] >> (kCheckRows - row) & 1u);
+    }
+    void set(int row, int column, std::uint8_t value);
+
+    // Columns 1..32 of a row.
+    std::array<std::uint8_t, kPositions> row(int row) const;
+    void setRow(int row, const std::array<std::uint8_t, kPositions>& entries);
+
+    // Column a (1..32) as an 11-bit number, row 1 the most significant bit.
+    std::uint16_t column(int a) const { return columns_[a - 1]; }
+
+    // Syndrome index of a packed block: the XOR of the columns of its ones (CodeWord bit k is
+    // position 32 - k).
+    SyndromeIndex syndromeOf(blockcode::CodeWord word) const {
+        return static_cast<SyndromeIndex>(byteSyndromes_[0][word & 0xFF] ^ byteSyndromes_[1][word >> 8 & 0xFF] ^
+                                          byteSyndromes_[2][word >> 16 & 0xFF] ^ byteSyndromes_[3][word >> 24]);
+    }
+
+    bool operator==(const ParityMatrix& other) const { return columns_ == other.columns_; }
+
+private:
+    std::array<std::uint16_t, kPositions> columns_{};                // columns_[a - 1]
+    std::array<std::array<std::uint16_t, 256>, 4> byteSyndromes_{};  // [byte of the word][value]
 };
 
 // One bit per row; SyndromeBits[r - 1] belongs to row r.
 using SyndromeBits = std::array<std::uint8_t, kCheckRows>;
-using SyndromeIndex = std::uint16_t;  // 0..2047
-inline constexpr int kSyndromeCount = 1 << kCheckRows;
 
 // Reads the named matrix file into the matrix. Throws IoError on an empty name, a file that
 // cannot be opened or read, or malformed contents (a data line with fewer than 32 digits, fewer
@@ -47,7 +72,7 @@ void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix);
 void ReadParityMatrix(std::istream& in, const std::string& fileName, ParityMatrix& matrix);
 
 // Column a (1..32) as an 11-bit number, row 1 the most significant bit.
-std::uint16_t ColumnValue(const ParityMatrix& matrix, int column);
+inline std::uint16_t ColumnValue(const ParityMatrix& matrix, int column) { return matrix.column(column); }
 
 // syndrome[r - 1] := sum over columns a of entry(r, a) * bits[32 - a], modulo 2.
 void ComputeSyndrome(const ParityMatrix& matrix, const CodeBits& bits, SyndromeBits& syndrome);
