@@ -9,7 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
-#include <regex>
+#include <cstdio>
 
 #include "matrixdecoder/io_error.h"
 #include "temp_dir.h"
@@ -36,12 +36,28 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
+// "        db      " and eight entries "000h".."020h" joined by ",": 55 characters. The line is
+// rebuilt from the values read out of it, so any other spelling of an entry shows.
+bool IsDataLine(const std::string& line) {
+    if (line.size() != 55) return false;
+    std::string rebuilt = "        db      ";
+    for (int e = 0; e < 8; ++e) {
+        const std::string digits = line.substr(16 + 5 * e, 3);
+        if (digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) return false;
+        const int value = std::stoi(digits, nullptr, 16);
+        if (value > 32) return false;
+        char entry[8];
+        std::snprintf(entry, sizeof entry, e < 7 ? "%03Xh," : "%03Xh", value);
+        rebuilt += entry;
+    }
+    return rebuilt == line;
+}
+
 TEST(RomListing, HasItsFixedShapeWhateverTheTables) {
     DecoderRom random;
     std::mt19937 gen(1);
     for (auto& e : random.decRomA) e = static_cast<std::uint8_t>(gen() % 33);
     for (auto& e : random.decRomB) e = static_cast<std::uint8_t>(gen() % 33);
-    const std::regex dataLine("        db      (0[0-2][0-9A-F]h,){7}0[0-2][0-9A-F]h");
     for (const DecoderRom& rom : {ReferenceRom(), DecoderRom{}, random}) {
         const std::string text = RomListingText(rom);
         EXPECT_EQ(text.size(), kListingBytes);
@@ -52,8 +68,7 @@ TEST(RomListing, HasItsFixedShapeWhateverTheTables) {
         EXPECT_EQ(lines[514], "        end");
         for (int i = 1; i < 514; ++i) {
             if (i == 257) continue;
-            ASSERT_EQ(lines[i].size(), 55u);
-            ASSERT_TRUE(std::regex_match(lines[i], dataLine)) << lines[i];
+            ASSERT_TRUE(IsDataLine(lines[i])) << lines[i];
         }
         // Entry 8L+e of table A is the e-th field of line L+1.
         EXPECT_EQ(std::stoi(lines[1 + 100].substr(16 + 5 * 3, 3), nullptr, 16), rom.decRomA[803]);
