@@ -60,8 +60,8 @@ PlainResult ReadPlainly(const std::string& file) {
         result.matrix.setRow(++rows, row);
     }
     if (rows < 11) {
-        result.error = "the file ends after line " + std::to_string(lines.size()) + " with " +
-                       std::to_string(rows) + " data lines";
+        result.error = "the file ends after line " + std::to_string(lines.size()) + " with only " +
+                       std::to_string(rows) + " of the 11 data lines";
     }
     return result;
 }

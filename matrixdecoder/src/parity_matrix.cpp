@@ -44,8 +44,8 @@ public:
         if (kind_ != LineKind::Empty) EndLine();
         if (rowsFilled_ < kCheckRows) {
             throw IoError(fileName_, "the file ends after line " + std::to_string(lineNumber_) +
-                                         " with " + std::to_string(rowsFilled_) +
-                                         " data lines, where 11 are needed");
+                                         " with only " + std::to_string(rowsFilled_) +
+                                         " of the 11 data lines");
         }
     }
 
@@ -67,7 +67,8 @@ private:
             if (digits_ < kPositions) {
                 throw IoError(fileName_, "line " + std::to_string(lineNumber_) + " has " +
                                              std::to_string(digits_) +
-                                             " binary digits where 32 are needed");
+                                             (digits_ == 1 ? " binary digit" : " binary digits") +
+                                             " where 32 are needed");
             }
             matrix_.setRow(++rowsFilled_, row_);
         }

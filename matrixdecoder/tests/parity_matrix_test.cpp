@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 #include <sstream>
@@ -90,7 +92,7 @@ TEST_F(MatrixFileTest, ByteHex1AEndsTheFile) {
     }();
     file.insert(seventhDataLine, "\x1A");
     ParityMatrix matrix;
-    EXPECT_THAT(LoadError(file, matrix), HasSubstr("ends after line 7 with 6 data lines"));
+    EXPECT_THAT(LoadError(file, matrix), HasSubstr("ends after line 7 with only 6 of the 11 data lines"));
 }
 
 TEST_F(MatrixFileTest, MalformedFilesNameTheFileTheLineAndWhatWasFound) {
@@ -109,9 +111,10 @@ TEST_F(MatrixFileTest, MalformedFilesNameTheFileTheLineAndWhatWasFound) {
         int rowsKept;
     } cases[] = {
         {shortLine, "line 4 has 17 binary digits where 32 are needed", 2},
-        {nineRows, "ends after line 10 with 9 data lines, where 11 are needed", 9},
-        {"", "ends after line 0 with 0 data lines", 0},
+        {nineRows, "the file ends after line 10 with only 9 of the 11 data lines", 9},
+        {"", "ends after line 0 with only 0 of the 11 data lines", 0},
         {"abc\n", "line 1 has 0 binary digits", 0},
+        {std::string("\0\x01\xfe 1\r\n", 7) + good, "line 1 has 1 binary digit where 32 are needed", 0},  // binary garbage
     };
     for (const auto& c : cases) {
         ParityMatrix matrix;
@@ -127,14 +130,20 @@ TEST_F(MatrixFileTest, MalformedFilesNameTheFileTheLineAndWhatWasFound) {
 
 TEST_F(MatrixFileTest, FilesThatCannotBeReadGiveTheSystemsReason) {
     ParityMatrix matrix;
-    const struct {
+    struct Case {
         std::string name;
         std::string message;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {Path("missing.txt"), "\"" + Path("missing.txt") + "\": cannot open for reading: No such file"},
         {dir_.string(), "cannot read: Is a directory"},
         {"", "No file name is set for the matrix file"},
     };
+    if (::geteuid() != 0) {  // root reads any file
+        const std::string unreadable = Write("unreadable.txt", ReferenceMatrixFile());
+        ::chmod(unreadable.c_str(), 0);
+        cases.push_back({unreadable, "cannot open for reading: Permission denied"});
+    }
     for (const auto& c : cases) {
         try {
             LoadParityMatrix(c.name, matrix);
