@@ -11,7 +11,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 2
 fi
 
-
 scripts/install-deps.sh
 
 cmake --preset release
