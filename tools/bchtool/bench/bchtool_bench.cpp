@@ -1,0 +1,69 @@
+// Timings of the verdict: the exact count (target 50 ms for a whole `compare`, the ROM build and
+// the error-pattern survey included) and the brute force over all 2^32 blocks (target 20 s on
+// 2 threads). Run by hand; the brute force takes seconds per thread count:
+//   bchtool_bench --benchmark_filter=Exact
+//   bchtool_bench --benchmark_filter=BruteForce
+// The brute-force runs also check their table against the exact count.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <thread>
+
+#include "bchtool/agreement.h"
+#include "bchtool/error_patterns.h"
+#include "test_matrices.h"
+
+namespace {
+
+using namespace bchtool;
+
+// The reference matrix has the fewest classes (2^11); a random matrix has the most (2^22), and
+// gives the code blocks 2^11 syndromes, the survey's worst case.
+ParityMatrix MatrixOfKind(std::int64_t kind) {
+    if (kind == 0) return testmatrices::ReferenceMatrix();
+    std::mt19937 random(1);
+    return testmatrices::RandomMatrix(random);
+}
+
+void BM_ExactVerdict(benchmark::State& state) {
+    const ParityMatrix matrix = MatrixOfKind(state.range(0));
+    for (auto _ : state) {
+        const DecoderPair pair = MakeDecoderPair(matrix);
+        benchmark::DoNotOptimize(CountAgreementExactly(pair));
+        benchmark::DoNotOptimize(SurveyErrorPatterns(pair));
+    }
+    state.SetLabel(state.range(0) == 0 ? "reference matrix" : "random matrix");
+}
+BENCHMARK(BM_ExactVerdict)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ExactCountOnly(benchmark::State& state) {
+    const DecoderPair pair = MakeDecoderPair(MatrixOfKind(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(CountAgreementExactly(pair));
+    state.SetLabel(state.range(0) == 0 ? "reference matrix" : "random matrix");
+}
+BENCHMARK(BM_ExactCountOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_BruteForce(benchmark::State& state) {
+    const DecoderPair pair = MakeDecoderPair(MatrixOfKind(state.range(1)));
+    const auto threads = static_cast<unsigned>(state.range(0));
+    const AgreementTable exact = CountAgreementExactly(pair).table;
+    for (auto _ : state) {
+        const AgreementTable table = CountAgreementByBruteForce(pair, {}, threads);
+        if (!(table == exact)) state.SkipWithError("the brute force differs from the exact count");
+    }
+    state.counters["blocks/s"] =
+        benchmark::Counter(4294967296.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(state.range(1) == 0 ? "reference matrix" : "random matrix");
+}
+BENCHMARK(BM_BruteForce)
+    ->ArgsProduct({{1, 2,
+                    static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()))},
+                   {0, 1}})
+    ->ArgNames({"threads", "matrix"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+// The agreement map: a 32 x 32 picture of the single and double errors, drawn with QtGui alone.
+//
+// Cell (p, q), row p and column q, is the double error at positions p and q, the diagonal the
+// single error at p, coloured by the pattern's worst outcome (agree, not corrected,
+// miscorrected). Rows and columns run 32 down to 1, left to right and top to bottom, as the
+// window's ruler numbers positions, every position labelled; a legend below counts the patterns
+// of each outcome.
+//
+// QPainter needs a QGuiApplication for its fonts but no screen: EnsureGuiApplication creates one
+// on the offscreen platform unless QT_QPA_PLATFORM names another.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <string>
+
+#include "bchtool/error_patterns.h"
+
+namespace bchtool {
+
+inline constexpr int kMapWidth = 640;
+inline constexpr int kMapHeight = 744;
+
+void EnsureGuiApplication();
+
+QColor ColorOf(Outcome outcome);
+
+// The cell of row p, column q (positions 1..32) in the image.
+QRect MapCellRect(int p, int q);
+
+// title is drawn above the grid (the matrix file, as the command line named it).
+QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title);
+
+// Renders and saves as PNG; throws matrixdecoder::IoError if the file cannot be written.
+void WriteAgreementMap(const std::string& fileName, const OutcomeGrid& grid,
+                       const std::string& title);
+
+}  // namespace bchtool

@@ -1,0 +1,104 @@
+// Both decoders as functions of their syndrome, in the form the verdict counts with.
+//
+// The reference decoder and the decoder under test each compute an 11-bit syndrome that is a
+// linear function of the received block, and then toggle bits and report a result that depend
+// on that syndrome alone: the reference searches its column table for the syndrome, the decoder
+// under test reads its two ROM entries at the syndrome. A SyndromeDecoder holds one decoder in
+// that form:
+//   - rowMasks: syndrome bit 10 - i is the parity of (block AND rowMasks[i]), block as a CodeWord;
+//   - correction[s]: the XOR pattern the decoder applies to a block of syndrome s;
+//   - report[s]: its result for syndrome s, as a Report.
+//
+// The tables are not derived from either decoder's rules but filled by running the library
+// decoders themselves (blockcode::ReferenceDecode, matrixdecoder::RomDecode) on one block of
+// each syndrome, so the tool decides exactly as the window does. Syndromes no block reaches
+// (possible when the matrix has rank below 11) keep correction 0 and never occur.
+//
+// Blocks here are CodeWords: position p (the window's numbering, 32 at the left) is bit 32 - p.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "blockcode/bit_strings.h"
+#include "matrixdecoder/decoder_rom.h"
+#include "matrixdecoder/parity_matrix.h"
+
+namespace bchtool {
+
+using blockcode::CodeWord;
+using blockcode::kCheckRows;
+using blockcode::kPositions;
+using matrixdecoder::DecoderRom;
+using matrixdecoder::kSyndromeCount;
+using matrixdecoder::ParityMatrix;
+
+// What a decoder says about a block. The reference's results 0..3 map one to one; the decoder
+// under test says kNoError for count 0 with a zero syndrome, kOneCorrected / kTwoCorrected for
+// counts 1 and 2, and kUncorrectable for count 0 with a nonzero syndrome, its way of reporting
+// an error it found and did not correct.
+enum class Report : std::uint8_t {
+    kNoError = 0,
+    kOneCorrected = 1,
+    kTwoCorrected = 2,
+    kUncorrectable = 3,
+};
+inline constexpr int kReportCount = 4;
+
+std::string_view ReportName(Report report);  // "no error", "one corrected", ...
+
+// The CodeWord bit of a position 1..32.
+constexpr CodeWord BitOfPosition(int position) { return CodeWord{1} << (kPositions - position); }
+
+struct SyndromeDecoder {
+    std::array<CodeWord, kCheckRows> rowMasks{};
+    std::array<CodeWord, kSyndromeCount> correction{};
+    std::array<Report, kSyndromeCount> report{};
+};
+
+struct Decoded {
+    CodeWord block = 0;  // the corrected block
+    Report report = Report::kNoError;
+
+    bool operator==(const Decoded&) const = default;
+};
+
+// The encoder's code blocks of the 21 single data bits, entry i for the data bit at CodeWord
+// bit i. The encoder is linear (the check bits are a remainder and a parity), so these span all
+// 2^21 code blocks, which are exactly the blocks of reference syndrome 0.
+std::array<CodeWord, blockcode::kDataBits> CodeBlockBasis();
+
+// The syndrome of a block, by one popcount per row.
+unsigned SyndromeOf(const SyndromeDecoder& decoder, CodeWord block);
+
+// Decodes one block: the syndrome, then the table entries.
+Decoded Decode(const SyndromeDecoder& decoder, CodeWord block);
+
+// The reference decoder of blockcode.
+SyndromeDecoder MakeReferenceDecoder();
+
+// The decoder under test: the matrix's syndrome and the ROM built from it.
+SyndromeDecoder MakeTestDecoder(const ParityMatrix& matrix, const DecoderRom& rom);
+
+// Everything a verdict on one matrix needs.
+struct DecoderPair {
+    ParityMatrix matrix;
+    DecoderRom rom;
+    SyndromeDecoder reference;
+    SyndromeDecoder test;
+};
+
+// Builds the ROM from the matrix exactly as the window does, then both decoders.
+DecoderPair MakeDecoderPair(const ParityMatrix& matrix);
+
+// A decoder's action at syndrome s in one word, the correction in the low 32 bits and the report
+// above them: the two decoders agree on every block of syndromes (r, t) exactly when
+// ActionAt(reference, r) == ActionAt(test, t), the same corrected block and the same report.
+using Action = std::uint64_t;
+
+inline Action ActionAt(const SyndromeDecoder& decoder, unsigned s) {
+    return decoder.correction[s] | Action{static_cast<std::uint8_t>(decoder.report[s])} << 32;
+}
+
+}  // namespace bchtool

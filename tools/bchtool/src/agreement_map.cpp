@@ -1,0 +1,155 @@
+// Drawing the agreement map into a QImage.
+#include "bchtool/agreement_map.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+
+#include "matrixdecoder/io_error.h"
+
+namespace bchtool {
+namespace {
+
+constexpr int kCell = 18;
+constexpr int kGridLeft = 40;
+constexpr int kGridTop = 70;
+constexpr int kGridSize = kPositions * kCell;
+constexpr int kLegendTop = kGridTop + kGridSize + 14;
+constexpr int kLegendRow = 24;
+
+QFont FontOfPixelSize(int pixels, bool bold = false) {
+    QFont font;
+    font.setFamily("DejaVu Sans");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// Offset of position p from the grid's first row or column: 32 comes first.
+int SlotOf(int position) { return kPositions - position; }
+
+// Passes Qt's messages on, less the offscreen platform's note that XDG_RUNTIME_DIR is unset: the
+// map never touches the runtime directory, and the note would only clutter a script's output.
+QtMessageHandler previousHandler = nullptr;
+
+void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
+}  // namespace
+
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousHandler = qInstallMessageHandler(FilterQtMessage);
+    static int argc = 1;
+    static char name[] = "bchtool";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+}
+
+QColor ColorOf(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::kAgree:
+            return QColor(0x4C, 0xAF, 0x50);  // green
+        case Outcome::kNotCorrected:
+            return QColor(0xFF, 0xB3, 0x00);  // amber
+        case Outcome::kMiscorrected:
+            return QColor(0xD3, 0x2F, 0x2F);  // red
+    }
+    return Qt::black;
+}
+
+QRect MapCellRect(int p, int q) {
+    return {kGridLeft + SlotOf(q) * kCell, kGridTop + SlotOf(p) * kCell, kCell, kCell};
+}
+
+QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title) {
+    EnsureGuiApplication();
+    QImage image(kMapWidth, kMapHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    painter.setPen(Qt::black);
+    painter.setFont(FontOfPixelSize(14, true));
+    painter.drawText(QRect(0, 6, kMapWidth, 20), Qt::AlignHCenter | Qt::AlignVCenter,
+                     QString::fromStdString("Decoder under test vs. reference decoder: " + title));
+    painter.setFont(FontOfPixelSize(11));
+    painter.drawText(QRect(0, 26, kMapWidth, 18), Qt::AlignHCenter | Qt::AlignVCenter,
+                     "Cell (row p, column q): double error at positions p and q; framed diagonal: "
+                     "single error at p");
+
+    std::array<int, kOutcomeCount> patterns{};
+    for (int p = 1; p <= kPositions; ++p) {
+        for (int q = 1; q <= kPositions; ++q) {
+            const Outcome outcome = grid[p - 1][q - 1];
+            if (q <= p) ++patterns[static_cast<int>(outcome)];
+            painter.fillRect(MapCellRect(p, q), ColorOf(outcome));
+        }
+    }
+    // The single errors: a dark frame inside each diagonal cell.
+    painter.setPen(QColor(0x30, 0x30, 0x30));
+    for (int p = 1; p <= kPositions; ++p)
+        painter.drawRect(MapCellRect(p, p).adjusted(2, 2, -3, -3));
+    // Thin white lines between cells, darker ones every eight positions as a reading aid.
+    for (int i = 0; i <= kPositions; ++i) {
+        painter.setPen(i % 8 == 0 ? QColor(0x60, 0x60, 0x60) : QColor(Qt::white));
+        painter.drawLine(kGridLeft + i * kCell, kGridTop, kGridLeft + i * kCell,
+                         kGridTop + kGridSize);
+        painter.drawLine(kGridLeft, kGridTop + i * kCell, kGridLeft + kGridSize,
+                         kGridTop + i * kCell);
+    }
+
+    painter.setPen(Qt::black);
+    painter.setFont(FontOfPixelSize(10));
+    for (int position = kPositions; position >= 1; --position) {
+        const QString label = QString::number(position);
+        const QRect column = MapCellRect(kPositions, position);
+        painter.drawText(QRect(column.left() - 4, kGridTop - 18, kCell + 8, 16), Qt::AlignCenter,
+                         label);
+        const QRect row = MapCellRect(position, kPositions);
+        painter.drawText(QRect(4, row.top(), kGridLeft - 8, kCell),
+                         Qt::AlignRight | Qt::AlignVCenter, label);
+    }
+
+    painter.setFont(FontOfPixelSize(12));
+    const char* const meaning[kOutcomeCount] = {
+        "agree: same corrected block and report as the reference",
+        "not corrected: errors left, no correct bit toggled",
+        "miscorrected: a correct bit toggled",
+    };
+    for (int o = 0; o < kOutcomeCount; ++o) {
+        const int y = kLegendTop + o * kLegendRow;
+        const QRect swatch(kGridLeft, y, kCell, kCell);
+        painter.fillRect(swatch, ColorOf(static_cast<Outcome>(o)));
+        painter.setPen(QColor(0x60, 0x60, 0x60));
+        painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+        painter.setPen(Qt::black);
+        const QString text = QString("%1 (%2 of 528)").arg(meaning[o]).arg(patterns[o]);
+        painter.drawText(QRect(kGridLeft + kCell + 8, y, kGridSize, kCell),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    painter.end();
+    return image;
+}
+
+void WriteAgreementMap(const std::string& fileName, const OutcomeGrid& grid,
+                       const std::string& title) {
+    matrixdecoder::RequireFileName(fileName, "agreement map");
+    const QImage image = RenderAgreementMap(grid, title);
+    if (!image.save(QString::fromStdString(fileName), "PNG")) {
+        throw matrixdecoder::IoError(fileName, "cannot write the PNG image");
+    }
+}
+
+}  // namespace bchtool

@@ -1,0 +1,124 @@
+// The survey of error patterns of weight 1 to 3, each decided over the code blocks' test
+// syndromes (see error_patterns.h).
+#include "bchtool/error_patterns.h"
+
+#include <bit>
+
+namespace bchtool {
+namespace {
+
+// Every element of the span of the given syndromes, each once.
+std::vector<unsigned> SpanOf(const std::array<CodeWord, blockcode::kDataBits>& blocks,
+                             const SyndromeDecoder& decoder) {
+    std::array<bool, kSyndromeCount> inSpan{};
+    std::vector<unsigned> span{0};
+    inSpan[0] = true;
+    for (const CodeWord block : blocks) {
+        const unsigned s = SyndromeOf(decoder, block);
+        if (inSpan[s]) continue;
+        const std::size_t size = span.size();
+        for (std::size_t i = 0; i < size; ++i) {
+            inSpan[span[i] ^ s] = true;
+            span.push_back(span[i] ^ s);
+        }
+    }
+    return span;
+}
+
+// Decides one pattern over every code-block syndrome x: the block c ^ e has the classes
+// (ref(e), test(e) ^ x). The loop is branch-free, as it runs up to 2048 times per pattern.
+PatternVerdict Judge(const DecoderPair& pair, const std::array<Action, kSyndromeCount>& testActions,
+                     const std::vector<unsigned>& codeSyndromes, std::uint64_t blocksPerSyndrome,
+                     CodeWord pattern) {
+    PatternVerdict verdict;
+    verdict.pattern = pattern;
+    verdict.reference = Decode(pair.reference, pattern);
+    verdict.test = Decode(pair.test, pattern);
+    const Action reference = ActionAt(pair.reference, SyndromeOf(pair.reference, pattern));
+    const unsigned t0 = SyndromeOf(pair.test, pattern);
+    const Action first = testActions[t0];
+    const Action outsidePattern = ~Action{pattern} & 0xFFFFFFFFu;  // correction bits off the error
+
+    std::uint64_t agree = 0, notCorrected = 0;
+    Action differences = 0;
+    for (const unsigned x : codeSyndromes) {
+        const Action test = testActions[t0 ^ x];
+        const bool same = test == reference;
+        agree += same;
+        notCorrected += !same & ((test & outsidePattern) == 0);
+        differences |= test ^ first;
+    }
+    const std::uint64_t all = codeSyndromes.size();
+    verdict.codeBlocks = {agree * blocksPerSyndrome, notCorrected * blocksPerSyndrome,
+                          (all - agree - notCorrected) * blocksPerSyndrome};
+    verdict.sameOnEveryCodeBlock = differences == 0;
+    return verdict;
+}
+
+}  // namespace
+
+std::string_view OutcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::kAgree:
+            return "agree";
+        case Outcome::kNotCorrected:
+            return "not corrected";
+        case Outcome::kMiscorrected:
+            return "miscorrected";
+    }
+    return "?";
+}
+
+Outcome PatternVerdict::worst() const {
+    if (codeBlocks[2] != 0) return Outcome::kMiscorrected;
+    if (codeBlocks[1] != 0) return Outcome::kNotCorrected;
+    return Outcome::kAgree;
+}
+
+std::vector<int> PositionsOf(CodeWord pattern) {
+    std::vector<int> positions;
+    for (int p = kPositions; p >= 1; --p) {
+        if (pattern & BitOfPosition(p)) positions.push_back(p);
+    }
+    return positions;
+}
+
+PatternSurvey SurveyErrorPatterns(const DecoderPair& pair) {
+    const std::vector<unsigned> codeSyndromes = SpanOf(CodeBlockBasis(), pair.test);
+    PatternSurvey survey;
+    survey.codeSyndromeDimension = std::countr_zero(codeSyndromes.size());
+    const std::uint64_t blocksPerSyndrome = survey.codeBlocks / codeSyndromes.size();
+    std::array<Action, kSyndromeCount> testActions{};
+    for (unsigned t = 0; t < kSyndromeCount; ++t) testActions[t] = ActionAt(pair.test, t);
+
+    for (int p = kPositions; p >= 1; --p) {
+        survey.byWeight[1].push_back(
+            Judge(pair, testActions, codeSyndromes, blocksPerSyndrome, BitOfPosition(p)));
+        for (int q = p - 1; q >= 1; --q) {
+            const CodeWord pq = BitOfPosition(p) | BitOfPosition(q);
+            survey.byWeight[2].push_back(
+                Judge(pair, testActions, codeSyndromes, blocksPerSyndrome, pq));
+            for (int u = q - 1; u >= 1; --u) {
+                survey.byWeight[3].push_back(Judge(pair, testActions, codeSyndromes,
+                                                   blocksPerSyndrome, pq | BitOfPosition(u)));
+            }
+        }
+    }
+    return survey;
+}
+
+OutcomeGrid OutcomeGridOf(const PatternSurvey& survey) {
+    OutcomeGrid grid{};
+    for (int weight = 1; weight <= 2; ++weight) {
+        for (const PatternVerdict& verdict : survey.byWeight[weight]) {
+            const std::vector<int> at = PositionsOf(verdict.pattern);
+            const int p = at.front();
+            const int q = at.back();
+            grid[p - 1][q - 1] = verdict.worst();
+            grid[q - 1][p - 1] = verdict.worst();
+        }
+    }
+    return grid;
+}
+
+}  // namespace bchtool

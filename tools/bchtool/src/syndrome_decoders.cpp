@@ -1,0 +1,117 @@
+// Both decoders reduced to per-syndrome tables, filled by running the library decoders on one
+// representative block of every syndrome they can see.
+#include "bchtool/syndrome_decoders.h"
+
+#include <bit>
+#include <optional>
+
+#include "blockcode/encoder.h"
+#include "blockcode/reference_decoder.h"
+
+namespace bchtool {
+namespace {
+
+// For every syndrome some block reaches, the first such block found: the span of the 32 unit
+// blocks' syndromes grown one unit block at a time, each new syndrome remembering the block
+// that reached it.
+std::array<std::optional<CodeWord>, kSyndromeCount> FindRepresentatives(
+    const SyndromeDecoder& decoder) {
+    std::array<std::optional<CodeWord>, kSyndromeCount> representative{};
+    representative[0] = 0;
+    for (int bit = 0; bit < kPositions; ++bit) {
+        const CodeWord unit = CodeWord{1} << bit;
+        const unsigned step = SyndromeOf(decoder, unit);
+        for (unsigned s = 0; s < kSyndromeCount; ++s) {
+            if (representative[s] && !representative[s ^ step]) {
+                representative[s ^ step] = *representative[s] ^ unit;
+            }
+        }
+    }
+    return representative;
+}
+
+}  // namespace
+
+std::array<CodeWord, blockcode::kDataBits> CodeBlockBasis() {
+    std::array<CodeWord, blockcode::kDataBits> basis{};
+    for (int i = 0; i < blockcode::kDataBits; ++i) {
+        blockcode::CodeBits bits{};
+        bits[i] = 1;
+        blockcode::EncodeBCH(bits);
+        basis[i] = blockcode::PackBits(bits);
+    }
+    return basis;
+}
+
+std::string_view ReportName(Report report) {
+    switch (report) {
+        case Report::kNoError:
+            return "no error";
+        case Report::kOneCorrected:
+            return "one corrected";
+        case Report::kTwoCorrected:
+            return "two corrected";
+        case Report::kUncorrectable:
+            return "uncorrectable";
+    }
+    return "?";
+}
+
+unsigned SyndromeOf(const SyndromeDecoder& decoder, CodeWord block) {
+    unsigned s = 0;
+    for (const CodeWord mask : decoder.rowMasks) s = 2 * s + (std::popcount(block & mask) & 1u);
+    return s;
+}
+
+Decoded Decode(const SyndromeDecoder& decoder, CodeWord block) {
+    const unsigned s = SyndromeOf(decoder, block);
+    return {block ^ decoder.correction[s], decoder.report[s]};
+}
+
+SyndromeDecoder MakeReferenceDecoder() {
+    SyndromeDecoder decoder;
+    decoder.rowMasks = blockcode::RefCheckMasks;
+    const auto representative = FindRepresentatives(decoder);
+    for (unsigned s = 0; s < kSyndromeCount; ++s) {
+        if (!representative[s]) continue;
+        CodeWord word = *representative[s];
+        const std::uint16_t result = blockcode::ReferenceDecode(word);
+        decoder.correction[s] = word ^ *representative[s];
+        decoder.report[s] = static_cast<Report>(result);
+    }
+    return decoder;
+}
+
+SyndromeDecoder MakeTestDecoder(const ParityMatrix& matrix, const DecoderRom& rom) {
+    SyndromeDecoder decoder;
+    // Row r weighs 2^(11 - r) and its column a multiplies CodeWord bit 32 - a.
+    for (int r = 1; r <= kCheckRows; ++r) {
+        for (int a = 1; a <= kPositions; ++a) {
+            if (matrix.at(r, a) & 1u) decoder.rowMasks[r - 1] |= BitOfPosition(a);
+        }
+    }
+    const auto representative = FindRepresentatives(decoder);
+    matrixdecoder::SyndromeBits scratch{};
+    for (unsigned s = 0; s < kSyndromeCount; ++s) {
+        if (!representative[s]) continue;
+        blockcode::CodeBits bits = blockcode::UnpackBits(*representative[s]);
+        const matrixdecoder::RomDecodeResult result =
+            matrixdecoder::RomDecode(matrix, rom, scratch, bits);
+        decoder.correction[s] = blockcode::PackBits(bits) ^ *representative[s];
+        decoder.report[s] = !result.nonzero     ? Report::kNoError
+                            : result.count == 0 ? Report::kUncorrectable
+                                                : static_cast<Report>(result.count);
+    }
+    return decoder;
+}
+
+DecoderPair MakeDecoderPair(const ParityMatrix& matrix) {
+    DecoderPair pair;
+    pair.matrix = matrix;
+    matrixdecoder::BuildDecoderRom(matrix, pair.rom);
+    pair.reference = MakeReferenceDecoder();
+    pair.test = MakeTestDecoder(matrix, pair.rom);
+    return pair;
+}
+
+}  // namespace bchtool

@@ -1,0 +1,94 @@
+// The error-pattern survey: its verdicts on the reference matrix, and its per-code-block counts
+// against decoding every code block with the pattern added.
+#include "bchtool/error_patterns.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "blockcode/reference_decoder.h"
+#include "test_matrices.h"
+
+namespace bchtool {
+namespace {
+
+using testmatrices::MatrixFromColumns;
+using testmatrices::ReferenceMatrix;
+
+CodeWord At(std::initializer_list<int> positions) {
+    CodeWord pattern = 0;
+    for (const int p : positions) pattern |= BitOfPosition(p);
+    return pattern;
+}
+
+TEST(SurveyErrorPatterns, OnTheReferenceMatrixOnlyErrorsWithPosition32AreLeftUncorrected) {
+    const DecoderPair pair = MakeDecoderPair(ReferenceMatrix());
+    const PatternSurvey survey = SurveyErrorPatterns(pair);
+    EXPECT_EQ(survey.codeSyndromeDimension, 0);
+    ASSERT_EQ(survey.byWeight[1].size(), 32u);
+    ASSERT_EQ(survey.byWeight[2].size(), 496u);
+    ASSERT_EQ(survey.byWeight[3].size(), 4960u);
+
+    for (int weight = 1; weight <= 3; ++weight) {
+        for (const PatternVerdict& verdict : survey.byWeight[weight]) {
+            const bool has32 = (verdict.pattern & BitOfPosition(32)) != 0;
+            const Outcome expected = has32 && weight < 3 ? Outcome::kNotCorrected : Outcome::kAgree;
+            ASSERT_EQ(verdict.worst(), expected) << std::hex << verdict.pattern;
+            ASSERT_TRUE(verdict.sameOnEveryCodeBlock);
+            if (has32 && weight < 3) {
+                // Corrected everywhere but at 32: the decoder toggles the rest of the pattern.
+                EXPECT_EQ(verdict.test.block, BitOfPosition(32));
+                EXPECT_EQ(verdict.test.report,
+                          weight == 1 ? Report::kUncorrectable : Report::kOneCorrected);
+            }
+        }
+    }
+    const OutcomeGrid grid = OutcomeGridOf(survey);
+    EXPECT_EQ(grid[31][31], Outcome::kNotCorrected);
+    EXPECT_EQ(grid[31][4], Outcome::kNotCorrected);
+    EXPECT_EQ(grid[4][31], Outcome::kNotCorrected);
+    EXPECT_EQ(grid[4][4], Outcome::kAgree);
+    EXPECT_EQ(grid[6][2], Outcome::kAgree);
+}
+
+// Two swapped data columns give half of the code blocks a nonzero syndrome, so a pattern's
+// outcome depends on the code block: decode all 2^21 of them for a few patterns.
+TEST(SurveyErrorPatterns, CountsOutcomesOverEveryCodeBlock) {
+    std::array<std::uint16_t, 32> columns{};
+    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
+    std::swap(columns[30 - 1], columns[14 - 1]);
+    const DecoderPair pair = MakeDecoderPair(MatrixFromColumns(columns));
+    const PatternSurvey survey = SurveyErrorPatterns(pair);
+    EXPECT_EQ(survey.codeSyndromeDimension, 1);
+
+    const auto find = [&](CodeWord pattern) {
+        const auto& verdicts = survey.byWeight[std::popcount(pattern)];
+        return *std::find_if(verdicts.begin(), verdicts.end(),
+                             [&](const auto& v) { return v.pattern == pattern; });
+    };
+    const auto basis = CodeBlockBasis();
+    for (const CodeWord pattern : {At({30}), At({20}), At({14, 3}), At({25, 18, 2})}) {
+        std::array<std::uint64_t, kOutcomeCount> expected{};
+        CodeWord code = 0;
+        for (std::uint32_t i = 0;;) {
+            const Decoded reference = Decode(pair.reference, code ^ pattern);
+            const Decoded test = Decode(pair.test, code ^ pattern);
+            const CodeWord toggled = test.block ^ code ^ pattern;
+            const Outcome outcome = test == reference           ? Outcome::kAgree
+                                    : (toggled & ~pattern) == 0 ? Outcome::kNotCorrected
+                                                                : Outcome::kMiscorrected;
+            ++expected[static_cast<int>(outcome)];
+            if (++i == (1u << 21)) break;
+            code ^= basis[std::countr_zero(i)];
+        }
+        const PatternVerdict verdict = find(pattern);
+        EXPECT_EQ(verdict.codeBlocks, expected) << std::hex << pattern;
+        if (std::popcount(pattern) < 3) {
+            EXPECT_FALSE(verdict.agrees()) << std::hex << pattern;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bchtool

@@ -1,0 +1,92 @@
+// Findings of `check` on the kinds of matrix an engineer is likely to hand it.
+#include "bchtool/matrix_check.h"
+
+#include <gtest/gtest.h>
+
+#include "blockcode/reference_decoder.h"
+#include "test_matrices.h"
+
+namespace bchtool {
+namespace {
+
+using testmatrices::MatrixFromColumns;
+
+// Column values of the reference matrix, columns[a - 1] for position a.
+std::array<std::uint16_t, 32> ReferenceColumns() {
+    std::array<std::uint16_t, 32> columns{};
+    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
+    return columns;
+}
+
+MatrixCheck CheckColumns(const std::array<std::uint16_t, 32>& columns) {
+    return CheckMatrix(MakeDecoderPair(MatrixFromColumns(columns)));
+}
+
+TEST(CheckMatrix, FindsOnlyPosition32OnTheReferenceMatrix) {
+    const MatrixCheck check = CheckColumns(ReferenceColumns());
+    EXPECT_TRUE(check.checksTheCode());
+    EXPECT_EQ(check.rank, 11);
+    EXPECT_TRUE(check.zeroColumns.empty());
+    EXPECT_TRUE(check.repeatedColumns.empty());
+    EXPECT_TRUE(check.clashes.empty());
+    EXPECT_EQ(check.pairsWithBadColumns, 0);
+    // The single error at 32 in DecROM_A, and its 31 pairs, stored as A = 32 (the higher).
+    ASSERT_EQ(check.position32Entries.size(), 32u);
+    for (const RomEntry& entry : check.position32Entries)
+        EXPECT_EQ(entry.romA, 32) << entry.syndrome;
+}
+
+TEST(CheckMatrix, NamesTheDataBitsOfSwappedColumnsAndKeepsTheirPairsApart) {
+    auto columns = ReferenceColumns();
+    std::swap(columns[30 - 1], columns[14 - 1]);
+    const MatrixCheck check = CheckColumns(columns);
+    EXPECT_FALSE(check.checksTheCode());
+    EXPECT_EQ(check.rank, 11);
+    // A data bit's code block has a nonzero syndrome where it sets exactly one of 30 and 14.
+    EXPECT_FALSE(check.dataBitsNotInKernel.empty());
+    EXPECT_NE(std::find(check.dataBitsNotInKernel.begin(), check.dataBitsNotInKernel.end(), 30),
+              check.dataBitsNotInKernel.end());
+    EXPECT_TRUE(check.repeatedColumns.empty());
+    EXPECT_TRUE(check.clashes.empty());
+}
+
+TEST(CheckMatrix, GroupsARepeatedColumnAndLeavesItsPairsOutOfTheClashes) {
+    auto columns = ReferenceColumns();
+    columns[3 - 1] = columns[7 - 1];
+    const MatrixCheck check = CheckColumns(columns);
+    EXPECT_FALSE(check.checksTheCode());
+    ASSERT_EQ(check.repeatedColumns.size(), 1u);
+    EXPECT_EQ(check.repeatedColumns[0].value, columns[7 - 1]);
+    EXPECT_EQ(check.repeatedColumns[0].positions, (std::vector<int>{7, 3}));
+    EXPECT_EQ(check.pairsWithBadColumns, 2 * 30 + 1);
+}
+
+TEST(CheckMatrix, FindsZeroColumnsARankBelow11AndASingleErrorSharingAPairsSyndrome) {
+    auto zero = ReferenceColumns();
+    zero[5 - 1] = 0;
+    zero[9 - 1] = 0;
+    EXPECT_EQ(CheckColumns(zero).zeroColumns, (std::vector<int>{9, 5}));
+
+    // Row 11 replaced by row 10: every code block still has syndrome 0, but the rank is 10.
+    ParityMatrix lowRank = MatrixFromColumns(ReferenceColumns());
+    lowRank.setRow(11, lowRank.row(10));
+    const MatrixCheck rank10 = CheckMatrix(MakeDecoderPair(lowRank));
+    EXPECT_EQ(rank10.rank, 10);
+    EXPECT_TRUE(rank10.dataBitsNotInKernel.empty());
+    EXPECT_FALSE(rank10.checksTheCode());
+
+    auto clash = ReferenceColumns();
+    clash[20 - 1] = static_cast<std::uint16_t>(clash[2 - 1] ^ clash[1 - 1]);
+    const MatrixCheck check = CheckColumns(clash);
+    const auto found =
+        std::find_if(check.clashes.begin(), check.clashes.end(),
+                     [&](const SyndromeClash& c) { return c.syndrome == clash[20 - 1]; });
+    ASSERT_NE(found, check.clashes.end());
+    EXPECT_EQ(found->patterns,
+              (std::vector<CodeWord>{BitOfPosition(20), BitOfPosition(2) | BitOfPosition(1)}));
+    EXPECT_EQ(found->romA, 20);  // a matching column wins over every pair
+    EXPECT_EQ(found->romB, 0);
+}
+
+}  // namespace
+}  // namespace bchtool
