@@ -48,10 +48,16 @@ BenchSettings LoadSettings(const QString& dir) {
         {"Read", &settings.MatrixFileName},
         {nullptr, nullptr},
     };
+    // A file that cannot be opened leaves both names empty, which is all a missing settings
+    // file deserves; lines inih cannot parse are passed over likewise.
+    QFile file(QDir(dir).filePath(QLatin1String(kSettingsFileName)));
+    if (!file.open(QIODevice::ReadOnly)) return settings;
+    // inih ends lines at LF only. A CR alone ends a line too, as in the matrix file, so that a
+    // file saved with CR line ends reads line by line instead of putting a CR and the lines
+    // after it into a file name.
+    QByteArray text = file.readAll();
+    text.replace("\r\n", "\n").replace('\r', '\n');
     ConfigureIniParser();
-    const QByteArray path = QFile::encodeName(QDir(dir).filePath(QLatin1String(kSettingsFileName)));
-    // A file that cannot be opened (-1) leaves both names empty; lines inih cannot parse are
-    // passed over, which is all a missing or odd settings file deserves.
-    ini_parse(path.constData(), TakeFileName, wanted);
+    ini_parse_string(text.constData(), TakeFileName, wanted);
     return settings;
 }

@@ -29,6 +29,9 @@ void TestSettings::readsFileNames_data() {
     QTest::newRow("names in any case")
         << QByteArray("[wRITE]\r\nfilename=a.asm\r\n[READ]\r\nFILENAME=b.txt\r\n") << "a.asm"
         << "b.txt";
+    QTest::newRow("CR line ends")
+        << QByteArray("[Write]\rFileName=a.asm\r[Read]\rFileName=b.txt\r") << "a.asm"
+        << "b.txt";
     QTest::newRow("blanks around the value")
         << QByteArray("[Write]\nFileName =  rom.asm  \n") << "rom.asm"
         << "";
