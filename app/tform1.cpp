@@ -87,6 +87,11 @@ TForm1::TForm1(BenchState& state, const QString& settingsDir, QWidget* parent)
     hexFields_ = {ui->EHexInput, ui->EHexInputBCH, ui->EHexErrInput, ui->EHexOutput};
     ui->CalcBCHLbl->setBackgroundRole(QPalette::Button);
     ApplyFonts();
+    // Text reaches a field by typing, pasting or a handler's rewrite, all while the field has
+    // the focus or through the handlers. A dropped text would land in a field without giving it
+    // the focus, and no exit would ever cut it back to its last accepted text.
+    for (QLineEdit* field : binFields_) field->setAcceptDrops(false);
+    for (QLineEdit* field : hexFields_) field->setAcceptDrops(false);
     ConnectHandlers();
     ui->TestAlgorBtn->setFocus();
 
