@@ -56,7 +56,8 @@ std::string HexFromBinaryText(std::string_view binary) {
     std::string hex(kHexDigits, '0');
     for (std::size_t j = 0; j < kHexDigits; ++j) {
         const std::size_t start = 4 * j;
-        hex[j] = HexDigitOfNibble(start < binary.size() ? binary.substr(start, 4) : std::string_view{});
+        hex[j] =
+            HexDigitOfNibble(start < binary.size() ? binary.substr(start, 4) : std::string_view{});
     }
     return hex;
 }

@@ -9,13 +9,6 @@
 #include "matrixdecoder/decoder_rom.h"
 
 namespace matrixdecoder {
-namespace {
-
-// The hardware's position field is five bits wide.
-constexpr std::uint8_t kPositionField = 0x1F;
-
-}  // namespace
-
 void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom, const RomProgress& progress) {
     std::array<std::uint16_t, kPositions + 1> column{};  // column[a], a = 1..32
     for (int a = 1; a <= kPositions; ++a) column[a] = matrix.column(a);
@@ -38,25 +31,6 @@ void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom, const RomProgr
     if (progress) {
         for (int s = 0; s < kSyndromeCount; ++s) progress(s * 100 / kSyndromeCount);
     }
-}
-
-RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& rom, SyndromeBits& syndrome,
-                          CodeBits& bits) {
-    const SyndromeIndex s = matrix.syndromeOf(blockcode::PackBits(bits));
-    blockcode::ScatterElevenBitsMsbFirst(s, syndrome.data());
-
-    if (s == 0) return {0, false};
-
-    RomDecodeResult result{0, true};
-    for (const std::uint8_t entry : {rom.decRomA[s], rom.decRomB[s]}) {
-        const int position = entry & kPositionField;  // a stored 32 reads as 0
-        if (position != 0) {
-            std::uint8_t& bit = bits[blockcode::IndexOfPosition(position)];
-            bit = bit == 0 ? 1 : 0;
-            ++result.count;
-        }
-    }
-    return result;
 }
 
 TestDecodeTexts TestDecodeAction(const ParityMatrix& matrix, const DecoderRom& rom,

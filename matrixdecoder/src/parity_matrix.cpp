@@ -148,7 +148,8 @@ void ReadParityMatrix(std::istream& in, const std::string& fileName, ParityMatri
 }
 
 void ComputeSyndrome(const ParityMatrix& matrix, const CodeBits& bits, SyndromeBits& syndrome) {
-    blockcode::ScatterElevenBitsMsbFirst(matrix.syndromeOf(blockcode::PackBits(bits)), syndrome.data());
+    blockcode::ScatterElevenBitsMsbFirst(matrix.syndromeOf(blockcode::PackBits(bits)),
+                                         syndrome.data());
 }
 
 SyndromeIndex SyndromeIndexOf(const SyndromeBits& syndrome) {
@@ -158,4 +159,3 @@ SyndromeIndex SyndromeIndexOf(const SyndromeBits& syndrome) {
 }
 
 }  // namespace matrixdecoder
-

@@ -8,8 +8,8 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -47,7 +47,8 @@ constexpr std::array<std::uint64_t, 256> MakeMsbFirstBytes() {
     for (unsigned v = 0; v < 256; ++v) {
         for (unsigned j = 0; j < 8; ++j) {
             const std::uint64_t bit = (v >> (7 - j)) & 1u;
-            table[v] |= std::endian::native == std::endian::little ? bit << (8 * j) : bit << (56 - 8 * j);
+            table[v] |=
+                std::endian::native == std::endian::little ? bit << (8 * j) : bit << (56 - 8 * j);
         }
     }
     return table;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,28 @@ struct RomDecodeResult {
     bool nonzero = false;  // whether the syndrome was nonzero
 };
 
+// The hardware's position field is five bits wide.
+inline constexpr std::uint8_t kPositionField = 0x1F;
+
 // Corrects the bits in place. syndrome is the scratch the computation leaves its bits in.
-RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& rom, SyndromeBits& syndrome,
-                          CodeBits& bits);
+// Defined here so that a caller decoding many blocks gets it inlined.
+inline RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& rom,
+                                 SyndromeBits& syndrome, CodeBits& bits) {
+    const SyndromeIndex s = matrix.syndromeOf(blockcode::PackBits(bits));
+    blockcode::ScatterElevenBitsMsbFirst(s, syndrome.data());
+    if (s == 0) return {0, false};
+
+    RomDecodeResult result{0, true};
+    for (const std::uint8_t entry : {rom.decRomA[s], rom.decRomB[s]}) {
+        const int position = entry & kPositionField;  // a stored 32 reads as 0
+        if (position != 0) {
+            std::uint8_t& bit = bits[blockcode::IndexOfPosition(position)];
+            bit = bit == 0 ? 1 : 0;
+            ++result.count;
+        }
+    }
+    return result;
+}
 
 struct TestDecodeTexts {
     std::string countText;                  // decimal count

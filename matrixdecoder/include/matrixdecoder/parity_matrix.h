@@ -49,8 +49,9 @@ public:
     // Syndrome index of a packed block: the XOR of the columns of its ones (CodeWord bit k is
     // position 32 - k).
     SyndromeIndex syndromeOf(blockcode::CodeWord word) const {
-        return static_cast<SyndromeIndex>(byteSyndromes_[0][word & 0xFF] ^ byteSyndromes_[1][word >> 8 & 0xFF] ^
-                                          byteSyndromes_[2][word >> 16 & 0xFF] ^ byteSyndromes_[3][word >> 24]);
+        return static_cast<SyndromeIndex>(
+            byteSyndromes_[0][word & 0xFF] ^ byteSyndromes_[1][word >> 8 & 0xFF] ^
+            byteSyndromes_[2][word >> 16 & 0xFF] ^ byteSyndromes_[3][word >> 24]);
     }
 
     bool operator==(const ParityMatrix& other) const { return columns_ == other.columns_; }
@@ -72,7 +73,9 @@ void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix);
 void ReadParityMatrix(std::istream& in, const std::string& fileName, ParityMatrix& matrix);
 
 // Column a (1..32) as an 11-bit number, row 1 the most significant bit.
-inline std::uint16_t ColumnValue(const ParityMatrix& matrix, int column) { return matrix.column(column); }
+inline std::uint16_t ColumnValue(const ParityMatrix& matrix, int column) {
+    return matrix.column(column);
+}
 
 // syndrome[r - 1] := sum over columns a of entry(r, a) * bits[32 - a], modulo 2.
 void ComputeSyndrome(const ParityMatrix& matrix, const CodeBits& bits, SyndromeBits& syndrome);
