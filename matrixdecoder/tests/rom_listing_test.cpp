@@ -104,15 +104,18 @@ TEST_F(RomListingFileTest, AFailedWriteLeavesThePreviousListingAndNamesFileAndRe
     struct Case {
         std::string fileName;
         std::string reason;
+        bool readOnlyDirectory = false;
     };
     std::vector<Case> cases = {
         {Path("asdir"), "Is a directory"},
         {Path("missing/rom.asm"), "No such file or directory"},
         {"", "No file name is set for the ROM listing file"},
     };
-    if (::geteuid() != 0) cases.push_back({target, "Permission denied"});  // root ignores modes
-    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    if (::geteuid() != 0) cases.push_back({target, "Permission denied", true});  // root ignores modes
     for (const Case& c : cases) {
+        if (c.readOnlyDirectory) {
+            ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+        }
         try {
             WriteRomListing(c.fileName, ReferenceRom());
             ADD_FAILURE() << "no error for " << c.fileName;
@@ -122,9 +125,9 @@ TEST_F(RomListingFileTest, AFailedWriteLeavesThePreviousListingAndNamesFileAndRe
                 EXPECT_THAT(e.what(), HasSubstr("\"" + c.fileName + "\""));
             }
         }
+        ::chmod(dir_.c_str(), 0755);
         EXPECT_EQ(Read(target), previous);
     }
-    ::chmod(dir_.c_str(), 0755);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
 }
 
