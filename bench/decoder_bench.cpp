@@ -12,6 +12,7 @@
 #include "blockcode/encoder.h"
 #include "blockcode/reference_decoder.h"
 #include "literal_algorithms.h"
+#include "literal_block_code.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "test_matrices.h"
 

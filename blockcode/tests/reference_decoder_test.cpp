@@ -5,7 +5,7 @@
 #include <random>
 
 #include "blockcode/encoder.h"
-#include "literal_algorithms.h"
+#include "literal_block_code.h"
 
 namespace blockcode {
 namespace {
