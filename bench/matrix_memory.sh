@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >/dev/null
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target matrix_load_probe >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target matrix_load_probe >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,5 +16,5 @@ mkdir "$work/directory"
 
 for f in long-line-digits.txt long-line-letters.txt garbage.bin directory; do
   printf '%-22s ' "$f"
-  build/bench/matrix_load_probe "$work/$f" | sed "s|$work/||"
+  build-bench/bench/matrix_load_probe "$work/$f" | sed "s|$work/||"
 done

@@ -6,12 +6,12 @@ cd "$(dirname "$0")/.."
 repetitions=${1:-9}
 
 scripts/install-deps.sh python3
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target decoder_bench >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target decoder_bench >/dev/null
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
-build/bench/decoder_bench --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+build-bench/bench/decoder_bench --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
 
 python3 - "$json" <<'PY'

@@ -11,6 +11,8 @@
 #include "matrixdecoder/io_error.h"
 
 namespace bchtool {
+
+using namespace analysis;  // TEMP
 namespace {
 
 constexpr int kCell = 18;

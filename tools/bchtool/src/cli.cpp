@@ -8,13 +8,15 @@
 #include <cstdio>
 #include <thread>
 
-#include "bchtool/agreement.h"
+#include "analysis/agreement.h"
 #include "bchtool/agreement_map.h"
 #include "bchtool/report.h"
 #include "matrixdecoder/io_error.h"
 #include "matrixdecoder/rom_listing.h"
 
 namespace bchtool {
+
+using namespace analysis;  // TEMP
 namespace {
 
 ParityMatrix LoadMatrix(const std::string& fileName) {

@@ -7,6 +7,8 @@
 #include "json_writer.h"
 
 namespace bchtool {
+
+using namespace analysis;  // TEMP
 namespace {
 
 constexpr std::uint8_t kPosition32 = 32;

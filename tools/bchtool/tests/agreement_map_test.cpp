@@ -6,6 +6,8 @@
 #include "test_matrices.h"
 
 namespace bchtool {
+
+using namespace analysis;  // TEMP
 namespace {
 
 QColor At(const QImage& image, int p, int q) {

@@ -14,6 +14,8 @@
 #include "test_matrices.h"
 
 namespace bchtool {
+
+using namespace analysis;  // TEMP
 namespace {
 
 struct Invocation {

@@ -15,9 +15,11 @@
 #include <QRect>
 #include <string>
 
-#include "bchtool/error_patterns.h"
+#include "analysis/error_patterns.h"
 
 namespace bchtool {
+
+using namespace analysis;  // TEMP
 
 inline constexpr int kMapWidth = 640;
 inline constexpr int kMapHeight = 744;

@@ -6,11 +6,13 @@
 #include <ostream>
 #include <string>
 
-#include "bchtool/agreement.h"
-#include "bchtool/error_patterns.h"
-#include "bchtool/matrix_check.h"
+#include "analysis/agreement.h"
+#include "analysis/error_patterns.h"
+#include "analysis/matrix_check.h"
 
 namespace bchtool {
+
+using namespace analysis;  // TEMP
 
 struct Comparison {
     std::string matrixName;

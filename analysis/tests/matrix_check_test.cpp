@@ -1,12 +1,12 @@
 // Findings of `check` on the kinds of matrix an engineer is likely to hand it.
-#include "bchtool/matrix_check.h"
+#include "analysis/matrix_check.h"
 
 #include <gtest/gtest.h>
 
 #include "blockcode/reference_decoder.h"
 #include "test_matrices.h"
 
-namespace bchtool {
+namespace analysis {
 namespace {
 
 using testmatrices::MatrixFromColumns;
@@ -89,4 +89,4 @@ TEST(CheckMatrix, FindsZeroColumnsARankBelow11AndASingleErrorSharingAPairsSyndro
 }
 
 }  // namespace
-}  // namespace bchtool
+}  // namespace analysis

@@ -1,6 +1,6 @@
 // The exact class count against the brute force, and the brute force against the library
 // decoders, on slices of the 2^32 blocks.
-#include "bchtool/agreement.h"
+#include "analysis/agreement.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "blockcode/reference_decoder.h"
 #include "test_matrices.h"
 
-namespace bchtool {
+namespace analysis {
 namespace {
 
 using testmatrices::MatrixFromColumns;
@@ -99,4 +99,4 @@ TEST(CountAgreementByBruteForce, RefusesASliceSmallerThanAHighHalf) {
 }
 
 }  // namespace
-}  // namespace bchtool
+}  // namespace analysis

@@ -1,6 +1,6 @@
 // The error-pattern survey: its verdicts on the reference matrix, and its per-code-block counts
 // against decoding every code block with the pattern added.
-#include "bchtool/error_patterns.h"
+#include "analysis/error_patterns.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "blockcode/reference_decoder.h"
 #include "test_matrices.h"
 
-namespace bchtool {
+namespace analysis {
 namespace {
 
 using testmatrices::MatrixFromColumns;
@@ -91,4 +91,4 @@ TEST(SurveyErrorPatterns, CountsOutcomesOverEveryCodeBlock) {
 }
 
 }  // namespace
-}  // namespace bchtool
+}  // namespace analysis

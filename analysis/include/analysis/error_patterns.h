@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bchtool/syndrome_decoders.h"
+#include "analysis/syndrome_decoders.h"
 
-namespace bchtool {
+namespace analysis {
 
 enum class Outcome : std::uint8_t { kAgree = 0, kNotCorrected = 1, kMiscorrected = 2 };
 inline constexpr int kOutcomeCount = 3;
@@ -55,4 +55,4 @@ std::vector<int> PositionsOf(CodeWord pattern);
 using OutcomeGrid = std::array<std::array<Outcome, kPositions>, kPositions>;
 OutcomeGrid OutcomeGridOf(const PatternSurvey& survey);
 
-}  // namespace bchtool
+}  // namespace analysis

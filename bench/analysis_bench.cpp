@@ -1,21 +1,22 @@
 // Timings of the verdict: the exact count (target 50 ms for a whole `compare`, the ROM build and
 // the error-pattern survey included) and the brute force over all 2^32 blocks (target 20 s on
 // 2 threads). Run by hand; the brute force takes seconds per thread count:
-//   bchtool_bench --benchmark_filter=Exact
-//   bchtool_bench --benchmark_filter=BruteForce
+//   analysis_bench --benchmark_filter=Exact
+//   analysis_bench --benchmark_filter=BruteForce
 // The brute-force runs also check their table against the exact count.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <thread>
 
-#include "bchtool/agreement.h"
-#include "bchtool/error_patterns.h"
+#include "analysis/agreement.h"
+#include "analysis/error_patterns.h"
 #include "test_matrices.h"
 
 namespace {
 
-using namespace bchtool;
+
+using namespace analysis;
 
 // The reference matrix has the fewest classes (2^11); a random matrix has the most (2^22), and
 // gives the code blocks 2^11 syndromes, the survey's worst case.

@@ -1,10 +1,10 @@
 // The survey of error patterns of weight 1 to 3, each decided over the code blocks' test
 // syndromes (see error_patterns.h).
-#include "bchtool/error_patterns.h"
+#include "analysis/error_patterns.h"
 
 #include <bit>
 
-namespace bchtool {
+namespace analysis {
 namespace {
 
 // Every element of the span of the given syndromes, each once.
@@ -121,4 +121,4 @@ OutcomeGrid OutcomeGridOf(const PatternSurvey& survey) {
     return grid;
 }
 
-}  // namespace bchtool
+}  // namespace analysis

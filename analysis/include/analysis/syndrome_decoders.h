@@ -25,7 +25,7 @@
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
 
-namespace bchtool {
+namespace analysis {
 
 using blockcode::CodeWord;
 using blockcode::kCheckRows;
@@ -101,4 +101,4 @@ inline Action ActionAt(const SyndromeDecoder& decoder, unsigned s) {
     return decoder.correction[s] | Action{static_cast<std::uint8_t>(decoder.report[s])} << 32;
 }
 
-}  // namespace bchtool
+}  // namespace analysis

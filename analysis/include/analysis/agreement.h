@@ -30,9 +30,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "bchtool/syndrome_decoders.h"
+#include "analysis/syndrome_decoders.h"
 
-namespace bchtool {
+namespace analysis {
 
 struct Tally {
     std::uint64_t agree = 0;
@@ -78,4 +78,4 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
 // The key of a block: its reference syndrome in bits 21..11, its test syndrome in bits 10..0.
 unsigned KeyOf(const DecoderPair& pair, CodeWord block);
 
-}  // namespace bchtool
+}  // namespace analysis

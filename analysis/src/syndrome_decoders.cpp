@@ -1,6 +1,6 @@
 // Both decoders reduced to per-syndrome tables, filled by running the library decoders on one
 // representative block of every syndrome they can see.
-#include "bchtool/syndrome_decoders.h"
+#include "analysis/syndrome_decoders.h"
 
 #include <bit>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "blockcode/encoder.h"
 #include "blockcode/reference_decoder.h"
 
-namespace bchtool {
+namespace analysis {
 namespace {
 
 // For every syndrome some block reaches, the first such block found: the span of the 32 unit
@@ -114,4 +114,4 @@ DecoderPair MakeDecoderPair(const ParityMatrix& matrix) {
     return pair;
 }
 
-}  // namespace bchtool
+}  // namespace analysis

@@ -1,5 +1,5 @@
 // The syndrome-table decoders against the library decoders they stand for.
-#include "bchtool/syndrome_decoders.h"
+#include "analysis/syndrome_decoders.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "literal_algorithms.h"
 #include "test_matrices.h"
 
-namespace bchtool {
+namespace analysis {
 namespace {
 
 using testmatrices::MatrixFromColumns;
@@ -75,4 +75,4 @@ TEST(TestSyndromeDecoder, DecodesEveryBlockAsTheRomDecoderOnEveryKindOfMatrix) {
 }
 
 }  // namespace
-}  // namespace bchtool
+}  // namespace analysis

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bchtool/syndrome_decoders.h"
+#include "analysis/syndrome_decoders.h"
 
-namespace bchtool {
+namespace analysis {
 
 struct ColumnGroup {
     unsigned value = 0;
@@ -54,4 +54,4 @@ struct MatrixCheck {
 
 MatrixCheck CheckMatrix(const DecoderPair& pair);
 
-}  // namespace bchtool
+}  // namespace analysis

@@ -1,5 +1,5 @@
 // The agreement table by class counting and by brute force; the reasoning is in agreement.h.
-#include "bchtool/agreement.h"
+#include "analysis/agreement.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace bchtool {
+namespace analysis {
 namespace {
 
 constexpr int kKeyBits = 2 * kCheckRows;
@@ -207,4 +207,4 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
     return TableOf(total, 1);
 }
 
-}  // namespace bchtool
+}  // namespace analysis

@@ -1,11 +1,11 @@
 // Findings on a matrix: its rank and kernel, its columns, syndrome clashes and ROM entries
 // holding position 32.
-#include "bchtool/matrix_check.h"
+#include "analysis/matrix_check.h"
 
 #include <algorithm>
 #include <map>
 
-namespace bchtool {
+namespace analysis {
 namespace {
 
 constexpr std::uint8_t kBeyondPositionField = 0x20;  // the decoder reads entries AND 0x1F
@@ -84,4 +84,4 @@ MatrixCheck CheckMatrix(const DecoderPair& pair) {
     return check;
 }
 
-}  // namespace bchtool
+}  // namespace analysis
