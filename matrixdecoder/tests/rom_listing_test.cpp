@@ -2,14 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
+#include <random>
 
 #include "matrixdecoder/io_error.h"
 #include "temp_dir.h"
@@ -72,7 +68,8 @@ TEST(RomListing, HasItsFixedShapeWhateverTheTables) {
         }
         // Entry 8L+e of table A is the e-th field of line L+1.
         EXPECT_EQ(std::stoi(lines[1 + 100].substr(16 + 5 * 3, 3), nullptr, 16), rom.decRomA[803]);
-        EXPECT_EQ(std::stoi(lines[258 + 255].substr(16 + 5 * 7, 3), nullptr, 16), rom.decRomB[2047]);
+        EXPECT_EQ(std::stoi(lines[258 + 255].substr(16 + 5 * 7, 3), nullptr, 16),
+                  rom.decRomB[2047]);
     }
 }
 
@@ -96,66 +93,26 @@ TEST_F(RomListingFileTest, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
-TEST_F(RomListingFileTest, AFailedWriteLeavesThePreviousListingAndNamesFileAndReason) {
-    const std::string previous = RomListingText(DecoderRom{});
-    const std::string target = Write("rom.asm", previous);
-    std::filesystem::create_directory(Path("asdir"));
-
-    struct Case {
-        std::string fileName;
-        std::string reason;
-        bool readOnlyDirectory = false;
-    };
-    std::vector<Case> cases = {
-        {Path("asdir"), "Is a directory"},
-        {Path("missing/rom.asm"), "No such file or directory"},
-        {"", "No file name is set for the ROM listing file"},
-    };
-    if (::geteuid() != 0) cases.push_back({target, "Permission denied", true});  // root ignores modes
-    for (const Case& c : cases) {
-        if (c.readOnlyDirectory) {
-            ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-        }
-        try {
-            WriteRomListing(c.fileName, ReferenceRom());
-            ADD_FAILURE() << "no error for " << c.fileName;
-        } catch (const IoError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.reason));
-            if (!c.fileName.empty()) {
-                EXPECT_THAT(e.what(), HasSubstr("\"" + c.fileName + "\""));
-            }
-        }
-        ::chmod(dir_.c_str(), 0755);
-        EXPECT_EQ(Read(target), previous);
+// The file-system cases are the writer's (output_file_test.cpp); here only what the listing
+// adds: its name in refusals and the files handed down to be kept.
+TEST_F(RomListingFileTest, RefusesTheFilesItMustNotReplaceNamingTheListing) {
+    const std::string matrix = Write("s.txt", testmatrices::ReferenceMatrixFile());
+    try {
+        WriteRomListing(matrix, ReferenceRom(), {{{matrix, "matrix file it is built from"}}});
+        ADD_FAILURE() << "the matrix was overwritten";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "File \"" + matrix +
+                      "\": the ROM listing file would overwrite the matrix file it is built from; "
+                      "choose another name");
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
-}
-
-// A full disk, simulated by a file-size limit in a child process: the write fails part way and
-// the previous listing survives.
-TEST_F(RomListingFileTest, AWriteCutShortByAFullDiskLeavesThePreviousListing) {
-    const std::string previous = RomListingText(DecoderRom{});
-    const std::string target = Write("rom.asm", previous);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            WriteRomListing(target, ReferenceRom());
-        } catch (const IoError& e) {
-            const std::string message = e.what();
-            ::_exit(message.find("cannot write: File too large") != std::string::npos ? 0 : 2);
-        }
-        ::_exit(1);
+    EXPECT_EQ(Read(matrix), testmatrices::ReferenceMatrixFile());
+    try {
+        WriteRomListing("", ReferenceRom());
+        ADD_FAILURE() << "no error for the empty name";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "No file name is set for the ROM listing file");
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error raised, 2: wrong message";
-    EXPECT_EQ(Read(target), previous);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 }  // namespace

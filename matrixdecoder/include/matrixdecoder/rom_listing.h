@@ -6,6 +6,7 @@
 #include <string>
 
 #include "matrixdecoder/decoder_rom.h"
+#include "matrixdecoder/output_file.h"
 
 namespace matrixdecoder {
 
@@ -15,10 +16,10 @@ inline constexpr std::size_t kListingBytes = 29219;
 // The whole listing text.
 std::string RomListingText(const DecoderRom& rom);
 
-// Replaces the named file with the listing atomically: the text goes to a temporary file in the
-// same directory, every write and the close are checked, and only then is it renamed over the
-// target. On failure the temporary file is removed, the previous file is left untouched, and
-// IoError is thrown.
-void WriteRomListing(const std::string& fileName, const DecoderRom& rom);
+// Replaces the named file with the listing through ReplaceFile (see output_file.h), refusing the
+// files in options.mustNotReplace, e.g. {matrixFile, "matrix file it is built from"}; the
+// purpose named in refusals is "ROM listing file". Throws IoError.
+void WriteRomListing(const std::string& fileName, const DecoderRom& rom,
+                     const OutputOptions& options = {});
 
 }  // namespace matrixdecoder
