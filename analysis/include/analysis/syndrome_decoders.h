@@ -48,8 +48,7 @@ inline constexpr int kReportCount = 4;
 
 std::string_view ReportName(Report report);  // "no error", "one corrected", ...
 
-// The CodeWord bit of a position 1..32.
-constexpr CodeWord BitOfPosition(int position) { return CodeWord{1} << (kPositions - position); }
+using blockcode::BitOfPosition;
 
 struct SyndromeDecoder {
     std::array<CodeWord, kCheckRows> rowMasks{};

@@ -36,8 +36,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// CodeBits index of a position 1..32.
+// CodeBits index of a position 1..32, which is also its bit number in the CodeWord.
 constexpr int IndexOfPosition(int position) { return kPositions - position; }
+
+// The position (1..32) of a CodeBits index or CodeWord bit number 0..31.
+constexpr int PositionOfIndex(int index) { return kPositions - index; }
+
+// The CodeWord bit of a position 1..32.
+constexpr CodeWord BitOfPosition(int position) { return CodeWord{1} << IndexOfPosition(position); }
 
 // Entries 0..min(len,32)-1 take the decimal values of the text's characters; the rest are 0.
 // Throws ConversionError on a character that is not a decimal digit.

@@ -1,0 +1,43 @@
+// `bchtool check MATRIX`: what the matrix is, seen from the decoder it builds.
+#include "analysis/matrix_check.h"
+#include "bchtool/report.h"
+#include "command.h"
+
+namespace bchtool {
+namespace {
+
+class CheckCommand : public Command {
+public:
+    explicit CheckCommand(CLI::App& app)
+        : Command(app.add_subcommand(
+              "check",
+              "Says what MATRIX is: whether it checks the (32,21) code, which single and double "
+              "errors it cannot tell apart, and which ROM entries the 5-bit position field cannot "
+              "carry")) {
+        subcommand().add_option("MATRIX", matrixFile_, "Matrix file")->required();
+        subcommand().add_flag("--json", json_, "Print the findings as JSON");
+    }
+
+    int Run(const CommandContext& context) override {
+        const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
+        const analysis::MatrixCheck check = analysis::CheckMatrix(pair);
+        if (json_) {
+            WriteCheckJson(context.out, matrixFile_, check);
+        } else {
+            WriteCheckText(context.out, matrixFile_, check);
+        }
+        return kExitSuccess;
+    }
+
+private:
+    std::string matrixFile_;
+    bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> AddCheckCommand(CLI::App& app) {
+    return std::make_unique<CheckCommand>(app);
+}
+
+}  // namespace bchtool

@@ -1,0 +1,99 @@
+// `bchtool compare MATRIX`: the exact agreement over all 2^32 received blocks, optionally checked
+// by brute force and drawn as the agreement map.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "analysis/agreement.h"
+#include "analysis/error_patterns.h"
+#include "bchtool/agreement_map.h"
+#include "bchtool/report.h"
+#include "command.h"
+#include "matrixdecoder/io_error.h"
+
+namespace bchtool {
+namespace {
+
+// "\rbrute force:  37% of 4294967296 blocks, 3.1 s" redrawn in place.
+analysis::BruteForceProgress TerminalProgress(std::ostream& err) {
+    const auto start = std::chrono::steady_clock::now();
+    return [&err, start](std::uint64_t done, std::uint64_t total) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char line[96];
+        std::snprintf(line, sizeof line, "\rbrute force: %3d%% of %llu blocks, %.1f s",
+                      static_cast<int>(100 * done / total), static_cast<unsigned long long>(total),
+                      seconds);
+        err << line << (done == total ? "\n" : "") << std::flush;
+    };
+}
+
+class CompareCommand : public Command {
+public:
+    explicit CompareCommand(CLI::App& app)
+        : Command(app.add_subcommand(
+              "compare",
+              "Exact agreement of the decoder under test (ROM built from MATRIX) with the "
+              "reference decoder over all 2^32 received blocks. Exit status 0 when every error of "
+              "weight 1 or 2 agrees, 1 when some do not, 2 on bad input")) {
+        CLI::App& sub = subcommand();
+        sub.add_option("MATRIX", matrixFile_, "Matrix file")->required();
+        sub.add_flag("--json", json_, "Print the comparison as JSON");
+        sub.add_option(
+            "--map", mapFile_,
+            "Also draw the 32x32 agreement map of single and double errors to this PNG file");
+        sub.add_flag("--brute-force", bruteForce_,
+                     "Also decode every one of the 2^32 blocks with both decoders and print that "
+                     "table (a few seconds on 2 threads)");
+        sub.add_option("--threads", threads_, "Threads of the brute force (default: all cores)")
+            ->check(CLI::Range(1u, 1024u))
+            ->capture_default_str();
+    }
+
+    int Run(const CommandContext& context) override {
+        Comparison comparison;
+        comparison.matrixName = matrixFile_;
+        const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
+        comparison.exact = analysis::CountAgreementExactly(pair);
+        comparison.survey = analysis::SurveyErrorPatterns(pair);
+        if (bruteForce_) {
+            comparison.threads = threads_;
+            comparison.bruteForce = analysis::CountAgreementByBruteForce(
+                pair, {}, threads_,
+                context.options.progressOnTerminal ? TerminalProgress(context.err)
+                                                   : analysis::BruteForceProgress{});
+        }
+
+        if (json_) {
+            WriteComparisonJson(context.out, comparison);
+        } else {
+            WriteComparisonText(context.out, comparison);
+        }
+        // The report stands on its own; a map that cannot be written is reported after it.
+        if (!mapFile_.empty()) {
+            WriteAgreementMap(mapFile_, OutcomeGridOf(comparison.survey), matrixFile_);
+        }
+        if (!comparison.bruteForceMatchesExact()) {
+            context.err << "bchtool: the brute force and the exact count differ; this is a "
+                           "fault in bchtool\n";
+            return kExitInternalFault;
+        }
+        return comparison.allUpToTwoAgree() ? kExitSuccess : kExitDisagree;
+    }
+
+private:
+    std::string matrixFile_;
+    bool json_ = false;
+    std::string mapFile_;
+    bool bruteForce_ = false;
+    unsigned threads_ = std::max(1u, std::thread::hardware_concurrency());
+};
+
+}  // namespace
+
+std::unique_ptr<Command> AddCompareCommand(CLI::App& app) {
+    return std::make_unique<CompareCommand>(app);
+}
+
+}  // namespace bchtool
