@@ -76,7 +76,7 @@ AgreementTable TableOf(const ClassCounts& counts, std::uint64_t weight) {
 void DecodeHighHalf(const DecoderPair& pair, const std::vector<unsigned>& keyOfLow, unsigned hi,
                     unsigned keyOfHigh, ClassCounts& counts) {
     const SyndromeDecoder& ref = pair.reference;
-    const SyndromeDecoder& test = pair.test;
+    const SyndromeDecoder& underTest = pair.underTest;
     const CodeWord high = CodeWord{hi} << kHalfBits;
     for (unsigned lo = 0; lo < kHalfCount; ++lo) {
         const CodeWord block = high | lo;
@@ -84,10 +84,10 @@ void DecodeHighHalf(const DecoderPair& pair, const std::vector<unsigned>& keyOfL
         const unsigned r = key >> kCheckRows;
         const unsigned t = key & kTestSyndromeMask;
         const CodeWord referenceOut = block ^ ref.correction[r];
-        const CodeWord testOut = block ^ test.correction[t];
+        const CodeWord underTestOut = block ^ underTest.correction[t];
         const Report report = ref.report[r];
         const bool agree =
-            (referenceOut == testOut) & (report == test.report[t]);  // no branch to mispredict
+            (referenceOut == underTestOut) & (report == underTest.report[t]);  // no branch to mispredict
         ++counts[static_cast<int>(report)][agree ? 1 : 0];
     }
 }
@@ -104,7 +104,7 @@ Tally AgreementTable::total() const {
 }
 
 unsigned KeyOf(const DecoderPair& pair, CodeWord block) {
-    return SyndromeOf(pair.reference, block) << kCheckRows | SyndromeOf(pair.test, block);
+    return SyndromeOf(pair.reference, block) << kCheckRows | SyndromeOf(pair.underTest, block);
 }
 
 ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& range) {
@@ -124,10 +124,10 @@ ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& 
 
     std::array<std::uint64_t, kSyndromeCount> classesOf{};  // by reference syndrome
     std::array<std::uint64_t, kSyndromeCount> agreeingOf{};
-    std::array<Action, kSyndromeCount> referenceAction{}, testAction{};
+    std::array<Action, kSyndromeCount> referenceAction{}, underTestAction{};
     for (unsigned s = 0; s < kSyndromeCount; ++s) {
         referenceAction[s] = ActionAt(pair.reference, s);
-        testAction[s] = ActionAt(pair.test, s);
+        underTestAction[s] = ActionAt(pair.underTest, s);
     }
     unsigned outer = KeyOf(pair, BaseOf(range));
     const std::uint64_t outerSteps = std::uint64_t{1} << (d - inner);
@@ -136,7 +136,7 @@ ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& 
             const unsigned key = outer ^ low;
             const unsigned r = key >> kCheckRows;
             ++classesOf[r];
-            agreeingOf[r] += referenceAction[r] == testAction[key & kTestSyndromeMask];
+            agreeingOf[r] += referenceAction[r] == underTestAction[key & kTestSyndromeMask];
         }
         if (++i == outerSteps) break;
         outer ^= basis[inner + std::countr_zero(i)];

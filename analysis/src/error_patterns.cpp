@@ -27,22 +27,22 @@ std::vector<unsigned> SpanOf(const std::array<CodeWord, blockcode::kDataBits>& b
 
 // Decides one pattern over every code-block syndrome x: the block c ^ e has the classes
 // (ref(e), test(e) ^ x). The loop is branch-free, as it runs up to 2048 times per pattern.
-PatternVerdict Judge(const DecoderPair& pair, const std::array<Action, kSyndromeCount>& testActions,
+PatternVerdict Judge(const DecoderPair& pair, const std::array<Action, kSyndromeCount>& underTestActions,
                      const std::vector<unsigned>& codeSyndromes, std::uint64_t blocksPerSyndrome,
                      CodeWord pattern) {
     PatternVerdict verdict;
     verdict.pattern = pattern;
     verdict.reference = Decode(pair.reference, pattern);
-    verdict.test = Decode(pair.test, pattern);
+    verdict.underTest = Decode(pair.underTest, pattern);
     const Action reference = ActionAt(pair.reference, SyndromeOf(pair.reference, pattern));
-    const unsigned t0 = SyndromeOf(pair.test, pattern);
-    const Action first = testActions[t0];
+    const unsigned t0 = SyndromeOf(pair.underTest, pattern);
+    const Action first = underTestActions[t0];
     const Action outsidePattern = ~Action{pattern} & 0xFFFFFFFFu;  // correction bits off the error
 
     std::uint64_t agree = 0, notCorrected = 0;
     Action differences = 0;
     for (const unsigned x : codeSyndromes) {
-        const Action test = testActions[t0 ^ x];
+        const Action test = underTestActions[t0 ^ x];
         const bool same = test == reference;
         agree += same;
         notCorrected += !same & ((test & outsidePattern) == 0);
@@ -84,22 +84,22 @@ std::vector<int> PositionsOf(CodeWord pattern) {
 }
 
 PatternSurvey SurveyErrorPatterns(const DecoderPair& pair) {
-    const std::vector<unsigned> codeSyndromes = SpanOf(CodeBlockBasis(), pair.test);
+    const std::vector<unsigned> codeSyndromes = SpanOf(CodeBlockBasis(), pair.underTest);
     PatternSurvey survey;
     survey.codeSyndromeDimension = std::countr_zero(codeSyndromes.size());
     const std::uint64_t blocksPerSyndrome = survey.codeBlocks / codeSyndromes.size();
-    std::array<Action, kSyndromeCount> testActions{};
-    for (unsigned t = 0; t < kSyndromeCount; ++t) testActions[t] = ActionAt(pair.test, t);
+    std::array<Action, kSyndromeCount> underTestActions{};
+    for (unsigned t = 0; t < kSyndromeCount; ++t) underTestActions[t] = ActionAt(pair.underTest, t);
 
     for (int p = kPositions; p >= 1; --p) {
         survey.byWeight[1].push_back(
-            Judge(pair, testActions, codeSyndromes, blocksPerSyndrome, BitOfPosition(p)));
+            Judge(pair, underTestActions, codeSyndromes, blocksPerSyndrome, BitOfPosition(p)));
         for (int q = p - 1; q >= 1; --q) {
             const CodeWord pq = BitOfPosition(p) | BitOfPosition(q);
             survey.byWeight[2].push_back(
-                Judge(pair, testActions, codeSyndromes, blocksPerSyndrome, pq));
+                Judge(pair, underTestActions, codeSyndromes, blocksPerSyndrome, pq));
             for (int u = q - 1; u >= 1; --u) {
-                survey.byWeight[3].push_back(Judge(pair, testActions, codeSyndromes,
+                survey.byWeight[3].push_back(Judge(pair, underTestActions, codeSyndromes,
                                                    blocksPerSyndrome, pq | BitOfPosition(u)));
             }
         }

@@ -33,14 +33,14 @@ MatrixCheck CheckMatrix(const DecoderPair& pair) {
     std::array<unsigned, kPositions + 1> column{};  // column[a], a = 1..32
     std::vector<unsigned> columns;
     for (int a = 1; a <= kPositions; ++a) {
-        column[a] = SyndromeOf(pair.test, BitOfPosition(a));
+        column[a] = SyndromeOf(pair.underTest, BitOfPosition(a));
         columns.push_back(column[a]);
     }
     check.rank = RankOf(columns);
 
     const auto basis = CodeBlockBasis();
     for (int i = 0; i < blockcode::kDataBits; ++i) {
-        if (SyndromeOf(pair.test, basis[i]) != 0)
+        if (SyndromeOf(pair.underTest, basis[i]) != 0)
             check.dataBitsNotInKernel.push_back(kPositions - i);
     }
 

@@ -82,7 +82,7 @@ SyndromeDecoder MakeReferenceDecoder() {
     return decoder;
 }
 
-SyndromeDecoder MakeTestDecoder(const ParityMatrix& matrix, const DecoderRom& rom) {
+SyndromeDecoder MakeDecoderUnderTest(const ParityMatrix& matrix, const DecoderRom& rom) {
     SyndromeDecoder decoder;
     // Row r weighs 2^(11 - r) and its column a multiplies CodeWord bit 32 - a.
     for (int r = 1; r <= kCheckRows; ++r) {
@@ -110,7 +110,7 @@ DecoderPair MakeDecoderPair(const ParityMatrix& matrix) {
     pair.matrix = matrix;
     matrixdecoder::BuildDecoderRom(matrix, pair.rom);
     pair.reference = MakeReferenceDecoder();
-    pair.test = MakeTestDecoder(matrix, pair.rom);
+    pair.underTest = MakeDecoderUnderTest(matrix, pair.rom);
     return pair;
 }
 

@@ -38,8 +38,8 @@ TEST(SurveyErrorPatterns, OnTheReferenceMatrixOnlyErrorsWithPosition32AreLeftUnc
             ASSERT_TRUE(verdict.sameOnEveryCodeBlock);
             if (has32 && weight < 3) {
                 // Corrected everywhere but at 32: the decoder toggles the rest of the pattern.
-                EXPECT_EQ(verdict.test.block, BitOfPosition(32));
-                EXPECT_EQ(verdict.test.report,
+                EXPECT_EQ(verdict.underTest.block, BitOfPosition(32));
+                EXPECT_EQ(verdict.underTest.report,
                           weight == 1 ? Report::kUncorrectable : Report::kOneCorrected);
             }
         }
@@ -73,7 +73,7 @@ TEST(SurveyErrorPatterns, CountsOutcomesOverEveryCodeBlock) {
         CodeWord code = 0;
         for (std::uint32_t i = 0;;) {
             const Decoded reference = Decode(pair.reference, code ^ pattern);
-            const Decoded test = Decode(pair.test, code ^ pattern);
+            const Decoded test = Decode(pair.underTest, code ^ pattern);
             const CodeWord toggled = test.block ^ code ^ pattern;
             const Outcome outcome = test == reference           ? Outcome::kAgree
                                     : (toggled & ~pattern) == 0 ? Outcome::kNotCorrected

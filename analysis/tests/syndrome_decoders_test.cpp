@@ -64,10 +64,10 @@ TEST(TestSyndromeDecoder, DecodesEveryBlockAsTheRomDecoderOnEveryKindOfMatrix) {
         for (const CodeWord block : SampleBlocks(random)) {
             blockcode::CodeBits bits = blockcode::UnpackBits(block);
             matrixdecoder::ComputeSyndrome(matrix, bits, syndrome);
-            ASSERT_EQ(SyndromeOf(pair.test, block), matrixdecoder::SyndromeIndexOf(syndrome))
+            ASSERT_EQ(SyndromeOf(pair.underTest, block), matrixdecoder::SyndromeIndexOf(syndrome))
                 << name;
             const auto result = literal::RomDecode(matrix, pair.rom, bits);
-            ASSERT_EQ(Decode(pair.test, block),
+            ASSERT_EQ(Decode(pair.underTest, block),
                       (Decoded{blockcode::PackBits(bits), ReportOfRom(result)}))
                 << name << " block " << std::hex << block;
         }

@@ -75,7 +75,7 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
                                           unsigned threads = 1,
                                           const BruteForceProgress& progress = {});
 
-// The key of a block: its reference syndrome in bits 21..11, its test syndrome in bits 10..0.
+// The key of a block: its reference syndrome in bits 21..11, its syndrome under test in bits 10..0.
 unsigned KeyOf(const DecoderPair& pair, CodeWord block);
 
 }  // namespace analysis

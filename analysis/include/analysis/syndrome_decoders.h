@@ -78,14 +78,14 @@ Decoded Decode(const SyndromeDecoder& decoder, CodeWord block);
 SyndromeDecoder MakeReferenceDecoder();
 
 // The decoder under test: the matrix's syndrome and the ROM built from it.
-SyndromeDecoder MakeTestDecoder(const ParityMatrix& matrix, const DecoderRom& rom);
+SyndromeDecoder MakeDecoderUnderTest(const ParityMatrix& matrix, const DecoderRom& rom);
 
 // Everything a verdict on one matrix needs.
 struct DecoderPair {
     ParityMatrix matrix;
     DecoderRom rom;
     SyndromeDecoder reference;
-    SyndromeDecoder test;
+    SyndromeDecoder underTest;
 };
 
 // Builds the ROM from the matrix exactly as the window does, then both decoders.

@@ -45,7 +45,7 @@ std::string ToggleText(CodeWord toggles) {
 }
 
 // What the decoder under test says, in the window's terms.
-std::string TestReportText(Report report) {
+std::string UnderTestReportText(Report report) {
     switch (report) {
         case Report::kNoError:
             return "reports 0 with a zero syndrome";
@@ -181,8 +181,8 @@ void WritePatternLine(std::ostream& out, const PatternVerdict& verdict, std::uin
     out << "  " << PatternText(verdict.pattern) << ": ";
     if (verdict.sameOnEveryCodeBlock) {
         out << OutcomeName(verdict.worst()) << ": the decoder under test "
-            << TestReportText(verdict.test.report) << " and "
-            << ToggleText(verdict.test.block ^ verdict.pattern) << "\n";
+            << UnderTestReportText(verdict.underTest.report) << " and "
+            << ToggleText(verdict.underTest.block ^ verdict.pattern) << "\n";
     } else {
         const std::uint64_t wrong = verdict.codeBlocks[1] + verdict.codeBlocks[2];
         out << "disagree on " << wrong << " of " << codeBlocks << " code blocks (miscorrected on "
@@ -421,9 +421,9 @@ void WriteComparisonJson(std::ostream& out, const Comparison& comparison) {
                 WriteOutcomeBlocks(json, *verdict);
                 if (verdict->sameOnEveryCodeBlock) {
                     json.Key("testReport");
-                    json.String(ReportName(verdict->test.report));
+                    json.String(ReportName(verdict->underTest.report));
                     json.Key("testToggles");
-                    json.Numbers(PositionsOf(verdict->test.block ^ verdict->pattern));
+                    json.Numbers(PositionsOf(verdict->underTest.block ^ verdict->pattern));
                 }
                 json.EndObject();
             }
