@@ -1,10 +1,12 @@
-// Differential fuzzing of the matrix file reader: the streaming reader must give the same rows,
-// and fail on the same line with the same complaint, as a plain reader that first splits the
-// file into whole lines.
+// Differential fuzzing of the matrix file reader: the reader the program runs (over bytes in
+// memory, through the same 64 KiB chunks and parser as a file) must give the same rows, and fail
+// with the same message, as a plain reader that first cuts the file at its marks and splits it
+// into whole lines.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "matrixdecoder/io_error.h"
@@ -21,12 +23,32 @@ struct PlainResult {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-PlainResult ReadPlainly(const std::string& file) {
-    // Split at CR, CR LF or LF; the file ends at 0x1A.
+// ASCII text in UTF-16 has a NUL in every other byte.
+bool LooksLikeUtf16(const std::string& line) {
+    std::array<bool, 2> nul{}, other{};
+    for (std::size_t i = 0; i < line.size(); ++i) (line[i] == '\0' ? nul : other)[i % 2] = true;
+    return (other[0] && !nul[0] && nul[1] && !other[1]) ||
+           (nul[0] && !other[0] && other[1] && !nul[1]);
+}
+
+PlainResult ReadPlainly(std::string_view file) {
+    PlainResult result;
+    const std::string utf16 =
+        "the file is UTF-16 text; save it as plain text (ASCII or UTF-8) and load it again";
+    if (file.substr(0, 2) == "\xFF\xFE" || file.substr(0, 2) == "\xFE\xFF") {
+        result.error = utf16;
+        return result;
+    }
+    if (file.substr(0, 3) == "\xEF\xBB\xBF") file.remove_prefix(3);
+    const std::size_t mark = file.find('\x1A');
+    const bool marked = mark != std::string_view::npos;
+    file = file.substr(0, mark);
+
+    // Split at CR, CR LF or LF.
     std::vector<std::string> lines;
     std::string line;
     bool open = false;
-    for (std::size_t i = 0; i < file.size() && file[i] != 0x1A; ++i) {
+    for (std::size_t i = 0; i < file.size(); ++i) {
         const char c = file[i];
         if (c == '\r' || c == '\n') {
             lines.push_back(line);
@@ -38,9 +60,13 @@ PlainResult ReadPlainly(const std::string& file) {
             open = true;
         }
     }
+    const std::size_t markLine = lines.size() + 1;  // where the mark is, when there is one
     if (open) lines.push_back(line);
+    if (!lines.empty() && LooksLikeUtf16(lines[0])) {
+        result.error = utf16;
+        return result;
+    }
 
-    PlainResult result;
     int rows = 0;
     for (std::size_t n = 0; n < lines.size() && rows < 11; ++n) {
         const std::string& l = lines[n];
@@ -54,14 +80,21 @@ PlainResult ReadPlainly(const std::string& file) {
             if (l[k] == '0' || l[k] == '1') row[digits++] = static_cast<std::uint8_t>(l[k] - '0');
         }
         if (digits < 32) {
-            result.error = "line " + std::to_string(n + 1) + " has " + std::to_string(digits) + " binary";
+            result.error = "line " + std::to_string(n + 1) + " has " + std::to_string(digits) +
+                           (digits == 1 ? " binary digit" : " binary digits") +
+                           " where 32 are needed";
+            if (marked && n + 1 == markLine) {
+                result.error += "; the end-of-file mark (byte 0x1A) ends the file in it";
+            }
             return result;
         }
         result.matrix.setRow(++rows, row);
     }
     if (rows < 11) {
-        result.error = "the file ends after line " + std::to_string(lines.size()) + " with only " +
-                       std::to_string(rows) + " of the 11 data lines";
+        const std::string only = " with only " + std::to_string(rows) + " of the 11 data lines";
+        result.error = marked ? "the file ends at the end-of-file mark (byte 0x1A) in line " +
+                                    std::to_string(markLine) + only
+                              : "the file ends after line " + std::to_string(lines.size()) + only;
     }
     return result;
 }
@@ -69,19 +102,18 @@ PlainResult ReadPlainly(const std::string& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string file(reinterpret_cast<const char*>(data), size);
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
     const PlainResult expected = ReadPlainly(file);
 
     ParityMatrix matrix;
     std::string error;
-    std::istringstream in(file);
     try {
-        matrixdecoder::ReadParityMatrix(in, "fuzz.txt", matrix);
+        matrixdecoder::ReadParityMatrix(file, "fuzz.txt", matrix);
     } catch (const matrixdecoder::IoError& e) {
         error = e.what();
     }
-    const bool sameOutcome = expected.error.empty() ? error.empty()
-                                                    : error.find(expected.error) != std::string::npos;
-    if (!sameOutcome || !(matrix == expected.matrix)) std::abort();
+    const std::string expectedError =
+        expected.error.empty() ? "" : "File \"fuzz.txt\": " + expected.error;
+    if (error != expectedError || !(matrix == expected.matrix)) std::abort();
     return 0;
 }

@@ -1,10 +1,14 @@
 // Matrix file reader and the syndrome under the matrix.
 //
-// The reader streams the file byte by byte through a small state machine, so a line of any
-// length is read in constant memory: it never holds more of a line than the row being filled.
+// The reader runs the file's bytes, in chunks of 64 KiB, through a small state machine, so a
+// line of any length is read in constant memory: it never holds more of a line than the row
+// being filled. The file on disk and bytes in memory go through the same chunked loop and the
+// same parser. Before the first line the parser skips a UTF-8 byte-order mark and refuses UTF-16
+// text (its byte-order mark, or a first line with a NUL in every other byte).
 #include "matrixdecoder/parity_matrix.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,42 +20,106 @@ namespace matrixdecoder {
 namespace {
 
 constexpr char kEndOfFile = 0x1A;
+constexpr std::size_t kChunkBytes = 1 << 16;
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-// Turns the file's bytes into rows. Feed it every byte while it asks for more, then call
-// Finish, which closes an unterminated last line and refuses a file that ended too early.
+// Turns the file's bytes into rows. Feed it chunks while it asks for more, then call Finish,
+// which closes an unterminated last line and refuses a file that ended too early.
 class MatrixParser {
 public:
     MatrixParser(const std::string& fileName, ParityMatrix& matrix)
         : fileName_(fileName), matrix_(matrix) {}
 
     // Returns false once nothing more is to be read: all 11 rows, or a 0x1A byte.
-    bool Feed(char c) {
-        if (c == kEndOfFile) return false;
-        const bool pairedLineFeed = c == '\n' && afterCarriageReturn_;
-        afterCarriageReturn_ = c == '\r';
-        if (pairedLineFeed) return true;
-        if (c == '\r' || c == '\n') {
-            EndLine();
-            return rowsFilled_ < kCheckRows;
+    bool Feed(std::string_view chunk) {
+        for (std::size_t i = 0; i < chunk.size() && !done_; ++i) {
+            if (!TakeHead(chunk[i])) TakeByte(chunk[i]);
         }
-        TakeCharacter(c);
-        return true;
+        return !done_;
     }
 
     void Finish() {
+        FlushHead();
+        if (done_ && rowsFilled_ == kCheckRows) return;
         if (kind_ != LineKind::Empty) EndLine();
+        if (lineNumber_ == 0) RefuseUtf16Line();  // a first line that ended with the file
         if (rowsFilled_ < kCheckRows) {
-            throw IoError(fileName_, "the file ends after line " + std::to_string(lineNumber_) +
-                                         " with only " + std::to_string(rowsFilled_) +
-                                         " of the 11 data lines");
+            const std::string rows =
+                " with only " + std::to_string(rowsFilled_) + " of the 11 data lines";
+            if (endMarkLine_ != 0) {
+                throw IoError(fileName_,
+                              "the file ends at the end-of-file mark (byte 0x1A) in line " +
+                                  std::to_string(endMarkLine_) + rows);
+            }
+            throw IoError(fileName_,
+                          "the file ends after line " + std::to_string(lineNumber_) + rows);
         }
     }
 
 private:
     // What the current line has shown itself to be so far.
     enum class LineKind { Empty, Blank, Comment, Data };
+
+    // The first bytes of the file, held until they show whether they are a byte-order mark.
+    // Returns whether the byte was taken.
+    bool TakeHead(char c) {
+        if (headDone_) return false;
+        head_[headSize_++] = c;
+        const std::string_view head(head_.data(), headSize_);
+        if (head == "\xFF\xFE" || head == "\xFE\xFF") RefuseUtf16();
+        if (std::string_view(kUtf8Mark).substr(0, headSize_) == head) {
+            if (headSize_ == 3) headDone_ = true;  // the whole mark: skipped
+            return true;
+        }
+        if (headSize_ == 1 && (c == '\xFF' || c == '\xFE')) return true;  // wait for the second
+        FlushHead();
+        return true;
+    }
+
+    // Passes on held bytes that turned out not to be a mark.
+    void FlushHead() {
+        if (headDone_) return;
+        headDone_ = true;
+        for (int i = 0; i < headSize_ && !done_; ++i) TakeByte(head_[i]);
+    }
+
+    void TakeByte(char c) {
+        if (c == kEndOfFile) {
+            endMarkLine_ = lineNumber_ + 1;
+            done_ = true;
+            return;
+        }
+        const bool pairedLineFeed = c == '\n' && afterCarriageReturn_;
+        afterCarriageReturn_ = c == '\r';
+        if (pairedLineFeed) return;
+        if (c == '\r' || c == '\n') {
+            EndLine();
+            done_ = rowsFilled_ == kCheckRows;
+            return;
+        }
+        if (lineNumber_ == 0) NoteFirstLineByte(c);
+        TakeCharacter(c);
+    }
+
+    // UTF-16 text of ASCII characters has a NUL in every other byte.
+    void NoteFirstLineByte(char c) {
+        const int parity = static_cast<int>(firstLineBytes_++ % 2);
+        (c == '\0' ? nulAt_ : otherAt_)[parity] = true;
+    }
+
+    void RefuseUtf16Line() const {
+        const bool littleEndian = otherAt_[0] && !nulAt_[0] && nulAt_[1] && !otherAt_[1];
+        const bool bigEndian = nulAt_[0] && !otherAt_[0] && otherAt_[1] && !nulAt_[1];
+        if (littleEndian || bigEndian) RefuseUtf16();
+    }
+
+    [[noreturn]] void RefuseUtf16() const {
+        throw IoError(fileName_,
+                      "the file is UTF-16 text; save it as plain text (ASCII or UTF-8) and load it "
+                      "again");
+    }
 
     void TakeCharacter(char c) {
         if (kind_ == LineKind::Empty) kind_ = c == ';' ? LineKind::Comment : LineKind::Blank;
@@ -62,13 +130,18 @@ private:
 
     // A row is committed only when complete, so a malformed line leaves its row as it was.
     void EndLine() {
+        if (lineNumber_ == 0) RefuseUtf16Line();
         ++lineNumber_;
         if (kind_ == LineKind::Data) {
             if (digits_ < kPositions) {
-                throw IoError(fileName_, "line " + std::to_string(lineNumber_) + " has " +
-                                             std::to_string(digits_) +
-                                             (digits_ == 1 ? " binary digit" : " binary digits") +
-                                             " where 32 are needed");
+                throw IoError(fileName_,
+                              "line " + std::to_string(lineNumber_) + " has " +
+                                  std::to_string(digits_) +
+                                  (digits_ == 1 ? " binary digit" : " binary digits") +
+                                  " where 32 are needed" +
+                                  (endMarkLine_ == lineNumber_
+                                       ? "; the end-of-file mark (byte 0x1A) ends the file in it"
+                                       : ""));
             }
             matrix_.setRow(++rowsFilled_, row_);
         }
@@ -82,11 +155,53 @@ private:
     LineKind kind_ = LineKind::Empty;
     int digits_ = 0;
     int rowsFilled_ = 0;
-    int lineNumber_ = 0;
+    int lineNumber_ = 0;   // lines ended so far
+    int endMarkLine_ = 0;  // the line holding the 0x1A byte, 0 while none was met
     bool afterCarriageReturn_ = false;
+    bool done_ = false;
+    std::array<char, 3> head_{};
+    int headSize_ = 0;
+    bool headDone_ = false;
+    std::size_t firstLineBytes_ = 0;
+    std::array<bool, 2> nulAt_{};    // [byte index parity]: a NUL seen in line 1
+    std::array<bool, 2> otherAt_{};  // any other byte seen in line 1
 };
 
+// Runs the parser over the chunks that next() hands out; an empty chunk ends the input.
+template <typename NextChunk>
+void ParseChunks(const std::string& fileName, ParityMatrix& matrix, NextChunk next) {
+    MatrixParser parser(fileName, matrix);
+    for (std::string_view chunk = next(); !chunk.empty() && parser.Feed(chunk); chunk = next()) {
+    }
+    parser.Finish();
+}
+
 std::string SystemReason() { return std::strerror(errno); }
+
+// Refuses anything but a regular file, saying what it is.
+void RequireRegularFile(const std::string& fileName, mode_t mode) {
+    if (S_ISREG(mode)) return;
+    const char* what = S_ISDIR(mode)    ? " (it is a directory)"
+                       : S_ISFIFO(mode) ? " (it is a FIFO)"
+                       : S_ISCHR(mode)  ? " (it is a character device)"
+                       : S_ISBLK(mode)  ? " (it is a block device)"
+                       : S_ISSOCK(mode) ? " (it is a socket)"
+                                        : "";
+    throw IoError(fileName, std::string("is not a regular file") + what);
+}
+
+// Closes the descriptor however the read ends.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() { ::close(fd_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -114,37 +229,35 @@ void ParityMatrix::setRow(int row, const std::array<std::uint8_t, kPositions>& e
 
 void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix) {
     RequireFileName(fileName, "matrix file");
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw IoError(fileName, "cannot open for reading: " + SystemReason());
-
-    MatrixParser parser(fileName, matrix);
-    char buffer[1 << 16];
-    bool wanted = true;
-    try {
-        while (wanted) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                throw IoError(fileName, "cannot read: " + SystemReason());
-            }
-            if (got == 0) break;
-            for (ssize_t i = 0; i < got && wanted; ++i) wanted = parser.Feed(buffer[i]);
-        }
-        parser.Finish();
-    } catch (...) {
-        ::close(fd);
-        throw;
+    // A FIFO or device is refused before it is opened, and opened without blocking in case the
+    // name changes in between; the descriptor's own type is what counts.
+    struct stat status {};
+    if (::stat(fileName.c_str(), &status) != 0) {
+        throw IoError(fileName, "cannot open for reading: " + SystemReason());
     }
-    ::close(fd);
+    RequireRegularFile(fileName, status.st_mode);
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw IoError(fileName, "cannot open for reading: " + SystemReason());
+    const OpenFile file(fd);
+    if (::fstat(fd, &status) != 0) throw IoError(fileName, "cannot read: " + SystemReason());
+    RequireRegularFile(fileName, status.st_mode);
+
+    std::array<char, kChunkBytes> buffer;
+    ParseChunks(fileName, matrix, [&]() -> std::string_view {
+        for (;;) {
+            const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+            if (got >= 0) return {buffer.data(), static_cast<std::size_t>(got)};
+            if (errno != EINTR) throw IoError(fileName, "cannot read: " + SystemReason());
+        }
+    });
 }
 
-void ReadParityMatrix(std::istream& in, const std::string& fileName, ParityMatrix& matrix) {
-    MatrixParser parser(fileName, matrix);
-    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
-        if (!parser.Feed(static_cast<char>(c))) break;
-    }
-    if (in.bad()) throw IoError(fileName, "cannot read");
-    parser.Finish();
+void ReadParityMatrix(std::string_view bytes, const std::string& fileName, ParityMatrix& matrix) {
+    ParseChunks(fileName, matrix, [&] {
+        const std::string_view chunk = bytes.substr(0, kChunkBytes);
+        bytes.remove_prefix(chunk.size());
+        return chunk;
+    });
 }
 
 void ComputeSyndrome(const ParityMatrix& matrix, const CodeBits& bits, SyndromeBits& syndrome) {

@@ -2,11 +2,15 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <random>
-#include <sstream>
 
 #include "blockcode/encoder.h"
 #include "matrixdecoder/io_error.h"
@@ -92,7 +96,10 @@ TEST_F(MatrixFileTest, ByteHex1AEndsTheFile) {
     }();
     file.insert(seventhDataLine, "\x1A");
     ParityMatrix matrix;
-    EXPECT_THAT(LoadError(file, matrix), HasSubstr("ends after line 7 with only 6 of the 11 data lines"));
+    EXPECT_THAT(
+        LoadError(file, matrix),
+        HasSubstr("the file ends at the end-of-file mark (byte 0x1A) in line 8 with only 6 of the "
+                  "11 data lines"));
 }
 
 TEST_F(MatrixFileTest, MalformedFilesNameTheFileTheLineAndWhatWasFound) {
@@ -114,7 +121,8 @@ TEST_F(MatrixFileTest, MalformedFilesNameTheFileTheLineAndWhatWasFound) {
         {nineRows, "the file ends after line 10 with only 9 of the 11 data lines", 9},
         {"", "ends after line 0 with only 0 of the 11 data lines", 0},
         {"abc\n", "line 1 has 0 binary digits", 0},
-        {std::string("\0\x01\xfe 1\r\n", 7) + good, "line 1 has 1 binary digit where 32 are needed", 0},  // binary garbage
+        {std::string("\0\x01\xfe 1\r\n", 7) + good, "line 1 has 1 binary digit where 32 are needed",
+         0},  // binary garbage
     };
     for (const auto& c : cases) {
         ParityMatrix matrix;
@@ -122,7 +130,8 @@ TEST_F(MatrixFileTest, MalformedFilesNameTheFileTheLineAndWhatWasFound) {
         EXPECT_THAT(message, HasSubstr("\"" + Path("matrix.txt") + "\""));
         EXPECT_THAT(message, HasSubstr(c.message));
         for (int r = 1; r <= 11; ++r) {
-            EXPECT_EQ(matrix.row(r), r <= c.rowsKept ? ReferenceMatrix().row(r) : ParityMatrix{}.row(r))
+            EXPECT_EQ(matrix.row(r),
+                      r <= c.rowsKept ? ReferenceMatrix().row(r) : ParityMatrix{}.row(r))
                 << c.message << ", row " << r;
         }
     }
@@ -135,8 +144,8 @@ TEST_F(MatrixFileTest, FilesThatCannotBeReadGiveTheSystemsReason) {
         std::string message;
     };
     std::vector<Case> cases = {
-        {Path("missing.txt"), "\"" + Path("missing.txt") + "\": cannot open for reading: No such file"},
-        {dir_.string(), "cannot read: Is a directory"},
+        {Path("missing.txt"),
+         "\"" + Path("missing.txt") + "\": cannot open for reading: No such file"},
         {"", "No file name is set for the matrix file"},
     };
     if (::geteuid() != 0) {  // root reads any file
@@ -154,10 +163,123 @@ TEST_F(MatrixFileTest, FilesThatCannotBeReadGiveTheSystemsReason) {
     }
 }
 
-TEST(MatrixStream, ReadsLikeTheFileReader) {
-    std::istringstream in(ReferenceMatrixFile("\r"));
+// A name that is not a regular file is refused at once: a FIFO must not block the start, a
+// device like /dev/zero must not be read for ever.
+TEST_F(MatrixFileTest, OnlyARegularFileIsRead) {
+    struct Case {
+        std::string name;
+        std::string what;
+    };
+    std::vector<Case> cases = {{dir_.string(), "a directory"}};
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    cases.push_back({Path("fifo"), "a FIFO"});
+    if (::mknod(Path("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) {  // needs root
+        cases.push_back({Path("zero"), "a character device"});
+    }
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketName = Path("socket");
+    ASSERT_LT(socketName.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.c_str(), socketName.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    cases.push_back({socketName, "a socket"});
+    std::filesystem::create_symlink(Path("fifo"), Path("link-to-fifo"));
+    cases.push_back({Path("link-to-fifo"), "a FIFO"});
+
+    for (const auto& c : cases) {
+        ParityMatrix matrix;
+        try {
+            LoadParityMatrix(c.name, matrix);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const IoError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "File \"" + c.name + "\": is not a regular file (it is " + c.what + ")");
+        }
+    }
+    ::close(sock);
+}
+
+// Marks at the file's start and the 0x1A mark, as editors leave them.
+TEST_F(MatrixFileTest, ByteOrderMarksUtf16AndAnEarlyEndMarkAreNamed) {
+    const std::string good = ReferenceMatrixFile();
+    auto utf16 = [](const std::string& text, bool bigEndian) {
+        std::string wide;
+        for (const char c : text) wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return wide;
+    };
+    // The reference file up to the start of line n (1-based), then the rest after `insert`.
+    auto withAtLine = [&](int n, const std::string& insert) {
+        std::size_t at = 0;
+        for (int line = 1; line < n; ++line) at = good.find('\n', at) + 1;
+        std::string file = good;
+        file.insert(at, insert);
+        return file;
+    };
+    const std::string utf16Message =
+        "the file is UTF-16 text; save it as plain text (ASCII or UTF-8) and load it again";
+
+    EXPECT_EQ(Load("\xEF\xBB\xBF" + good), ReferenceMatrix());  // the comment still starts line 1
+    const struct {
+        std::string contents;
+        std::string message;
+    } cases[] = {
+        {"\xFF\xFE" + utf16(good, false), utf16Message},
+        {"\xFE\xFF" + utf16(good, true), utf16Message},
+        {utf16(good, false), utf16Message},
+        {utf16(good, true), utf16Message},
+        {"\xFF\xFE", utf16Message},
+        {utf16(";x", false), utf16Message},  // a first line that ends with the file
+        {"\xEF\xBB", "line 1 has 0 binary digits where 32 are needed"},  // no mark: a data line
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" + good,
+         "line 1 has 0 binary digits where 32 are needed"},  // one mark
+        {withAtLine(8, ";comment\x1A"),
+         "the file ends at the end-of-file mark (byte 0x1A) in line 8 with only 6 of the 11 data "
+         "lines"},
+        {withAtLine(8, "10101\x1A"),
+         "line 8 has 5 binary digits where 32 are needed; the end-of-file mark (byte 0x1A) ends "
+         "the file in it"},
+        {"\x1A" + good,
+         "the file ends at the end-of-file mark (byte 0x1A) in line 1 with only 0 of the 11 data "
+         "lines"},
+    };
+    for (const auto& c : cases) {
+        ParityMatrix matrix;
+        EXPECT_EQ(LoadError(c.contents, matrix),
+                  "File \"" + Path("matrix.txt") + "\": " + c.message);
+    }
+}
+
+// The reader in memory goes through the file's 64 KiB chunks, so a line, a CR LF or a mark cut
+// by a chunk's end must read as it does in one piece.
+TEST_F(MatrixFileTest, TheMemoryReaderReadsLikeTheFileAcrossChunkBoundaries) {
+    constexpr std::size_t kChunk = 1 << 16;
+    const std::string good = ReferenceMatrixFile();
+    std::vector<std::string> files;
+    for (std::size_t before = kChunk - 40; before <= kChunk + 2; ++before) {
+        const std::string comment = ";" + std::string(before - 3, 'c') + "\r\n";  // `before` bytes
+        files.push_back(comment + good);
+        files.push_back("\xEF\xBB\xBF" + comment + good);
+        std::string cut = comment + good;
+        cut.insert(kChunk, "\x1A");
+        files.push_back(cut);
+    }
+    files.push_back(std::string(3 * kChunk, '1') + "\n");  // one line over three chunks
+    for (const std::string& file : files) {
+        ParityMatrix fromFile;
+        const std::string fileError = LoadError(file, fromFile);
+        ParityMatrix fromMemory;
+        std::string memoryError;
+        try {
+            ReadParityMatrix(file, Path("matrix.txt"), fromMemory);
+        } catch (const IoError& e) {
+            memoryError = e.what();
+        }
+        ASSERT_EQ(memoryError, fileError);
+        ASSERT_EQ(fromMemory, fromFile);
+    }
     ParityMatrix matrix;
-    ReadParityMatrix(in, "stream", matrix);
+    ReadParityMatrix(files.front(), "memory", matrix);
     EXPECT_EQ(matrix, ReferenceMatrix());
 }
 

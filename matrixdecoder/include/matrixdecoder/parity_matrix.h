@@ -14,8 +14,8 @@
 
 #include <array>
 #include <cstdint>
-#include <istream>
 #include <string>
+#include <string_view>
 
 #include "blockcode/bit_strings.h"
 
@@ -64,13 +64,15 @@ private:
 // One bit per row; SyndromeBits[r - 1] belongs to row r.
 using SyndromeBits = std::array<std::uint8_t, kCheckRows>;
 
-// Reads the named matrix file into the matrix. Throws IoError on an empty name, a file that
-// cannot be opened or read, or malformed contents (a data line with fewer than 32 digits, fewer
-// than 11 data lines); rows filled before the error stay filled.
+// Reads the named matrix file into the matrix. Throws IoError on an empty name, a file that is
+// not a regular file or cannot be opened or read, UTF-16 text, or malformed contents (a data
+// line with fewer than 32 digits, fewer than 11 data lines); rows filled before the error stay
+// filled. A leading UTF-8 byte-order mark is skipped.
 void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix);
 
-// The same reader over any stream; fileName only names the source in error messages.
-void ReadParityMatrix(std::istream& in, const std::string& fileName, ParityMatrix& matrix);
+// The same reader over bytes in memory, through the same chunks as a file; fileName only names
+// the source in error messages.
+void ReadParityMatrix(std::string_view bytes, const std::string& fileName, ParityMatrix& matrix);
 
 // Column a (1..32) as an 11-bit number, row 1 the most significant bit.
 inline std::uint16_t ColumnValue(const ParityMatrix& matrix, int column) {

@@ -1,6 +1,8 @@
 // Drawing the agreement map into a QImage.
 #include "bchtool/agreement_map.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include <cstdio>
 
 #include "matrixdecoder/io_error.h"
+#include "matrixdecoder/output_file.h"
 
 namespace bchtool {
 
@@ -148,10 +151,18 @@ QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title) {
 void WriteAgreementMap(const std::string& fileName, const OutcomeGrid& grid,
                        const std::string& title) {
     matrixdecoder::RequireFileName(fileName, "agreement map");
-    const QImage image = RenderAgreementMap(grid, title);
-    if (!image.save(QString::fromStdString(fileName), "PNG")) {
-        throw matrixdecoder::IoError(fileName, "cannot write the PNG image");
+    // Encoded in memory and written through the bench's one writer, so a failure leaves the
+    // previous map whole and says why; the file is named by the bytes the user gave.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!RenderAgreementMap(grid, title).save(&buffer, "PNG")) {
+        throw matrixdecoder::IoError(fileName, "cannot encode the PNG image");
     }
+    matrixdecoder::OutputOptions options;
+    options.purpose = "agreement map";
+    matrixdecoder::ReplaceFile(
+        fileName, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), options);
 }
 
 }  // namespace bchtool
