@@ -6,6 +6,7 @@
 //
 // Input layout for the well-formed file: two bytes of letter cases, one byte of choices, then
 // the ROM listing's name and the matrix file's name separated by "|".
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -34,14 +35,12 @@ bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 // A file name as a user could write it on one line: no NUL or line end. Unquoted, it has no
 // blanks around it either (the reader strips those, as a profile-file reader does).
 std::string FileNameFrom(std::string_view raw, bool quoted) {
-    std::string name;
-    for (const char c : raw) {
-        if (c != '\0' && c != '\r' && c != '\n') name += c;
-    }
+    std::string name(raw);
+    std::erase_if(name, [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
     if (quoted) return name;
-    while (!name.empty() && IsBlank(name.front())) name.erase(name.begin());
-    while (!name.empty() && IsBlank(name.back())) name.pop_back();
-    return name;
+    const auto first = std::find_if_not(name.begin(), name.end(), IsBlank);
+    const auto last = std::find_if_not(name.rbegin(), name.rend(), IsBlank).base();
+    return first < last ? std::string(first, last) : std::string();
 }
 
 // What the reader must give back for `name` written as the value.

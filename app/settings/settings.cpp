@@ -1,6 +1,6 @@
 // Reading "quorvel.ini": a bounded, non-blocking read of a regular file, then libinih over the
-// text with its line ends made LF and a marker line after each line, so that inih itself tells
-// which sections the file has even when a section holds no key at all.
+// text, served with its line ends made LF and a marker line after each line, so that inih itself
+// tells which sections the file has even when a section holds no key at all.
 #include "settings.h"
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -17,7 +18,7 @@ namespace {
 // A line of its own after every line of the file. inih reports it, like any name=value line,
 // under the section in force, which shows that section exists. Its name, a control character,
 // is never "FileName".
-constexpr std::string_view kSectionMarker = "\x01=";
+constexpr std::string_view kSectionMarker = "\x01=\n";
 
 struct Entry {
     const char* section;
@@ -73,22 +74,53 @@ void ConfigureIniParser() {
     (void)configured;
 }
 
-// The text as inih reads it: each line (ended by CR, CR LF or LF) ended by LF and followed by
-// the section marker.
-std::string MarkLines(std::string_view text) {
-    std::string lines;
-    lines.reserve(text.size() + text.size() / 2 + kSectionMarker.size() + 2);
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", begin);
-        if (end == std::string_view::npos) end = text.size();
-        lines.append(text.substr(begin, end - begin)).append("\n");
-        lines.append(kSectionMarker).append("\n");
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
-        begin = end + 1;
+// The text as inih reads it, served line by line in the manner of fgets: each line (ended by
+// CR, CR LF, LF or the end of the text) ends in LF and is followed by the section marker. A
+// line longer than inih's buffer comes in pieces, the last with the LF, as fgets gives it.
+// No copy of the whole text is made.
+class MarkedLines {
+public:
+    explicit MarkedLines(std::string_view text) : next_(text.data()), end_(next_ + text.size()) {}
+
+    static char* Read(char* buffer, int size, void* stream) {
+        return static_cast<MarkedLines*>(stream)->read(buffer, static_cast<std::size_t>(size));
     }
-    return lines;
-}
+
+private:
+    char* read(char* buffer, std::size_t size) {
+        if (size < 2) return nullptr;
+        const std::size_t room = size - 1;  // one byte for the terminating NUL
+        std::size_t filled = 0;
+        if (marker_.empty()) {
+            if (!lineOpen_ && next_ == end_) return nullptr;
+            lineOpen_ = true;
+            while (filled < room && next_ != end_ && *next_ != '\r' && *next_ != '\n') {
+                buffer[filled++] = *next_++;
+            }
+            if (filled == room) {  // the rest of the line comes with the next call
+                buffer[filled] = '\0';
+                return buffer;
+            }
+            if (next_ != end_)
+                next_ += (*next_ == '\r' && next_ + 1 != end_ && next_[1] == '\n') ? 2 : 1;
+            buffer[filled++] = '\n';
+            lineOpen_ = false;
+            marker_ = kSectionMarker;
+        } else {
+            const std::size_t n = std::min(room, marker_.size());
+            marker_.copy(buffer, n);
+            marker_.remove_prefix(n);
+            filled = n;
+        }
+        buffer[filled] = '\0';
+        return buffer;
+    }
+
+    const char* next_;
+    const char* end_;
+    bool lineOpen_ = false;    // a line has been served in part, its LF not yet
+    std::string_view marker_;  // what remains to be served of the marker line after a line
+};
 
 BenchSettings WithFileState(std::filesystem::path settingsFile, NameState state,
                             std::string fileError = {}) {
@@ -172,11 +204,12 @@ BenchSettings ParseSettings(std::string_view text, std::filesystem::path setting
     Entries entries{{"Write", &settings.RomFileName, &settings.romState},
                     {"Read", &settings.MatrixFileName, &settings.matrixState}};
 
-    // inih reads a C string: a NUL byte ends the text.
+    // inih takes each line as a C string, so a NUL byte ends the text.
     text = text.substr(0, text.find('\0'));
     ConfigureIniParser();
     // Lines inih cannot parse are passed over; only running out of memory stops it.
-    if (ini_parse_string(MarkLines(text).c_str(), TakeFileName, &entries) == -2) {
+    MarkedLines lines(text);
+    if (ini_parse_stream(MarkedLines::Read, &lines, TakeFileName, &entries) == -2) {
         return WithFileState(std::move(settings.settingsFile), NameState::FileUnreadable,
                              ErrorText(ENOMEM));
     }

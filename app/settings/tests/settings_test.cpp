@@ -11,11 +11,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "blockcode/reference_decoder.h"
 #include "matrixdecoder/parity_matrix.h"
 #include "temp_dir.h"
+
+// Failures name the state rather than showing its bytes.
+void PrintTo(NameState state, std::ostream* out) {
+    static const char* const kNames[] = {"Set",          "FileMissing",    "NotRegularFile",
+                                         "FileTooLarge", "FileUnreadable", "SectionMissing",
+                                         "KeyMissing",   "EmptyValue"};
+    *out << kNames[static_cast<int>(state)];
+}
 
 namespace {
 
@@ -67,6 +76,11 @@ TEST(ParseSettings, ReadsNamesAndSaysWhyOneIsEmpty) {
         {"an empty first occurrence wins too", "[Read]\nFileName=\n[read]\nFileName=late.txt\n", "",
          kNoSection, "", kEmpty},
         {"sections without keys", "[Write]\n[Read]\n", "", kNoKey, "", kNoKey},
+        // inih reads a line of 199 characters into its first buffer and asks for the rest.
+        {"a last section as long as the line buffer, no line end", "[Read]" + std::string(193, ' '),
+         "", kNoSection, "", kNoKey},
+        {"a value as long as the line buffer", "[Read]\nFileName=" + std::string(190, 'v') + "\r",
+         "", kNoSection, std::string(190, 'v'), kSet},
         {"sections with other keys only", "[Write]\nName=a\n[Read]\nFile=b\n", "", kNoKey, "",
          kNoKey},
         {"empty file", "", "", kNoSection, "", kNoSection},
