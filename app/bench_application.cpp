@@ -9,6 +9,8 @@ namespace {
 void ShowCriticalMessageBox(const QString& message) {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message,
                     QMessageBox::Ok, QApplication::activeWindow());
+    // A message names files the user chose; a name that looks like markup is still a name.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -30,13 +32,18 @@ ErrorBoxFunction SetErrorBoxFunction(ErrorBoxFunction function) {
     return std::exchange(CurrentErrorBox(), std::move(function));
 }
 
+QString MessageOf(const std::exception& error) {
+    // Messages carry file names as the file system spells them: bytes in the locale's encoding.
+    return QString::fromLocal8Bit(error.what());
+}
+
 BenchApplication::BenchApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool BenchApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowErrorBox(QString::fromLocal8Bit(e.what()));
+        ShowErrorBox(MessageOf(e));
     } catch (...) {
         ShowErrorBox(QStringLiteral("Unknown exception"));
     }

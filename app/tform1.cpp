@@ -1,22 +1,24 @@
 #include "tform1.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QTime>
 #include <QTimer>
 #include <algorithm>
 
+#include "bench_actions.h"
+#include "bench_application.h"
 #include "blockcode/bit_strings.h"
-#include "blockcode/encoder.h"
-#include "blockcode/reference_decoder.h"
 #include "matrixdecoder/decoder_rom.h"
+#include "matrixdecoder/io_error.h"
 #include "matrixdecoder/parity_matrix.h"
 #include "matrixdecoder/rom_listing.h"
-#include "settings.h"
 #include "ui_tform1.h"
 
 namespace {
@@ -70,6 +72,20 @@ std::string Ascii(const QString& text) { return text.toStdString(); }
 QString FromAscii(const std::string& text) { return QString::fromStdString(text); }
 
 int FieldIndexOf(const QLineEdit* field) { return field->property("HelpContext").toInt(); }
+
+// The injection's seed: the milliseconds since local midnight, so that two injections in the
+// same millisecond hit the same entry.
+std::uint32_t MillisecondsSinceMidnight() {
+    return static_cast<std::uint32_t>(QTime::currentTime().msecsSinceStartOfDay());
+}
+
+// An empty name from the settings file is refused before any file is touched, with the reason
+// the settings reader found for it.
+void RequireName(const BenchSettings& settings, SettingsEntry entry) {
+    if (FileNameOf(settings, entry).empty()) {
+        throw matrixdecoder::IoError("", NoFileNameMessage(settings, entry));
+    }
+}
 
 }  // namespace
 
@@ -159,15 +175,23 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm1::FormShow() { StartupSequence(); }
+void TForm1::FormShow() {
+    RunReported([this] { StartupSequence(); });
+}
 
 void TForm1::StartupSequence() {
-    const BenchSettings settings = LoadSettings(settingsDir_);
-    state_.RomFileName = settings.RomFileName;
-    state_.MatrixFileName = settings.MatrixFileName;
-    // On an error the saved texts stay empty: leaving a field then empties it or fills it with
-    // zeros (see EInputChange).
-    matrixdecoder::LoadParityMatrix(state_.MatrixFileName, state_.ParityMatrix);
+    RunReported([this] {
+        settings_ = LoadSettings(std::filesystem::path(QFile::encodeName(settingsDir_).toStdString()));
+        state_.RomFileName = settings_.RomFileName;
+        state_.MatrixFileName = settings_.MatrixFileName;
+    });
+    const bool loaded = RunReported([this] {
+        RequireName(settings_, SettingsEntry::Matrix);
+        matrixdecoder::LoadParityMatrix(state_.MatrixFileName, state_.ParityMatrix);
+    });
+    // After a failed load the saved texts stay empty: leaving a field then empties it or fills
+    // it with zeros (see EInputChange).
+    if (!loaded) return;
     state_.matrixLoaded = true;
     CaptureSavedTexts();
 }
@@ -179,7 +203,9 @@ void TForm1::CaptureSavedTexts() {
     }
 }
 
-void TForm1::TimerTimer() { RomBuildTask(); }
+void TForm1::TimerTimer() {
+    RunReported([this] { RomBuildTask(); });
+}
 
 void TForm1::RomBuildTask() {
     Timer->stop();
@@ -189,15 +215,27 @@ void TForm1::RomBuildTask() {
     // the gauge and its caption are painted here, and the gauge again at each new percentage.
     ui->Gauge->repaint();
     ui->CalcBCHLbl->repaint();
-    matrixdecoder::BuildDecoderRom(state_.ParityMatrix, state_.DecoderRom,
-                                   [this](int percent) { ShowBuildProgress(percent); });
+    matrixdecoder::BuildDecoderRom(state_.ParityMatrix, state_.DecoderRom);
+    // The build itself takes microseconds; the gauge still walks through the percentage of every
+    // syndrome index, 0 to 99, so that each step of the designer's loop shows.
+    for (int s = 0; s < matrixdecoder::kSyndromeCount; ++s)
+        ShowBuildProgress(matrixdecoder::BuildPercentAfter(s));
     // A matrix that failed to load gives a ROM the decoder under test may still run on, but
     // writing it would replace a good listing with the tables of a broken matrix.
-    if (state_.matrixLoaded) matrixdecoder::WriteRomListing(state_.RomFileName, state_.DecoderRom);
-    // Reached only when the listing was written (or skipped): after a failed write the gauge
-    // and its caption stay on show beside the error box.
+    if (state_.matrixLoaded && !RunReported([this] { WriteListing(); })) {
+        return;  // after a failed write the gauge and its caption stay on show beside the box
+    }
     ui->Gauge->hide();
     ui->CalcBCHLbl->hide();
+}
+
+void TForm1::WriteListing() {
+    RequireName(settings_, SettingsEntry::RomListing);
+    // Neither file the bench was started from may be overwritten by its output.
+    matrixdecoder::OutputOptions output;
+    output.mustNotReplace.push_back({settings_.settingsFile.string(), "settings file"});
+    output.mustNotReplace.push_back({state_.MatrixFileName, "matrix file"});
+    matrixdecoder::WriteRomListing(state_.RomFileName, state_.DecoderRom, output);
 }
 
 void TForm1::ShowBuildProgress(int percent) {
@@ -209,25 +247,31 @@ void TForm1::ShowBuildProgress(int percent) {
 // ---- Buttons --------------------------------------------------------------------------------
 
 void TForm1::CodeBtnClick() {
-    const blockcode::EncodeTexts texts =
-        blockcode::EncodeAction(Ascii(ui->EInput->text()), ui->MakeErr->isChecked());
-    ui->EInputBCH->setText(FromAscii(texts.codeText));
-    ui->EErrInput->setText(FromAscii(texts.receivedText));
+    RunReported([this] {
+        const EncodeTexts texts = EncodeAction(Ascii(ui->EInput->text()), ui->MakeErr->isChecked(),
+                                               MillisecondsSinceMidnight());
+        ui->EInputBCH->setText(FromAscii(texts.codeText));
+        ui->EErrInput->setText(FromAscii(texts.receivedText));
+    });
 }
 
 void TForm1::OkAlgorBtnClick() {
-    const blockcode::DecodeTexts texts =
-        blockcode::ReferenceDecodeAction(Ascii(ui->EErrInput->text()));
-    ui->ENumErr->setText(FromAscii(texts.countText));
-    ui->EOutput->setText(FromAscii(texts.outputText));
+    RunReported([this] {
+        const DecodeTexts texts = ReferenceDecodeAction(Ascii(ui->EErrInput->text()));
+        ui->ENumErr->setText(FromAscii(texts.countText));
+        ui->EOutput->setText(FromAscii(texts.outputText));
+    });
 }
 
 void TForm1::TestAlgorBtnClick() {
-    const matrixdecoder::TestDecodeTexts texts = matrixdecoder::TestDecodeAction(
-        state_.ParityMatrix, state_.DecoderRom, state_.SyndromeBits, Ascii(ui->EErrInput->text()));
-    ui->ENumErr->setText(FromAscii(texts.countText));
-    // A syndrome of 0 leaves the output field showing what it showed before.
-    if (texts.outputText) ui->EOutput->setText(FromAscii(*texts.outputText));
+    RunReported([this] {
+        const TestDecodeTexts texts =
+            TestDecodeAction(state_.ParityMatrix, state_.DecoderRom, Ascii(ui->EErrInput->text()));
+        blockcode::ScatterElevenBitsMsbFirst(texts.syndrome, state_.SyndromeBits.data());
+        ui->ENumErr->setText(FromAscii(texts.countText));
+        // A syndrome of 0 leaves the output field showing what it showed before.
+        if (texts.outputText) ui->EOutput->setText(FromAscii(*texts.outputText));
+    });
 }
 
 // ---- Field mirroring ------------------------------------------------------------------------
@@ -247,56 +291,77 @@ void TForm1::SetFieldText(QLineEdit* field, const QString& text) {
 }
 
 void TForm1::EInputChange(QLineEdit* field) {
-    const int i = FieldIndexOf(field);
-    const QString t = field->text();
-    QLineEdit* partner = hexFields_[i];
-    QString h = partner->text();
+    RunReported([this, field] {
+        const int i = FieldIndexOf(field);
+        const QString t = field->text();
+        QLineEdit* partner = hexFields_[i];
 
-    if (!IsBinaryText(t)) {
-        SetFieldText(field, state_.SavedBinText[i]);
-        return;
-    }
-    state_.SavedBinText[i] = t.left(kBinDigits);
-    // The twin keeps its length: only the digits it has are replaced, at most the first eight,
-    // so a short or over-long hexadecimal text is not padded or cut here.
-    const std::string d = blockcode::HexFromBinaryText(Ascii(t));
-    const qsizetype n = std::min<qsizetype>(kHexDigits, h.size());
-    for (qsizetype j = 0; j < n; ++j) h[j] = QChar::fromLatin1(d[static_cast<std::size_t>(j)]);
-    SetFieldText(partner, h);
+        if (!IsBinaryText(t)) {
+            SetFieldText(field, state_.SavedBinText[i]);
+            return;
+        }
+        state_.SavedBinText[i] = t.left(kBinDigits);
+        const QString d = FromAscii(blockcode::HexFromBinaryText(Ascii(t)));
+        if (!keepTwinLength_[i]) {
+            // Typed here or written by a button: the twin shows the whole new block.
+            SetFieldText(partner, d);
+            return;
+        }
+        // In the twin's own exchange the twin keeps its length: only the digits it has are
+        // replaced, at most the first eight, so a short or over-long hexadecimal text is not
+        // padded or cut here.
+        QString h = partner->text();
+        const qsizetype n = std::min<qsizetype>(kHexDigits, h.size());
+        for (qsizetype j = 0; j < n; ++j) h[j] = d[j];
+        SetFieldText(partner, h);
+    });
+}
+
+void TForm1::SetBinaryKeepingTwinLength(int i, const QString& text) {
+    const bool outer = std::exchange(keepTwinLength_[i], true);
+    SetFieldText(binFields_[i], text);
+    keepTwinLength_[i] = outer;
 }
 
 void TForm1::EInputExit(QLineEdit* field) {
-    SetFieldText(field, state_.SavedBinText[FieldIndexOf(field)]);
+    RunReported([this, field] {
+        const int i = FieldIndexOf(field);
+        SetBinaryKeepingTwinLength(i, state_.SavedBinText[i]);
+    });
 }
 
 void TForm1::EHexInputChange(QLineEdit* field) {
-    const int i = FieldIndexOf(field);
-    const QString t = field->text();
-    if (t.isEmpty()) return;  // an emptied hexadecimal field changes nothing else
+    RunReported([this, field] {
+        const int i = FieldIndexOf(field);
+        const QString t = field->text();
+        if (t.isEmpty()) return;  // an emptied hexadecimal field changes nothing else
 
-    if (!IsHexText(t)) {
-        SetFieldText(field, state_.SavedHexText[i]);
-        return;
-    }
-    state_.SavedHexText[i] = t.left(kHexDigits);
-    // Four binary digits for every hexadecimal one, of which the first 32 are kept: nine digits
-    // or more still give 32, seven give 28.
-    const QString b = FromAscii(blockcode::BinaryFromHexText(Ascii(t)));
-    SetFieldText(binFields_[i], b.left(kBinDigits));
+        if (!IsHexText(t)) {
+            SetFieldText(field, state_.SavedHexText[i]);
+            return;
+        }
+        state_.SavedHexText[i] = t.left(kHexDigits);
+        // Four binary digits for every hexadecimal one, of which the first 32 are kept: nine
+        // digits or more still give 32, seven give 28.
+        const QString b = FromAscii(blockcode::BinaryFromHexText(Ascii(t)));
+        SetBinaryKeepingTwinLength(i, b.left(kBinDigits));
+    });
 }
 
 void TForm1::EHexInputExit(QLineEdit* field) {
-    SetFieldText(field, state_.SavedHexText[FieldIndexOf(field)]);
+    RunReported([this, field] { SetFieldText(field, state_.SavedHexText[FieldIndexOf(field)]); });
 }
 
 void TForm1::FocusChanged(QWidget* old, QWidget* now) {
     // Only a move to another control of this window is an exit. When the window is deactivated
     // (another application, the error box) or a popup opens, the focus goes to a widget of
     // another window or to none, and the field keeps its text until it is really left.
-    if (old == nullptr || now == nullptr || now->window() != this) return;
-    const auto isOld = [old](const QLineEdit* field) { return field == old; };
-    if (std::any_of(binFields_.begin(), binFields_.end(), isOld))
-        EInputExit(static_cast<QLineEdit*>(old));
-    else if (std::any_of(hexFields_.begin(), hexFields_.end(), isOld))
-        EHexInputExit(static_cast<QLineEdit*>(old));
+    RunReported([this, old, now] {
+        if (old == nullptr || now == nullptr || now->window() != this) return;
+        const auto isOld = [old](const QLineEdit* field) { return field == old; };
+        if (std::any_of(binFields_.begin(), binFields_.end(), isOld))
+            EInputExit(static_cast<QLineEdit*>(old));
+        else if (std::any_of(hexFields_.begin(), hexFields_.end(), isOld))
+            EHexInputExit(static_cast<QLineEdit*>(old));
+    });
 }

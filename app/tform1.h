@@ -5,19 +5,23 @@
 // two decoders. The fixed pixel layout, texts, field indexes ("HelpContext") and tab order live
 // in tform1.ui; this class is the glue between the widgets and the two libraries:
 //
-//   CodeBtnClick       EncodeAction            (blockcode)
-//   OkAlgorBtnClick    ReferenceDecodeAction   (blockcode)
-//   TestAlgorBtnClick  TestDecodeAction        (matrixdecoder)
+//   CodeBtnClick       EncodeAction            (bench_actions.h)
+//   OkAlgorBtnClick    ReferenceDecodeAction   (bench_actions.h)
+//   TestAlgorBtnClick  TestDecodeAction        (bench_actions.h)
 //   FormShow           StartupSequence: LoadSettings, LoadParityMatrix, saved texts captured
 //   TimerTimer         RomBuildTask: BuildDecoderRom with the gauge, WriteRomListing
 //
 // Field mirroring: every text that lands in a field, typed or written by a handler, runs that
 // field's change handler (QLineEdit::textChanged fires synchronously inside setText, and only
 // when the text differs), so a pair's updates ping-pong until a text comes back unchanged.
+// A binary field's new text gives its hexadecimal twin all eight digits of the new block, except
+// in an exchange that the twin itself started (typing in the hexadecimal field) or that a field's
+// exit started: those keep the twin's length, so that hexadecimal editing works digit by digit.
 // A field's exit handler runs when the keyboard focus moves from it to another control of this
 // window; switching to another application or opening a popup is not an exit.
 //
-// Exceptions from the handlers are left to BenchApplication::notify, which shows them.
+// Every handler runs its work through RunReported (bench_application.h), which shows a failure
+// in the error box; what the window does after a failure is written out in the handler.
 #pragma once
 
 #include <QString>
@@ -26,6 +30,7 @@
 #include <memory>
 
 #include "bench_state.h"
+#include "settings.h"
 
 class QLineEdit;
 class QShowEvent;
@@ -68,6 +73,8 @@ private:
     void SetFieldText(QLineEdit* field, const QString& text);
     void CaptureSavedTexts();
     void ShowBuildProgress(int percent);
+    void WriteListing();
+    void SetBinaryKeepingTwinLength(int i, const QString& text);
 
     std::unique_ptr<Ui::TForm1> ui;
     QTimer* Timer = nullptr;
@@ -75,5 +82,8 @@ private:
     QString settingsDir_;
     std::array<QLineEdit*, kFieldPairs> binFields_{};  // by field index
     std::array<QLineEdit*, kFieldPairs> hexFields_{};
+    // Per pair: a rewrite of the binary field is under way that keeps the twin's length.
+    std::array<bool, kFieldPairs> keepTwinLength_{};
+    BenchSettings settings_;  // as read at start-up, for the messages about empty names
     bool shownOnce_ = false;
 };

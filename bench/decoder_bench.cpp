@@ -23,7 +23,6 @@ using blockcode::CodeWord;
 using matrixdecoder::DecoderRom;
 using matrixdecoder::ParityMatrix;
 using matrixdecoder::RomDecodeResult;
-using matrixdecoder::SyndromeBits;
 
 constexpr std::size_t kBlocks = 4096;
 
@@ -79,18 +78,17 @@ void BM_ReferenceDecode(benchmark::State& state) {
     RunOverBlocks(state, ReceivedWords(), [](CodeWord& word) { return unsigned{Decode(word)}; });
 }
 
-RomDecodeResult LiteralRomDecode(const ParityMatrix& m, const DecoderRom& r, SyndromeBits&, CodeBits& b) {
+RomDecodeResult LiteralRomDecode(const ParityMatrix& m, const DecoderRom& r, CodeBits& b) {
     return literal::RomDecode(m, r, b);
 }
 
-template <RomDecodeResult (*Decode)(const ParityMatrix&, const DecoderRom&, SyndromeBits&, CodeBits&)>
+template <RomDecodeResult (*Decode)(const ParityMatrix&, const DecoderRom&, CodeBits&)>
 void BM_RomDecode(benchmark::State& state) {
     const ParityMatrix matrix = testmatrices::ReferenceMatrix();
     DecoderRom rom;
     matrixdecoder::BuildDecoderRom(matrix, rom);
-    SyndromeBits syndrome{};
     RunOverBlocks(state, ReceivedBits(), [&](CodeBits& bits) {
-        return static_cast<unsigned>(Decode(matrix, rom, syndrome, bits).count);
+        return static_cast<unsigned>(Decode(matrix, rom, bits).count);
     });
 }
 
@@ -98,16 +96,15 @@ template <typename Build>
 void RunBuild(benchmark::State& state, Build build) {
     const ParityMatrix matrix = testmatrices::ReferenceMatrix();
     DecoderRom rom;
-    const matrixdecoder::RomProgress ignore = [](int) {};
     for (auto _ : state) {
-        build(matrix, rom, ignore);
+        build(matrix, rom);
         benchmark::DoNotOptimize(rom);
     }
 }
 
 void BM_BuildDecoderRom(benchmark::State& state) { RunBuild(state, matrixdecoder::BuildDecoderRom); }
 void BM_BuildDecoderRom_Literal(benchmark::State& state) {
-    RunBuild(state, literal::BuildDecoderRom);
+    RunBuild(state, [](const ParityMatrix& m, DecoderRom& r) { literal::BuildDecoderRom(m, r); });
 }
 
 }  // namespace

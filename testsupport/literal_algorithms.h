@@ -50,8 +50,8 @@ inline RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& r
         for (int a = 1; a <= 32; ++a) sum += matrix.at(r, a) * bits[32 - a];
         s += (sum % 2) << (11 - r);
     }
-    if (s == 0) return {0, false};
-    RomDecodeResult result{0, true};
+    if (s == 0) return {0, false, 0};
+    RomDecodeResult result{0, true, static_cast<SyndromeIndex>(s)};
     for (const int entry : {rom.decRomA[s] & 0x1F, rom.decRomB[s] & 0x1F}) {
         if (entry != 0) {
             ++result.count;

@@ -57,12 +57,6 @@ std::string_view ReportName(Report report) {
     return "?";
 }
 
-unsigned SyndromeOf(const SyndromeDecoder& decoder, CodeWord block) {
-    unsigned s = 0;
-    for (const CodeWord mask : decoder.rowMasks) s = 2 * s + (std::popcount(block & mask) & 1u);
-    return s;
-}
-
 Decoded Decode(const SyndromeDecoder& decoder, CodeWord block) {
     const unsigned s = SyndromeOf(decoder, block);
     return {block ^ decoder.correction[s], decoder.report[s]};
@@ -70,7 +64,7 @@ Decoded Decode(const SyndromeDecoder& decoder, CodeWord block) {
 
 SyndromeDecoder MakeReferenceDecoder() {
     SyndromeDecoder decoder;
-    decoder.rowMasks = blockcode::RefCheckMasks;
+    decoder.syndromes = blockcode::SyndromeTable(blockcode::RefColumnSyndromes);
     const auto representative = FindRepresentatives(decoder);
     for (unsigned s = 0; s < kSyndromeCount; ++s) {
         if (!representative[s]) continue;
@@ -84,23 +78,14 @@ SyndromeDecoder MakeReferenceDecoder() {
 
 SyndromeDecoder MakeDecoderUnderTest(const ParityMatrix& matrix, const DecoderRom& rom) {
     SyndromeDecoder decoder;
-    // Row r weighs 2^(11 - r) and its column a multiplies CodeWord bit 32 - a.
-    for (int r = 1; r <= kCheckRows; ++r) {
-        for (int a = 1; a <= kPositions; ++a) {
-            if (matrix.at(r, a) & 1u) decoder.rowMasks[r - 1] |= BitOfPosition(a);
-        }
-    }
+    decoder.syndromes = matrix.syndromeTable();
     const auto representative = FindRepresentatives(decoder);
-    matrixdecoder::SyndromeBits scratch{};
     for (unsigned s = 0; s < kSyndromeCount; ++s) {
         if (!representative[s]) continue;
         blockcode::CodeBits bits = blockcode::UnpackBits(*representative[s]);
-        const matrixdecoder::RomDecodeResult result =
-            matrixdecoder::RomDecode(matrix, rom, scratch, bits);
+        const matrixdecoder::RomDecodeResult result = matrixdecoder::RomDecode(matrix, rom, bits);
         decoder.correction[s] = blockcode::PackBits(bits) ^ *representative[s];
-        decoder.report[s] = !result.nonzero     ? Report::kNoError
-                            : result.count == 0 ? Report::kUncorrectable
-                                                : static_cast<Report>(result.count);
+        decoder.report[s] = static_cast<Report>(matrixdecoder::ReportOf(result));
     }
     return decoder;
 }

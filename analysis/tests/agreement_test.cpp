@@ -75,17 +75,14 @@ TEST(CountAgreementByBruteForce, EqualsTheLibraryDecodersBlockByBlock) {
         const DecoderPair pair = MakeDecoderPair(matrix);
         const BlockRange range{16, 0xA5C3};
         AgreementTable expected;
-        matrixdecoder::SyndromeBits syndrome{};
         for (CodeWord lo = 0; lo < 0x10000; ++lo) {
             const CodeWord block = range.prefix << 16 | lo;
             CodeWord reference = block;
             const auto result = blockcode::ReferenceDecode(reference);
             blockcode::CodeBits bits = blockcode::UnpackBits(block);
-            const auto test = matrixdecoder::RomDecode(matrix, pair.rom, syndrome, bits);
-            const bool reportsMatch = result == 0   ? !test.nonzero
-                                      : result == 3 ? test.nonzero && test.count == 0
-                                                    : test.count == result;
-            const bool agree = reportsMatch && blockcode::PackBits(bits) == reference;
+            const auto underTest = matrixdecoder::RomDecode(matrix, pair.rom, bits);
+            const bool agree = matrixdecoder::ReportOf(underTest) == result &&
+                               blockcode::PackBits(bits) == reference;
             auto& tally = expected.byReference[result];
             (agree ? tally.agree : tally.disagree) += 1;
         }

@@ -1,6 +1,7 @@
-// Helpers shared by the window's tests: a main() that runs the test object under the bench's
-// own application class, an observer for the error box, and a bench started from a temporary
-// settings directory.
+// Helpers shared by the window's tests: a main() that runs the test object under a plain
+// QApplication (the window reports its own failures and needs no help from the application
+// object), an observer for the error box, and a bench started from a temporary settings
+// directory.
 #pragma once
 
 #include <QApplication>
@@ -21,7 +22,7 @@
 
 #define BENCH_TEST_MAIN(TestObject)             \
     int main(int argc, char** argv) {           \
-        BenchApplication app(argc, argv);       \
+        QApplication app(argc, argv);       \
         TestObject test;                        \
         return QTest::qExec(&test, argc, argv); \
     }

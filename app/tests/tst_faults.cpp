@@ -123,7 +123,7 @@ int FullDiskChild(int argc, char** argv) {
         return 2;
     }
     int appArgc = 1;
-    BenchApplication app(appArgc, argv);
+    QApplication app(appArgc, argv);
     const QString failure = CheckFailedListingWrite(QString::fromLocal8Bit(argv[2]),
                                                     QString::fromLocal8Bit(argv[3]),
                                                     QString::fromLocal8Bit(argv[4]));
@@ -207,7 +207,7 @@ void TestFaults::failedListingWrite() {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kFullDiskChild) == 0) return FullDiskChild(argc, argv);
-    BenchApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestFaults test;
     return QTest::qExec(&test, argc, argv);
 }

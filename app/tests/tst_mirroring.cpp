@@ -46,6 +46,7 @@ private slots:
     void leavingWithoutTypingKeepsEveryText_data();
     void leavingWithoutTypingKeepsEveryText();
     void buttonResultsReachTheHexTwins();
+    void aShortenedTwinGrowsBackWhenItsBinaryFieldChanges();
 };
 
 void TestMirroring::typing_data() {
@@ -174,6 +175,40 @@ void TestMirroring::buttonResultsReachTheHexTwins() {
     bench.Field("EOutput")->setFocus();
     QTest::keyClick(bench.Field("EOutput"), Qt::Key_Tab);
     QCOMPARE(bench.Field("EOutput")->text(), QStringLiteral("10000000000000000000011101101001"));
+}
+
+// A hexadecimal twin shortened by hexadecimal editing keeps its length only for that editing:
+// the next block that reaches its binary field, from a button or from typing there, gives it all
+// eight digits again, and the binary field all 32.
+void TestMirroring::aShortenedTwinGrowsBackWhenItsBinaryFieldChanges() {
+    Bench bench;
+    QVERIFY(bench.Start());
+    QLineEdit* hexOutput = bench.Field("EHexOutput");
+    hexOutput->setFocus();
+    hexOutput->setCursorPosition(8);
+    Type(hexOutput, "\b");
+    QTest::keyClick(hexOutput, Qt::Key_Tab);
+    QCOMPARE(hexOutput->text(), QStringLiteral("1000000"));
+    QCOMPARE(bench.Field("EOutput")->text().size(), 28);
+
+    QTest::mouseClick(bench.Find<QPushButton>("CodeBtn"), Qt::LeftButton);
+    QTest::mouseClick(bench.Find<QPushButton>("OkAlgorBtn"), Qt::LeftButton);
+    QCOMPARE(bench.Field("EOutput")->text(), QStringLiteral("10000000000000000000011101101001"));
+    QCOMPARE(hexOutput->text(), QStringLiteral("80000769"));
+
+    // A hex field left at one digit, then 32 ones typed into its binary twin.
+    QLineEdit* hexInput = bench.Field("EHexInput");
+    hexInput->setFocus();
+    hexInput->selectAll();
+    Type(hexInput, "A");
+    QTest::keyClick(hexInput, Qt::Key_Tab);
+    QCOMPARE(hexInput->text(), QStringLiteral("A"));
+    QLineEdit* input = bench.Field("EInput");
+    input->setFocus();
+    input->selectAll();
+    Type(input, QString(32, u'1'));
+    QCOMPARE(input->text(), QString(32, u'1'));
+    QCOMPARE(hexInput->text(), QStringLiteral("FFFFFFFF"));
 }
 
 BENCH_TEST_MAIN(TestMirroring)

@@ -46,14 +46,6 @@ public:
     QStringList entries;
 };
 
-class Thrower : public QObject {
-public:
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) throw std::runtime_error("thrown by a handler");
-        return QObject::event(e);
-    }
-};
-
 }  // namespace
 
 class TestWindow : public QObject {
@@ -78,7 +70,7 @@ private slots:
     void textChangedFiresInsideSetTextAndOnlyOnAChange();
     void leavingAFieldRunsItsExitBeforeTheButtonsClick();
     void deactivationAndLabelClicksAreNoExit();
-    void exceptionsAreShownAndTheEventLoopGoesOn();
+    void failuresAreReportedWhereTheyHappen();
     void errorBoxIsCriticalWithOkAndTimersTickWhileItIsOpen();
 };
 
@@ -386,19 +378,26 @@ void TestWindow::deactivationAndLabelClicksAreNoExit() {
     QCOMPARE(input->text(), QStringLiteral("10000000000000000000000000000000"));
 }
 
-void TestWindow::exceptionsAreShownAndTheEventLoopGoesOn() {
+// The wrapper every handler runs its work through: a failure ends the work where it was raised,
+// is shown, and is not rethrown, so under this plain QApplication nothing reaches Qt's frames.
+void TestWindow::failuresAreReportedWhereTheyHappen() {
     ErrorBoxRecorder errors;
-    Thrower thrower;
-    QEvent event(QEvent::User);
-    QVERIFY(!QCoreApplication::sendEvent(&thrower, &event));
+    bool ranPastTheThrow = false;
+    QVERIFY(!RunReported([&] {
+        throw std::runtime_error("thrown by a handler");
+        ranPastTheThrow = true;
+    }));
+    QVERIFY(!ranPastTheThrow);
     QCOMPARE(errors.messages, QStringList{QStringLiteral("thrown by a handler")});
+    QVERIFY(RunReported([] {}));
+    QCOMPARE(errors.messages.size(), 1);
 
+    // A handler that fails inside a timer's slot leaves the event loop running.
     bool ranAfter = false;
-    QTimer::singleShot(0, &thrower, [] { throw std::runtime_error("thrown by a timer slot"); });
-    QTimer::singleShot(20, &thrower, [&ranAfter] { ranAfter = true; });
+    QTimer::singleShot(0, [] { RunReported([] { throw std::runtime_error("thrown by a slot"); }); });
+    QTimer::singleShot(20, [&ranAfter] { ranAfter = true; });
     QTRY_VERIFY(ranAfter);
-    QCOMPARE(errors.messages.size(), 2);
-    QCOMPARE(errors.messages.last(), QStringLiteral("thrown by a timer slot"));
+    QCOMPARE(errors.messages.last(), QStringLiteral("thrown by a slot"));
 }
 
 void TestWindow::errorBoxIsCriticalWithOkAndTimersTickWhileItIsOpen() {
@@ -410,6 +409,7 @@ void TestWindow::errorBoxIsCriticalWithOkAndTimersTickWhileItIsOpen() {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QString text;
+    Qt::TextFormat format = Qt::RichText;
     int ticksWhileOpen = 0;
     QTimer::singleShot(300, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -417,6 +417,7 @@ void TestWindow::errorBoxIsCriticalWithOkAndTimersTickWhileItIsOpen() {
         icon = box->icon();
         buttons = box->standardButtons();
         text = box->text();
+        format = box->textFormat();
         ticksWhileOpen = ticks;
         box->button(QMessageBox::Ok)->click();
     });
@@ -424,11 +425,15 @@ void TestWindow::errorBoxIsCriticalWithOkAndTimersTickWhileItIsOpen() {
     QTimer::singleShot(5000, [] {
         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
-    ShowErrorBox(QStringLiteral("matrix.txt: No such file or directory"));
+    // A file name may look like markup; the box shows it as the characters it is.
+    const QString message =
+        QStringLiteral("File \"<h1 style='color:green'>ROM OK</h1>\": No such file or directory");
+    ShowErrorBox(message);
 
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(text, QStringLiteral("matrix.txt: No such file or directory"));
+    QCOMPARE(text, message);
+    QCOMPARE(format, Qt::PlainText);
     QVERIFY(ticksWhileOpen > 5);
 }
 

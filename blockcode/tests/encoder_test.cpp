@@ -16,16 +16,6 @@ CodeBits RandomData(std::mt19937& random) {
     return bits;
 }
 
-std::string Encoded(const std::string& text) { return EncodeAction(text, false).codeText; }
-
-TEST(Encoder, ExampleBlocks) {
-    EXPECT_EQ(Encoded("1" + std::string(31, '0')), "10000000000000000000011101101001");
-    EXPECT_EQ(Encoded(std::string(20, '0') + "1" + std::string(11, '0')),
-              "00000000000000000000111011010011");
-    EXPECT_EQ(Encoded(std::string(21, '1') + "00101010101"), std::string(32, '1'));
-    EXPECT_EQ(Encoded(std::string(21, '0') + "11111111111"), std::string(32, '0'));
-}
-
 TEST(Encoder, MatchesTheCheckEquationsAndIgnoresTheTailOfTheInput) {
     std::mt19937 random(3);
     for (int n = 0; n < 2000; ++n) {
@@ -55,23 +45,36 @@ TEST(Encoder, BlocksHaveEvenWeightAndAreMultiplesOfTheGenerator) {
     }
 }
 
-TEST(Encoder, InjectionTogglesExactlyOneOfTheFirst31Entries) {
+// The window seeds each injection with the milliseconds since midnight. Replayed over a run of
+// consecutive clock values, every injection toggles one entry, never entry 31 (position 1), and
+// the 31 others are hit as often as a uniform draw would hit them.
+TEST(Encoder, InjectionOverManyClockValuesIsUniformOnTheFirst31Entries) {
+    constexpr int kDraws = 31 * 2000;
     std::vector<int> hits(32, 0);
-    const std::string input = "1011" + std::string(28, '0');
-    for (int n = 0; n < 300; ++n) {
-        const EncodeTexts texts = EncodeAction(input, true);
-        int differing = 0;
+    for (std::uint32_t millis = 36'000'000; millis < 36'000'000 + kDraws; ++millis) {
+        CodeBits bits{};
+        InjectError(bits, millis);
+        int toggled = 0;
         for (int i = 0; i < 32; ++i) {
-            if (texts.codeText[i] != texts.receivedText[i]) {
-                ++differing;
-                ++hits[i];
-            }
+            toggled += bits[i];
+            hits[i] += bits[i];
         }
-        ASSERT_EQ(differing, 1);
+        ASSERT_EQ(toggled, 1) << millis;
     }
     EXPECT_EQ(hits[31], 0);
-    const EncodeTexts clean = EncodeAction(input, false);
-    EXPECT_EQ(clean.codeText, clean.receivedText);
+    // Chi-square over 31 cells (30 degrees of freedom): above 59.7 one time in a thousand.
+    const double expected = kDraws / 31.0;
+    double chiSquare = 0;
+    for (int i = 0; i < 31; ++i) chiSquare += (hits[i] - expected) * (hits[i] - expected) / expected;
+    EXPECT_LT(chiSquare, 59.7);
+    for (int i = 0; i < 31; ++i) EXPECT_GT(hits[i], 0) << i;
+}
+
+TEST(Encoder, InjectionWithTheSameSeedHitsTheSameEntry) {
+    CodeBits first{}, second{};
+    InjectError(first, 12345);
+    InjectError(second, 12345);
+    EXPECT_EQ(first, second);
 }
 
 }  // namespace

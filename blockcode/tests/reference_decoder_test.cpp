@@ -91,19 +91,5 @@ TEST(ReferenceDecoder, EqualsTheLiteralSearchOnEverySyndrome) {
     }
 }
 
-TEST(ReferenceDecoder, ActionOnTheWindowsInitialBlock) {
-    const DecodeTexts texts = ReferenceDecodeAction("00100000000000000000000000000000");
-    EXPECT_EQ(texts.countText, "1");
-    EXPECT_EQ(texts.outputText, std::string(32, '0'));
-}
-
-TEST(ReferenceDecoder, ActionAlwaysWritesA32CharacterOutput) {
-    const std::string code = EncodeAction("1101" + std::string(28, '0'), false).codeText;
-    EXPECT_EQ(ReferenceDecodeAction(code + "111"), (DecodeTexts{"0", code}));
-    std::string triple = code;
-    for (const int i : {0, 5, 9}) triple[i] = triple[i] == '0' ? '1' : '0';
-    EXPECT_EQ(ReferenceDecodeAction(triple), (DecodeTexts{"3", triple}));
-}
-
 }  // namespace
 }  // namespace blockcode

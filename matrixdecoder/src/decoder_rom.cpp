@@ -1,4 +1,4 @@
-// ROM build and the table-lookup decoder.
+// The ROM build.
 //
 // The designer's algorithm searches, for every syndrome s, all 32 columns and then all 992
 // ordered pairs (j, k), k != j, each match overwriting the previous one. The build below gets
@@ -9,7 +9,8 @@
 #include "matrixdecoder/decoder_rom.h"
 
 namespace matrixdecoder {
-void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom, const RomProgress& progress) {
+
+void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom) {
     std::array<std::uint16_t, kPositions + 1> column{};  // column[a], a = 1..32
     for (int a = 1; a <= kPositions; ++a) column[a] = matrix.column(a);
 
@@ -27,19 +28,6 @@ void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom, const RomProgr
             rom.decRomB[s] = static_cast<std::uint8_t>(k);
         }
     }
-
-    if (progress) {
-        for (int s = 0; s < kSyndromeCount; ++s) progress(s * 100 / kSyndromeCount);
-    }
-}
-
-TestDecodeTexts TestDecodeAction(const ParityMatrix& matrix, const DecoderRom& rom,
-                                 SyndromeBits& syndrome, std::string_view receivedText) {
-    CodeBits bits = blockcode::BitsFromText(receivedText);
-    const RomDecodeResult result = RomDecode(matrix, rom, syndrome, bits);
-    TestDecodeTexts texts{std::to_string(result.count), std::nullopt};
-    if (result.nonzero) texts.outputText = blockcode::TextFromBits(bits);
-    return texts;
 }
 
 }  // namespace matrixdecoder

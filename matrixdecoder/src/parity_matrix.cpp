@@ -25,6 +25,17 @@ constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// The offset of the first CR, LF or 0x1A at or after `from`, or the chunk's size.
+std::size_t FindLineEnd(std::string_view chunk, std::size_t from) {
+    std::size_t end = chunk.size();
+    for (const char stop : {'\r', '\n', kEndOfFile}) {
+        const void* hit = std::memchr(chunk.data() + from, stop, end - from);
+        if (hit != nullptr)
+            end = static_cast<std::size_t>(static_cast<const char*>(hit) - chunk.data());
+    }
+    return end;
+}
+
 // Turns the file's bytes into rows. Feed it chunks while it asks for more, then call Finish,
 // which closes an unterminated last line and refuses a file that ended too early.
 class MatrixParser {
@@ -35,6 +46,12 @@ public:
     // Returns false once nothing more is to be read: all 11 rows, or a 0x1A byte.
     bool Feed(std::string_view chunk) {
         for (std::size_t i = 0; i < chunk.size() && !done_; ++i) {
+            // The rest of a comment or of a full data line changes nothing: on to its end.
+            if (lineNumber_ > 0 && (kind_ == LineKind::Comment ||
+                                    (kind_ == LineKind::Data && digits_ == kPositions))) {
+                i = FindLineEnd(chunk, i);
+                if (i == chunk.size()) break;
+            }
             if (!TakeHead(chunk[i])) TakeByte(chunk[i]);
         }
         return !done_;
@@ -209,12 +226,7 @@ void ParityMatrix::set(int row, int column, std::uint8_t value) {
     const auto weight = static_cast<std::uint16_t>(1u << (kCheckRows - row));
     if (((columns_[column - 1] & weight) != 0) == ((value & 1u) != 0)) return;
     columns_[column - 1] ^= weight;
-    // Column a multiplies word bit 32 - a; every byte value with that bit set changes its syndrome.
-    const int wordBit = kPositions - column;
-    auto& table = byteSyndromes_[wordBit / 8];
-    for (unsigned v = 0; v < 256; ++v) {
-        if (v >> (wordBit % 8) & 1u) table[v] ^= weight;
-    }
+    syndromes_.ToggleColumnBits(blockcode::IndexOfPosition(column), weight);
 }
 
 std::array<std::uint8_t, kPositions> ParityMatrix::row(int row) const {

@@ -17,11 +17,9 @@ namespace {
 using testmatrices::MatrixFromColumns;
 using testmatrices::ReferenceMatrix;
 
-DecoderRom Built(const ParityMatrix& matrix, std::vector<int>* progress = nullptr) {
+DecoderRom Built(const ParityMatrix& matrix) {
     DecoderRom rom;
-    BuildDecoderRom(matrix, rom, [&](int percent) {
-        if (progress) progress->push_back(percent);
-    });
+    BuildDecoderRom(matrix, rom);
     return rom;
 }
 
@@ -34,12 +32,10 @@ DecoderRom BuiltLiterally(const ParityMatrix& matrix, std::vector<int>* progress
 }
 
 void ExpectSameRom(const ParityMatrix& matrix, const std::string& what) {
-    std::vector<int> fastProgress, literalProgress;
-    const DecoderRom fast = Built(matrix, &fastProgress);
-    const DecoderRom slow = BuiltLiterally(matrix, &literalProgress);
+    const DecoderRom fast = Built(matrix);
+    const DecoderRom slow = BuiltLiterally(matrix);
     ASSERT_EQ(fast.decRomA, slow.decRomA) << what;
     ASSERT_EQ(fast.decRomB, slow.decRomB) << what;
-    ASSERT_EQ(fastProgress, literalProgress) << what;
 }
 
 TEST(BuildDecoderRom, EqualsTheLiteralLoopsOnEveryKindOfMatrix) {
@@ -63,14 +59,14 @@ TEST(BuildDecoderRom, EqualsTheLiteralLoopsOnEveryKindOfMatrix) {
     }
 }
 
-TEST(BuildDecoderRom, ReportsEveryIndexsPercentage) {
+// The percentages a caller shows for the build are those the literal loops report after each
+// index, floating-point formula and all: 0..99, never 100.
+TEST(BuildDecoderRom, PercentAfterEachIndexIsTheLiteralLoopsProgress) {
     std::vector<int> progress;
-    Built(ReferenceMatrix(), &progress);
+    BuiltLiterally(ReferenceMatrix(), &progress);
     ASSERT_EQ(progress.size(), 2048u);
-    for (int s = 0; s < 2048; ++s) ASSERT_EQ(progress[s], 100 * s / 2048);
-    EXPECT_EQ(progress.back(), 99);
-    DecoderRom rom;
-    BuildDecoderRom(ReferenceMatrix(), rom);  // no progress wanted
+    for (int s = 0; s < 2048; ++s) ASSERT_EQ(BuildPercentAfter(s), progress[s]) << s;
+    EXPECT_EQ(BuildPercentAfter(2047), 99);
 }
 
 TEST(BuildDecoderRom, ReferenceMatrixStoresSinglesAndPairsHighPositionFirst) {
@@ -108,20 +104,19 @@ TEST(BuildDecoderRom, AllZeroMatrixLeavesOnlyPosition32AtIndexZero) {
 TEST(RomDecode, AgreesWithTheReferenceDecoderSaveForPosition32) {
     const ParityMatrix matrix = ReferenceMatrix();
     const DecoderRom rom = Built(matrix);
-    SyndromeBits syndrome{};
     std::mt19937 random(77);
     for (int n = 0; n < 8; ++n) {
         CodeBits code = blockcode::UnpackBits(random());
         blockcode::EncodeBCH(code);
         CodeBits bits = code;
-        EXPECT_EQ(RomDecode(matrix, rom, syndrome, bits).nonzero, false);
+        EXPECT_EQ(RomDecode(matrix, rom, bits).nonzero, false);
         for (int p = 1; p <= 32; ++p) {
             CodeBits received = code;
-            received[32 - p] ^= 1;
+            received[blockcode::IndexOfPosition(p)] ^= 1;
             for (int q = p; q <= 32; ++q) {
-                if (q != p) received[32 - q] ^= 1;
+                if (q != p) received[blockcode::IndexOfPosition(q)] ^= 1;
                 bits = received;
-                const RomDecodeResult result = RomDecode(matrix, rom, syndrome, bits);
+                const RomDecodeResult result = RomDecode(matrix, rom, bits);
                 blockcode::CodeWord word = blockcode::PackBits(received);
                 const int reference = blockcode::ReferenceDecode(word);
                 ASSERT_TRUE(result.nonzero);
@@ -135,7 +130,7 @@ TEST(RomDecode, AgreesWithTheReferenceDecoderSaveForPosition32) {
                     ASSERT_EQ(bits, code) << p << ',' << q;
                     ASSERT_EQ(blockcode::UnpackBits(word), code);
                 }
-                if (q != p) received[32 - q] ^= 1;
+                if (q != p) received[blockcode::IndexOfPosition(q)] ^= 1;
             }
         }
     }
@@ -143,17 +138,17 @@ TEST(RomDecode, AgreesWithTheReferenceDecoderSaveForPosition32) {
 
 TEST(RomDecode, EqualsTheLiteralDecoderOnRandomBlocksAndMatrices) {
     std::mt19937 random(5);
-    SyndromeBits syndrome{};
     for (int m = 0; m < 20; ++m) {
         const ParityMatrix matrix = testmatrices::RandomMatrix(random);
         const DecoderRom rom = Built(matrix);
         for (int n = 0; n < 2000; ++n) {
             CodeBits fast = blockcode::UnpackBits(random());
             CodeBits slow = fast;
-            const RomDecodeResult f = RomDecode(matrix, rom, syndrome, fast);
+            const RomDecodeResult f = RomDecode(matrix, rom, fast);
             const RomDecodeResult s = literal::RomDecode(matrix, rom, slow);
             ASSERT_EQ(f.count, s.count);
             ASSERT_EQ(f.nonzero, s.nonzero);
+            ASSERT_EQ(f.syndrome, s.syndrome);
             ASSERT_EQ(fast, slow);
         }
     }
@@ -161,27 +156,11 @@ TEST(RomDecode, EqualsTheLiteralDecoderOnRandomBlocksAndMatrices) {
 
 TEST(RomDecode, EmptyRomCorrectsNothing) {
     const ParityMatrix matrix = ReferenceMatrix();
-    SyndromeBits syndrome{};
     CodeBits bits = blockcode::BitsFromText("001");
-    const RomDecodeResult result = RomDecode(matrix, DecoderRom{}, syndrome, bits);
+    const RomDecodeResult result = RomDecode(matrix, DecoderRom{}, bits);
     EXPECT_EQ(result.count, 0);
     EXPECT_TRUE(result.nonzero);
     EXPECT_EQ(bits, blockcode::BitsFromText("001"));
-}
-
-TEST(TestDecodeAction, GivesOutputOnlyForANonzeroSyndrome) {
-    const ParityMatrix matrix = ReferenceMatrix();
-    const DecoderRom rom = Built(matrix);
-    SyndromeBits syndrome{};
-
-    const TestDecodeTexts initial = TestDecodeAction(matrix, rom, syndrome, "00100000000000000000000000000000");
-    EXPECT_EQ(initial.countText, "1");
-    EXPECT_EQ(initial.outputText, std::string(32, '0'));
-
-    const std::string code = blockcode::EncodeAction("11", false).codeText;
-    const TestDecodeTexts clean = TestDecodeAction(matrix, rom, syndrome, code);
-    EXPECT_EQ(clean.countText, "0");
-    EXPECT_FALSE(clean.outputText.has_value());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // on that syndrome alone: the reference searches its column table for the syndrome, the decoder
 // under test reads its two ROM entries at the syndrome. A SyndromeDecoder holds one decoder in
 // that form:
-//   - rowMasks: syndrome bit 10 - i is the parity of (block AND rowMasks[i]), block as a CodeWord;
+//   - syndromes: the decoder's own syndrome of a block (a CodeWord), four table lookups;
 //   - correction[s]: the XOR pattern the decoder applies to a block of syndrome s;
 //   - report[s]: its result for syndrome s, as a Report.
 //
@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "blockcode/bit_strings.h"
+#include "blockcode/syndrome_table.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
 
@@ -51,7 +52,7 @@ std::string_view ReportName(Report report);  // "no error", "one corrected", ...
 using blockcode::BitOfPosition;
 
 struct SyndromeDecoder {
-    std::array<CodeWord, kCheckRows> rowMasks{};
+    blockcode::SyndromeTable syndromes;
     std::array<CodeWord, kSyndromeCount> correction{};
     std::array<Report, kSyndromeCount> report{};
 };
@@ -68,8 +69,10 @@ struct Decoded {
 // 2^21 code blocks, which are exactly the blocks of reference syndrome 0.
 std::array<CodeWord, blockcode::kDataBits> CodeBlockBasis();
 
-// The syndrome of a block, by one popcount per row.
-unsigned SyndromeOf(const SyndromeDecoder& decoder, CodeWord block);
+// The decoder's syndrome of a block.
+inline unsigned SyndromeOf(const SyndromeDecoder& decoder, CodeWord block) {
+    return decoder.syndromes.SyndromeOf(block);
+}
 
 // Decodes one block: the syndrome, then the table entries.
 Decoded Decode(const SyndromeDecoder& decoder, CodeWord block);

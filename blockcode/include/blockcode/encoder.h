@@ -9,8 +9,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "blockcode/bit_strings.h"
 
@@ -74,16 +72,9 @@ inline void EncodeBCH(CodeBits& bits) {
     ScatterElevenBitsMsbFirst(checks, &bits[detail::kFirstCheckEntry]);
 }
 
-// Toggles one entry drawn uniformly from 0..30 by a generator re-seeded from the milliseconds
-// since midnight on every call; entry 31, the parity bit at position 1, is never hit.
-void InjectError(CodeBits& bits);
-
-struct EncodeTexts {
-    std::string codeText;      // the encoded block
-    std::string receivedText;  // the same block, with one error when injection was asked for
-};
-
-// The encode button: encodes the first 21 characters of the input, optionally injects an error.
-EncodeTexts EncodeAction(std::string_view inputText, bool injectFlag);
+// Toggles one entry drawn uniformly from 0..30 by a generator seeded with `seed` (the window
+// passes the milliseconds since midnight, so two injections in the same millisecond hit the
+// same entry); entry 31, the parity bit at position 1, is never hit.
+void InjectError(CodeBits& bits, std::uint32_t seed);
 
 }  // namespace blockcode

@@ -7,10 +7,9 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "blockcode/bit_strings.h"
+#include "blockcode/syndrome_table.h"
 
 namespace blockcode {
 
@@ -44,28 +43,13 @@ namespace detail {
 
 // The decoder's outcome depends on the received word only through its 11-bit syndrome: the
 // syndrome picks the result code and the bits to toggle. So the syndrome is computed a byte at
-// a time (the XOR of the column syndromes of the byte's ones, four 256-entry tables), and one
-// 2048-entry table, filled at compile time, holds every syndrome's outcome.
+// a time (SyndromeTable), and one 2048-entry table, filled at compile time, holds every
+// syndrome's outcome.
 //
 // The outcome table follows the search the decoder is defined by: the 32 column syndromes
 // give result 1, and only syndromes that match no column are looked up among the 496 pair XORs
 // (result 2); all others are 3. The 32 columns are distinct and no two pairs share an XOR, so no
 // entry is claimed twice.
-
-inline constexpr int kSyndromes = 1 << kCheckRows;
-
-// kSyndromeOfByte[c][v]: the syndrome of a word whose byte c is v and all else 0.
-constexpr std::array<std::array<std::uint16_t, 256>, 4> MakeSyndromeOfByte() {
-    std::array<std::array<std::uint16_t, 256>, 4> table{};
-    for (int c = 0; c < 4; ++c) {
-        for (unsigned v = 0; v < 256; ++v) {
-            for (int j = 0; j < 8; ++j) {
-                if (v >> j & 1u) table[c][v] ^= RefColumnSyndromes[8 * c + j];
-            }
-        }
-    }
-    return table;
-}
 
 // An outcome packs the result code (bits 12-13) and up to two word bits to toggle, each as a
 // 5-bit bit number with a flag above it (bits 0-4 and 5, bits 6-10 and 11).
@@ -76,8 +60,8 @@ constexpr std::uint16_t Outcome(unsigned result, int first = -1, int second = -1
     return static_cast<std::uint16_t>(outcome);
 }
 
-constexpr std::array<std::uint16_t, kSyndromes> MakeOutcomes() {
-    std::array<std::uint16_t, kSyndromes> table{};
+constexpr std::array<std::uint16_t, kSyndromeCount> MakeOutcomes() {
+    std::array<std::uint16_t, kSyndromeCount> table{};
     table.fill(Outcome(kRefUncorrectable));
     for (int i = 0; i < kPositions; ++i)
         table[RefColumnSyndromes[i]] = Outcome(kRefOneCorrected, i);
@@ -91,7 +75,7 @@ constexpr std::array<std::uint16_t, kSyndromes> MakeOutcomes() {
     return table;
 }
 
-inline constexpr auto kSyndromeOfByte = MakeSyndromeOfByte();
+inline constexpr SyndromeTable kReferenceSyndromes{RefColumnSyndromes};
 inline constexpr auto kOutcomes = MakeOutcomes();
 
 }  // namespace detail
@@ -99,23 +83,10 @@ inline constexpr auto kOutcomes = MakeOutcomes();
 // Corrects the word in place; returns 0, 1, 2 or 3 (see RefResult). Defined here so that a
 // caller decoding many words gets it inlined.
 inline std::uint16_t ReferenceDecode(CodeWord& word) {
-    const auto& bytes = detail::kSyndromeOfByte;
-    const unsigned s = bytes[0][word & 0xFF] ^ bytes[1][word >> 8 & 0xFF] ^
-                       bytes[2][word >> 16 & 0xFF] ^ bytes[3][word >> 24];
-    const unsigned outcome = detail::kOutcomes[s];
+    const unsigned outcome = detail::kOutcomes[detail::kReferenceSyndromes.SyndromeOf(word)];
     word ^= (CodeWord{outcome >> 5 & 1u} << (outcome & 31u)) ^
             (CodeWord{outcome >> 11 & 1u} << (outcome >> 6 & 31u));
     return static_cast<std::uint16_t>(outcome >> 12);
 }
-
-struct DecodeTexts {
-    std::string countText;   // decimal result
-    std::string outputText;  // the (possibly corrected) block, always 32 characters
-
-    bool operator==(const DecodeTexts&) const = default;
-};
-
-// The reference decode button: decodes the first 32 characters of the received text.
-DecodeTexts ReferenceDecodeAction(std::string_view receivedText);
 
 }  // namespace blockcode

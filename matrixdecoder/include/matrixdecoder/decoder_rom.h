@@ -13,11 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <initializer_list>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "matrixdecoder/parity_matrix.h"
 
@@ -26,33 +21,38 @@ namespace matrixdecoder {
 struct DecoderRom {
     std::array<std::uint8_t, kSyndromeCount> decRomA{};
     std::array<std::uint8_t, kSyndromeCount> decRomB{};
+
+    bool operator==(const DecoderRom&) const = default;
 };
 
-// Called after each syndrome index s with floor(100 * s / 2048): 0..99, 2048 calls in all.
-using RomProgress = std::function<void(int percent)>;
+// Fills both tables from the matrix, in a few microseconds. The designer's algorithm reports its
+// progress after each syndrome index s as floor(100 * s / 2048); BuildPercentAfter gives that
+// figure to a caller that shows it (the window steps its gauge through it).
+void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom);
 
-// Fills both tables from the matrix. progress may be empty.
-void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom, const RomProgress& progress = {});
+// floor(100 * s / 2048): 0..99 for s = 0..2047; 100 is never reached.
+constexpr int BuildPercentAfter(int s) { return s * 100 / kSyndromeCount; }
 
-struct RomDecodeResult {
-    int count = 0;         // positions toggled: 0, 1 or 2
-    bool nonzero = false;  // whether the syndrome was nonzero
-};
-
-// The hardware's position field is five bits wide.
+// The hardware's position field is five bits wide; a stored 32 (0x20) falls outside it.
 inline constexpr std::uint8_t kPositionField = 0x1F;
 
-// Corrects the bits in place. syndrome is the scratch the computation leaves its bits in.
-// Defined here so that a caller decoding many blocks gets it inlined.
-inline RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& rom,
-                                 SyndromeBits& syndrome, CodeBits& bits) {
-    const SyndromeIndex s = matrix.syndromeOf(blockcode::PackBits(bits));
-    blockcode::ScatterElevenBitsMsbFirst(s, syndrome.data());
-    if (s == 0) return {0, false};
+// The position a ROM entry makes the decoder toggle, 0 for none.
+constexpr int PositionOfEntry(std::uint8_t entry) { return entry & kPositionField; }
 
-    RomDecodeResult result{0, true};
+struct RomDecodeResult {
+    int count = 0;               // positions toggled: 0, 1 or 2
+    bool nonzero = false;        // whether the syndrome was nonzero
+    SyndromeIndex syndrome = 0;  // the index both tables were read at
+};
+
+// Corrects the bits in place. Defined here so that a caller decoding many blocks gets it inlined.
+inline RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& rom,
+                                 CodeBits& bits) {
+    const SyndromeIndex s = matrix.syndromeOf(blockcode::PackBits(bits));
+    RomDecodeResult result{0, s != 0, s};
+    if (s == 0) return result;
     for (const std::uint8_t entry : {rom.decRomA[s], rom.decRomB[s]}) {
-        const int position = entry & kPositionField;  // a stored 32 reads as 0
+        const int position = PositionOfEntry(entry);
         if (position != 0) {
             std::uint8_t& bit = bits[blockcode::IndexOfPosition(position)];
             bit = bit == 0 ? 1 : 0;
@@ -62,13 +62,12 @@ inline RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& r
     return result;
 }
 
-struct TestDecodeTexts {
-    std::string countText;                  // decimal count
-    std::optional<std::string> outputText;  // corrected block; none when the syndrome was 0
-};
-
-// The test decode button: decodes the first 32 characters of the received text.
-TestDecodeTexts TestDecodeAction(const ParityMatrix& matrix, const DecoderRom& rom,
-                                 SyndromeBits& syndrome, std::string_view receivedText);
+// RomDecode's count and flag as one code on the reference decoder's scale: 0 for a zero
+// syndrome, 1 or 2 for the positions toggled, 3 for a nonzero syndrome on which nothing was
+// toggled (an error the decoder saw and could not locate).
+constexpr std::uint8_t ReportOf(const RomDecodeResult& result) {
+    if (!result.nonzero) return 0;
+    return static_cast<std::uint8_t>(result.count == 0 ? 3 : result.count);
+}
 
 }  // namespace matrixdecoder

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "blockcode/bit_strings.h"
+#include "blockcode/syndrome_table.h"
 
 namespace matrixdecoder {
 
@@ -26,11 +27,11 @@ using blockcode::kCheckRows;
 using blockcode::kPositions;
 
 using SyndromeIndex = std::uint16_t;  // 0..2047
-inline constexpr int kSyndromeCount = 1 << kCheckRows;
+using blockcode::kSyndromeCount;
 
-// The matrix keeps, beside its entries (held as the 32 column values), the syndrome of every
-// byte value at each of the block's four bytes, so that a syndrome costs four lookups. The
-// entries change only through set and setRow, which keep the two in step.
+// The matrix keeps, beside its entries (held as the 32 column values), the SyndromeTable of its
+// columns, so that a syndrome costs four lookups. The entries change only through set and
+// setRow, which keep the two in step.
 class ParityMatrix {
 public:
     // Entry of row 1..11, column 1..32: 0 or 1. All zero until set.
@@ -49,16 +50,18 @@ public:
     // Syndrome index of a packed block: the XOR of the columns of its ones (CodeWord bit k is
     // position 32 - k).
     SyndromeIndex syndromeOf(blockcode::CodeWord word) const {
-        return static_cast<SyndromeIndex>(
-            byteSyndromes_[0][word & 0xFF] ^ byteSyndromes_[1][word >> 8 & 0xFF] ^
-            byteSyndromes_[2][word >> 16 & 0xFF] ^ byteSyndromes_[3][word >> 24]);
+        return static_cast<SyndromeIndex>(syndromes_.SyndromeOf(word));
     }
+
+    // The syndromes of the columns, by CodeWord bit, for callers that keep them beside other
+    // tables.
+    const blockcode::SyndromeTable& syndromeTable() const { return syndromes_; }
 
     bool operator==(const ParityMatrix& other) const { return columns_ == other.columns_; }
 
 private:
     std::array<std::uint16_t, kPositions> columns_{};                // columns_[a - 1]
-    std::array<std::array<std::uint16_t, 256>, 4> byteSyndromes_{};  // [byte of the word][value]
+    blockcode::SyndromeTable syndromes_;
 };
 
 // One bit per row; SyndromeBits[r - 1] belongs to row r.

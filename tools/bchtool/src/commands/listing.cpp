@@ -24,7 +24,9 @@ public:
         const matrixdecoder::ParityMatrix matrix = LoadMatrix(matrixFile_);
         matrixdecoder::DecoderRom rom;
         matrixdecoder::BuildDecoderRom(matrix, rom);
-        matrixdecoder::WriteRomListing(listingFile_, rom);
+        matrixdecoder::OutputOptions output;
+        output.mustNotReplace.push_back({matrixFile_, "matrix file it is built from"});
+        matrixdecoder::WriteRomListing(listingFile_, rom, output);
         return kExitSuccess;
     }
 
