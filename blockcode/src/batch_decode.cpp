@@ -1,16 +1,110 @@
-// The reference decoder over a span of blocks.
+// The batch decoders' scalar path and the choice of path.
 #include "blockcode/batch_decode.h"
 
 #include <cassert>
 
-#include "blockcode/reference_decoder.h"
+#include "batch_paths.h"
 
 namespace blockcode {
+namespace {
+
+// Toggling bit 32 of a 64-bit one and keeping the low 32 bits toggles nothing, so kNoBit needs
+// no branch.
+void DecodeScalar(const SyndromeBatchDecoder& decoder, CodeWord* words, std::uint8_t* results,
+                  std::size_t count) {
+    const std::uint32_t* outcomes = decoder.outcomes();
+    for (std::size_t i = 0; i < count; ++i) {
+        const CodeWord word = words[i];
+        const std::uint32_t outcome = outcomes[decoder.syndromeOf(word)];
+        words[i] = word ^ static_cast<CodeWord>(std::uint64_t{1} << (outcome & 63u)) ^
+                   static_cast<CodeWord>(std::uint64_t{1} << (outcome >> 6 & 63u));
+        results[i] = static_cast<std::uint8_t>(outcome >> 12);
+    }
+}
+
+bool ProcessorHas(BatchPath path) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    switch (path) {
+        case BatchPath::kScalar:
+            return true;
+        case BatchPath::kAvx2:
+            return __builtin_cpu_supports("avx2");
+        case BatchPath::kAvx512Gfni:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                   __builtin_cpu_supports("gfni");
+    }
+    return false;
+#else
+    return path == BatchPath::kScalar;
+#endif
+}
+
+}  // namespace
+
+std::string_view BatchPathName(BatchPath path) {
+    switch (path) {
+        case BatchPath::kScalar:
+            return "scalar";
+        case BatchPath::kAvx2:
+            return "AVX2";
+        case BatchPath::kAvx512Gfni:
+            return "AVX-512 GFNI/VBMI";
+    }
+    return "?";
+}
+
+bool BatchPathRuns(BatchPath path) {
+    switch (path) {
+        case BatchPath::kScalar:
+            return true;
+        case BatchPath::kAvx2:
+            return detail::HasAvx2Code() && ProcessorHas(path);
+        case BatchPath::kAvx512Gfni:
+            return detail::HasAvx512GfniCode() && ProcessorHas(path);
+    }
+    return false;
+}
+
+std::vector<BatchPath> RunnableBatchPaths() {
+    std::vector<BatchPath> paths;
+    for (const BatchPath path : {BatchPath::kScalar, BatchPath::kAvx2, BatchPath::kAvx512Gfni}) {
+        if (BatchPathRuns(path)) paths.push_back(path);
+    }
+    return paths;
+}
+
+BatchPath FastestBatchPath() {
+    static const BatchPath fastest = RunnableBatchPaths().back();
+    return fastest;
+}
+
+void SyndromeBatchDecoder::Decode(std::span<CodeWord> words, std::span<std::uint8_t> results,
+                                  BatchPath path) const {
+    assert(words.size() == results.size());
+    assert(BatchPathRuns(path));
+    std::size_t done = 0;
+    switch (path) {
+        case BatchPath::kScalar:
+            break;
+        case BatchPath::kAvx2:
+            done = detail::DecodeAvx2(*this, words.data(), results.data(), words.size());
+            break;
+        case BatchPath::kAvx512Gfni:
+            done = detail::DecodeAvx512Gfni(*this, words.data(), results.data(), words.size());
+            break;
+    }
+    DecodeScalar(*this, words.data() + done, results.data() + done, words.size() - done);
+}
 
 void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results) {
-    assert(words.size() == results.size());
-    for (std::size_t i = 0; i < words.size(); ++i)
-        results[i] = static_cast<std::uint8_t>(ReferenceDecode(words[i]));
+    detail::kReferenceBatchDecoder.Decode(words, results);
+}
+
+void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results,
+                          BatchPath path) {
+    detail::kReferenceBatchDecoder.Decode(words, results, path);
 }
 
 }  // namespace blockcode

@@ -1,32 +1,47 @@
-// The decoder under test over a span of blocks.
+// The decoder under test over a span of blocks: its tables for the batch decoder.
 #include "matrixdecoder/batch_decode.h"
 
-#include <cassert>
-
 namespace matrixdecoder {
+namespace {
+
+blockcode::BitSyndromes SyndromesOfBits(const ParityMatrix& matrix) {
+    blockcode::BitSyndromes syndromes{};
+    for (int k = 0; k < kPositions; ++k)
+        syndromes[k] = matrix.syndromeOf(blockcode::CodeWord{1} << k);
+    return syndromes;
+}
+
+// RomDecode at every syndrome: nothing at 0, else each entry's five-bit position, if not 0.
+blockcode::BatchOutcomes OutcomesOf(const DecoderRom& rom) {
+    blockcode::BatchOutcomes outcomes{};
+    outcomes[0] = blockcode::PackBatchOutcome(0);
+    for (int s = 1; s < kSyndromeCount; ++s) {
+        unsigned bits[2] = {blockcode::kNoBit, blockcode::kNoBit};
+        unsigned count = 0;
+        for (const std::uint8_t entry : {rom.decRomA[s], rom.decRomB[s]}) {
+            const int position = PositionOfEntry(entry);
+            if (position != 0)
+                bits[count++] = static_cast<unsigned>(blockcode::IndexOfPosition(position));
+        }
+        outcomes[s] = blockcode::PackBatchOutcome(count == 0 ? 3 : count, bits[0], bits[1]);
+    }
+    return outcomes;
+}
+
+}  // namespace
 
 BatchDecoderUnderTest::BatchDecoderUnderTest(const ParityMatrix& matrix, const DecoderRom& rom)
-    : matrix_(matrix) {
-    for (int s = 1; s < kSyndromeCount; ++s) {
-        int count = 0;
-        for (const std::uint8_t entry : {rom.decRomA[s], rom.decRomB[s]}) {
-            const int position = entry & kPositionField;
-            if (position == 0) continue;
-            toggles_[s] ^= blockcode::BitOfPosition(position);
-            ++count;
-        }
-        reports_[s] = static_cast<std::uint8_t>(count == 0 ? 3 : count);
-    }
-}
+    : decoder_(SyndromesOfBits(matrix), OutcomesOf(rom)) {}
 
 void BatchDecoderUnderTest::Decode(std::span<blockcode::CodeWord> words,
                                    std::span<std::uint8_t> reports) const {
-    assert(words.size() == reports.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const SyndromeIndex s = matrix_.syndromeOf(words[i]);
-        words[i] ^= toggles_[s];
-        reports[i] = reports_[s];
-    }
+    decoder_.Decode(words, reports);
+}
+
+void BatchDecoderUnderTest::Decode(std::span<blockcode::CodeWord> words,
+                                   std::span<std::uint8_t> reports,
+                                   blockcode::BatchPath path) const {
+    decoder_.Decode(words, reports, path);
 }
 
 }  // namespace matrixdecoder

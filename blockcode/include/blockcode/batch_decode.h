@@ -1,17 +1,156 @@
-// The reference decoder over many packed blocks at once, for sweeps over millions of blocks
-// (the brute force, the channel simulation). Every block gets exactly what ReferenceDecode gives
-// it; the work is spread over the widest vector unit the processor offers, chosen at run time.
+// Decoders over many packed blocks at once, for sweeps over millions of blocks (the brute force,
+// the channel simulation).
+//
+// Both decoders of the bench decide from an 11-bit syndrome alone, and the syndrome is a linear
+// function of the 32-bit block. A SyndromeBatchDecoder holds one such decoder in tables:
+//   - the syndrome of each single bit (the matrix's columns), spread into three lookup tables of
+//     the block's 11-, 11- and 10-bit pieces for the scalar path, and into the 8x8 bit matrices
+//     the AVX-512 path multiplies bytes with (GF2P8AFFINEQB);
+//   - for each of the 2048 syndromes a packed outcome: the bit numbers of up to two bits to
+//     toggle and the result code (see PackBatchOutcome).
+// Decode corrects every block in place and writes its result code beside it.
+//
+// Paths, chosen at run time (FastestBatchPath) and all giving the same results:
+//   - scalar: three table lookups and one outcome lookup per block, on any processor;
+//   - AVX2 (Highway): the same lookups as gathers, eight blocks a step;
+//   - AVX-512 with GFNI and VBMI: sixteen blocks a step; one byte permutation groups the blocks'
+//     bytes by position, two affine multiplies give each byte's share of the syndrome, and a
+//     gather fetches the outcomes.
+//
+// ReferenceDecodeBatch is the reference decoder in this form: every block gets exactly what
+// ReferenceDecode gives it.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "blockcode/bit_strings.h"
+#include "blockcode/reference_decoder.h"
 
 namespace blockcode {
+
+enum class BatchPath : std::uint8_t {
+    kScalar = 0,
+    kAvx2 = 1,        // AVX2 through Highway
+    kAvx512Gfni = 2,  // AVX-512 F/BW/VL with VBMI and GFNI
+};
+
+std::string_view BatchPathName(BatchPath path);  // "scalar", "AVX2", "AVX-512 GFNI/VBMI"
+
+// Whether this processor and this build can run the path. The scalar path always runs.
+bool BatchPathRuns(BatchPath path);
+
+// Every path that runs here, scalar first.
+std::vector<BatchPath> RunnableBatchPaths();
+
+// The widest path that runs here, determined on the first call.
+BatchPath FastestBatchPath();
+
+// A bit number that names no bit: toggling it changes nothing.
+inline constexpr unsigned kNoBit = 32;
+
+// An outcome: the CodeWord bit numbers (0..31, or kNoBit) of the two bits to toggle in bits 0-5
+// and 6-11, the result code (0..3) in bits 12-13. Toggling the same bit twice leaves it as it was.
+constexpr std::uint32_t PackBatchOutcome(unsigned result, unsigned firstBit = kNoBit,
+                                         unsigned secondBit = kNoBit) {
+    return firstBit | secondBit << 6 | result << 12;
+}
+
+inline constexpr int kBatchSyndromes = 1 << kCheckRows;
+
+using BatchOutcomes = std::array<std::uint32_t, kBatchSyndromes>;
+using BitSyndromes = std::array<std::uint16_t, kPositions>;  // [CodeWord bit number]
+
+class SyndromeBatchDecoder {
+public:
+    // syndromeOfBit[k] is the syndrome of the block whose only 1 is bit k; outcomes[s] what the
+    // decoder does with a block of syndrome s.
+    constexpr SyndromeBatchDecoder(const BitSyndromes& syndromeOfBit, const BatchOutcomes& outcomes)
+        : outcomes_(outcomes) {
+        for (int piece = 0; piece < 3; ++piece) {
+            for (unsigned v = 1; v < kPieceValues; ++v) {
+                const int low = std::countr_zero(v);
+                const int bit = kPieceBits * piece + low;
+                const std::uint16_t step = bit < kPositions ? syndromeOfBit[bit] : 0;
+                pieceSyndromes_[kPieceValues * piece + v] =
+                    pieceSyndromes_[kPieceValues * piece + (v & (v - 1))] ^ step;
+            }
+        }
+        // Qword lane q of the AVX-512 path holds byte q / 2 of eight blocks. Byte 7 - i of an
+        // affine matrix selects the input bits whose XOR is output bit i.
+        for (int q = 0; q < 8; ++q) {
+            const int byte = q / 2;
+            for (int i = 0; i < 8; ++i) {
+                std::uint64_t lowRow = 0, highRow = 0;
+                for (int j = 0; j < 8; ++j) {
+                    const unsigned column = syndromeOfBit[8 * byte + j];
+                    lowRow |= std::uint64_t{column >> i & 1u} << j;
+                    highRow |= std::uint64_t{column >> (8 + i) & 1u} << j;
+                }
+                affineLow_[q] |= lowRow << 8 * (7 - i);
+                affineHigh_[q] |= (i < kCheckRows - 8 ? highRow : 0) << 8 * (7 - i);
+            }
+        }
+    }
+
+    // words[i] is corrected in place and results[i] receives its result code; the two spans
+    // must be of the same size. The path must run here (BatchPathRuns).
+    void Decode(std::span<CodeWord> words, std::span<std::uint8_t> results,
+                BatchPath path = FastestBatchPath()) const;
+
+    // The syndrome of one block, as the scalar path computes it.
+    constexpr unsigned syndromeOf(CodeWord word) const {
+        return pieceSyndromes_[word & (kPieceValues - 1)] ^
+               pieceSyndromes_[kPieceValues + (word >> kPieceBits & (kPieceValues - 1))] ^
+               pieceSyndromes_[2 * kPieceValues + (word >> 2 * kPieceBits)];
+    }
+
+    static constexpr int kPieceBits = 11;
+    static constexpr unsigned kPieceValues = 1u << kPieceBits;
+
+    // The tables, for the vector paths.
+    const std::uint16_t* pieceSyndromes() const { return pieceSyndromes_.data(); }
+    const std::uint32_t* outcomes() const { return outcomes_.data(); }
+    const std::array<std::uint64_t, 8>& affineLow() const { return affineLow_; }
+    const std::array<std::uint64_t, 8>& affineHigh() const { return affineHigh_; }
+
+private:
+    // Three pieces of 2048 entries (the third uses 1024), and two entries of padding so that a
+    // four-byte gather at the last entry stays inside the array.
+    std::array<std::uint16_t, 3 * kPieceValues + 2> pieceSyndromes_{};
+    BatchOutcomes outcomes_{};
+    std::array<std::uint64_t, 8> affineLow_{};   // syndrome bits 0..7
+    std::array<std::uint64_t, 8> affineHigh_{};  // syndrome bits 8..10
+};
+
+namespace detail {
+
+constexpr BatchOutcomes MakeReferenceBatchOutcomes() {
+    BatchOutcomes outcomes{};
+    for (int s = 0; s < kBatchSyndromes; ++s) {
+        const unsigned o = kOutcomes[s];
+        const unsigned first = o >> 5 & 1u ? o & 31u : kNoBit;
+        const unsigned second = o >> 11 & 1u ? o >> 6 & 31u : kNoBit;
+        outcomes[s] = PackBatchOutcome(o >> 12, first, second);
+    }
+    return outcomes;
+}
+
+inline constexpr SyndromeBatchDecoder kReferenceBatchDecoder{RefColumnSyndromes,
+                                                             MakeReferenceBatchOutcomes()};
+
+}  // namespace detail
 
 // words[i] is corrected in place and results[i] receives ReferenceDecode's result code (0..3).
 // The two spans must be of the same size.
 void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results);
+
+// The same on a chosen path, which must run here (BatchPathRuns).
+void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results,
+                          BatchPath path);
 
 }  // namespace blockcode

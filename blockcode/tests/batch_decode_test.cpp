@@ -1,0 +1,148 @@
+#include "blockcode/batch_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "blockcode/encoder.h"
+#include "blockcode/reference_decoder.h"
+
+namespace blockcode {
+
+void PrintTo(BatchPath path, std::ostream* out) { *out << BatchPathName(path); }
+
+namespace {
+
+CodeWord RandomCodeWord(std::mt19937& random) {
+    CodeBits bits = UnpackBits(random());
+    EncodeBCH(bits);
+    return PackBits(bits);
+}
+
+// Every error pattern of weight 0..3 on each of a few random code blocks: 5489 blocks each, so
+// the vector paths also end on a partial step.
+std::vector<CodeWord> ErrorPatternsOnCodeWords(int codeWords, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<CodeWord> words;
+    for (int n = 0; n < codeWords; ++n) {
+        const CodeWord code = RandomCodeWord(random);
+        words.push_back(code);
+        for (int i = 0; i < 32; ++i) {
+            words.push_back(code ^ CodeWord{1} << i);
+            for (int j = i + 1; j < 32; ++j) {
+                words.push_back(code ^ CodeWord{1} << i ^ CodeWord{1} << j);
+                for (int k = j + 1; k < 32; ++k)
+                    words.push_back(code ^ CodeWord{1} << i ^ CodeWord{1} << j ^ CodeWord{1} << k);
+            }
+        }
+    }
+    return words;
+}
+
+std::vector<CodeWord> RandomWords(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<CodeWord> words(count);
+    for (CodeWord& word : words) word = random();
+    return words;
+}
+
+// Decodes the words on the path and expects, block by block, what ReferenceDecode gives.
+void ExpectSameAsReferenceDecode(const std::vector<CodeWord>& received, BatchPath path) {
+    std::vector<CodeWord> words = received;
+    std::vector<std::uint8_t> results(words.size(), 0xEE);
+    ReferenceDecodeBatch(words, results, path);
+    for (std::size_t i = 0; i < received.size(); ++i) {
+        CodeWord expected = received[i];
+        const std::uint16_t result = ReferenceDecode(expected);
+        ASSERT_EQ(words[i], expected) << "block " << i << " received 0x" << std::hex << received[i];
+        ASSERT_EQ(results[i], result) << "block " << i << " received 0x" << std::hex << received[i];
+    }
+}
+
+class ReferenceDecodeBatchOnPath : public testing::TestWithParam<BatchPath> {};
+
+TEST_P(ReferenceDecodeBatchOnPath, EqualsReferenceDecodeOnEveryPatternOfWeightUpToThree) {
+    ExpectSameAsReferenceDecode(ErrorPatternsOnCodeWords(8, 3), GetParam());
+}
+
+TEST_P(ReferenceDecodeBatchOnPath, EqualsReferenceDecodeOnRandomBlocks) {
+    ExpectSameAsReferenceDecode(RandomWords(1 << 20, 4), GetParam());
+}
+
+// Spans shorter than a vector step, and lengths around the steps, at an odd start.
+TEST_P(ReferenceDecodeBatchOnPath, DecodesSpansOfAnyLengthAndLeavesTheRestAlone) {
+    const std::vector<CodeWord> received = RandomWords(200, 5);
+    for (const std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 65, 127, 199}) {
+        std::vector<CodeWord> words = received;
+        std::vector<std::uint8_t> results(words.size(), 0xEE);
+        ReferenceDecodeBatch(std::span(words).subspan(1, length),
+                             std::span(results).subspan(1, length), GetParam());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            CodeWord expected = received[i];
+            const bool inside = i >= 1 && i < 1 + length;
+            const std::uint16_t result = inside ? ReferenceDecode(expected) : 0xEE;
+            ASSERT_EQ(words[i], expected) << "length " << length << ", block " << i;
+            ASSERT_EQ(results[i], result) << "length " << length << ", block " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, ReferenceDecodeBatchOnPath,
+                         testing::ValuesIn(RunnableBatchPaths()),
+                         [](const testing::TestParamInfo<BatchPath>& info) {
+                             switch (info.param) {
+                                 case BatchPath::kScalar:
+                                     return "Scalar";
+                                 case BatchPath::kAvx2:
+                                     return "Avx2";
+                                 case BatchPath::kAvx512Gfni:
+                                     return "Avx512Gfni";
+                             }
+                             return "Unknown";
+                         });
+
+TEST(BatchPaths, TheFastestRunsAndTheScalarPathAlwaysDoes) {
+    const std::vector<BatchPath> paths = RunnableBatchPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), BatchPath::kScalar);
+    EXPECT_EQ(FastestBatchPath(), paths.back());
+    for (const BatchPath path : paths) std::printf("batch path: %s\n", BatchPathName(path).data());
+}
+
+// A decoder given by its tables, not the reference code: a toggle of the same bit twice cancels,
+// and bits 31 and 0 are reached on every path.
+TEST(SyndromeBatchDecoder, FollowsItsOutcomeTable) {
+    BitSyndromes columns{};
+    for (int k = 0; k < 32; ++k)
+        columns[k] = static_cast<std::uint16_t>((k * 0x2C5 + 0x13) & 0x7FF);
+    BatchOutcomes outcomes{};
+    for (unsigned s = 0; s < kBatchSyndromes; ++s) {
+        const unsigned first = s % 3 == 0 ? kNoBit : s % 32;
+        const unsigned second = s % 5 == 0 ? first : (s * 7) % 33;  // 32 is kNoBit
+        outcomes[s] = PackBatchOutcome(s % 4, first, second);
+    }
+    const SyndromeBatchDecoder decoder(columns, outcomes);
+    const std::vector<CodeWord> received = RandomWords(4099, 6);
+    for (const BatchPath path : RunnableBatchPaths()) {
+        std::vector<CodeWord> words = received;
+        std::vector<std::uint8_t> results(words.size());
+        decoder.Decode(words, results, path);
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            unsigned s = 0;
+            for (int k = 0; k < 32; ++k) {
+                if (received[i] >> k & 1u) s ^= columns[k];
+            }
+            const unsigned first = s % 3 == 0 ? kNoBit : s % 32;
+            const unsigned second = s % 5 == 0 ? first : (s * 7) % 33;
+            CodeWord expected = received[i];
+            if (first != kNoBit) expected ^= CodeWord{1} << first;
+            if (second != kNoBit) expected ^= CodeWord{1} << second;
+            ASSERT_EQ(words[i], expected) << BatchPathName(path) << ", block " << i;
+            ASSERT_EQ(results[i], s % 4) << BatchPathName(path) << ", block " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace blockcode

@@ -1,0 +1,120 @@
+#include "matrixdecoder/batch_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "blockcode/encoder.h"
+#include "test_matrices.h"
+
+namespace blockcode {
+void PrintTo(BatchPath path, std::ostream* out) { *out << BatchPathName(path); }
+}  // namespace blockcode
+
+namespace matrixdecoder {
+namespace {
+
+using blockcode::BatchPath;
+using blockcode::CodeWord;
+
+struct Case {
+    std::string name;
+    ParityMatrix matrix;
+    DecoderRom rom;
+};
+
+DecoderRom Built(const ParityMatrix& matrix) {
+    DecoderRom rom;
+    BuildDecoderRom(matrix, rom);
+    return rom;
+}
+
+// The reference matrix, random ones, and broken ones: a repeated column, a zero column, a
+// matrix of rank 1; then ROMs no build gives, whose entries have bits above the position field
+// and name the same position twice.
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    const ParityMatrix reference = testmatrices::ReferenceMatrix();
+    cases.push_back({"reference", reference, Built(reference)});
+    std::mt19937 random(12);
+    for (int n = 0; n < 3; ++n) {
+        const ParityMatrix matrix = testmatrices::RandomMatrix(random);
+        cases.push_back({"random #" + std::to_string(n), matrix, Built(matrix)});
+    }
+    std::array<std::uint16_t, 32> columns{};
+    for (int a = 1; a <= 32; ++a) columns[a - 1] = reference.column(a);
+    auto broken = columns;
+    broken[2] = broken[6];
+    broken[20] = 0;
+    const ParityMatrix repeated = testmatrices::MatrixFromColumns(broken);
+    cases.push_back({"repeated and zero column", repeated, Built(repeated)});
+    std::array<std::uint16_t, 32> rankOne{};
+    for (int a = 1; a <= 32; a += 3) rankOne[a - 1] = 0x5A1;
+    const ParityMatrix lowRank = testmatrices::MatrixFromColumns(rankOne);
+    cases.push_back({"rank 1", lowRank, Built(lowRank)});
+    DecoderRom garbage;
+    for (int s = 0; s < kSyndromeCount; ++s) {
+        garbage.decRomA[s] = static_cast<std::uint8_t>(random());
+        garbage.decRomB[s] =
+            static_cast<std::uint8_t>(s % 7 == 0 ? garbage.decRomA[s] ^ 0x60 : random());
+    }
+    cases.push_back({"reference matrix, random ROM bytes", reference, garbage});
+    return cases;
+}
+
+// Every error pattern of weight 0..3 on two random code blocks, then random blocks.
+std::vector<CodeWord> Blocks(unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<CodeWord> words;
+    for (int n = 0; n < 2; ++n) {
+        blockcode::CodeBits bits = blockcode::UnpackBits(random());
+        blockcode::EncodeBCH(bits);
+        const CodeWord code = blockcode::PackBits(bits);
+        words.push_back(code);
+        for (int i = 0; i < 32; ++i) {
+            words.push_back(code ^ CodeWord{1} << i);
+            for (int j = i + 1; j < 32; ++j) {
+                words.push_back(code ^ CodeWord{1} << i ^ CodeWord{1} << j);
+                for (int k = j + 1; k < 32; ++k)
+                    words.push_back(code ^ CodeWord{1} << i ^ CodeWord{1} << j ^ CodeWord{1} << k);
+            }
+        }
+    }
+    for (int n = 0; n < 100'003; ++n) words.push_back(random());
+    return words;
+}
+
+class BatchDecoderUnderTestOnPath : public testing::TestWithParam<BatchPath> {};
+
+TEST_P(BatchDecoderUnderTestOnPath, EqualsRomDecodeBlockByBlock) {
+    const std::vector<CodeWord> received = Blocks(13);
+    for (const Case& c : Cases()) {
+        const BatchDecoderUnderTest decoder(c.matrix, c.rom);
+        std::vector<CodeWord> words = received;
+        std::vector<std::uint8_t> reports(words.size(), 0xEE);
+        decoder.Decode(words, reports, GetParam());
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            blockcode::CodeBits bits = blockcode::UnpackBits(received[i]);
+            const std::uint8_t report = ReportOf(RomDecode(c.matrix, c.rom, bits));
+            ASSERT_EQ(words[i], blockcode::PackBits(bits))
+                << c.name << ", block " << i << " received 0x" << std::hex << received[i];
+            ASSERT_EQ(reports[i], report)
+                << c.name << ", block " << i << " received 0x" << std::hex << received[i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, BatchDecoderUnderTestOnPath,
+                         testing::ValuesIn(blockcode::RunnableBatchPaths()),
+                         [](const testing::TestParamInfo<BatchPath>& info) {
+                             std::string name;
+                             for (const char c : blockcode::BatchPathName(info.param)) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             }
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace matrixdecoder
