@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libinih-dev libcli11-dev fonts-dejavu-core
+  nlohmann-json3-dev
   libhwy-dev
   "$@"
 )

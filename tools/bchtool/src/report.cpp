@@ -1,17 +1,32 @@
-// Text and JSON forms of the check and compare reports.
+// The check and compare reports: the model made from the analysis, and its text and JSON forms.
+//
+// The text puts each fact into a sentence; the JSON names the same facts with keys, counts and
+// position lists, so that scripts need not parse the sentences.
 #include "bchtool/report.h"
 
 #include <cstdio>
 #include <iomanip>
-
-#include "json_writer.h"
+#include <nlohmann/json.hpp>
 
 namespace bchtool {
 
-using namespace analysis;  // TEMP
+using analysis::CodeWord;
+using analysis::Outcome;
+using analysis::PatternVerdict;
+using analysis::PositionsOf;
+using analysis::Report;
+using analysis::Tally;
+using nlohmann::ordered_json;
+
 namespace {
 
-constexpr std::uint8_t kPosition32 = 32;
+constexpr int kPosition32 = 32;
+constexpr int kPairs = analysis::kPositions * (analysis::kPositions - 1) / 2;
+
+// "1 entry", "2 entries": a count with its noun in the right number.
+std::string Count(std::uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
 
 std::string Hex(unsigned value) {
     char text[8];
@@ -33,19 +48,16 @@ std::string PositionsText(const std::vector<int>& positions) {
     return (positions.size() == 1 ? "position " : "positions ") + JoinPositions(positions);
 }
 
-std::string PatternText(CodeWord pattern) { return PositionsText(PositionsOf(pattern)); }
-
-std::string ErrorText(CodeWord pattern) {
-    const std::vector<int> at = PositionsOf(pattern);
+std::string ErrorText(const std::vector<int>& at) {
     return (at.size() == 1 ? "the single error at " : "the double error at ") + PositionsText(at);
 }
 
-std::string ToggleText(CodeWord toggles) {
-    return toggles == 0 ? "toggles nothing" : "toggles " + PatternText(toggles);
+std::string ToggleText(const std::vector<int>& toggles) {
+    return toggles.empty() ? "toggles nothing" : "toggles " + PositionsText(toggles);
 }
 
 // What the decoder under test says, in the window's terms.
-std::string UnderTestReportText(Report report) {
+std::string_view UnderTestReportText(Report report) {
     switch (report) {
         case Report::kNoError:
             return "reports 0 with a zero syndrome";
@@ -67,107 +79,10 @@ std::vector<int> RomPositions(std::uint8_t a, std::uint8_t b) {
     return positions;
 }
 
-std::string RomText(std::uint8_t a, std::uint8_t b) {
-    const std::vector<int> positions = RomPositions(a, b);
+std::string RomText(const std::vector<int>& positions) {
     return positions.empty() ? "the ROM stores nothing"
                              : "the ROM stores " + PositionsText(positions);
 }
-
-// ---- check ----
-
-void WriteCodeFindings(std::ostream& out, const MatrixCheck& check) {
-    if (check.checksTheCode()) {
-        out << "Code: the matrix checks the (32,21) code: every code block has syndrome 0 and the "
-               "rank is 11\n";
-        return;
-    }
-    if (!check.dataBitsNotInKernel.empty()) {
-        out << "Code: not a parity-check matrix of the (32,21) code: the code blocks of "
-            << check.dataBitsNotInKernel.size() << " of the 21 data bits (at "
-            << PositionsText(check.dataBitsNotInKernel)
-            << ") have a nonzero syndrome, so the decoder under test finds errors in error-free "
-               "blocks\n";
-    }
-    if (check.rank < kCheckRows) {
-        out << (check.dataBitsNotInKernel.empty()
-                    ? "Code: every code block has syndrome 0, but the rank is "
-                    : "Rank: ")
-            << check.rank << ", not 11: only 2^" << check.rank << " syndromes occur and 2^"
-            << kPositions - check.rank << " blocks have syndrome 0, where the code has 2^21\n";
-    }
-}
-
-void WriteColumnFindings(std::ostream& out, const MatrixCheck& check) {
-    if (check.zeroColumns.empty() && check.repeatedColumns.empty()) {
-        out << "Columns: all 32 nonzero and distinct: every single error has a syndrome of its "
-               "own\n";
-    }
-    if (!check.zeroColumns.empty()) {
-        const bool one = check.zeroColumns.size() == 1;
-        out << (one ? "Zero column at " : "Zero columns at ") << PositionsText(check.zeroColumns)
-            << ": a single error " << (one ? "there" : "at any of them")
-            << " has syndrome 0 and is not seen\n";
-    }
-    for (const ColumnGroup& group : check.repeatedColumns) {
-        out << "Positions " << JoinPositions(group.positions) << " share column "
-            << Hex(group.value) << ": the ROM stores position " << group.positions.front()
-            << " for that syndrome, so ";
-        const std::vector<int> others(group.positions.begin() + 1, group.positions.end());
-        if (group.positions.front() == kPosition32) {
-            out << "none of these single errors is corrected (32 reads as 0)\n";
-        } else {
-            out << "a single error at " << PositionsText(others) << " is miscorrected at position "
-                << group.positions.front() << "\n";
-        }
-    }
-}
-
-void WriteClashFindings(std::ostream& out, const MatrixCheck& check) {
-    constexpr int kPairs = kPositions * (kPositions - 1) / 2;
-    if (check.pairsWithBadColumns > 0) {
-        out << "Double errors: " << check.pairsWithBadColumns
-            << " involve a zero or repeated column and share syndromes through it (not listed)\n";
-    }
-    if (check.clashes.empty() && check.pairsWithBadColumns < kPairs) {
-        const int rest = kPairs - check.pairsWithBadColumns;
-        out << "Double errors: " << (check.pairsWithBadColumns > 0 ? "the other " : "all ") << rest
-            << " have syndromes of their own, none equal to a single error's\n";
-    }
-    for (const SyndromeClash& clash : check.clashes) {
-        out << "Syndrome " << Hex(clash.syndrome) << " is shared by ";
-        for (std::size_t i = 0; i < clash.patterns.size(); ++i) {
-            if (i > 0) out << (i + 1 == clash.patterns.size() ? " and " : ", ");
-            out << ErrorText(clash.patterns[i]);
-        }
-        out << ": " << RomText(clash.romA, clash.romB) << "\n";
-    }
-}
-
-void WritePosition32Finding(std::ostream& out, const MatrixCheck& check) {
-    if (check.position32Entries.empty()) {
-        out << "Position 32: no ROM entry at a nonzero syndrome holds it\n";
-        return;
-    }
-    int inA = 0, inB = 0, singles = 0;
-    for (const RomEntry& entry : check.position32Entries) {
-        inA += entry.romA == kPosition32;
-        inB += entry.romB == kPosition32;
-        singles += entry.romA == 0 || entry.romB == 0;
-    }
-    const auto pairs = check.position32Entries.size() - static_cast<std::size_t>(singles);
-    out << "Position 32 does not fit the decoder's 5-bit position field: DecROM_A holds it in "
-        << inA << " entries and DecROM_B in " << inB
-        << ", each read as 0, so the decoder never corrects position 32 (" << singles
-        << " single and " << pairs << " double errors stored with it)\n";
-}
-
-// ---- compare ----
-
-constexpr std::string_view kAgreementRule =
-    "the same corrected block and a matching report; the reference's 3 (uncorrectable) "
-    "matches the decoder under test's count 0 with a nonzero syndrome, its 0 matches count 0 with "
-    "a "
-    "zero syndrome";
 
 std::vector<const PatternVerdict*> Disagreeing(const std::vector<PatternVerdict>& verdicts) {
     std::vector<const PatternVerdict*> found;
@@ -177,16 +92,118 @@ std::vector<const PatternVerdict*> Disagreeing(const std::vector<PatternVerdict>
     return found;
 }
 
-void WritePatternLine(std::ostream& out, const PatternVerdict& verdict, std::uint64_t codeBlocks) {
-    out << "  " << PatternText(verdict.pattern) << ": ";
-    if (verdict.sameOnEveryCodeBlock) {
-        out << OutcomeName(verdict.worst()) << ": the decoder under test "
-            << UnderTestReportText(verdict.underTest.report) << " and "
-            << ToggleText(verdict.underTest.block ^ verdict.pattern) << "\n";
+ordered_json TallyJson(const Tally& tally) {
+    return {{"blocks", tally.blocks()}, {"agree", tally.agree}, {"disagree", tally.disagree}};
+}
+
+// ---- check: text ----
+
+void WriteCodeFindings(std::ostream& out, const CheckReport& report) {
+    if (report.checksTheCode) {
+        out << "Code: the matrix checks the (32,21) code: every code block has syndrome 0 and the "
+               "rank is 11\n";
+        return;
+    }
+    if (!report.dataBitsNotInKernel.empty()) {
+        const bool one = report.dataBitsNotInKernel.size() == 1;
+        out << "Code: not a parity-check matrix of the (32,21) code: the code "
+            << (one ? "block" : "blocks") << " of " << report.dataBitsNotInKernel.size()
+            << " of the 21 data bits (at " << PositionsText(report.dataBitsNotInKernel) << ") "
+            << (one ? "has" : "have")
+            << " a nonzero syndrome, so the decoder under test finds errors in error-free "
+               "blocks\n";
+    }
+    if (report.rank < analysis::kCheckRows) {
+        out << (report.dataBitsNotInKernel.empty()
+                    ? "Code: every code block has syndrome 0, but the rank is "
+                    : "Rank: ")
+            << report.rank << ", not 11: only 2^" << report.rank << " syndromes occur and 2^"
+            << analysis::kPositions - report.rank
+            << " blocks have syndrome 0, where the code has 2^21\n";
+    }
+}
+
+void WriteColumnFindings(std::ostream& out, const CheckReport& report) {
+    if (report.zeroColumns.empty() && report.repeatedColumns.empty()) {
+        out << "Columns: all 32 nonzero and distinct: every single error has a syndrome of its "
+               "own\n";
+    }
+    if (!report.zeroColumns.empty()) {
+        const bool one = report.zeroColumns.size() == 1;
+        out << (one ? "Zero column at " : "Zero columns at ") << PositionsText(report.zeroColumns)
+            << ": a single error " << (one ? "there" : "at any of them")
+            << " has syndrome 0 and is not seen\n";
+    }
+    for (const CheckReport::RepeatedColumn& group : report.repeatedColumns) {
+        const int stored = group.positions.front();
+        out << "Positions " << JoinPositions(group.positions) << " share column "
+            << Hex(group.column) << ": the ROM stores position " << stored
+            << " for that syndrome, so ";
+        if (stored == kPosition32) {
+            out << "none of these single errors is corrected (32 reads as 0)\n";
+        } else {
+            const std::vector<int> others(group.positions.begin() + 1, group.positions.end());
+            out << "a single error at " << PositionsText(others) << " is miscorrected at position "
+                << stored << "\n";
+        }
+    }
+}
+
+void WriteClashFindings(std::ostream& out, const CheckReport& report) {
+    if (report.pairsWithBadColumns > 0) {
+        const bool one = report.pairsWithBadColumns == 1;
+        out << "Double errors: " << report.pairsWithBadColumns
+            << (one ? " involves a zero or repeated column and shares a syndrome through it"
+                    : " involve a zero or repeated column and share syndromes through it")
+            << " (not listed)\n";
+    }
+    if (report.clashes.empty() && report.otherPairs > 0) {
+        out << "Double errors: " << (report.pairsWithBadColumns > 0 ? "the other " : "all ")
+            << report.otherPairs
+            << (report.otherPairs == 1 ? " has a syndrome of its own, not equal"
+                                       : " have syndromes of their own, none equal")
+            << " to a single error's\n";
+    }
+    for (const CheckReport::Clash& clash : report.clashes) {
+        out << "Syndrome " << Hex(clash.syndrome) << " is shared by ";
+        for (std::size_t i = 0; i < clash.patterns.size(); ++i) {
+            if (i > 0) out << (i + 1 == clash.patterns.size() ? " and " : ", ");
+            out << ErrorText(clash.patterns[i]);
+        }
+        out << ": " << RomText(clash.romStores) << "\n";
+    }
+}
+
+void WritePosition32Finding(std::ostream& out, const CheckReport& report) {
+    if (report.position32Entries.empty()) {
+        out << "Position 32: no ROM entry at a nonzero syndrome holds it\n";
+        return;
+    }
+    out << "Position 32 does not fit the decoder's 5-bit position field: DecROM_A holds it in "
+        << Count(report.position32InA, "entry", "entries") << " and DecROM_B in "
+        << report.position32InB << ", each read as 0, so the decoder never corrects position 32 ("
+        << report.position32Singles << " single and "
+        << Count(report.position32Doubles, "double error", "double errors") << " stored with it)\n";
+}
+
+// ---- compare: text ----
+
+constexpr std::string_view kAgreementRule =
+    "the same corrected block and a matching report; the reference's 3 (uncorrectable) "
+    "matches the decoder under test's count 0 with a nonzero syndrome, its 0 matches count 0 with "
+    "a zero syndrome";
+
+void WritePatternLine(std::ostream& out, const ComparisonReport::PatternLine& line,
+                      std::uint64_t codeBlocks) {
+    out << "  " << PositionsText(line.positions) << ": ";
+    if (line.sameOnEveryCodeBlock) {
+        out << OutcomeName(line.outcome) << ": the decoder under test "
+            << UnderTestReportText(line.underTestReport) << " and "
+            << ToggleText(line.underTestToggles) << "\n";
     } else {
-        const std::uint64_t wrong = verdict.codeBlocks[1] + verdict.codeBlocks[2];
+        const std::uint64_t wrong = line.codeBlocks[1] + line.codeBlocks[2];
         out << "disagree on " << wrong << " of " << codeBlocks << " code blocks (miscorrected on "
-            << verdict.codeBlocks[2] << ", not corrected on " << verdict.codeBlocks[1] << ")\n";
+            << line.codeBlocks[2] << ", not corrected on " << line.codeBlocks[1] << ")\n";
     }
 }
 
@@ -195,111 +212,158 @@ void WriteTableRow(std::ostream& out, const std::string& label, const Tally& tal
         << std::setw(12) << tally.agree << std::setw(12) << tally.disagree << "\n";
 }
 
-const char* const kWeightNames[] = {"", "Single", "Double", "Triple"};
-const char* const kWeightKeys[] = {"", "singleErrors", "doubleErrors", "tripleErrors"};
+ComparisonReport::PatternLine MakePatternLine(const PatternVerdict& verdict) {
+    ComparisonReport::PatternLine line;
+    line.positions = PositionsOf(verdict.pattern);
+    line.outcome = verdict.worst();
+    line.codeBlocks = verdict.codeBlocks;
+    line.sameOnEveryCodeBlock = verdict.sameOnEveryCodeBlock;
+    line.underTestReport = verdict.underTest.report;
+    line.underTestToggles = PositionsOf(verdict.underTest.block ^ verdict.pattern);
+    return line;
+}
 
-void WriteOutcomeBlocks(JsonWriter& json, const PatternVerdict& verdict) {
-    json.Key("codeBlocks");
-    json.BeginObject();
-    json.Key("agree");
-    json.Number(verdict.codeBlocks[0]);
-    json.Key("notCorrected");
-    json.Number(verdict.codeBlocks[1]);
-    json.Key("miscorrected");
-    json.Number(verdict.codeBlocks[2]);
-    json.EndObject();
+ordered_json PatternLineJson(const ComparisonReport::PatternLine& line) {
+    ordered_json json{{"positions", line.positions},
+                      {"outcome", OutcomeName(line.outcome)},
+                      {"codeBlocks",
+                       {{"agree", line.codeBlocks[0]},
+                        {"notCorrected", line.codeBlocks[1]},
+                        {"miscorrected", line.codeBlocks[2]}}}};
+    if (line.sameOnEveryCodeBlock) {
+        json["testReport"] = ReportName(line.underTestReport);
+        json["testToggles"] = line.underTestToggles;
+    }
+    return json;
 }
 
 }  // namespace
+
+// ---- check ----
+
+CheckReport MakeCheckReport(const std::string& matrixName, const analysis::MatrixCheck& check) {
+    CheckReport report;
+    report.matrixName = matrixName;
+    report.checksTheCode = check.checksTheCode();
+    report.rank = check.rank;
+    report.dataBitsNotInKernel = check.dataBitsNotInKernel;
+    report.zeroColumns = check.zeroColumns;
+    for (const analysis::ColumnGroup& group : check.repeatedColumns)
+        report.repeatedColumns.push_back({group.value, group.positions});
+    for (const analysis::SyndromeClash& clash : check.clashes) {
+        CheckReport::Clash& out = report.clashes.emplace_back();
+        out.syndrome = clash.syndrome;
+        for (const CodeWord pattern : clash.patterns) out.patterns.push_back(PositionsOf(pattern));
+        out.romStores = RomPositions(clash.romA, clash.romB);
+    }
+    report.pairsWithBadColumns = check.pairsWithBadColumns;
+    report.otherPairs = kPairs - check.pairsWithBadColumns;
+    for (const analysis::RomEntry& entry : check.position32Entries) {
+        report.position32Entries.push_back({entry.syndrome, entry.romA, entry.romB});
+        report.position32InA += entry.romA == kPosition32;
+        report.position32InB += entry.romB == kPosition32;
+        if (entry.romA == 0 || entry.romB == 0) {
+            ++report.position32Singles;
+        } else {
+            ++report.position32Doubles;
+        }
+    }
+    return report;
+}
+
+void WriteText(std::ostream& out, const CheckReport& report) {
+    out << "Matrix: " << report.matrixName << "\n";
+    WriteCodeFindings(out, report);
+    WriteColumnFindings(out, report);
+    WriteClashFindings(out, report);
+    WritePosition32Finding(out, report);
+}
+
+ordered_json ToJson(const CheckReport& report) {
+    ordered_json repeated = ordered_json::array();
+    for (const CheckReport::RepeatedColumn& group : report.repeatedColumns)
+        repeated.push_back({{"column", group.column}, {"positions", group.positions}});
+    ordered_json clashes = ordered_json::array();
+    for (const CheckReport::Clash& clash : report.clashes) {
+        clashes.push_back({{"syndrome", clash.syndrome},
+                           {"patterns", clash.patterns},
+                           {"romStores", clash.romStores}});
+    }
+    ordered_json entries = ordered_json::array();
+    for (const CheckReport::Position32Entry& entry : report.position32Entries) {
+        entries.push_back(
+            {{"syndrome", entry.syndrome}, {"decRomA", entry.decRomA}, {"decRomB", entry.decRomB}});
+    }
+    return {{"matrix", report.matrixName},
+            {"checksTheCode", report.checksTheCode},
+            {"rank", report.rank},
+            {"dataBitsNotInKernel", report.dataBitsNotInKernel},
+            {"zeroColumns", report.zeroColumns},
+            {"repeatedColumns", repeated},
+            {"clashes", clashes},
+            {"pairsWithZeroOrRepeatedColumn", report.pairsWithBadColumns},
+            {"position32Entries", entries}};
+}
+
+// ---- compare ----
 
 bool Comparison::allUpToTwoAgree() const {
     return Disagreeing(survey.byWeight[1]).empty() && Disagreeing(survey.byWeight[2]).empty();
 }
 
-void WriteCheckText(std::ostream& out, const std::string& matrixName, const MatrixCheck& check) {
-    out << "Matrix: " << matrixName << "\n";
-    WriteCodeFindings(out, check);
-    WriteColumnFindings(out, check);
-    WriteClashFindings(out, check);
-    WritePosition32Finding(out, check);
+ComparisonReport MakeComparisonReport(const Comparison& comparison) {
+    ComparisonReport report;
+    report.matrixName = comparison.matrixName;
+    report.bruteForce = comparison.bruteForce.has_value();
+    report.threads = comparison.threads;
+    report.bruteForceMatchesExact = comparison.bruteForceMatchesExact();
+    report.classDimension = comparison.exact.classDimension;
+    report.blocksPerClass = comparison.exact.blocksPerClass;
+    report.agreementRule = kAgreementRule;
+    const analysis::AgreementTable& table = comparison.table();
+    for (int r = 0; r < analysis::kReportCount; ++r) {
+        report.byReferenceResult[r] = {r, std::string(ReportName(static_cast<Report>(r))),
+                                       table.byReference[r]};
+    }
+    report.total = table.total();
+
+    const analysis::PatternSurvey& survey = comparison.survey;
+    report.codeSyndromeDimension = survey.codeSyndromeDimension;
+    report.codeBlocks = survey.codeBlocks;
+    constexpr std::string_view kNames[] = {"Single", "Double"};
+    for (int weight = 1; weight <= 2; ++weight) {
+        ComparisonReport::ListedWeight& listed = report.singleAndDouble[weight - 1];
+        listed.name = kNames[weight - 1];
+        listed.patterns = survey.byWeight[weight].size();
+        for (const PatternVerdict* verdict : Disagreeing(survey.byWeight[weight]))
+            listed.disagreeing.push_back(MakePatternLine(*verdict));
+        report.disagreeingUpToTwo += listed.disagreeing.size();
+    }
+    const auto triples = Disagreeing(survey.byWeight[3]);
+    report.triple.patterns = survey.byWeight[3].size();
+    report.triple.disagreeing = triples.size();
+    for (const PatternVerdict* verdict : triples)
+        report.triple.miscorrected += verdict->worst() == Outcome::kMiscorrected;
+    report.triple.notCorrected = triples.size() - report.triple.miscorrected;
+    return report;
 }
 
-void WriteCheckJson(std::ostream& out, const std::string& matrixName, const MatrixCheck& check) {
-    JsonWriter json(out);
-    json.BeginObject();
-    json.Key("matrix");
-    json.String(matrixName);
-    json.Key("checksTheCode");
-    json.Bool(check.checksTheCode());
-    json.Key("rank");
-    json.Number(static_cast<std::uint64_t>(check.rank));
-    json.Key("dataBitsNotInKernel");
-    json.Numbers(check.dataBitsNotInKernel);
-    json.Key("zeroColumns");
-    json.Numbers(check.zeroColumns);
-    json.Key("repeatedColumns");
-    json.BeginArray();
-    for (const ColumnGroup& group : check.repeatedColumns) {
-        json.BeginObject();
-        json.Key("column");
-        json.Number(group.value);
-        json.Key("positions");
-        json.Numbers(group.positions);
-        json.EndObject();
-    }
-    json.EndArray();
-    json.Key("clashes");
-    json.BeginArray();
-    for (const SyndromeClash& clash : check.clashes) {
-        json.BeginObject();
-        json.Key("syndrome");
-        json.Number(clash.syndrome);
-        json.Key("patterns");
-        json.BeginArray();
-        for (const CodeWord pattern : clash.patterns) json.Numbers(PositionsOf(pattern));
-        json.EndArray();
-        json.Key("romStores");
-        json.Numbers(RomPositions(clash.romA, clash.romB));
-        json.EndObject();
-    }
-    json.EndArray();
-    json.Key("pairsWithZeroOrRepeatedColumn");
-    json.Number(static_cast<std::uint64_t>(check.pairsWithBadColumns));
-    json.Key("position32Entries");
-    json.BeginArray();
-    for (const RomEntry& entry : check.position32Entries) {
-        json.BeginObject();
-        json.Key("syndrome");
-        json.Number(entry.syndrome);
-        json.Key("decRomA");
-        json.Number(entry.romA);
-        json.Key("decRomB");
-        json.Number(entry.romB);
-        json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-}
-
-void WriteComparisonText(std::ostream& out, const Comparison& comparison) {
-    const ExactAgreement& exact = comparison.exact;
-    out << "Matrix: " << comparison.matrixName << "\n";
-    if (comparison.bruteForce) {
-        out << "Received blocks: all " << comparison.table().total().blocks()
-            << ", each decoded by both decoders on " << comparison.threads
-            << " threads; the exact count over 2^" << exact.classDimension << " classes "
-            << (comparison.bruteForceMatchesExact() ? "gives the same table"
-                                                    : "GIVES A DIFFERENT TABLE")
+void WriteText(std::ostream& out, const ComparisonReport& report) {
+    out << "Matrix: " << report.matrixName << "\n";
+    if (report.bruteForce) {
+        out << "Received blocks: all " << report.total.blocks()
+            << ", each decoded by both decoders on " << Count(report.threads, "thread", "threads")
+            << "; the exact count over 2^" << report.classDimension << " classes "
+            << (report.bruteForceMatchesExact ? "gives the same table" : "GIVES A DIFFERENT TABLE")
             << "\n";
     } else {
-        out << "Received blocks: all " << exact.table.total().blocks()
-            << ", counted exactly over 2^" << exact.classDimension << " syndrome classes of "
-            << exact.blocksPerClass << " blocks each\n";
+        out << "Received blocks: all " << report.total.blocks() << ", counted exactly over 2^"
+            << report.classDimension << " syndrome classes of " << report.blocksPerClass
+            << " blocks each\n";
     }
-    out << "Agreement: " << kAgreementRule << "\n";
-    if (comparison.survey.codeSyndromeDimension > 0) {
-        out << "Code blocks: the matrix gives the code blocks 2^"
-            << comparison.survey.codeSyndromeDimension
+    out << "Agreement: " << report.agreementRule << "\n";
+    if (report.codeSyndromeDimension > 0) {
+        out << "Code blocks: the matrix gives the code blocks 2^" << report.codeSyndromeDimension
             << " different syndromes, so an error pattern's outcome can depend on the code block "
                "it hits\n";
     }
@@ -307,133 +371,74 @@ void WriteComparisonText(std::ostream& out, const Comparison& comparison) {
     out << std::left << std::setw(18) << "reference result" << std::right << std::setw(12)
         << "blocks" << std::setw(12) << "agree" << std::setw(12) << "disagree"
         << "\n";
-    for (int r = 0; r < kReportCount; ++r) {
-        WriteTableRow(out,
-                      std::to_string(r) + " " + std::string(ReportName(static_cast<Report>(r))),
-                      comparison.table().byReference[r]);
-    }
-    WriteTableRow(out, "all", comparison.table().total());
+    for (const ComparisonReport::ResultRow& row : report.byReferenceResult)
+        WriteTableRow(out, std::to_string(row.result) + " " + row.name, row.tally);
+    WriteTableRow(out, "all", report.total);
     out << "\n";
 
-    const PatternSurvey& survey = comparison.survey;
-    int disagreeingUpToTwo = 0;
-    for (int weight = 1; weight <= 2; ++weight) {
-        const auto disagreeing = Disagreeing(survey.byWeight[weight]);
-        disagreeingUpToTwo += static_cast<int>(disagreeing.size());
-        out << kWeightNames[weight] << " errors: " << disagreeing.size() << " of "
-            << survey.byWeight[weight].size() << " disagree\n";
-        for (const PatternVerdict* verdict : disagreeing)
-            WritePatternLine(out, *verdict, survey.codeBlocks);
+    for (const ComparisonReport::ListedWeight& listed : report.singleAndDouble) {
+        out << listed.name << " errors: " << listed.disagreeing.size() << " of " << listed.patterns
+            << " disagree\n";
+        for (const ComparisonReport::PatternLine& line : listed.disagreeing)
+            WritePatternLine(out, line, report.codeBlocks);
     }
-    const auto triples = Disagreeing(survey.byWeight[3]);
-    std::size_t miscorrected = 0;
-    for (const PatternVerdict* verdict : triples)
-        miscorrected += verdict->worst() == Outcome::kMiscorrected;
-    out << "Triple errors: " << triples.size() << " of " << survey.byWeight[3].size()
+    out << "Triple errors: " << report.triple.disagreeing << " of " << report.triple.patterns
         << " disagree";
-    if (!triples.empty())
-        out << " (" << miscorrected << " miscorrected, " << triples.size() - miscorrected
+    if (report.triple.disagreeing > 0) {
+        out << " (" << report.triple.miscorrected << " miscorrected, " << report.triple.notCorrected
             << " not corrected)";
+    }
     out << "\n";
-    if (disagreeingUpToTwo == 0) {
+    if (report.disagreeingUpToTwo == 0) {
         out << "Verdict: every error pattern of weight 1 or 2 agrees\n";
     } else {
-        out << "Verdict: " << disagreeingUpToTwo << " error patterns of weight 1 or 2 disagree\n";
+        out << "Verdict: "
+            << Count(report.disagreeingUpToTwo, "error pattern of weight 1 or 2 disagrees",
+                     "error patterns of weight 1 or 2 disagree")
+            << "\n";
     }
 }
 
-void WriteComparisonJson(std::ostream& out, const Comparison& comparison) {
-    const ExactAgreement& exact = comparison.exact;
-    const AgreementTable& table = comparison.table();
-    JsonWriter json(out);
-    json.BeginObject();
-    json.Key("matrix");
-    json.String(comparison.matrixName);
-    json.Key("method");
-    json.String(comparison.bruteForce ? "brute force" : "exact");
-    if (comparison.bruteForce) {
-        json.Key("threads");
-        json.Number(comparison.threads);
-        json.Key("bruteForceMatchesExact");
-        json.Bool(comparison.bruteForceMatchesExact());
+ordered_json ToJson(const ComparisonReport& report) {
+    ordered_json json{{"matrix", report.matrixName},
+                      {"method", report.bruteForce ? "brute force" : "exact"}};
+    if (report.bruteForce) {
+        json["threads"] = report.threads;
+        json["bruteForceMatchesExact"] = report.bruteForceMatchesExact;
     }
-    json.Key("classDimension");
-    json.Number(static_cast<std::uint64_t>(exact.classDimension));
-    json.Key("blocksPerClass");
-    json.Number(exact.blocksPerClass);
-    json.Key("agreement");
-    json.String(kAgreementRule);
-    json.Key("byReferenceResult");
-    json.BeginArray();
-    for (int r = 0; r < kReportCount; ++r) {
-        json.BeginObject();
-        json.Key("result");
-        json.Number(static_cast<std::uint64_t>(r));
-        json.Key("name");
-        json.String(ReportName(static_cast<Report>(r)));
-        json.Key("blocks");
-        json.Number(table.byReference[r].blocks());
-        json.Key("agree");
-        json.Number(table.byReference[r].agree);
-        json.Key("disagree");
-        json.Number(table.byReference[r].disagree);
-        json.EndObject();
+    json["classDimension"] = report.classDimension;
+    json["blocksPerClass"] = report.blocksPerClass;
+    json["agreement"] = report.agreementRule;
+    ordered_json rows = ordered_json::array();
+    for (const ComparisonReport::ResultRow& row : report.byReferenceResult) {
+        ordered_json entry{{"result", row.result}, {"name", row.name}};
+        entry.update(TallyJson(row.tally));
+        rows.push_back(std::move(entry));
     }
-    json.EndArray();
-    json.Key("total");
-    json.BeginObject();
-    json.Key("blocks");
-    json.Number(table.total().blocks());
-    json.Key("agree");
-    json.Number(table.total().agree);
-    json.Key("disagree");
-    json.Number(table.total().disagree);
-    json.EndObject();
-    json.Key("codeSyndromeDimension");
-    json.Number(static_cast<std::uint64_t>(comparison.survey.codeSyndromeDimension));
+    json["byReferenceResult"] = std::move(rows);
+    json["total"] = TallyJson(report.total);
+    json["codeSyndromeDimension"] = report.codeSyndromeDimension;
 
-    for (int weight = 1; weight <= 3; ++weight) {
-        const auto& verdicts = comparison.survey.byWeight[weight];
-        const auto disagreeing = Disagreeing(verdicts);
-        json.Key(kWeightKeys[weight]);
-        json.BeginObject();
-        json.Key("patterns");
-        json.Number(verdicts.size());
-        json.Key("disagreeing");
-        json.Number(disagreeing.size());
-        if (weight == 3) {
-            std::uint64_t miscorrected = 0;
-            for (const PatternVerdict* verdict : disagreeing)
-                miscorrected += verdict->worst() == Outcome::kMiscorrected;
-            json.Key("miscorrected");
-            json.Number(miscorrected);
-            json.Key("notCorrected");
-            json.Number(disagreeing.size() - miscorrected);
-        } else {
-            json.Key("disagree");
-            json.BeginArray();
-            for (const PatternVerdict* verdict : disagreeing) {
-                json.BeginObject();
-                json.Key("positions");
-                json.Numbers(PositionsOf(verdict->pattern));
-                json.Key("outcome");
-                json.String(OutcomeName(verdict->worst()));
-                WriteOutcomeBlocks(json, *verdict);
-                if (verdict->sameOnEveryCodeBlock) {
-                    json.Key("testReport");
-                    json.String(ReportName(verdict->underTest.report));
-                    json.Key("testToggles");
-                    json.Numbers(PositionsOf(verdict->underTest.block ^ verdict->pattern));
-                }
-                json.EndObject();
-            }
-            json.EndArray();
-        }
-        json.EndObject();
+    constexpr const char* kKeys[] = {"singleErrors", "doubleErrors"};
+    for (std::size_t w = 0; w < report.singleAndDouble.size(); ++w) {
+        const ComparisonReport::ListedWeight& listed = report.singleAndDouble[w];
+        ordered_json lines = ordered_json::array();
+        for (const ComparisonReport::PatternLine& line : listed.disagreeing)
+            lines.push_back(PatternLineJson(line));
+        json[kKeys[w]] = {{"patterns", listed.patterns},
+                          {"disagreeing", listed.disagreeing.size()},
+                          {"disagree", std::move(lines)}};
     }
-    json.Key("allWeightUpToTwoAgree");
-    json.Bool(comparison.allUpToTwoAgree());
-    json.EndObject();
+    json["tripleErrors"] = {{"patterns", report.triple.patterns},
+                            {"disagreeing", report.triple.disagreeing},
+                            {"miscorrected", report.triple.miscorrected},
+                            {"notCorrected", report.triple.notCorrected}};
+    json["allWeightUpToTwoAgree"] = report.disagreeingUpToTwo == 0;
+    return json;
+}
+
+void WriteJson(std::ostream& out, const ordered_json& json) {
+    out << json.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
 }
 
 }  // namespace bchtool

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
 #include "bchtool/agreement_map.h"
+#include "bchtool/report.h"
 #include "blockcode/reference_decoder.h"
 #include "matrixdecoder/rom_listing.h"
 #include "temp_dir.h"
@@ -15,7 +17,10 @@
 
 namespace bchtool {
 
-using namespace analysis;  // TEMP
+using analysis::Outcome;
+using analysis::ParityMatrix;
+using matrixdecoder::DecoderRom;
+
 namespace {
 
 struct Invocation {
@@ -43,10 +48,23 @@ std::string MatrixFile(const ParityMatrix& matrix) {
     return text;
 }
 
-ParityMatrix SwappedColumns() {
+// The reference matrix's columns, indexed by position - 1.
+std::array<std::uint16_t, 32> ReferenceColumns() {
     std::array<std::uint16_t, 32> columns{};
     for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
+    return columns;
+}
+
+ParityMatrix SwappedColumns() {
+    std::array<std::uint16_t, 32> columns = ReferenceColumns();
     std::swap(columns[30 - 1], columns[14 - 1]);
+    return testmatrices::MatrixFromColumns(columns);
+}
+
+// Column 3 made equal to column 7, as in the README.
+ParityMatrix DuplicateColumn() {
+    std::array<std::uint16_t, 32> columns = ReferenceColumns();
+    columns[3 - 1] = columns[7 - 1];
     return testmatrices::MatrixFromColumns(columns);
 }
 
@@ -135,8 +153,27 @@ TEST_F(BchtoolCommand, CompareNamesTheErrorsWithPosition32OnTheReferenceMatrix) 
     const Invocation json =
         Bchtool({"compare", "--json", Write("ref.txt", testmatrices::ReferenceMatrixFile())});
     EXPECT_EQ(json.status, 1);
-    EXPECT_NE(json.out.find("\"allWeightUpToTwoAgree\": false"), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"positions\": [32, 31]"), std::string::npos) << json.out;
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["allWeightUpToTwoAgree"], false);
+    EXPECT_EQ(parsed["total"]["disagree"], 67108864u);
+    EXPECT_EQ(parsed["singleErrors"]["disagree"][0]["testReport"], "uncorrectable");
+    const nlohmann::json& doubles = parsed["doubleErrors"];
+    EXPECT_EQ(doubles["disagreeing"], 31);
+    EXPECT_EQ(doubles["disagree"][0]["positions"], nlohmann::json({32, 31}));
+    EXPECT_EQ(doubles["disagree"][0]["testToggles"], nlohmann::json({31}));
+    EXPECT_EQ(parsed["tripleErrors"]["disagreeing"], 0);
+}
+
+// A file name is any bytes; the JSON must still parse as UTF-8, the bad byte replaced.
+TEST_F(BchtoolCommand, JsonStaysValidUtf8WhateverTheFileName) {
+    const std::string name = Write("m\xff\"\\.txt", testmatrices::ReferenceMatrixFile());
+    for (const char* command : {"check", "compare"}) {
+        const Invocation run = Bchtool({command, "--json", name});
+        ASSERT_FALSE(run.out.empty()) << command << run.err;
+        nlohmann::json parsed;
+        ASSERT_NO_THROW(parsed = nlohmann::json::parse(run.out)) << command << run.out;
+        EXPECT_EQ(parsed["matrix"], Path("m\xEF\xBF\xBD\"\\.txt")) << command;
+    }
 }
 
 TEST_F(BchtoolCommand, CompareOnSwappedColumnsCountsOverCodeBlocks) {
@@ -152,19 +189,72 @@ TEST_F(BchtoolCommand, CompareOnSwappedColumnsCountsOverCodeBlocks) {
 }
 
 TEST_F(BchtoolCommand, CheckSaysInPlainWordsWhatIsWrong) {
-    const Invocation reference =
-        Bchtool({"check", Write("ref.txt", testmatrices::ReferenceMatrixFile())});
+    const std::string referenceFile = Write("ref.txt", testmatrices::ReferenceMatrixFile());
+    const Invocation reference = Bchtool({"check", referenceFile});
     EXPECT_EQ(reference.status, 0);
-    EXPECT_NE(reference.out.find("Code: the matrix checks the (32,21) code"), std::string::npos)
-        << reference.out;
-    EXPECT_NE(reference.out.find("never corrects position 32 (1 single and 31 double errors"),
-              std::string::npos)
-        << reference.out;
+    EXPECT_EQ(reference.out,
+              "Matrix: " + referenceFile +
+                  "\n"
+                  "Code: the matrix checks the (32,21) code: every code block has syndrome 0 and "
+                  "the rank is 11\n"
+                  "Columns: all 32 nonzero and distinct: every single error has a syndrome of its "
+                  "own\n"
+                  "Double errors: all 496 have syndromes of their own, none equal to a single "
+                  "error's\n"
+                  "Position 32 does not fit the decoder's 5-bit position field: DecROM_A holds it "
+                  "in 32 entries and DecROM_B in 0, each read as 0, so the decoder never corrects "
+                  "position 32 (1 single and 31 double errors stored with it)\n");
+
+    const std::string duplicateFile = Write("duplicate.txt", MatrixFile(DuplicateColumn()));
+    const Invocation duplicate = Bchtool({"check", duplicateFile});
+    EXPECT_EQ(duplicate.status, 0);
+    EXPECT_EQ(duplicate.out,
+              "Matrix: " + duplicateFile +
+                  "\n"
+                  "Code: not a parity-check matrix of the (32,21) code: the code blocks of 11 of "
+                  "the 21 data bits (at positions 31, 29, 26, 23, 22, 21, 20, 18, 16, 14 and 13) "
+                  "have a nonzero syndrome, so the decoder under test finds errors in error-free "
+                  "blocks\n"
+                  "Positions 7 and 3 share column 0x040: the ROM stores position 7 for that "
+                  "syndrome, so a single error at position 3 is miscorrected at position 7\n"
+                  "Double errors: 61 involve a zero or repeated column and share syndromes "
+                  "through it (not listed)\n"
+                  "Double errors: the other 435 have syndromes of their own, none equal to a "
+                  "single error's\n"
+                  "Position 32 does not fit the decoder's 5-bit position field: DecROM_A holds it "
+                  "in 31 entries and DecROM_B in 0, each read as 0, so the decoder never corrects "
+                  "position 32 (1 single and 30 double errors stored with it)\n");
 
     const Invocation swapped =
         Bchtool({"check", "--json", Write("swapped.txt", MatrixFile(SwappedColumns()))});
     EXPECT_EQ(swapped.status, 0);
-    EXPECT_NE(swapped.out.find("\"checksTheCode\": false"), std::string::npos) << swapped.out;
+    EXPECT_EQ(nlohmann::json::parse(swapped.out)["checksTheCode"], false) << swapped.out;
+}
+
+// Where a count is 1 its noun is singular: a matrix whose only nonzero column is position 32
+// puts 32 into one ROM entry, and one data bit's code block has a nonzero syndrome.
+TEST_F(BchtoolCommand, CheckPutsACountOfOneInTheSingular) {
+    std::array<std::uint16_t, 32> columns{};
+    columns[32 - 1] = 0x001;
+    const Invocation run =
+        Bchtool({"check", Write("m.txt", MatrixFile(testmatrices::MatrixFromColumns(columns)))});
+    EXPECT_EQ(run.status, 0);
+    for (const char* part :
+         {"the code block of 1 of the 21 data bits (at position 32) has a nonzero syndrome",
+          "DecROM_A holds it in 1 entry and DecROM_B in 0",
+          "(1 single and 0 double errors stored with it)"}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\nin\n" << run.out;
+    }
+}
+
+TEST(ComparisonText, NamesOneThreadInTheSingular) {
+    ComparisonReport report;
+    report.bruteForce = true;
+    report.threads = 1;
+    std::ostringstream out;
+    WriteText(out, report);
+    EXPECT_NE(out.str().find("each decoded by both decoders on 1 thread;"), std::string::npos)
+        << out.str();
 }
 
 TEST_F(BchtoolCommand, CompareDrawsTheMap) {
@@ -178,11 +268,17 @@ TEST_F(BchtoolCommand, CompareDrawsTheMap) {
     EXPECT_EQ(image.pixelColor(MapCellRect(32, 7).center()), ColorOf(Outcome::kNotCorrected));
     EXPECT_EQ(image.pixelColor(MapCellRect(8, 7).center()), ColorOf(Outcome::kAgree));
 
+    // The report stands on its own: printed in full before the map's failure and its reason.
     const Invocation unwritable =
         Bchtool({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map",
                  Path("no/dir/map.png")});
     EXPECT_EQ(unwritable.status, 2);
+    EXPECT_NE(unwritable.out.find("\nVerdict: 32 error patterns of weight 1 or 2 disagree\n"),
+              std::string::npos)
+        << unwritable.out;
     EXPECT_NE(unwritable.err.find("no/dir/map.png"), std::string::npos) << unwritable.err;
+    EXPECT_NE(unwritable.err.find("No such file or directory"), std::string::npos)
+        << unwritable.err;
 }
 
 }  // namespace

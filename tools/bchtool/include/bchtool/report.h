@@ -1,10 +1,20 @@
-// The texts of `bchtool check` and `bchtool compare`: plain words for people, JSON for scripts.
-// Positions are numbered as the window numbers them, 32 at the left, and listed highest first.
+// The reports of `bchtool check` and `bchtool compare`: plain words for people, JSON for scripts.
+//
+// Each command's findings are first gathered into a report model (MakeCheckReport,
+// MakeComparisonReport), a plain struct of the facts its sentences state, already in the report's
+// terms: positions numbered as the window numbers them, 32 at the left, listed highest first. The
+// model is then rendered either way: WriteText for people, ToJson (then WriteJson) for scripts,
+// so the two forms cannot drift apart.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "analysis/agreement.h"
 #include "analysis/error_patterns.h"
@@ -12,25 +22,109 @@
 
 namespace bchtool {
 
-using namespace analysis;  // TEMP
+// ---- check ----
 
+struct CheckReport {
+    struct RepeatedColumn {
+        unsigned column = 0;
+        std::vector<int> positions;  // highest first; the ROM stores the first
+    };
+    struct Clash {
+        unsigned syndrome = 0;
+        std::vector<std::vector<int>> patterns;  // each pattern's positions, highest first
+        std::vector<int> romStores;              // the positions the ROM stores (0 to 2)
+    };
+    struct Position32Entry {
+        unsigned syndrome = 0;
+        int decRomA = 0;
+        int decRomB = 0;
+    };
+
+    std::string matrixName;
+    bool checksTheCode = false;
+    int rank = 0;
+    std::vector<int> dataBitsNotInKernel;
+    std::vector<int> zeroColumns;
+    std::vector<RepeatedColumn> repeatedColumns;
+    std::vector<Clash> clashes;
+    int pairsWithBadColumns = 0;
+    int otherPairs = 0;  // the double errors not involving a zero or repeated column
+    std::vector<Position32Entry> position32Entries;
+    int position32InA = 0;      // entries of DecROM_A holding 32
+    int position32InB = 0;      // entries of DecROM_B holding 32
+    int position32Singles = 0;  // of those entries, the ones storing a single error
+    int position32Doubles = 0;  // and the ones storing a double error
+};
+
+CheckReport MakeCheckReport(const std::string& matrixName, const analysis::MatrixCheck& check);
+void WriteText(std::ostream& out, const CheckReport& report);
+nlohmann::ordered_json ToJson(const CheckReport& report);
+
+// ---- compare ----
+
+// What `compare` found, before it is put into words.
 struct Comparison {
     std::string matrixName;
-    ExactAgreement exact;
-    std::optional<AgreementTable> bruteForce;  // when every block was also decoded
-    unsigned threads = 0;                      // of the brute force
-    PatternSurvey survey;
+    analysis::ExactAgreement exact;
+    std::optional<analysis::AgreementTable> bruteForce;  // when every block was also decoded
+    unsigned threads = 0;                                // of the brute force
+    analysis::PatternSurvey survey;
 
     // The table shown: the brute force's when there is one.
-    const AgreementTable& table() const { return bruteForce ? *bruteForce : exact.table; }
+    const analysis::AgreementTable& table() const { return bruteForce ? *bruteForce : exact.table; }
     bool bruteForceMatchesExact() const { return !bruteForce || *bruteForce == exact.table; }
     bool allUpToTwoAgree() const;
 };
 
-void WriteCheckText(std::ostream& out, const std::string& matrixName, const MatrixCheck& check);
-void WriteCheckJson(std::ostream& out, const std::string& matrixName, const MatrixCheck& check);
+struct ComparisonReport {
+    struct ResultRow {
+        int result = 0;    // the reference decoder's report, 0..3
+        std::string name;  // "no error", ...
+        analysis::Tally tally;
+    };
+    // An error pattern on which the decoders disagree.
+    struct PatternLine {
+        std::vector<int> positions;
+        analysis::Outcome outcome = analysis::Outcome::kAgree;  // the worst over the code blocks
+        std::array<std::uint64_t, analysis::kOutcomeCount> codeBlocks{};  // by outcome
+        bool sameOnEveryCodeBlock = true;
+        analysis::Report underTestReport = analysis::Report::kNoError;  // when the same everywhere
+        std::vector<int> underTestToggles;  // the positions it toggles, likewise
+    };
+    struct ListedWeight {
+        std::string_view name;  // "Single", "Double"
+        std::size_t patterns = 0;
+        std::vector<PatternLine> disagreeing;
+    };
+    struct TripleSummary {
+        std::size_t patterns = 0;
+        std::size_t disagreeing = 0;
+        std::size_t miscorrected = 0;
+        std::size_t notCorrected = 0;
+    };
 
-void WriteComparisonText(std::ostream& out, const Comparison& comparison);
-void WriteComparisonJson(std::ostream& out, const Comparison& comparison);
+    std::string matrixName;
+    bool bruteForce = false;
+    unsigned threads = 0;  // of the brute force
+    bool bruteForceMatchesExact = true;
+    int classDimension = 0;
+    std::uint64_t blocksPerClass = 0;
+    std::string_view agreementRule;
+    std::array<ResultRow, analysis::kReportCount> byReferenceResult;
+    analysis::Tally total;
+    int codeSyndromeDimension = 0;
+    std::uint64_t codeBlocks = 0;  // code blocks an error pattern can hit
+    std::array<ListedWeight, 2> singleAndDouble;
+    TripleSummary triple;
+    std::size_t disagreeingUpToTwo = 0;
+};
+
+ComparisonReport MakeComparisonReport(const Comparison& comparison);
+void WriteText(std::ostream& out, const ComparisonReport& report);
+nlohmann::ordered_json ToJson(const ComparisonReport& report);
+
+// The JSON form of a report, indented by two, and a line end. Bytes that are not UTF-8 (a file
+// name is any bytes) become U+FFFD, so the output is always valid JSON.
+void WriteJson(std::ostream& out, const nlohmann::ordered_json& json);
 
 }  // namespace bchtool

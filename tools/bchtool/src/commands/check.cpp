@@ -20,11 +20,11 @@ public:
 
     int Run(const CommandContext& context) override {
         const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
-        const analysis::MatrixCheck check = analysis::CheckMatrix(pair);
+        const CheckReport report = MakeCheckReport(matrixFile_, analysis::CheckMatrix(pair));
         if (json_) {
-            WriteCheckJson(context.out, matrixFile_, check);
+            WriteJson(context.out, ToJson(report));
         } else {
-            WriteCheckText(context.out, matrixFile_, check);
+            WriteText(context.out, report);
         }
         return kExitSuccess;
     }

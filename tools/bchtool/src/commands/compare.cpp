@@ -65,10 +65,11 @@ public:
                                                    : analysis::BruteForceProgress{});
         }
 
+        const ComparisonReport report = MakeComparisonReport(comparison);
         if (json_) {
-            WriteComparisonJson(context.out, comparison);
+            WriteJson(context.out, ToJson(report));
         } else {
-            WriteComparisonText(context.out, comparison);
+            WriteText(context.out, report);
         }
         // The report stands on its own; a map that cannot be written is reported after it.
         if (!mapFile_.empty()) {
