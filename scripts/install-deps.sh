@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libinih-dev libcli11-dev fonts-dejavu-core
   nlohmann-json3-dev
   libhwy-dev
+  srecord iverilog ghdl verilator yosys
   "$@"
 )
 

@@ -1,0 +1,565 @@
+// The ROM's formats, each read back by a real consumer where Debian packages one (srecord for
+// Intel HEX, Icarus Verilog for $readmemh files, GHDL for the VHDL package, gcc for the C
+// header) and by parsers written from the formats' descriptions for COE and MIF. Every read-back
+// is compared with the bytes of the assembler listing, the ROM's reference form.
+#include "hardware/rom_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "external_tool.h"
+#include "matrixdecoder/rom_listing.h"
+#include "temp_dir.h"
+#include "test_matrices.h"
+
+namespace hardware {
+namespace {
+
+using hardwaretest::HaveTool;
+using hardwaretest::RunInDirectory;
+using matrixdecoder::DecoderRom;
+
+DecoderRom ReferenceRom() {
+    DecoderRom rom;
+    matrixdecoder::BuildDecoderRom(testmatrices::ReferenceMatrix(), rom);
+    return rom;
+}
+
+// Random bytes over the whole range 0..255: entries above 31 show that nothing is masked, and
+// no two neighbourhoods look alike, so a shifted or swapped table shows.
+DecoderRom RandomRom() {
+    std::mt19937 random(11);
+    DecoderRom rom;
+    for (auto& entry : rom.decRomA) entry = static_cast<std::uint8_t>(random());
+    for (auto& entry : rom.decRomB) entry = static_cast<std::uint8_t>(random());
+    return rom;
+}
+
+// The 4096 entries of the listing's "db" lines, DecROM_A first.
+std::vector<unsigned> ListingEntries(const DecoderRom& rom) {
+    std::istringstream listing(matrixdecoder::RomListingText(rom));
+    std::vector<unsigned> entries;
+    std::string line;
+    while (std::getline(listing, line)) {
+        const std::size_t db = line.find(" db ");
+        if (db == std::string::npos) continue;
+        std::istringstream fields(line.substr(db + 4));
+        std::string field;
+        while (std::getline(fields, field, ',')) {
+            entries.push_back(static_cast<unsigned>(std::stoul(field, nullptr, 16)));
+        }
+    }
+    return entries;
+}
+
+// What one file of a layout must hold, in words of its width.
+struct ExpectedMemory {
+    std::string suffix;
+    int width;
+    std::vector<unsigned> words;
+};
+
+std::vector<ExpectedMemory> ExpectedMemories(const DecoderRom& rom, RomLayout layout, bool split) {
+    const std::vector<unsigned> entries = ListingEntries(rom);
+    const std::vector<unsigned> a(entries.begin(), entries.begin() + 2048);
+    const std::vector<unsigned> b(entries.begin() + 2048, entries.end());
+    if (layout == RomLayout::kWords2K) {
+        std::vector<unsigned> words;
+        for (std::size_t s = 0; s < 2048; ++s) words.push_back(a[s] * 256 + b[s]);
+        return {{"", 16, words}};
+    }
+    if (split) return {{"_a", 8, a}, {"_b", 8, b}};
+    return {{"", 8, entries}};
+}
+
+std::string BytesOf(const ExpectedMemory& memory) {
+    std::string bytes;
+    for (const unsigned word : memory.words) {
+        if (memory.width == 16) bytes += static_cast<char>(word >> 8);
+        bytes += static_cast<char>(word & 0xFF);
+    }
+    return bytes;
+}
+
+// Numbers of a tool's output, one a line, in the given base.
+std::vector<unsigned> NumbersOf(const std::string& output, int base) {
+    std::vector<unsigned> numbers;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty())
+            numbers.push_back(static_cast<unsigned>(std::stoul(line, nullptr, base)));
+    }
+    return numbers;
+}
+
+struct LayoutCase {
+    RomLayout layout;
+    bool split;
+};
+const std::vector<LayoutCase> kFileLayouts = {{RomLayout::kTwoTables, false},
+                                              {RomLayout::kTwoTables, true},
+                                              {RomLayout::kOneTable4K, false},
+                                              {RomLayout::kWords2K, false}};
+const std::vector<RomLayout> kSourceLayouts = {RomLayout::kTwoTables, RomLayout::kOneTable4K,
+                                               RomLayout::kWords2K};
+
+std::string CaseName(const LayoutCase& c) {
+    return std::string(NameOf(c.layout)) + (c.split ? " split" : "");
+}
+
+const std::vector<DecoderRom> kRoms = {ReferenceRom(), RandomRom()};
+
+class RomFormats : public TempDirTest {};
+
+TEST_F(RomFormats, BinaryHoldsTheListingsBytesInEveryLayout) {
+    for (const DecoderRom& rom : kRoms) {
+        for (const LayoutCase& c : kFileLayouts) {
+            SCOPED_TRACE(CaseName(c));
+            const auto files = RomFiles(rom, {RomFormat::kBin, c.layout, c.split});
+            const auto expected = ExpectedMemories(rom, c.layout, c.split);
+            ASSERT_EQ(files.size(), expected.size());
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                EXPECT_EQ(files[i].suffix, expected[i].suffix);
+                EXPECT_EQ(files[i].contents, BytesOf(expected[i]));
+            }
+        }
+    }
+}
+
+TEST_F(RomFormats, IntelHexReadBySrecordEqualsTheBinary) {
+    if (!HaveTool("srec_cat") || !HaveTool("srec_cmp")) GTEST_SKIP() << "srecord not installed";
+    for (const DecoderRom& rom : kRoms) {
+        for (const LayoutCase& c : kFileLayouts) {
+            SCOPED_TRACE(CaseName(c));
+            const auto hex = RomFiles(rom, {RomFormat::kIhex, c.layout, c.split});
+            const auto bin = RomFiles(rom, {RomFormat::kBin, c.layout, c.split});
+            const auto expected = ExpectedMemories(rom, c.layout, c.split);
+            ASSERT_EQ(hex.size(), expected.size());
+            for (std::size_t i = 0; i < hex.size(); ++i) {
+                Write("rom.hex", hex[i].contents);
+                Write("rom.bin", bin[i].contents);
+                const auto compare =
+                    RunInDirectory(dir_, "srec_cmp rom.hex -intel rom.bin -binary");
+                EXPECT_EQ(compare.status, 0) << compare.output;
+                const auto back =
+                    RunInDirectory(dir_, "srec_cat rom.hex -intel -o back.bin -binary");
+                ASSERT_EQ(back.status, 0) << back.output;
+                EXPECT_EQ(Read(Path("back.bin")), BytesOf(expected[i]));
+
+                // 16 data bytes a record from address 0, then the end record.
+                std::istringstream records(hex[i].contents);
+                std::string record;
+                std::size_t address = 0;
+                while (std::getline(records, record) && record != ":00000001FF") {
+                    EXPECT_EQ(record.substr(0, 3), ":10") << record;
+                    EXPECT_EQ(std::stoul(record.substr(3, 4), nullptr, 16), address) << record;
+                    address += 16;
+                }
+                EXPECT_EQ(record, ":00000001FF");
+                EXPECT_EQ(address, expected[i].words.size() * (expected[i].width / 8));
+            }
+        }
+    }
+}
+
+TEST_F(RomFormats, ReadmemhFilesLoadIntoIcarusVerilogRoms) {
+    if (!HaveTool("iverilog") || !HaveTool("vvp")) GTEST_SKIP() << "Icarus Verilog not installed";
+    for (const DecoderRom& rom : kRoms) {
+        for (const LayoutCase& c : kFileLayouts) {
+            SCOPED_TRACE(CaseName(c));
+            const auto files = RomFiles(rom, {RomFormat::kMem, c.layout, c.split});
+            const auto expected = ExpectedMemories(rom, c.layout, c.split);
+            ASSERT_EQ(files.size(), expected.size());
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                Write("rom.mem", files[i].contents);
+                const std::string depth = std::to_string(expected[i].words.size());
+                Write("dump.v",
+                      "module dump;\n"
+                      "reg [" +
+                          std::to_string(expected[i].width - 1) + ":0] rom [0:" + depth +
+                          "-1];\n"
+                          "integer i;\n"
+                          "initial begin\n"
+                          "  $readmemh(\"rom.mem\", rom);\n"
+                          "  for (i = 0; i < " +
+                          depth +
+                          "; i = i + 1) $display(\"%h\", rom[i]);\n"
+                          "end\nendmodule\n");
+                const auto run =
+                    RunInDirectory(dir_, "iverilog -g2001 -o dump dump.v && vvp -n dump");
+                ASSERT_EQ(run.status, 0) << run.output;
+                // A file of the wrong length makes $readmemh warn; x digits would not parse.
+                ASSERT_EQ(run.output.find("WARNING"), std::string::npos) << run.output;
+                EXPECT_EQ(NumbersOf(run.output, 16), expected[i].words);
+            }
+        }
+    }
+}
+
+TEST_F(RomFormats, VhdlPackageAnalysedAndReadByGhdl) {
+    if (!HaveTool("ghdl")) GTEST_SKIP() << "GHDL not installed";
+    for (const DecoderRom& rom : kRoms) {
+        for (const RomLayout layout : kSourceLayouts) {
+            SCOPED_TRACE(NameOf(layout));
+            const auto files = RomFiles(rom, {RomFormat::kVhdl, layout, false});
+            ASSERT_EQ(files.size(), 1u);
+            Write("decoder_rom_pkg.vhd", files[0].contents);
+            // Each constant's range, then its entries.
+            const std::vector<std::string> constants =
+                layout == RomLayout::kTwoTables ? std::vector<std::string>{"DecROM_A", "DecROM_B"}
+                                                : std::vector<std::string>{"DecROM"};
+            std::string prints;
+            for (const std::string& name : constants) {
+                prints += "    write(l, integer'image(" + name + "'low) & \" \" & integer'image(" +
+                          name +
+                          "'high)); writeline(output, l);\n"
+                          "    for i in " +
+                          name +
+                          "'range loop\n"
+                          "      write(l, integer'image(to_integer(unsigned(" +
+                          name +
+                          "(i)))));\n"
+                          "      writeline(output, l);\n"
+                          "    end loop;\n";
+            }
+            Write("tb.vhd",
+                  "library ieee;\nuse ieee.std_logic_1164.all;\nuse ieee.numeric_std.all;\n"
+                  "use std.textio.all;\nuse work.decoder_rom_pkg.all;\n"
+                  "entity tb is\nend entity;\narchitecture dump of tb is\nbegin\n"
+                  "  process\n    variable l : line;\n  begin\n" +
+                      prints + "    wait;\n  end process;\nend architecture;\n");
+            const auto run = RunInDirectory(
+                dir_, "ghdl -a decoder_rom_pkg.vhd tb.vhd && ghdl -e tb && ghdl -r tb");
+            ASSERT_EQ(run.status, 0) << run.output;
+
+            std::string expectedOutput;
+            for (const ExpectedMemory& memory : ExpectedMemories(rom, layout, true)) {
+                expectedOutput += "0 " + std::to_string(memory.words.size() - 1) + "\n";
+                for (const unsigned word : memory.words)
+                    expectedOutput += std::to_string(word) + "\n";
+            }
+            if (layout == RomLayout::kOneTable4K) {
+                expectedOutput = "0 4095\n";
+                for (const unsigned e : ListingEntries(rom))
+                    expectedOutput += std::to_string(e) + "\n";
+            }
+            EXPECT_EQ(run.output, expectedOutput);
+        }
+    }
+}
+
+TEST_F(RomFormats, CHeaderCompilesInTwoUnitsAndHoldsTheEntries) {
+    if (!HaveTool("gcc")) GTEST_SKIP() << "gcc not installed";
+    for (const DecoderRom& rom : kRoms) {
+        for (const RomLayout layout : kSourceLayouts) {
+            SCOPED_TRACE(NameOf(layout));
+            const auto files = RomFiles(rom, {RomFormat::kC, layout, false});
+            ASSERT_EQ(files.size(), 1u);
+            Write("decoder_rom.h", files[0].contents);
+            const std::vector<std::string> arrays =
+                layout == RomLayout::kTwoTables ? std::vector<std::string>{"DecROM_A", "DecROM_B"}
+                                                : std::vector<std::string>{"DecROM"};
+            std::string prints;
+            for (const std::string& name : arrays) {
+                prints += "    printf(\"%u %u\\n\", (unsigned)" + name +
+                          "_LENGTH, (unsigned)(sizeof " + name + " / sizeof " + name +
+                          "[0]));\n"
+                          "    for (i = 0; i < " +
+                          name + "_LENGTH; ++i) printf(\"%u\\n\", (unsigned)" + name + "[i]);\n";
+            }
+            Write("main.c",
+                  "#include <stdio.h>\n#include \"decoder_rom.h\"\nunsigned other(void);\n"
+                  "int main(void) {\n    unsigned i;\n" +
+                      prints + "    return other() == 0 ? 1 : 0;\n}\n");
+            // A second unit including the header: its arrays must not be defined twice.
+            Write("other.c",
+                  "#include \"decoder_rom.h\"\nunsigned other(void) { return 1u + (unsigned)" +
+                      arrays[0] + "[1]; }\n");
+            const auto run = RunInDirectory(
+                dir_,
+                "gcc -std=c99 -Wall -Wextra -pedantic -Werror -o dump main.c other.c && ./dump");
+            ASSERT_EQ(run.status, 0) << run.output;
+
+            std::string expectedOutput;
+            for (const ExpectedMemory& memory : ExpectedMemories(rom, layout, true)) {
+                const std::string n = std::to_string(memory.words.size());
+                expectedOutput += n + " " + n + "\n";
+                for (const unsigned word : memory.words)
+                    expectedOutput += std::to_string(word) + "\n";
+            }
+            if (layout == RomLayout::kOneTable4K) {
+                expectedOutput = "4096 4096\n";
+                for (const unsigned e : ListingEntries(rom))
+                    expectedOutput += std::to_string(e) + "\n";
+            }
+            EXPECT_EQ(run.output, expectedOutput);
+        }
+    }
+}
+
+// A memory read from a COE or MIF file.
+struct ParsedMemory {
+    int width = 0;  // 0 when the format does not say
+    std::vector<unsigned> words;
+};
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Xilinx COE, as its description gives it: "keyword = value;" statements, the radix (2, 10 or
+// 16) before the vector, the vector's values separated by commas or white space and ended by a
+// semicolon; a line whose first character is ";" is a comment. Keywords are not case-sensitive.
+ParsedMemory ParseCoe(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line, statements;
+    while (std::getline(lines, line)) {
+        if (Trimmed(line).rfind(';', 0) == 0) continue;
+        statements += line + "\n";
+    }
+    ParsedMemory memory;
+    int radix = 0;
+    std::istringstream parts(statements);
+    std::string statement;
+    while (std::getline(parts, statement, ';')) {
+        if (Trimmed(statement).empty()) continue;
+        const std::size_t equals = statement.find('=');
+        if (equals == std::string::npos) throw std::runtime_error("no '=' in " + statement);
+        const std::string key = Lowered(Trimmed(statement.substr(0, equals)));
+        const std::string value = statement.substr(equals + 1);
+        if (key == "memory_initialization_radix") {
+            radix = std::stoi(value);
+            if (radix != 2 && radix != 10 && radix != 16) throw std::runtime_error("radix");
+        } else if (key == "memory_initialization_vector") {
+            if (radix == 0) throw std::runtime_error("vector before radix");
+            std::string separated = value;
+            for (char& c : separated) {
+                if (c == ',') c = ' ';
+            }
+            std::istringstream words(separated);
+            std::string word;
+            while (words >> word) {
+                std::size_t used = 0;
+                memory.words.push_back(static_cast<unsigned>(std::stoul(word, &used, radix)));
+                if (used != word.size()) throw std::runtime_error("bad value " + word);
+            }
+        } else {
+            throw std::runtime_error("unknown keyword " + key);
+        }
+    }
+    return memory;
+}
+
+// Intel MIF, as its description gives it: "WIDTH=", "DEPTH=", "ADDRESS_RADIX=", "DATA_RADIX="
+// (BIN, OCT, DEC, UNS, HEX) each ended by ";", then "CONTENT BEGIN", entries "address : value;",
+// "address : value value ...;" (consecutive addresses) or "[first..last] : value;", and "END;".
+// Comments run from "--" to the end of the line or between two "%". Keywords are not
+// case-sensitive. Every address must be given exactly once here, so that nothing is left to the
+// tool's default.
+ParsedMemory ParseMif(const std::string& text) {
+    std::string plain;
+    bool inPercent = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (inPercent) {
+            inPercent = text[i] != '%';
+        } else if (text[i] == '%') {
+            inPercent = true;
+        } else if (text.compare(i, 2, "--") == 0) {
+            while (i < text.size() && text[i] != '\n') ++i;
+            plain += '\n';
+        } else {
+            plain += text[i];
+        }
+    }
+    const auto radixOf = [](const std::string& name) {
+        const std::map<std::string, int> radices = {
+            {"bin", 2}, {"oct", 8}, {"dec", 10}, {"uns", 10}, {"hex", 16}};
+        return radices.at(Lowered(Trimmed(name)));
+    };
+    ParsedMemory memory;
+    int depth = -1, addressRadix = 0, dataRadix = 0;
+    const std::string lowered = Lowered(plain);
+    const std::size_t content = lowered.find("content");
+    const std::size_t begin = lowered.find("begin", content);
+    const std::size_t end = lowered.rfind("end");
+    if (content == std::string::npos || begin == std::string::npos || end < begin) {
+        throw std::runtime_error("no CONTENT BEGIN ... END");
+    }
+    if (Trimmed(plain.substr(end + 3)) != ";") throw std::runtime_error("no END;");
+    std::istringstream header(plain.substr(0, content));
+    std::string statement;
+    while (std::getline(header, statement, ';')) {
+        if (Trimmed(statement).empty()) continue;
+        const std::size_t equals = statement.find('=');
+        const std::string key = Lowered(Trimmed(statement.substr(0, equals)));
+        const std::string value = statement.substr(equals + 1);
+        if (key == "width")
+            memory.width = std::stoi(value);
+        else if (key == "depth")
+            depth = std::stoi(value);
+        else if (key == "address_radix")
+            addressRadix = radixOf(value);
+        else if (key == "data_radix")
+            dataRadix = radixOf(value);
+        else
+            throw std::runtime_error("unknown keyword " + key);
+    }
+    if (memory.width <= 0 || depth <= 0 || addressRadix == 0 || dataRadix == 0) {
+        throw std::runtime_error("header incomplete");
+    }
+    std::vector<int> given(static_cast<std::size_t>(depth), 0);
+    memory.words.assign(static_cast<std::size_t>(depth), 0);
+    std::istringstream entries(plain.substr(begin + 5, end - begin - 5));
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+        if (Trimmed(entry).empty()) continue;
+        const std::size_t colon = entry.find(':');
+        if (colon == std::string::npos) throw std::runtime_error("no ':' in " + entry);
+        std::string address = Trimmed(entry.substr(0, colon));
+        std::istringstream values(entry.substr(colon + 1));
+        std::vector<unsigned> data;
+        std::string value;
+        while (values >> value)
+            data.push_back(static_cast<unsigned>(std::stoul(value, nullptr, dataRadix)));
+        unsigned first, last;
+        if (address.front() == '[') {
+            const std::size_t dots = address.find("..");
+            first = static_cast<unsigned>(
+                std::stoul(address.substr(1, dots - 1), nullptr, addressRadix));
+            last =
+                static_cast<unsigned>(std::stoul(address.substr(dots + 2), nullptr, addressRadix));
+            if (data.size() != 1) throw std::runtime_error("a range takes one value");
+        } else {
+            first = static_cast<unsigned>(std::stoul(address, nullptr, addressRadix));
+            last = first + static_cast<unsigned>(data.size()) - 1;
+        }
+        for (unsigned a = first; a <= last; ++a) {
+            if (a >= given.size()) throw std::runtime_error("address beyond DEPTH");
+            const unsigned word = data.size() == 1 ? data[0] : data[a - first];
+            if (word >> memory.width != 0) throw std::runtime_error("value wider than WIDTH");
+            memory.words[a] = word;
+            ++given[a];
+        }
+    }
+    for (std::size_t a = 0; a < given.size(); ++a) {
+        if (given[a] != 1)
+            throw std::runtime_error("address " + std::to_string(a) + " given " +
+                                     std::to_string(given[a]) + " times");
+    }
+    return memory;
+}
+
+TEST_F(RomFormats, CoeAndMifFilesParseToTheListingsEntries) {
+    for (const DecoderRom& rom : kRoms) {
+        for (const LayoutCase& c : kFileLayouts) {
+            SCOPED_TRACE(CaseName(c));
+            const auto expected = ExpectedMemories(rom, c.layout, c.split);
+            const auto coe = RomFiles(rom, {RomFormat::kCoe, c.layout, c.split});
+            const auto mif = RomFiles(rom, {RomFormat::kMif, c.layout, c.split});
+            ASSERT_EQ(coe.size(), expected.size());
+            ASSERT_EQ(mif.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(coe[i].suffix, expected[i].suffix);
+                EXPECT_EQ(ParseCoe(coe[i].contents).words, expected[i].words);
+                const ParsedMemory parsed = ParseMif(mif[i].contents);
+                EXPECT_EQ(parsed.width, expected[i].width);
+                EXPECT_EQ(parsed.words, expected[i].words);
+            }
+        }
+    }
+}
+
+// The parsers themselves take the forms our writer never uses, so that they are the formats'
+// and not a mirror of the writer.
+TEST(FormatParsers, ReadTheFormsTheWriterDoesNotUse) {
+    EXPECT_EQ(ParseCoe("; c\nMEMORY_INITIALIZATION_RADIX = 10 ;\nmemory_initialization_vector = "
+                       "1 2,3\n 255;\n")
+                  .words,
+              (std::vector<unsigned>{1, 2, 3, 255}));
+    const ParsedMemory mif = ParseMif(
+        "% block comment WIDTH=3; %\nDEPTH = 6; WIDTH = 8; -- note\naddress_radix = dec;\n"
+        "data_radix = bin;\ncontent begin\n [0..2] : 101;\n 3 : 1 11 111;\nEND;\n");
+    EXPECT_EQ(mif.width, 8);
+    EXPECT_EQ(mif.words, (std::vector<unsigned>{5, 5, 5, 1, 3, 7}));
+    EXPECT_THROW(
+        ParseMif("WIDTH=8;DEPTH=2;ADDRESS_RADIX=HEX;DATA_RADIX=HEX;CONTENT BEGIN 0:1; END;"),
+        std::runtime_error);  // address 1 left out
+}
+
+TEST(RomFormatsText, AsmIsTheWindowsListing) {
+    const DecoderRom rom = ReferenceRom();
+    const auto files = RomFiles(rom, {RomFormat::kAsm, RomLayout::kTwoTables, false});
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].contents, matrixdecoder::RomListingText(rom));
+}
+
+TEST(RomFormatsText, RefusesWhatAFormatCannotExpress) {
+    const struct {
+        RomFormatOptions options;
+        std::string reason;
+    } cases[] = {
+        {{RomFormat::kAsm, RomLayout::kOneTable4K, false},
+         "asm listing has the 2x2kx8 layout only"},
+        {{RomFormat::kAsm, RomLayout::kWords2K, false}, "asm listing has the 2x2kx8 layout only"},
+        {{RomFormat::kAsm, RomLayout::kTwoTables, true},
+         "asm format holds both tables in one file"},
+        {{RomFormat::kVhdl, RomLayout::kTwoTables, true}, "vhdl format holds both tables"},
+        {{RomFormat::kC, RomLayout::kTwoTables, true}, "c format holds both tables"},
+        {{RomFormat::kMem, RomLayout::kOneTable4K, true}, "2x2kx8 layout only: 4kx8 is one table"},
+        {{RomFormat::kBin, RomLayout::kWords2K, true}, "2x2kx8 layout only: 2kx16 is one table"},
+    };
+    for (const auto& c : cases) {
+        try {
+            RomFiles(ReferenceRom(), c.options);
+            ADD_FAILURE() << "accepted: " << c.reason;
+        } catch (const RomFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(RomFormatsText, NamesRoundTripAndUnknownNamesListTheKnownOnes) {
+    for (const char* name : {"bin", "ihex", "mem", "coe", "mif", "vhdl", "c", "asm"}) {
+        EXPECT_EQ(NameOf(RomFormatNamed(name)), name);
+    }
+    for (const char* name : {"2x2kx8", "4kx8", "2kx16"})
+        EXPECT_EQ(NameOf(RomLayoutNamed(name)), name);
+    try {
+        RomFormatNamed("hex");
+        ADD_FAILURE();
+    } catch (const RomFormatError& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "unknown format \"hex\"; the formats are bin, ihex, mem, coe, mif, vhdl, c, asm");
+    }
+    try {
+        RomLayoutNamed("");
+        ADD_FAILURE();
+    } catch (const RomFormatError& e) {
+        EXPECT_STREQ(e.what(), "unknown layout \"\"; the layouts are 2x2kx8, 4kx8, 2kx16");
+    }
+}
+
+TEST(RomFormatsText, SuffixGoesBeforeTheLastExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"rom.mem", "rom_a.mem"}, {"out/rom.v1.mem", "out/rom.v1_a.mem"},
+        {"rom", "rom_a"},         {"dir.d/rom", "dir.d/rom_a"},
+        {".rom", ".rom_a"},       {"dir/.rom", "dir/.rom_a"},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(RomFileName(name, "_a"), expected);
+}
+
+}  // namespace
+}  // namespace hardware

@@ -1,0 +1,243 @@
+// The Verilog decoder under Icarus Verilog against the C++ decoder under test: every error
+// pattern of weight 0..3 on a few code blocks, and random words, on the reference matrix and on
+// broken ones. Yosys confirms that the module synthesises to logic.
+#include "hardware/verilog_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <random>
+
+#include "blockcode/encoder.h"
+#include "external_tool.h"
+#include "hardware/rom_formats.h"
+#include "matrixdecoder/decoder_rom.h"
+#include "temp_dir.h"
+#include "test_matrices.h"
+
+namespace hardware {
+namespace {
+
+using blockcode::CodeBits;
+using hardwaretest::HaveTool;
+using hardwaretest::RunInDirectory;
+using matrixdecoder::DecoderRom;
+using matrixdecoder::ParityMatrix;
+
+std::array<std::uint16_t, 32> ReferenceColumns() {
+    std::array<std::uint16_t, 32> columns{};
+    for (int a = 1; a <= 32; ++a) columns[a - 1] = testmatrices::ReferenceMatrix().column(a);
+    return columns;
+}
+
+struct NamedMatrix {
+    std::string name;
+    ParityMatrix matrix;
+};
+
+std::vector<NamedMatrix> TestMatrices() {
+    std::vector<NamedMatrix> matrices;
+    matrices.push_back({"reference", testmatrices::ReferenceMatrix()});
+
+    auto columns = ReferenceColumns();
+    columns[3 - 1] = columns[7 - 1];
+    matrices.push_back({"column 3 = column 7", testmatrices::MatrixFromColumns(columns)});
+
+    // A column that no reference column has: the code's single errors at 12 are not located.
+    columns = ReferenceColumns();
+    std::uint16_t foreign = 1;
+    while (std::find(columns.begin(), columns.end(), foreign) != columns.end()) ++foreign;
+    columns[12 - 1] = foreign;
+    matrices.push_back({"foreign column 12", testmatrices::MatrixFromColumns(columns)});
+
+    // A zero column puts position 5 into DecROM_A[0], which a zero syndrome must never apply.
+    columns = ReferenceColumns();
+    columns[5 - 1] = 0;
+    matrices.push_back({"zero column 5", testmatrices::MatrixFromColumns(columns)});
+
+    std::mt19937 random(5);
+    matrices.push_back({"random", testmatrices::RandomMatrix(random)});
+    matrices.push_back({"all zero", ParityMatrix{}});
+    return matrices;
+}
+
+// The module's port value of a block: bit p - 1 is position p.
+std::uint32_t RulerValue(const CodeBits& bits) {
+    std::uint32_t value = 0;
+    for (int p = 1; p <= 32; ++p) {
+        if (bits[blockcode::IndexOfPosition(p)] != 0) value |= std::uint32_t{1} << (p - 1);
+    }
+    return value;
+}
+
+// Received blocks: every error pattern of weight 0..3 on three random code blocks, then random
+// words.
+std::vector<CodeBits> ReceivedBlocks() {
+    std::mt19937 random(17);
+    std::vector<CodeBits> blocks;
+    for (int b = 0; b < 3; ++b) {
+        CodeBits code{};
+        for (auto& bit : code) bit = static_cast<std::uint8_t>(random() & 1);
+        blockcode::EncodeBCH(code);
+        const auto flip = [&](CodeBits bits, std::initializer_list<int> positions) {
+            for (const int p : positions) bits[blockcode::IndexOfPosition(p)] ^= 1;
+            blocks.push_back(bits);
+        };
+        flip(code, {});
+        for (int p = 1; p <= 32; ++p) {
+            flip(code, {p});
+            for (int q = p + 1; q <= 32; ++q) {
+                flip(code, {p, q});
+                for (int r = q + 1; r <= 32; ++r) flip(code, {p, q, r});
+            }
+        }
+    }
+    for (int w = 0; w < 3000; ++w) {
+        CodeBits bits{};
+        for (auto& bit : bits) bit = static_cast<std::uint8_t>(random() & 1);
+        blocks.push_back(bits);
+    }
+    return blocks;
+}
+
+// One line per block: received, corrected, syndrome, {nonzero, count}, in hexadecimal, as the
+// C++ decoder under test decodes it.
+std::string VectorsText(const ParityMatrix& matrix, const std::vector<CodeBits>& blocks) {
+    DecoderRom rom;
+    matrixdecoder::BuildDecoderRom(matrix, rom);
+    std::string text;
+    for (const CodeBits& received : blocks) {
+        CodeBits corrected = received;
+        const auto result = matrixdecoder::RomDecode(matrix, rom, corrected);
+        char line[64];
+        std::snprintf(line, sizeof line, "%08x %08x %03x %x\n", RulerValue(received),
+                      RulerValue(corrected), static_cast<unsigned>(result.syndrome),
+                      (result.nonzero ? 4u : 0u) | static_cast<unsigned>(result.count));
+        text += line;
+    }
+    return text;
+}
+
+constexpr char kTestbench[] = R"(module tb;
+    reg  [32:1] received;
+    wire [10:0] syndrome;
+    wire        nonzero;
+    wire [32:1] corrected;
+    wire [1:0]  count;
+    decoder_under_test dut(.received(received), .syndrome(syndrome), .nonzero(nonzero),
+                           .corrected(corrected), .count(count));
+    reg [32:1] want_corrected;
+    reg [10:0] want_syndrome;
+    reg [3:0]  want_flags;
+    integer fd, n, checked, failed;
+    initial begin
+        fd = $fopen("vectors.txt", "r");
+        checked = 0;
+        failed = 0;
+        n = $fscanf(fd, "%h %h %h %h\n", received, want_corrected, want_syndrome, want_flags);
+        while (n == 4) begin
+            #1;
+            if (corrected !== want_corrected || syndrome !== want_syndrome ||
+                {nonzero, count} !== want_flags[2:0]) begin
+                failed = failed + 1;
+                if (failed <= 10)
+                    $display("MISMATCH received %h: corrected %h syndrome %h nonzero %b count %0d; want %h %h %h",
+                             received, corrected, syndrome, nonzero, count, want_corrected,
+                             want_syndrome, want_flags);
+            end
+            checked = checked + 1;
+            n = $fscanf(fd, "%h %h %h %h\n", received, want_corrected, want_syndrome, want_flags);
+        end
+        $display("checked %0d failed %0d", checked, failed);
+        $finish;
+    end
+endmodule
+)";
+
+class VerilogDecoder : public TempDirTest {
+protected:
+    // Simulates the module on the blocks and returns the testbench's summary line or the tools'
+    // complaint.
+    std::string Simulate(const ParityMatrix& matrix, const std::string& moduleText,
+                         const std::vector<CodeBits>& blocks) {
+        Write("dec.v", moduleText);
+        Write("tb.v", kTestbench);
+        Write("vectors.txt", VectorsText(matrix, blocks));
+        const auto run =
+            RunInDirectory(dir_, "iverilog -g2001 -Wall -o sim dec.v tb.v && vvp -n sim");
+        if (run.status != 0) return "failed: " + run.output;
+        return run.output;
+    }
+};
+
+// One instance per test matrix, so that ctest runs the simulations side by side.
+class VerilogDecoderOnMatrix : public VerilogDecoder,
+                               public ::testing::WithParamInterface<std::size_t> {
+protected:
+    const NamedMatrix& Tested() const {
+        static const std::vector<NamedMatrix> matrices = TestMatrices();
+        return matrices.at(GetParam());
+    }
+};
+
+TEST_P(VerilogDecoderOnMatrix, CaseTablesEqualTheCppDecoderUnderTestInIcarusVerilog) {
+    if (!HaveTool("iverilog") || !HaveTool("vvp")) GTEST_SKIP() << "Icarus Verilog not installed";
+    const std::vector<CodeBits> blocks = ReceivedBlocks();
+    const ParityMatrix& matrix = Tested().matrix;
+    const std::string text = VerilogDecoderText(matrix, {"m.txt", "decoder_under_test", ""});
+    EXPECT_EQ(Simulate(matrix, text, blocks),
+              "checked " + std::to_string(blocks.size()) + " failed 0\n");
+}
+
+TEST_P(VerilogDecoderOnMatrix, ReadmemhTablesEqualTheCppDecoderUnderTestInIcarusVerilog) {
+    if (!HaveTool("iverilog") || !HaveTool("vvp")) GTEST_SKIP() << "Icarus Verilog not installed";
+    const std::vector<CodeBits> blocks = ReceivedBlocks();
+    const ParityMatrix& matrix = Tested().matrix;
+    DecoderRom rom;
+    matrixdecoder::BuildDecoderRom(matrix, rom);
+    for (const RomFile& file : RomFiles(rom, {RomFormat::kMem, RomLayout::kTwoTables, true})) {
+        Write(RomFileName("tables.mem", file.suffix), file.contents);
+    }
+    const std::string text = VerilogDecoderText(matrix, {"m.txt", "decoder_under_test", "tables"});
+    EXPECT_NE(text.find("$readmemh(\"tables_a.mem\", dec_rom_a);"), std::string::npos);
+    EXPECT_EQ(Simulate(matrix, text, blocks),
+              "checked " + std::to_string(blocks.size()) + " failed 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrices, VerilogDecoderOnMatrix,
+                         ::testing::Range<std::size_t>(0, TestMatrices().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             const std::string matrixName = TestMatrices()[info.param].name;
+                             std::string name;
+                             for (const char c : matrixName) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             }
+                             return name;
+                         });
+
+TEST(VerilogDecoderText, TopCommentNamesTheMatrixAndTheRowsAsRead) {
+    const std::string text =
+        VerilogDecoderText(testmatrices::ReferenceMatrix(), {"data/matrix\"x\n.txt", "dec", ""});
+    // A name that would end the comment line or a string comes out as plain text.
+    EXPECT_NE(text.find("// file \"data/matrix?x?.txt\".\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("//   row  1 (syndrome[10]): "), std::string::npos);
+    EXPECT_NE(text.find("module dec ("), std::string::npos);
+    EXPECT_NE(text.find("input  wire [32:1] received"), std::string::npos);
+}
+
+TEST_F(VerilogDecoder, SynthesisesToLogicInYosys) {
+    if (!HaveTool("yosys")) GTEST_SKIP() << "Yosys not installed";
+    Write("dec.v",
+          VerilogDecoderText(testmatrices::ReferenceMatrix(), {"m.txt", "decoder_under_test", ""}));
+    // check -assert fails on latches, undriven or multiply driven nets.
+    const auto run = RunInDirectory(
+        dir_,
+        "yosys -q -p 'read_verilog dec.v; synth -top decoder_under_test; check -assert; stat'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("$dlatch"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace hardware
