@@ -1,0 +1,127 @@
+// Monte-Carlo over a noisy channel: random data blocks, encoded, sent through the channel,
+// decoded by both batch decoders, frame and bit errors counted with confidence intervals.
+//
+// Call Simulate(pair, settings, progress). A frame is 21 random data bits (three frames per
+// 64-bit draw) encoded by table (the XOR of the code blocks of its data bytes); the received
+// block is decoded by blockcode::ReferenceDecodeBatch and matrixdecoder::BatchDecoderUnderTest
+// and counted as in weight_survey.h: a frame error is a block not delivered as sent (flagged or
+// wrong), a wrong block one delivered wrong without a flag, bit errors the wrong data bits
+// delivered. Uncoded transmission is counted from the same noise on the data bits.
+//
+// Noise. Over a binary symmetric channel of crossover p the gaps between errors in the stream of
+// bits are geometric: for p < 1/16 each gap is drawn as floor(log U / log(1 - p)), one draw per
+// error, so error-free frames cost nothing; from 1/16 on each bit compares a 32-bit uniform with
+// round(p 2^32). BPSK over Gaussian noise with hard decisions is that channel with
+// p = Q(sqrt(2 R Eb/N0)); with `gaussianSamples` every bit instead draws its Gaussian noise
+// (polar method) and is decided by sign, far slower, a check of that formula.
+//
+// Reproducibility. The frames are cut into chunks of kChunkFrames, chunk i drawing from a
+// xoshiro256++ generator seeded by splitmix64 from (seed, i); threads take chunks in turn and
+// the totals are summed in chunk order. The run stops after the first chunk at which each
+// decoder has made frameErrorTarget frame errors, or at frameBudget frames (the last chunk cut
+// short), so the result depends on the seed and the settings only, never on the threads.
+//
+// Intervals. Frame and wrong-block rates get the Wilson score interval. Bit errors come in
+// clusters within a frame, so the bit error rate's Wilson interval is taken over the effective
+// number of bits, the bits divided by the design effect (the observed variance of a frame's bit
+// errors over the variance independent bits would have, between 1 and 21; 21 when no bit
+// error was seen).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "analysis/syndrome_decoders.h"
+#include "matrixdecoder/batch_decode.h"
+
+namespace analysis {
+
+inline constexpr std::uint64_t kChunkFrames = 1 << 16;
+
+struct ChannelNoise {
+    double crossover = 0;          // p of the binary symmetric channel, 0 <= p <= 0.5
+    bool gaussianSamples = false;  // draw Gaussian noise per bit at ebN0Db instead
+    double ebN0Db = 0;             // Eb/N0 in dB, used by gaussianSamples
+};
+
+struct FrameTally {
+    std::uint64_t frameErrors = 0;
+    std::uint64_t wrongBlocks = 0;
+    std::uint64_t bitErrors = 0;
+    std::uint64_t bitErrorSquares = 0;  // sum over frames of (wrong data bits)^2
+
+    bool operator==(const FrameTally&) const = default;
+};
+
+struct SimulationTally {
+    std::uint64_t frames = 0;
+    FrameTally reference;
+    FrameTally underTest;
+    FrameTally uncoded;
+
+    bool operator==(const SimulationTally&) const = default;
+};
+
+// The encoder and both batch decoders, prepared once per matrix.
+class ChannelChain {
+public:
+    explicit ChannelChain(const DecoderPair& pair);
+
+    // Frames [0, frames) of chunk `chunk` of the stream `seed`; frames <= kChunkFrames.
+    SimulationTally SimulateChunk(const ChannelNoise& noise, std::uint64_t seed,
+                                  std::uint64_t chunk, std::uint64_t frames) const;
+
+private:
+    std::array<std::array<CodeWord, 256>, 3> codeOfByte_{};  // [data byte][value]
+    matrixdecoder::BatchDecoderUnderTest underTest_;
+};
+
+struct SimulationSettings {
+    ChannelNoise noise;
+    std::uint64_t seed = 1;
+    std::uint64_t frameErrorTarget = 100;  // 0: run the whole budget
+    std::uint64_t frameBudget = 100'000'000;
+    unsigned threads = 0;  // 0: every core
+};
+
+struct SimulationProgress {
+    std::uint64_t frames = 0;  // frames summed so far, in chunk order
+    std::uint64_t frameBudget = 0;
+    std::uint64_t referenceFrameErrors = 0;
+    std::uint64_t underTestFrameErrors = 0;
+};
+
+// Called on the calling thread about five times a second, and once at the end.
+using SimulationProgressSink = std::function<void(const SimulationProgress&)>;
+
+struct SimulationResult {
+    SimulationTally tally;
+    bool reachedErrorTarget = false;  // false: stopped by the frame budget
+    unsigned threads = 0;
+};
+
+SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& settings,
+                          const SimulationProgressSink& progress = {});
+
+struct RateInterval {
+    double rate = 0;
+    double low = 0;
+    double high = 0;
+};
+
+struct EstimatedRates {
+    RateInterval frame;
+    RateInterval bit;
+    RateInterval wrongBlock;
+};
+
+// z of a two-sided interval of the given confidence (0 < confidence < 1): 1.96 for 0.95.
+double NormalQuantileOfConfidence(double confidence);
+
+// The Wilson score interval for `events` in `trials` (trials > 0) at z.
+RateInterval WilsonInterval(double events, double trials, double z);
+
+EstimatedRates EstimateRates(const FrameTally& tally, std::uint64_t frames, double confidence);
+
+}  // namespace analysis

@@ -1,0 +1,131 @@
+// The channel simulation: agreement with the exact rates within loose statistical bounds, on both
+// noise methods and the Gaussian samples; the same result on any number of threads; the stop
+// rules; the intervals.
+#include "analysis/simulation.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/channel.h"
+#include "test_matrices.h"
+
+namespace analysis {
+namespace {
+
+ParityMatrix SwappedColumns() {
+    std::array<std::uint16_t, 32> columns{};
+    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
+    std::swap(columns[30 - 1], columns[14 - 1]);
+    return testmatrices::MatrixFromColumns(columns);
+}
+
+void ExpectWithin(const RateInterval& simulated, double exact, const std::string& what) {
+    EXPECT_LE(simulated.low, exact) << what << ": simulated " << simulated.rate;
+    EXPECT_GE(simulated.high, exact) << what << ": simulated " << simulated.rate;
+}
+
+TEST(Simulate, AgreesWithTheExactRates) {
+    struct Case {
+        const char* name;
+        ParityMatrix matrix;
+        ChannelNoise noise;
+        std::uint64_t frames;
+    };
+    const std::vector<Case> cases = {
+        {"reference, geometric gaps", testmatrices::ReferenceMatrix(), {0.01}, 1 << 20},
+        {"reference, threshold", testmatrices::ReferenceMatrix(), {0.1}, 1 << 17},
+        {"swapped columns", SwappedColumns(), {0.03}, 1 << 18},
+        {"reference, Gaussian samples", testmatrices::ReferenceMatrix(), {0, true, 3.0}, 1 << 16},
+    };
+    for (const Case& c : cases) {
+        const DecoderPair pair = MakeDecoderPair(c.matrix);
+        const double p =
+            c.noise.gaussianSamples ? CrossoverOfEbN0(c.noise.ebN0Db) : c.noise.crossover;
+        const ChannelRates exact = ExactRatesAt(SurveyWeightsAndBursts(pair), p);
+        const SimulationResult result =
+            Simulate(pair, {c.noise, 5, 0, c.frames, 0}, SimulationProgressSink{});
+        ASSERT_EQ(result.tally.frames, c.frames);
+        // Far out in the tails (about 4 sigma), so that a change of generator cannot make a
+        // correct simulation fail.
+        constexpr double kConfidence = 0.9999;
+        const struct {
+            const char* name;
+            const FrameTally& tally;
+            const ErrorRates& exact;
+        } decoders[] = {{"reference", result.tally.reference, exact.reference},
+                        {"under test", result.tally.underTest, exact.underTest},
+                        {"uncoded", result.tally.uncoded, exact.uncoded}};
+        for (const auto& d : decoders) {
+            const EstimatedRates rates = EstimateRates(d.tally, result.tally.frames, kConfidence);
+            const std::string what = std::string(c.name) + ", " + d.name;
+            ExpectWithin(rates.frame, d.exact.frame, what + " frame");
+            ExpectWithin(rates.bit, d.exact.bit, what + " bit");
+            ExpectWithin(rates.wrongBlock, d.exact.wrongBlock, what + " wrong block");
+        }
+    }
+}
+
+TEST(Simulate, TheResultDependsOnTheSeedAloneNotOnThreads) {
+    const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
+    SimulationSettings settings;
+    settings.noise.crossover = 0.01;
+    settings.seed = 11;
+    settings.frameErrorTarget = 400;
+    settings.threads = 1;
+    const SimulationResult one = Simulate(pair, settings);
+    settings.threads = 6;
+    const SimulationResult six = Simulate(pair, settings);
+    EXPECT_EQ(one.tally, six.tally);
+    EXPECT_TRUE(one.reachedErrorTarget);
+
+    // It stops after the first chunk at which both decoders reach the target.
+    ASSERT_EQ(one.tally.frames % kChunkFrames, 0u);
+    const ChannelChain chain(pair);
+    std::uint64_t referenceErrors = 0, underTestErrors = 0;
+    const std::uint64_t chunks = one.tally.frames / kChunkFrames;
+    for (std::uint64_t chunk = 0; chunk + 1 < chunks; ++chunk) {
+        const SimulationTally t = chain.SimulateChunk(settings.noise, 11, chunk, kChunkFrames);
+        referenceErrors += t.reference.frameErrors;
+        underTestErrors += t.underTest.frameErrors;
+    }
+    EXPECT_TRUE(referenceErrors < 400 || underTestErrors < 400);
+
+    settings.seed = 12;
+    EXPECT_NE(Simulate(pair, settings).tally, one.tally);
+}
+
+TEST(Simulate, ABudgetThatIsNoWholeNumberOfChunksIsRunExactly) {
+    const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
+    SimulationSettings settings;
+    settings.noise.crossover = 0.001;
+    settings.frameErrorTarget = 1'000'000;
+    settings.frameBudget = 3 * kChunkFrames + 17;
+    std::uint64_t lastFrames = 0;
+    const SimulationResult result =
+        Simulate(pair, settings, [&](const SimulationProgress& now) { lastFrames = now.frames; });
+    EXPECT_EQ(result.tally.frames, settings.frameBudget);
+    EXPECT_FALSE(result.reachedErrorTarget);
+    EXPECT_EQ(lastFrames, settings.frameBudget);
+}
+
+TEST(RateIntervals, WilsonAndTheBitErrorDesignEffect) {
+    EXPECT_NEAR(NormalQuantileOfConfidence(0.95), 1.959963984540054, 1e-12);
+    const RateInterval none = WilsonInterval(0, 10, 1.959963984540054);
+    EXPECT_EQ(none.low, 0);
+    EXPECT_NEAR(none.high, 0.2775328, 1e-6);
+    const RateInterval half = WilsonInterval(5, 10, 1.959963984540054);
+    EXPECT_NEAR(half.low, 0.2365931, 1e-6);
+    EXPECT_NEAR(half.high, 0.7634069, 1e-6);
+
+    // Bit errors in clusters of 21: the bit error rate's interval is as wide as the frame's.
+    FrameTally clustered;
+    clustered.frameErrors = 50;
+    clustered.bitErrors = 50 * 21;
+    clustered.bitErrorSquares = 50 * 21 * 21;
+    const EstimatedRates rates = EstimateRates(clustered, 1000, 0.95);
+    EXPECT_DOUBLE_EQ(rates.bit.rate, 0.05);
+    EXPECT_NEAR(rates.bit.low, rates.frame.low, 1e-12);
+    EXPECT_NEAR(rates.bit.high, rates.frame.high, 1e-12);
+}
+
+}  // namespace
+}  // namespace analysis
