@@ -22,12 +22,16 @@ inline ParityMatrix MatrixFromColumns(const std::array<std::uint16_t, 32>& colum
     return matrix;
 }
 
-// The reference code's matrix: column a is the syndrome of an error at position a.
-inline ParityMatrix ReferenceMatrix() {
+// The reference code's columns: entry a - 1 is the syndrome of an error at position a.
+inline std::array<std::uint16_t, 32> ReferenceColumns() {
     std::array<std::uint16_t, 32> columns{};
-    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
-    return MatrixFromColumns(columns);
+    for (int a = 1; a <= 32; ++a)
+        columns[a - 1] = blockcode::RefColumnSyndromes[blockcode::IndexOfPosition(a)];
+    return columns;
 }
+
+// The reference code's matrix: column a is the syndrome of an error at position a.
+inline ParityMatrix ReferenceMatrix() { return MatrixFromColumns(ReferenceColumns()); }
 
 // The reference matrix as a file: data line r is RefCheckMasks[r - 1] in 32 binary digits, most
 // significant first, lines ending in `lineEnd`.

@@ -8,7 +8,6 @@
 namespace analysis {
 namespace {
 
-constexpr std::uint8_t kBeyondPositionField = 0x20;  // the decoder reads entries AND 0x1F
 
 int RankOf(std::vector<unsigned> vectors) {
     int rank = 0;
@@ -41,7 +40,7 @@ MatrixCheck CheckMatrix(const DecoderPair& pair) {
     const auto basis = CodeBlockBasis();
     for (int i = 0; i < blockcode::kDataBits; ++i) {
         if (SyndromeOf(pair.underTest, basis[i]) != 0)
-            check.dataBitsNotInKernel.push_back(kPositions - i);
+            check.dataBitsNotInKernel.push_back(blockcode::PositionOfIndex(i));
     }
 
     std::map<unsigned, std::vector<int>> positionsOfValue;
@@ -79,7 +78,7 @@ MatrixCheck CheckMatrix(const DecoderPair& pair) {
     for (unsigned s = 1; s < kSyndromeCount; ++s) {
         const std::uint8_t a = pair.rom.decRomA[s];
         const std::uint8_t b = pair.rom.decRomB[s];
-        if ((a | b) & kBeyondPositionField) check.position32Entries.push_back({s, a, b});
+        if ((a | b) & ~matrixdecoder::kPositionField) check.position32Entries.push_back({s, a, b});
     }
     return check;
 }

@@ -17,11 +17,7 @@ using testmatrices::ReferenceMatrix;
 
 constexpr std::uint64_t kCodeBlocks = std::uint64_t{1} << 21;
 
-std::array<std::uint16_t, 32> ReferenceColumns() {
-    std::array<std::uint16_t, 32> columns{};
-    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
-    return columns;
-}
+using testmatrices::ReferenceColumns;
 
 std::vector<std::pair<std::string, ParityMatrix>> MatricesUnderTest() {
     std::mt19937 random(11);

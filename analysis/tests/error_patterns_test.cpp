@@ -55,8 +55,7 @@ TEST(SurveyErrorPatterns, OnTheReferenceMatrixOnlyErrorsWithPosition32AreLeftUnc
 // Two swapped data columns give half of the code blocks a nonzero syndrome, so a pattern's
 // outcome depends on the code block: decode all 2^21 of them for a few patterns.
 TEST(SurveyErrorPatterns, CountsOutcomesOverEveryCodeBlock) {
-    std::array<std::uint16_t, 32> columns{};
-    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
+    std::array<std::uint16_t, 32> columns = testmatrices::ReferenceColumns();
     std::swap(columns[30 - 1], columns[14 - 1]);
     const DecoderPair pair = MakeDecoderPair(MatrixFromColumns(columns));
     const PatternSurvey survey = SurveyErrorPatterns(pair);

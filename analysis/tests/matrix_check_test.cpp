@@ -11,12 +11,7 @@ namespace {
 
 using testmatrices::MatrixFromColumns;
 
-// Column values of the reference matrix, columns[a - 1] for position a.
-std::array<std::uint16_t, 32> ReferenceColumns() {
-    std::array<std::uint16_t, 32> columns{};
-    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
-    return columns;
-}
+using testmatrices::ReferenceColumns;
 
 MatrixCheck CheckColumns(const std::array<std::uint16_t, 32>& columns) {
     return CheckMatrix(MakeDecoderPair(MatrixFromColumns(columns)));

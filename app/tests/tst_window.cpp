@@ -26,7 +26,7 @@ void TypeOver(QLineEdit* field, const QString& text) {
 
 QString Toggled(QString text, std::initializer_list<int> positions) {
     for (int p : positions) {
-        QChar& c = text[32 - p];
+        QChar& c = text[blockcode::IndexOfPosition(p)];
         c = c == u'0' ? u'1' : u'0';
     }
     return text;

@@ -77,11 +77,11 @@ TEST(BuildDecoderRom, ReferenceMatrixStoresSinglesAndPairsHighPositionFirst) {
     EXPECT_EQ(nonzero(rom.decRomA), 528);
     EXPECT_EQ(nonzero(rom.decRomB), 496);
     for (int p = 1; p <= 32; ++p) {
-        const unsigned column = blockcode::RefColumnSyndromes[32 - p];
+        const unsigned column = blockcode::RefColumnSyndromes[blockcode::IndexOfPosition(p)];
         EXPECT_EQ(rom.decRomA[column], p);
         EXPECT_EQ(rom.decRomB[column], 0);
         for (int q = p + 1; q <= 32; ++q) {
-            const unsigned pair = column ^ blockcode::RefColumnSyndromes[32 - q];
+            const unsigned pair = column ^ blockcode::RefColumnSyndromes[blockcode::IndexOfPosition(q)];
             EXPECT_EQ(rom.decRomA[pair], q);
             EXPECT_EQ(rom.decRomB[pair], p);
         }
