@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "bench_test_support.h"
 
 namespace {
@@ -50,6 +52,10 @@ private slots:
     void leavingAfterAFailedStart_data();
     void leavingAfterAFailedStart();
     void failedListingWriteShowsItsMessageAndLeavesTheGauge();
+    void startUpNeverWaitsOnAFifo_data();
+    void startUpNeverWaitsOnAFifo();
+    void theListingNeverReplacesTheFilesItWasMadeFrom_data();
+    void theListingNeverReplacesTheFilesItWasMadeFrom();
 };
 
 void TestStartup::validStartWritesTheListingAndHidesTheGauge() {
@@ -99,7 +105,8 @@ void TestStartup::failedStart_data() {
     QTest::newRow("missing matrix file") << true << QByteArray() << "matrix.txt";
     QTest::newRow("matrix file of five data lines")
         << true << ShippedMatrix().left(ShippedMatrix().indexOf("00000010")) << "matrix.txt";
-    QTest::newRow("no settings file") << false << ShippedMatrix() << "no file name is set";
+    QTest::newRow("no settings file")
+        << false << ShippedMatrix() << "no file name is set for the matrix file: the settings file";
 }
 
 void TestStartup::failedStart() {
@@ -178,6 +185,52 @@ void TestStartup::failedListingWriteShowsItsMessageAndLeavesTheGauge() {
     QTest::mouseClick(bench.Find<QPushButton>("TestAlgorBtn"), Qt::LeftButton);
     QCOMPARE(bench.Field("ENumErr")->text(), QStringLiteral("1"));
     QCOMPARE(bench.Field("EOutput")->text(), QString(32, u'0'));
+}
+
+// A FIFO in place of the settings file or of the matrix file would block a plain open until a
+// writer came; the start-up refuses it at once and says so.
+void TestStartup::startUpNeverWaitsOnAFifo_data() {
+    QTest::addColumn<QString>("fifo");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("matrix file") << "matrix.txt" << "\"matrix.txt\": is not a regular file";
+    QTest::newRow("settings file") << "quorvel.ini" << "quorvel.ini\" is not a regular file";
+}
+
+void TestStartup::startUpNeverWaitsOnAFifo() {
+    QFETCH(QString, fifo);
+    QFETCH(QString, message);
+    ErrorBoxRecorder errors;
+    Bench bench;
+    QFile::remove(bench.Path(fifo));
+    QCOMPARE(::mkfifo(QFile::encodeName(bench.Path(fifo)).constData(), 0600), 0);
+    QVERIFY(bench.Start());
+    QCOMPARE(errors.messages.size(), 1);
+    QVERIFY2(errors.messages[0].contains(message), qPrintable(errors.messages[0]));
+}
+
+// The listing's name may, by a slip in the settings, be the settings file or the matrix file
+// itself, also through a link; the write is refused and both files stay as they were.
+void TestStartup::theListingNeverReplacesTheFilesItWasMadeFrom_data() {
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the settings file") << QByteArray("quorvel.ini") << "settings file";
+    QTest::newRow("the matrix file") << QByteArray("matrix.txt") << "matrix file";
+    QTest::newRow("a link to the matrix file") << QByteArray("link.txt") << "matrix file";
+}
+
+void TestStartup::theListingNeverReplacesTheFilesItWasMadeFrom() {
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, message);
+    ErrorBoxRecorder errors;
+    Bench bench(Settings(listing, "matrix.txt"));
+    QVERIFY(QFile::link(bench.Path(QStringLiteral("matrix.txt")), bench.Path("link.txt")));
+    const QByteArray settingsBefore = ReadFile(bench.Path(QStringLiteral("quorvel.ini")));
+    QVERIFY(bench.Start());
+
+    QCOMPARE(errors.messages.size(), 1);
+    QVERIFY2(errors.messages[0].contains(message), qPrintable(errors.messages[0]));
+    QCOMPARE(ReadFile(bench.Path(QStringLiteral("quorvel.ini"))), settingsBefore);
+    QCOMPARE(ReadFile(bench.Path(QStringLiteral("matrix.txt"))), ShippedMatrix());
 }
 
 BENCH_TEST_MAIN(TestStartup)
