@@ -45,6 +45,8 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     commands.push_back(AddListingCommand(app));
     commands.push_back(AddCheckCommand(app));
     commands.push_back(AddCompareCommand(app));
+    commands.push_back(AddRomCommand(app));
+    commands.push_back(AddHdlCommand(app));
 
     try {
         app.parse(argc, argv);

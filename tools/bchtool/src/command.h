@@ -53,5 +53,7 @@ matrixdecoder::ParityMatrix LoadMatrix(const std::string& fileName);
 std::unique_ptr<Command> AddListingCommand(CLI::App& app);
 std::unique_ptr<Command> AddCheckCommand(CLI::App& app);
 std::unique_ptr<Command> AddCompareCommand(CLI::App& app);
+std::unique_ptr<Command> AddRomCommand(CLI::App& app);
+std::unique_ptr<Command> AddHdlCommand(CLI::App& app);
 
 }  // namespace bchtool
