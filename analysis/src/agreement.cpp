@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "blockcode/batch_decode.h"
+#include "matrixdecoder/batch_decode.h"
+
 namespace analysis {
 namespace {
 
@@ -19,6 +22,7 @@ constexpr unsigned kTestSyndromeMask = (1u << kCheckRows) - 1;
 constexpr int kHalfBits = 16;
 constexpr unsigned kHalfCount = 1u << kHalfBits;
 constexpr unsigned kHalvesPerChunk = 16;  // a million blocks per unit of work
+constexpr unsigned kStepBlocks = 4096;    // blocks per batch call: blocks and results stay in L1
 
 using ClassCounts = std::array<std::array<std::uint64_t, 2>, kReportCount>;  // [report][agree]
 
@@ -53,16 +57,6 @@ std::vector<unsigned> BasisOf(const std::vector<unsigned>& keys) {
     return basis;
 }
 
-// keyOfHalf[j]: the key of the 16-bit value j placed at bits shift .. shift + 15.
-std::vector<unsigned> KeysOfHalves(const DecoderPair& pair, int shift) {
-    std::vector<unsigned> keyOfHalf(kHalfCount);
-    for (unsigned j = 1; j < kHalfCount; ++j) {
-        const int low = std::countr_zero(j);
-        keyOfHalf[j] = keyOfHalf[j & (j - 1)] ^ KeyOf(pair, CodeWord{1} << (shift + low));
-    }
-    return keyOfHalf;
-}
-
 AgreementTable TableOf(const ClassCounts& counts, std::uint64_t weight) {
     AgreementTable table;
     for (int r = 0; r < kReportCount; ++r) {
@@ -72,23 +66,52 @@ AgreementTable TableOf(const ClassCounts& counts, std::uint64_t weight) {
     return table;
 }
 
-// Decodes blocks (hi << 16 | lo) for every lo, with both decoders, into counts.
-void DecodeHighHalf(const DecoderPair& pair, const std::vector<unsigned>& keyOfLow, unsigned hi,
-                    unsigned keyOfHigh, ClassCounts& counts) {
-    const SyndromeDecoder& ref = pair.reference;
-    const SyndromeDecoder& underTest = pair.underTest;
-    const CodeWord high = CodeWord{hi} << kHalfBits;
-    for (unsigned lo = 0; lo < kHalfCount; ++lo) {
-        const CodeWord block = high | lo;
-        const unsigned key = keyOfHigh ^ keyOfLow[lo];
-        const unsigned r = key >> kCheckRows;
-        const unsigned t = key & kTestSyndromeMask;
-        const CodeWord referenceOut = block ^ ref.correction[r];
-        const CodeWord underTestOut = block ^ underTest.correction[t];
-        const Report report = ref.report[r];
-        const bool agree =
-            (referenceOut == underTestOut) & (report == underTest.report[t]);  // no branch to mispredict
-        ++counts[static_cast<int>(report)][agree ? 1 : 0];
+// One batch of consecutive blocks as each decoder leaves it, and the verdict on each block: the
+// reference's report, plus 4 where the decoders disagree.
+struct StepBuffers {
+    std::vector<CodeWord> reference = std::vector<CodeWord>(kStepBlocks);
+    std::vector<CodeWord> underTest = std::vector<CodeWord>(kStepBlocks);
+    std::vector<std::uint8_t> referenceReports = std::vector<std::uint8_t>(kStepBlocks);
+    std::vector<std::uint8_t> underTestReports = std::vector<std::uint8_t>(kStepBlocks);
+    std::vector<std::uint8_t> verdicts = std::vector<std::uint8_t>(kStepBlocks);
+};
+
+// Adds the step's verdicts to counts. Both loops are plain enough for the compiler to vectorize;
+// a table of counters indexed by verdict would wait on its own stores whenever a verdict repeats,
+// as most do.
+void TallyStep(StepBuffers& buffers, ClassCounts& counts) {
+    const CodeWord* reference = buffers.reference.data();
+    const CodeWord* underTest = buffers.underTest.data();
+    const std::uint8_t* referenceReports = buffers.referenceReports.data();
+    const std::uint8_t* underTestReports = buffers.underTestReports.data();
+    std::uint8_t* verdicts = buffers.verdicts.data();
+    for (unsigned i = 0; i < kStepBlocks; ++i) {
+        const bool disagree = (reference[i] != underTest[i]) |
+                              (referenceReports[i] != underTestReports[i]);  // no branch
+        verdicts[i] = static_cast<std::uint8_t>(referenceReports[i] | unsigned{disagree} << 2);
+    }
+    std::array<std::uint32_t, 2 * kReportCount> ofVerdict{};
+    for (unsigned i = 0; i < kStepBlocks; ++i) {
+        for (unsigned v = 0; v < ofVerdict.size(); ++v) ofVerdict[v] += verdicts[i] == v;
+    }
+    for (int r = 0; r < kReportCount; ++r) {
+        counts[r][1] += ofVerdict[r];
+        counts[r][0] += ofVerdict[kReportCount + r];
+    }
+}
+
+// Decodes blocks (hi << 16 | lo) for every lo with both batch decoders, into counts.
+void DecodeHighHalf(const matrixdecoder::BatchDecoderUnderTest& underTest, unsigned hi,
+                    StepBuffers& buffers, ClassCounts& counts) {
+    for (unsigned lo = 0; lo < kHalfCount; lo += kStepBlocks) {
+        const CodeWord first = CodeWord{hi} << kHalfBits | lo;
+        for (unsigned i = 0; i < kStepBlocks; ++i) {
+            buffers.reference[i] = first + i;
+            buffers.underTest[i] = first + i;
+        }
+        blockcode::ReferenceDecodeBatch(buffers.reference, buffers.referenceReports);
+        underTest.Decode(buffers.underTest, buffers.underTestReports);
+        TallyStep(buffers, counts);
     }
 }
 
@@ -108,9 +131,9 @@ unsigned KeyOf(const DecoderPair& pair, CodeWord block) {
 }
 
 ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& range) {
-    std::vector<unsigned> freeKeys;
-    for (int bit = 0; bit < FreeBitsOf(range); ++bit)
-        freeKeys.push_back(KeyOf(pair, CodeWord{1} << bit));
+    std::vector<unsigned> freeKeys(static_cast<std::size_t>(FreeBitsOf(range)));
+    for (std::size_t bit = 0; bit < freeKeys.size(); ++bit)
+        freeKeys[bit] = KeyOf(pair, CodeWord{1} << bit);
     const std::vector<unsigned> basis = BasisOf(freeKeys);
     const int d = static_cast<int>(basis.size());
 
@@ -163,8 +186,7 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
     const int freeHighBits = kHalfBits - range.fixedBits;
     const unsigned hiBegin = freeHighBits == kHalfBits ? 0 : range.prefix << freeHighBits;
     const unsigned hiEnd = hiBegin + (1u << freeHighBits);
-    const std::vector<unsigned> keyOfLow = KeysOfHalves(pair, 0);
-    const std::vector<unsigned> keyOfHigh = KeysOfHalves(pair, kHalfBits);
+    const matrixdecoder::BatchDecoderUnderTest underTest(pair.matrix, pair.rom);
 
     std::atomic<unsigned> nextHi{hiBegin};
     std::atomic<std::uint64_t> blocksDone{0};
@@ -175,12 +197,13 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
 
     auto work = [&] {
         ClassCounts counts{};
+        StepBuffers buffers;
         for (;;) {
             const unsigned first = nextHi.fetch_add(kHalvesPerChunk);
             if (first >= hiEnd) break;
             const unsigned last = std::min(hiEnd, first + kHalvesPerChunk);
             for (unsigned hi = first; hi < last; ++hi)
-                DecodeHighHalf(pair, keyOfLow, hi, keyOfHigh[hi], counts);
+                DecodeHighHalf(underTest, hi, buffers, counts);
             blocksDone += std::uint64_t{last - first} * kHalfCount;
         }
         const std::lock_guard lock(mutex);
