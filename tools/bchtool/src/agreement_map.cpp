@@ -1,4 +1,4 @@
-// Drawing the agreement map into a QImage.
+// Drawing the agreement map into a QImage, and its PNG bytes.
 #include "bchtool/agreement_map.h"
 
 #include <QBuffer>
@@ -9,13 +9,15 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
-
-#include "matrixdecoder/io_error.h"
-#include "matrixdecoder/output_file.h"
+#include <stdexcept>
 
 namespace bchtool {
 
-using namespace analysis;  // TEMP
+using analysis::kOutcomeCount;
+using analysis::kPositions;
+using analysis::Outcome;
+using analysis::OutcomeGrid;
+
 namespace {
 
 constexpr int kCell = 18;
@@ -148,21 +150,16 @@ QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title) {
     return image;
 }
 
-void WriteAgreementMap(const std::string& fileName, const OutcomeGrid& grid,
-                       const std::string& title) {
-    matrixdecoder::RequireFileName(fileName, "agreement map");
-    // Encoded in memory and written through the bench's one writer, so a failure leaves the
-    // previous map whole and says why; the file is named by the bytes the user gave.
+std::string RenderAgreementMapPng(const OutcomeGrid& grid, const std::string& title) {
+    // Encoded in memory: the caller writes the file through the bench's one writer, so a failure
+    // leaves the previous map whole and says why.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!RenderAgreementMap(grid, title).save(&buffer, "PNG")) {
-        throw matrixdecoder::IoError(fileName, "cannot encode the PNG image");
+        throw std::runtime_error("cannot encode the PNG image");
     }
-    matrixdecoder::OutputOptions options;
-    options.purpose = "agreement map";
-    matrixdecoder::ReplaceFile(
-        fileName, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), options);
+    return std::string(png.constData(), static_cast<std::size_t>(png.size()));
 }
 
 }  // namespace bchtool

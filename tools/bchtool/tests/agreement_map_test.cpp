@@ -1,22 +1,49 @@
-// The agreement map's geometry, colours and labels.
+// The agreement map's geometry, colours and labels, and `compare --map` with the drawing code
+// linked in.
 #include "bchtool/agreement_map.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "bchtool/cli.h"
+#include "bchtool/drawing.h"
+#include "temp_dir.h"
 #include "test_matrices.h"
 
 namespace bchtool {
 
-using namespace analysis;  // TEMP
+using analysis::MakeDecoderPair;
+using analysis::Outcome;
+using analysis::OutcomeGrid;
+
 namespace {
+
+struct Invocation {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// bchtool with this binary's drawing code in place of the module beside the executable.
+Invocation Bchtool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "bchtool");
+    std::vector<const char*> argv;
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    RunOptions options;
+    options.drawing = &LinkedDrawing();
+    const int status = RunBchtool(static_cast<int>(argv.size()), argv.data(), out, err, options);
+    return {status, out.str(), err.str()};
+}
 
 QColor At(const QImage& image, int p, int q) {
     return image.pixelColor(MapCellRect(p, q).center());
 }
 
 TEST(AgreementMap, ColoursEachCellByItsPatternsWorstOutcome) {
-    OutcomeGrid grid =
-        OutcomeGridOf(SurveyErrorPatterns(MakeDecoderPair(testmatrices::ReferenceMatrix())));
+    OutcomeGrid grid = analysis::OutcomeGridOf(
+        analysis::SurveyErrorPatterns(MakeDecoderPair(testmatrices::ReferenceMatrix())));
     grid[7 - 1][3 - 1] = grid[3 - 1][7 - 1] = Outcome::kMiscorrected;
     const QImage image = RenderAgreementMap(grid, "reference.mat");
 
@@ -43,6 +70,32 @@ TEST(AgreementMap, DrawsTheRowLabels) {
             dark += image.pixelColor(x, y).lightness() < 128;
     }
     EXPECT_GT(dark, 5);
+}
+
+class CompareMap : public TempDirTest {};
+
+TEST_F(CompareMap, DrawsTheMapAndReportsAMapThatCannotBeWritten) {
+    const std::string map = Path("map.png");
+    const Invocation run =
+        Bchtool({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map", map});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const QImage image(QString::fromStdString(map));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(kMapWidth, kMapHeight));
+    EXPECT_EQ(image.pixelColor(MapCellRect(32, 7).center()), ColorOf(Outcome::kNotCorrected));
+    EXPECT_EQ(image.pixelColor(MapCellRect(8, 7).center()), ColorOf(Outcome::kAgree));
+
+    // The report stands on its own: printed in full before the map's failure and its reason.
+    const Invocation unwritable =
+        Bchtool({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map",
+                 Path("no/dir/map.png")});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_NE(unwritable.out.find("\nVerdict: 32 error patterns of weight 1 or 2 disagree\n"),
+              std::string::npos)
+        << unwritable.out;
+    EXPECT_NE(unwritable.err.find("no/dir/map.png"), std::string::npos) << unwritable.err;
+    EXPECT_NE(unwritable.err.find("No such file or directory"), std::string::npos)
+        << unwritable.err;
 }
 
 }  // namespace

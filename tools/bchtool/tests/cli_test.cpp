@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
-#include "bchtool/agreement_map.h"
 #include "bchtool/report.h"
 #include "blockcode/reference_decoder.h"
 #include "matrixdecoder/rom_listing.h"
@@ -17,7 +16,6 @@
 
 namespace bchtool {
 
-using analysis::Outcome;
 using analysis::ParityMatrix;
 using matrixdecoder::DecoderRom;
 
@@ -257,28 +255,17 @@ TEST(ComparisonText, NamesOneThreadInTheSingular) {
         << out.str();
 }
 
-TEST_F(BchtoolCommand, CompareDrawsTheMap) {
-    const std::string map = Path("map.png");
-    const Invocation run =
-        Bchtool({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map", map});
-    EXPECT_EQ(run.status, 1) << run.err;
-    const QImage image(QString::fromStdString(map));
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(kMapWidth, kMapHeight));
-    EXPECT_EQ(image.pixelColor(MapCellRect(32, 7).center()), ColorOf(Outcome::kNotCorrected));
-    EXPECT_EQ(image.pixelColor(MapCellRect(8, 7).center()), ColorOf(Outcome::kAgree));
-
-    // The report stands on its own: printed in full before the map's failure and its reason.
-    const Invocation unwritable =
-        Bchtool({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map",
-                 Path("no/dir/map.png")});
-    EXPECT_EQ(unwritable.status, 2);
-    EXPECT_NE(unwritable.out.find("\nVerdict: 32 error patterns of weight 1 or 2 disagree\n"),
+// The test binary has no drawing module beside it: the report stands, then a plain refusal.
+TEST_F(BchtoolCommand, CompareWithoutTheDrawingModuleStillReports) {
+    const Invocation run = Bchtool(
+        {"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map", Path("m.png")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("\nVerdict: 32 error patterns of weight 1 or 2 disagree\n"),
               std::string::npos)
-        << unwritable.out;
-    EXPECT_NE(unwritable.err.find("no/dir/map.png"), std::string::npos) << unwritable.err;
-    EXPECT_NE(unwritable.err.find("No such file or directory"), std::string::npos)
-        << unwritable.err;
+        << run.out;
+    EXPECT_NE(run.err.find("bchtool: bchtool was built without drawing"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("m.png")));
 }
 
 }  // namespace

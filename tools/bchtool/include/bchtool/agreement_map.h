@@ -8,6 +8,9 @@
 //
 // QPainter needs a QGuiApplication for its fonts but no screen: EnsureGuiApplication creates one
 // on the offscreen platform unless QT_QPA_PLATFORM names another.
+//
+// This is drawing code: bchtool reaches it through the drawing module (drawing.h), the tests
+// link it directly.
 #pragma once
 
 #include <QColor>
@@ -19,23 +22,20 @@
 
 namespace bchtool {
 
-using namespace analysis;  // TEMP
-
 inline constexpr int kMapWidth = 640;
 inline constexpr int kMapHeight = 744;
 
 void EnsureGuiApplication();
 
-QColor ColorOf(Outcome outcome);
+QColor ColorOf(analysis::Outcome outcome);
 
 // The cell of row p, column q (positions 1..32) in the image.
 QRect MapCellRect(int p, int q);
 
 // title is drawn above the grid (the matrix file, as the command line named it).
-QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title);
+QImage RenderAgreementMap(const analysis::OutcomeGrid& grid, const std::string& title);
 
-// Renders and saves as PNG; throws matrixdecoder::IoError if the file cannot be written.
-void WriteAgreementMap(const std::string& fileName, const OutcomeGrid& grid,
-                       const std::string& title);
+// The map encoded as PNG, in memory; throws std::runtime_error if Qt cannot encode it.
+std::string RenderAgreementMapPng(const analysis::OutcomeGrid& grid, const std::string& title);
 
 }  // namespace bchtool

@@ -15,8 +15,12 @@ inline constexpr int kExitDisagree = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitInternalFault = 3;
 
+struct DrawingFunctions;
+
 struct RunOptions {
     bool progressOnTerminal = false;  // the brute force redraws a progress line on err
+    // The drawing code to use for pictures; null loads the drawing module beside the executable.
+    const DrawingFunctions* drawing = nullptr;
 };
 
 int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

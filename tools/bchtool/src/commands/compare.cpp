@@ -7,10 +7,9 @@
 
 #include "analysis/agreement.h"
 #include "analysis/error_patterns.h"
-#include "bchtool/agreement_map.h"
+#include "bchtool/drawing.h"
 #include "bchtool/report.h"
 #include "command.h"
-#include "matrixdecoder/io_error.h"
 
 namespace bchtool {
 namespace {
@@ -73,7 +72,10 @@ public:
         }
         // The report stands on its own; a map that cannot be written is reported after it.
         if (!mapFile_.empty()) {
-            WriteAgreementMap(mapFile_, OutcomeGridOf(comparison.survey), matrixFile_);
+            const DrawingFunctions& drawing =
+                context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
+            WriteAgreementMap(drawing, mapFile_, analysis::OutcomeGridOf(comparison.survey),
+                              matrixFile_);
         }
         if (!comparison.bruteForceMatchesExact()) {
             context.err << "bchtool: the brute force and the exact count differ; this is a "

@@ -1,0 +1,38 @@
+// bchtool's pictures, kept apart from the program so that bchtool starts without Qt.
+//
+// The drawing code (QtGui) is built into the module bchtool_drawing, which bchtool loads with
+// dlopen() from its own directory only when a picture is asked for. The module hands out one
+// table of plain function pointers through its one extern "C" entry point; each function
+// returns the picture's PNG bytes, and bchtool writes the file itself with the bench's one writer.
+//
+// LinkedDrawing() is the table of the drawing code linked into the calling binary (the module
+// returns it; the tests link the drawing code directly and use it). LoadDrawing() loads the
+// module beside the executable and throws UsageError with a plain message when bchtool was built
+// without drawing, the module is missing, or it cannot be loaded.
+#pragma once
+
+#include <string>
+
+#include "analysis/error_patterns.h"
+
+namespace bchtool {
+
+struct DrawingFunctions {
+    // The agreement map of the single and double errors (see agreement_map.h) as PNG bytes;
+    // title is drawn above the grid.
+    std::string (*agreementMapPng)(const analysis::OutcomeGrid& grid, const std::string& title);
+};
+
+// The entry point the module exports, and its name for dlsym().
+using DrawingEntryPoint = const DrawingFunctions* (*)();
+inline constexpr char kDrawingEntryPointName[] = "bchtool_drawing_functions";
+
+const DrawingFunctions& LinkedDrawing();
+const DrawingFunctions& LoadDrawing();
+
+// Draws the agreement map and replaces fileName with it; throws matrixdecoder::IoError with the
+// file and the reason when it cannot be written.
+void WriteAgreementMap(const DrawingFunctions& drawing, const std::string& fileName,
+                       const analysis::OutcomeGrid& grid, const std::string& title);
+
+}  // namespace bchtool

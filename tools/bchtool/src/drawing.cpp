@@ -1,0 +1,13 @@
+// The table of the drawing code linked into this binary: the drawing module's, or a test's.
+#include "bchtool/drawing.h"
+
+#include "bchtool/agreement_map.h"
+
+namespace bchtool {
+
+const DrawingFunctions& LinkedDrawing() {
+    static constexpr DrawingFunctions kFunctions{&RenderAgreementMapPng};
+    return kFunctions;
+}
+
+}  // namespace bchtool
