@@ -21,7 +21,6 @@
 // (a FIFO or a device never holds up the start) and never read beyond that bound plus one byte.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -86,13 +85,3 @@ std::string DescribeEmptyName(const BenchSettings& settings, SettingsEntry entry
 //   not exist
 // ("ROM listing file" for the listing, the words the file layer uses for it).
 std::string NoFileNameMessage(const BenchSettings& settings, SettingsEntry entry);
-
-// Transitional: a directory given as a QString (or anything with toStdString()), for callers
-// that have not yet moved to std::filesystem::path. The header stays free of Qt.
-template <class Text>
-requires requires(const Text& text) {
-    { text.toStdString() } -> std::convertible_to<std::string>;
-}
-BenchSettings LoadSettings(const Text& dir) {
-    return LoadSettings(std::filesystem::path(dir.toStdString()));
-}
