@@ -1,6 +1,7 @@
 // Timings of the verdict: the exact count (target 50 ms for a whole `compare`, the ROM build and
-// the error-pattern survey included) and the brute force over all 2^32 blocks (target 20 s on
-// 2 threads). Run by hand; the brute force takes seconds per thread count:
+// the error-pattern survey included) and the brute force over all 2^32 blocks through both
+// batch decoders (target 2.5 s on 2 threads). Run by hand; the brute force takes seconds per
+// thread count:
 //   analysis_bench --benchmark_filter=Exact
 //   analysis_bench --benchmark_filter=BruteForce
 // The brute-force runs also check their table against the exact count.
@@ -14,7 +15,6 @@
 #include "test_matrices.h"
 
 namespace {
-
 
 using namespace analysis;
 

@@ -1,55 +1,82 @@
 // Speed of the encoder, both decoders and the ROM build, each beside the literal version of its
-// algorithm so that one run gives the ratio. bench/run.sh turns the output into a table.
+// algorithm, and both batch decoders on every path this processor runs, so that one run gives
+// every ratio. bench/run.sh turns the output into a table.
 //
-// Received blocks are random code blocks with error patterns of weight 0..3, the blocks a
-// decoder meets on a noisy channel and the ones that take every path of both decoders.
+// Received blocks come from two sources: "mix", random code blocks with error patterns of
+// weight 0..3 in equal shares (every path of both decoders, in no order a predictor could
+// learn), and "bsc", random code blocks through a binary symmetric channel of crossover 10^-2
+// (mostly clean blocks, as a channel delivers them). Each iteration decodes a fresh copy of the
+// blocks in place; only the decoding is timed, and the time per block is the iteration's time
+// over the block count (items_per_second). Every result is kept: the corrected blocks stay in
+// memory the compiler must assume is read, and each one-block call's return value goes into a
+// sink the compiler must produce.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "blockcode/batch_decode.h"
 #include "blockcode/encoder.h"
 #include "blockcode/reference_decoder.h"
 #include "literal_algorithms.h"
 #include "literal_block_code.h"
+#include "matrixdecoder/batch_decode.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "test_matrices.h"
 
 namespace {
 
+using blockcode::BatchPath;
 using blockcode::CodeBits;
 using blockcode::CodeWord;
 using matrixdecoder::DecoderRom;
 using matrixdecoder::ParityMatrix;
 using matrixdecoder::RomDecodeResult;
 
-constexpr std::size_t kBlocks = 4096;
+constexpr std::size_t kBlocks = 16384;
 
-std::vector<CodeWord> ReceivedWords() {
+enum class Source { kMix, kBsc };
+
+const char* NameOf(Source source) { return source == Source::kMix ? "mix" : "bsc"; }
+
+CodeWord RandomCodeWord(std::mt19937& random) {
+    CodeBits bits = blockcode::UnpackBits(random());
+    blockcode::EncodeBCH(bits);
+    return blockcode::PackBits(bits);
+}
+
+std::vector<CodeWord> ReceivedWords(Source source) {
     std::mt19937 random(42);
+    std::bernoulli_distribution flip(0.01);
     std::vector<CodeWord> words;
     for (std::size_t n = 0; n < kBlocks; ++n) {
-        CodeBits bits = blockcode::UnpackBits(random());
-        blockcode::EncodeBCH(bits);
-        CodeWord word = blockcode::PackBits(bits);
-        const int weight = static_cast<int>(random() % 4);  // in no order a predictor could learn
         CodeWord errors = 0;
-        while (std::popcount(errors) < weight) errors |= CodeWord{1} << (random() % 32);
-        words.push_back(word ^ errors);
+        if (source == Source::kMix) {
+            const int weight = static_cast<int>(random() % 4);
+            while (std::popcount(errors) < weight) errors |= CodeWord{1} << (random() % 32);
+        } else {
+            for (int k = 0; k < 32; ++k) errors |= CodeWord{flip(random)} << k;
+        }
+        words.push_back(RandomCodeWord(random) ^ errors);
     }
     return words;
 }
 
-std::vector<CodeBits> ReceivedBits() {
+std::vector<CodeBits> ReceivedBits(Source source) {
     std::vector<CodeBits> blocks;
-    for (const CodeWord word : ReceivedWords()) blocks.push_back(blockcode::UnpackBits(word));
+    for (const CodeWord word : ReceivedWords(source)) blocks.push_back(blockcode::UnpackBits(word));
     return blocks;
 }
 
-// Each iteration works through a fresh copy of the blocks in place, as a sweep over stored
-// blocks would; only the decoding is timed, and the time per block is the iteration's time
-// over kBlocks (items_per_second).
+void TimeSince(benchmark::State& state, std::chrono::steady_clock::time_point start) {
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+// One call per block; work returns a digest of everything the call returned.
 template <typename Block, typename Work>
 void RunOverBlocks(benchmark::State& state, const std::vector<Block>& blocks, Work work) {
     std::vector<Block> copy;
@@ -59,64 +86,164 @@ void RunOverBlocks(benchmark::State& state, const std::vector<Block>& blocks, Wo
         unsigned sink = 0;
         for (Block& block : copy) sink += work(block);
         benchmark::DoNotOptimize(sink);
+        benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        TimeSince(state, start);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blocks.size()));
+}
+
+// One call for all blocks.
+template <typename Decode>
+void RunBatch(benchmark::State& state, const std::vector<CodeWord>& blocks, Decode decode) {
+    std::vector<CodeWord> words;
+    std::vector<std::uint8_t> results(blocks.size());
+    for (auto _ : state) {
+        words = blocks;
+        const auto start = std::chrono::steady_clock::now();
+        decode(std::span(words), std::span(results));
+        benchmark::DoNotOptimize(words.data());
+        benchmark::DoNotOptimize(results.data());
+        benchmark::ClobberMemory();
+        TimeSince(state, start);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blocks.size()));
 }
 
 template <void (*Encode)(CodeBits&)>
 void BM_Encode(benchmark::State& state) {
-    RunOverBlocks(state, ReceivedBits(), [](CodeBits& bits) {
+    RunOverBlocks(state, ReceivedBits(Source::kMix), [](CodeBits& bits) {
         Encode(bits);
         return unsigned{bits[31]};
     });
 }
 
 template <std::uint16_t (*Decode)(CodeWord&)>
-void BM_ReferenceDecode(benchmark::State& state) {
-    RunOverBlocks(state, ReceivedWords(), [](CodeWord& word) { return unsigned{Decode(word)}; });
+void BM_ReferenceDecode(benchmark::State& state, Source source) {
+    RunOverBlocks(state, ReceivedWords(source),
+                  [](CodeWord& word) { return unsigned{Decode(word)}; });
+}
+
+void BM_ReferenceDecodeBatch(benchmark::State& state, Source source, BatchPath path) {
+    RunBatch(state, ReceivedWords(source),
+             [path](std::span<CodeWord> words, std::span<std::uint8_t> results) {
+                 blockcode::ReferenceDecodeBatch(words, results, path);
+             });
 }
 
 RomDecodeResult LiteralRomDecode(const ParityMatrix& m, const DecoderRom& r, CodeBits& b) {
     return literal::RomDecode(m, r, b);
 }
 
-template <RomDecodeResult (*Decode)(const ParityMatrix&, const DecoderRom&, CodeBits&)>
-void BM_RomDecode(benchmark::State& state) {
-    const ParityMatrix matrix = testmatrices::ReferenceMatrix();
+DecoderRom ReferenceRom(const ParityMatrix& matrix) {
     DecoderRom rom;
     matrixdecoder::BuildDecoderRom(matrix, rom);
-    RunOverBlocks(state, ReceivedBits(), [&](CodeBits& bits) {
-        return static_cast<unsigned>(Decode(matrix, rom, bits).count);
+    return rom;
+}
+
+template <RomDecodeResult (*Decode)(const ParityMatrix&, const DecoderRom&, CodeBits&)>
+void BM_RomDecode(benchmark::State& state, Source source) {
+    const ParityMatrix matrix = testmatrices::ReferenceMatrix();
+    const DecoderRom rom = ReferenceRom(matrix);
+    RunOverBlocks(state, ReceivedBits(source), [&](CodeBits& bits) {
+        const RomDecodeResult result = Decode(matrix, rom, bits);
+        return static_cast<unsigned>(result.count) + (unsigned{result.nonzero} << 2) +
+               (unsigned{result.syndrome} << 3);
     });
 }
 
-template <typename Build>
-void RunBuild(benchmark::State& state, Build build) {
+void BM_RomDecodeBatch(benchmark::State& state, Source source, BatchPath path) {
+    const ParityMatrix matrix = testmatrices::ReferenceMatrix();
+    const matrixdecoder::BatchDecoderUnderTest decoder(matrix, ReferenceRom(matrix));
+    RunBatch(state, ReceivedWords(source),
+             [&](std::span<CodeWord> words, std::span<std::uint8_t> reports) {
+                 decoder.Decode(words, reports, path);
+             });
+}
+
+// The window builds the ROM and then steps its gauge through the percentage after every
+// syndrome index: 2048 calls through a callback, timed here with a callback that only keeps
+// the last figure.
+void BM_BuildDecoderRom(benchmark::State& state, bool withProgress) {
     const ParityMatrix matrix = testmatrices::ReferenceMatrix();
     DecoderRom rom;
+    int shown = -1;
+    const std::function<void(int)> progress = [&shown](int percent) { shown = percent; };
     for (auto _ : state) {
-        build(matrix, rom);
+        matrixdecoder::BuildDecoderRom(matrix, rom);
+        if (withProgress) {
+            for (int s = 0; s < matrixdecoder::kSyndromeCount; ++s)
+                progress(matrixdecoder::BuildPercentAfter(s));
+        }
         benchmark::DoNotOptimize(rom);
+        benchmark::DoNotOptimize(shown);
     }
 }
 
-void BM_BuildDecoderRom(benchmark::State& state) { RunBuild(state, matrixdecoder::BuildDecoderRom); }
-void BM_BuildDecoderRom_Literal(benchmark::State& state) {
-    RunBuild(state, [](const ParityMatrix& m, DecoderRom& r) { literal::BuildDecoderRom(m, r); });
+// The designer's loops report their progress themselves, after each syndrome index.
+void BM_BuildDecoderRom_Literal(benchmark::State& state, bool withProgress) {
+    const ParityMatrix matrix = testmatrices::ReferenceMatrix();
+    DecoderRom rom;
+    int shown = -1;
+    const std::function<void(int)> progress = [&shown](int percent) { shown = percent; };
+    for (auto _ : state) {
+        literal::BuildDecoderRom(matrix, rom, withProgress ? progress : std::function<void(int)>{});
+        benchmark::DoNotOptimize(rom);
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
+// Names: the figure, "_Literal" for the literal version of its algorithm, "Batch_<path>" for
+// the batch decoders, then "/" and the source of the blocks.
+void RegisterAll() {
+    benchmark::RegisterBenchmark("EncodeBCH/mix", BM_Encode<blockcode::EncodeBCH>)->UseManualTime();
+    benchmark::RegisterBenchmark("EncodeBCH_Literal/mix", BM_Encode<literal::EncodeBCH>)
+        ->UseManualTime();
+    for (const Source source : {Source::kMix, Source::kBsc}) {
+        const std::string input = std::string("/") + NameOf(source);
+        benchmark::RegisterBenchmark(("ReferenceDecode" + input).c_str(),
+                                     BM_ReferenceDecode<blockcode::ReferenceDecode>, source)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(("ReferenceDecode_Literal" + input).c_str(),
+                                     BM_ReferenceDecode<literal::ReferenceDecode>, source)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(("RomDecode" + input).c_str(),
+                                     BM_RomDecode<matrixdecoder::RomDecode>, source)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(("RomDecode_Literal" + input).c_str(),
+                                     BM_RomDecode<LiteralRomDecode>, source)
+            ->UseManualTime();
+        for (const BatchPath path : blockcode::RunnableBatchPaths()) {
+            std::string suffix = "Batch_";
+            for (const char c : blockcode::BatchPathName(path)) {
+                if (std::isalnum(static_cast<unsigned char>(c))) suffix += c;
+            }
+            benchmark::RegisterBenchmark(("ReferenceDecode" + suffix + input).c_str(),
+                                         BM_ReferenceDecodeBatch, source, path)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark(("RomDecode" + suffix + input).c_str(), BM_RomDecodeBatch,
+                                         source, path)
+                ->UseManualTime();
+        }
+    }
+    for (const bool withProgress : {false, true}) {
+        const std::string name =
+            withProgress ? "BuildDecoderRom + 2048 progress calls" : "BuildDecoderRom";
+        benchmark::RegisterBenchmark(name.c_str(), BM_BuildDecoderRom, withProgress)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "_Literal").c_str(), BM_BuildDecoderRom_Literal,
+                                     withProgress)
+            ->Unit(benchmark::kMicrosecond);
+    }
 }
 
 }  // namespace
 
-// Names: the figure, and "_Literal" for the literal version of its algorithm.
-BENCHMARK(BM_Encode<blockcode::EncodeBCH>)->Name("EncodeBCH")->UseManualTime();
-BENCHMARK(BM_Encode<literal::EncodeBCH>)->Name("EncodeBCH_Literal")->UseManualTime();
-BENCHMARK(BM_ReferenceDecode<blockcode::ReferenceDecode>)->Name("ReferenceDecode")->UseManualTime();
-BENCHMARK(BM_ReferenceDecode<literal::ReferenceDecode>)->Name("ReferenceDecode_Literal")->UseManualTime();
-BENCHMARK(BM_RomDecode<matrixdecoder::RomDecode>)->Name("RomDecode")->UseManualTime();
-BENCHMARK(BM_RomDecode<LiteralRomDecode>)->Name("RomDecode_Literal")->UseManualTime();
-BENCHMARK(BM_BuildDecoderRom)->Name("BuildDecoderRom")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildDecoderRom_Literal)->Name("BuildDecoderRom_Literal")->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

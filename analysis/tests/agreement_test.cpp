@@ -86,6 +86,19 @@ TEST(CountAgreementByBruteForce, EqualsTheLibraryDecodersBlockByBlock) {
     }
 }
 
+// The brute force decodes with the library's batch decoders, built from the matrix and the ROM:
+// spoiling the per-syndrome tables the exact count reads changes the exact count only.
+TEST(CountAgreementByBruteForce, DoesNotReadTheExactCountsTables) {
+    DecoderPair pair = MakeDecoderPair(ReferenceMatrix());
+    const BlockRange range{16, 0x1234};
+    const AgreementTable before = CountAgreementByBruteForce(pair, range, 2);
+    ASSERT_EQ(before, CountAgreementExactly(pair, range).table);
+    pair.underTest.correction.fill(0);
+    pair.reference.report.fill(Report::kNoError);
+    EXPECT_NE(CountAgreementExactly(pair, range).table, before);
+    EXPECT_EQ(CountAgreementByBruteForce(pair, range, 2), before);
+}
+
 TEST(CountAgreementByBruteForce, RefusesASliceSmallerThanAHighHalf) {
     EXPECT_THROW(CountAgreementByBruteForce(MakeDecoderPair(ReferenceMatrix()), {17, 0}),
                  std::invalid_argument);

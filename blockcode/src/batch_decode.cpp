@@ -8,17 +8,14 @@
 namespace blockcode {
 namespace {
 
-// Toggling bit 32 of a 64-bit one and keeping the low 32 bits toggles nothing, so kNoBit needs
-// no branch.
 void DecodeScalar(const SyndromeBatchDecoder& decoder, CodeWord* words, std::uint8_t* results,
                   std::size_t count) {
-    const std::uint32_t* outcomes = decoder.outcomes();
+    const std::uint64_t* outcomes = decoder.togglesAndResults();
     for (std::size_t i = 0; i < count; ++i) {
         const CodeWord word = words[i];
-        const std::uint32_t outcome = outcomes[decoder.syndromeOf(word)];
-        words[i] = word ^ static_cast<CodeWord>(std::uint64_t{1} << (outcome & 63u)) ^
-                   static_cast<CodeWord>(std::uint64_t{1} << (outcome >> 6 & 63u));
-        results[i] = static_cast<std::uint8_t>(outcome >> 12);
+        const std::uint64_t outcome = outcomes[decoder.syndromeOf(word)];
+        words[i] = word ^ static_cast<CodeWord>(outcome);
+        results[i] = static_cast<std::uint8_t>(outcome >> 32);
     }
 }
 

@@ -16,14 +16,13 @@
 // each reached equally often. BlockRange names such a part, so a brute-force run over a slice
 // can be compared with the exact count over the same slice.
 //
-// Brute force (CountAgreementByBruteForce). Every block of the range is decoded by both decoders
-// and the corrected blocks and reports are compared. The key of a block is the XOR of the key of
-// its high 16 bits and the key of its low 16 bits, each from a 65,536-entry table built from the
-// unit keys (a popcount per row and block would be several times slower where the processor lacks a
-// popcount instruction, which the portable build cannot assume); then each decoder's correction
-// and report come from its tables. The high halves are handed out to std::threads in chunks.
-// The tests hold the brute force against the exact count on slices, and against the library
-// decoders block by block on one slice; the benchmark runs it over all 2^32 blocks.
+// Brute force (CountAgreementByBruteForce). Every block of the range is decoded by the library's
+// batch decoders, blockcode::ReferenceDecodeBatch and matrixdecoder::BatchDecoderUnderTest built
+// from the pair's matrix and ROM (not from the per-syndrome tables the exact count uses), and the
+// corrected blocks and reports are compared. Blocks go through both decoders 4096 at a time; the
+// high halves are handed out to std::threads in chunks. The tests hold the brute force against
+// the exact count on slices, and against the one-block library decoders block by block on one
+// slice; the benchmark and `bchtool compare --brute-force` run it over all 2^32 blocks.
 #pragma once
 
 #include <array>

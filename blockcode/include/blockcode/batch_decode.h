@@ -11,11 +11,13 @@
 // Decode corrects every block in place and writes its result code beside it.
 //
 // Paths, chosen at run time (FastestBatchPath) and all giving the same results:
-//   - scalar: three table lookups and one outcome lookup per block, on any processor;
+//   - scalar: three table lookups for the syndrome and one for the toggles and the result code,
+//     on any processor;
 //   - AVX2 (Highway): the same lookups as gathers, eight blocks a step;
-//   - AVX-512 with GFNI and VBMI: sixteen blocks a step; one byte permutation groups the blocks'
-//     bytes by position, two affine multiplies give each byte's share of the syndrome, and a
-//     gather fetches the outcomes.
+//   - AVX-512 with GFNI and VBMI: 128 blocks a step, with no table lookup in memory per block:
+//     one byte permutation groups the blocks' bytes by position, two affine multiplies give each
+//     byte's share of the syndrome, and the outcomes come from two 2048-byte tables read with
+//     in-register byte permutations (VPERMI2B), 128 entries at a time.
 //
 // ReferenceDecodeBatch is the reference decoder in this form: every block gets exactly what
 // ReferenceDecode gives it.
@@ -71,6 +73,14 @@ public:
     // decoder does with a block of syndrome s.
     constexpr SyndromeBatchDecoder(const BitSyndromes& syndromeOfBit, const BatchOutcomes& outcomes)
         : outcomes_(outcomes) {
+        for (int s = 0; s < kBatchSyndromes; ++s) {
+            const std::uint32_t o = outcomes[s];
+            const auto toggles = static_cast<CodeWord>(std::uint64_t{1} << (o & 63u) ^
+                                                       std::uint64_t{1} << (o >> 6 & 63u));
+            togglesAndResults_[s] = toggles | std::uint64_t{o >> 12} << 32;
+            firstBytes_[s] = static_cast<std::uint8_t>((o & 63u) | (o >> 12 & 1u) << 6);
+            secondBytes_[s] = static_cast<std::uint8_t>((o >> 6 & 63u) | (o >> 13 & 1u) << 6);
+        }
         for (int piece = 0; piece < 3; ++piece) {
             for (unsigned v = 1; v < kPieceValues; ++v) {
                 const int low = std::countr_zero(v);
@@ -115,6 +125,12 @@ public:
     // The tables, for the vector paths.
     const std::uint16_t* pieceSyndromes() const { return pieceSyndromes_.data(); }
     const std::uint32_t* outcomes() const { return outcomes_.data(); }
+    // The bits to toggle in the low 32 bits, the result code above them.
+    const std::uint64_t* togglesAndResults() const { return togglesAndResults_.data(); }
+    // Per syndrome, a bit number in bits 0-5 and one bit of the result code in bit 6: the first
+    // bit and the result's low bit, the second bit and the result's high bit.
+    const std::uint8_t* firstBytes() const { return firstBytes_.data(); }
+    const std::uint8_t* secondBytes() const { return secondBytes_.data(); }
     const std::array<std::uint64_t, 8>& affineLow() const { return affineLow_; }
     const std::array<std::uint64_t, 8>& affineHigh() const { return affineHigh_; }
 
@@ -123,6 +139,9 @@ private:
     // four-byte gather at the last entry stays inside the array.
     std::array<std::uint16_t, 3 * kPieceValues + 2> pieceSyndromes_{};
     BatchOutcomes outcomes_{};
+    std::array<std::uint64_t, kBatchSyndromes> togglesAndResults_{};  // the scalar path's outcomes
+    std::array<std::uint8_t, kBatchSyndromes> firstBytes_{};          // the AVX-512 path's outcomes
+    std::array<std::uint8_t, kBatchSyndromes> secondBytes_{};
     std::array<std::uint64_t, 8> affineLow_{};   // syndrome bits 0..7
     std::array<std::uint64_t, 8> affineHigh_{};  // syndrome bits 8..10
 };
