@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
 #include "matrixdecoder/rom_listing.h"
@@ -101,9 +100,10 @@ std::vector<Memory> MemoriesOf(const DecoderRom& rom, RomLayout layout, bool two
     return {};
 }
 
+// The low `digits` hexadecimal digits of the value, upper case, most significant first.
 std::string HexDigits(unsigned value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = "0123456789ABCDEF"[value & 0xF];
     return text;
 }
 
@@ -125,8 +125,10 @@ std::string IntelHexOf(const std::string& bytes) {
     for (std::size_t address = 0; address < bytes.size(); address += kRecordBytes) {
         const std::size_t count = std::min(kRecordBytes, bytes.size() - address);
         unsigned sum = static_cast<unsigned>(count + (address >> 8) + (address & 0xFF));
-        text += ":" + HexDigits(static_cast<unsigned>(count), 2) +
-                HexDigits(static_cast<unsigned>(address), 4) + "00";
+        text += ':';
+        text += HexDigits(static_cast<unsigned>(count), 2);
+        text += HexDigits(static_cast<unsigned>(address), 4);
+        text += "00";
         for (std::size_t i = 0; i < count; ++i) {
             const auto byte = static_cast<std::uint8_t>(bytes[address + i]);
             text += HexDigits(byte, 2);

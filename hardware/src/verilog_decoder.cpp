@@ -17,9 +17,10 @@ using matrixdecoder::DecoderRom;
 using matrixdecoder::kSyndromeCount;
 using matrixdecoder::ParityMatrix;
 
+// The low `digits` hexadecimal digits of the value, lower case as Verilog sources write them.
 std::string Hex(unsigned value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*x", digits, value);
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = "0123456789abcdef"[value & 0xF];
     return text;
 }
 
@@ -76,10 +77,13 @@ std::string SyndromeBlock(const ParityMatrix& matrix) {
         int onLine = 0;
         for (int a = matrixdecoder::kPositions; a >= 1; --a) {
             if (matrix.at(r, a) == 0) continue;
-            if (!terms.empty()) {
-                terms += onLine == kTermsPerLine ? "\n" + std::string(lhs.size() - 2, ' ') + "^ "
-                                                 : " ^ ";
-                if (onLine == kTermsPerLine) onLine = 0;
+            if (onLine == kTermsPerLine) {  // continue under the first term
+                terms += '\n';
+                terms.append(lhs.size() - 2, ' ');
+                terms += "^ ";
+                onLine = 0;
+            } else if (!terms.empty()) {
+                terms += " ^ ";
             }
             terms += "received[" + std::to_string(a) + "]";
             ++onLine;
@@ -135,14 +139,17 @@ std::string VerilogDecoderText(const ParityMatrix& matrix, const VerilogDecoderO
     text += ");\n";
     text += SyndromeBlock(matrix);
     text += "    assign nonzero = |syndrome;\n\n";
+    // The entries are stored whole; the position fields read bits 4..0 only.
+    text += "    /* verilator lint_off UNUSEDSIGNAL */\n";
     if (options.readmemhPrefix.empty()) {
         text += CaseTable("DecROM_A", rom.decRomA);
         text += CaseTable("DecROM_B", rom.decRomB);
     } else {
         text += ReadmemhTables(options.readmemhPrefix);
     }
+    text += "    /* verilator lint_on UNUSEDSIGNAL */\n";
     text += "\n";
-    text += "    // The decoder's five-bit position fields.\n";
+    text += "    // The decoder's five-bit position fields: bits 7..5 of an entry are not read.\n";
     text += "    wire [4:0] position_a = DecROM_A[4:0];\n";
     text += "    wire [4:0] position_b = DecROM_B[4:0];\n";
     text += "    // (1 << f) >> 1 marks received[f]; f = 0 marks nothing.\n";
