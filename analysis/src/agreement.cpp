@@ -90,13 +90,19 @@ void TallyStep(StepBuffers& buffers, ClassCounts& counts) {
                               (referenceReports[i] != underTestReports[i]);  // no branch
         verdicts[i] = static_cast<std::uint8_t>(referenceReports[i] | unsigned{disagree} << 2);
     }
-    std::array<std::uint32_t, 2 * kReportCount> ofVerdict{};
-    for (unsigned i = 0; i < kStepBlocks; ++i) {
-        for (unsigned v = 0; v < ofVerdict.size(); ++v) ofVerdict[v] += verdicts[i] == v;
-    }
-    for (int r = 0; r < kReportCount; ++r) {
-        counts[r][1] += ofVerdict[r];
-        counts[r][0] += ofVerdict[kReportCount + r];
+    // Byte counters, so that sixteen verdicts take one compare and one subtract per value; a run
+    // of kRunBlocks cannot overflow them.
+    constexpr unsigned kRunBlocks = 240;
+    for (unsigned run = 0; run < kStepBlocks; run += kRunBlocks) {
+        const unsigned end = std::min(kStepBlocks, run + kRunBlocks);
+        std::array<std::uint8_t, 2 * kReportCount> ofVerdict{};
+        for (unsigned i = run; i < end; ++i) {
+            for (unsigned v = 0; v < ofVerdict.size(); ++v) ofVerdict[v] += verdicts[i] == v;
+        }
+        for (int r = 0; r < kReportCount; ++r) {
+            counts[r][1] += ofVerdict[r];
+            counts[r][0] += ofVerdict[kReportCount + r];
+        }
     }
 }
 
