@@ -68,7 +68,7 @@ std::string HeaderComment(const ParityMatrix& matrix, const VerilogDecoderOption
 // simulator rather than once for every syndrome bit that changes. Its event list names received,
 // its only input, outright: "@(*)" over an all-zero matrix would read nothing and never run.
 std::string SyndromeBlock(const ParityMatrix& matrix) {
-    constexpr int kTermsPerLine = 6;
+    constexpr int kTermsPerLine = 5;
     std::string text = "    always @(received) begin\n";
     for (int r = 1; r <= matrixdecoder::kCheckRows; ++r) {
         const std::string lhs =
