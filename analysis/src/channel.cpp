@@ -57,9 +57,15 @@ ChannelRates ExactRatesAt(const WeightSurvey& survey, double crossover) {
 
 double NormalTail(double x) { return 0.5 * std::erfc(x / std::numbers::sqrt2); }
 
-double CrossoverOfEbN0(double ebN0Db) {
+double CrossoverOfEbN0(double ebN0Db, double rate) {
     const double ebN0 = std::pow(10.0, ebN0Db / 10.0);
-    return NormalTail(std::sqrt(2 * kCodeRate * ebN0));
+    return NormalTail(std::sqrt(2 * rate * ebN0));
+}
+
+ChannelRates ExactRatesAtEbN0(const WeightSurvey& survey, double ebN0Db) {
+    ChannelRates rates = ExactRatesAt(survey, CrossoverOfEbN0(ebN0Db));
+    rates.uncoded = ExactRatesAt(survey, CrossoverOfEbN0(ebN0Db, 1)).uncoded;
+    return rates;
 }
 
 }  // namespace analysis

@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/channel.h"
 #include "analysis/weight_survey.h"
 #include "blockcode/batch_decode.h"
@@ -22,7 +26,7 @@ namespace analysis {
 namespace {
 
 constexpr std::size_t kBatchFrames = 1024;  // the arrays of one pass through the chain
-constexpr double kThresholdNoiseFrom = 1.0 / 16;
+constexpr double kThresholdNoiseFrom = 1.0 / 32;
 constexpr unsigned kUncorrectable = static_cast<unsigned>(Report::kUncorrectable);
 
 std::uint64_t SplitMix64(std::uint64_t& x) {
@@ -71,6 +75,7 @@ public:
             threshold_ = static_cast<std::uint64_t>(std::llround(std::ldexp(p, 32)));
         } else if (p > 0) {
             logQ_ = std::log1p(-p);
+            perLogQ_ = 1 / logQ_;
             gap_ = DrawGap();
         }
     }
@@ -93,20 +98,48 @@ public:
     }
 
 private:
-    // Error-free bits before the next error.
+    // Error-free bits before the next error: floor(log U / log(1 - p)), the quotient being
+    // nonnegative so that the conversion's truncation is the floor.
     std::uint64_t DrawGap() {
-        const double gap = std::floor(std::log(random_.Open01()) / logQ_);
+        const double gap = std::log(random_.Open01()) * perLogQ_;
         return gap < 0x1p62 ? static_cast<std::uint64_t>(gap) : std::uint64_t{1} << 62;
     }
 
+    // Bit i is in error when a 32-bit uniform u_i < T = round(p 2^32), decided a byte at a
+    // time: the top byte of u_i against T's top byte, and only where they are equal (one bit in
+    // 256) the low 24 bits against T's. 32 bytes of one frame compare at once where SSE2 is
+    // present.
     CodeWord ThresholdErrors() {
-        CodeWord errors = 0;
-        for (int bit = 0; bit < kPositions; bit += 2) {
-            const std::uint64_t r = random_();
-            errors |= static_cast<CodeWord>((r & 0xFFFFFFFFu) < threshold_) << bit;
-            errors |= static_cast<CodeWord>((r >> 32) < threshold_) << (bit + 1);
+        std::array<std::uint64_t, 4> r{};
+        for (std::uint64_t& word : r) word = random_();
+        const auto top = static_cast<std::uint8_t>(threshold_ >> 24);
+        CodeWord less = 0, equal = 0;
+#if defined(__SSE2__)
+        const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+        const __m128i t = _mm_xor_si128(_mm_set1_epi8(static_cast<char>(top)), bias);
+        for (int half = 0; half < 2; ++half) {
+            // From registers: a load of two just-stored words would miss store forwarding.
+            const __m128i bytes =
+                _mm_xor_si128(_mm_set_epi64x(static_cast<long long>(r[2 * half + 1]),
+                                             static_cast<long long>(r[2 * half])),
+                              bias);
+            less |= static_cast<CodeWord>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, t))) << 16 * half;
+            equal |= static_cast<CodeWord>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, t)))
+                     << 16 * half;
         }
-        return errors;
+#else
+        for (int bit = 0; bit < kPositions; ++bit) {
+            const auto byte = static_cast<std::uint8_t>(r[bit / 8] >> 8 * (bit % 8));
+            less |= static_cast<CodeWord>(byte < top) << bit;
+            equal |= static_cast<CodeWord>(byte == top) << bit;
+        }
+#endif
+        while (equal != 0) {
+            const int bit = std::countr_zero(equal);
+            equal &= equal - 1;
+            less |= static_cast<CodeWord>((random_() >> 40) < (threshold_ & 0xFFFFFF)) << bit;
+        }
+        return less;
     }
 
     double Normal() {
@@ -140,6 +173,7 @@ private:
     const ChannelNoise& noise_;
     Xoshiro256& random_;
     double logQ_ = 0;
+    double perLogQ_ = 0;
     std::uint64_t gap_ = 0;
     std::uint64_t threshold_ = 0;
     double sigma_ = 0;
@@ -147,38 +181,101 @@ private:
     bool haveSpare_ = false;
 };
 
-void Count(FrameTally& tally, std::span<const CodeWord> sent, std::span<const CodeWord> delivered,
-           std::span<const std::uint8_t> reports) {
-    std::uint64_t frameErrors = 0, wrongBlocks = 0, bitErrors = 0, squares = 0;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const CodeWord errors = delivered[i] ^ sent[i];
-        const unsigned flagged = reports[i] == kUncorrectable;
-        const unsigned wrong = errors != 0;
-        const unsigned wrongData = std::popcount(errors & kDataMask);
-        frameErrors += wrong | flagged;
-        wrongBlocks += wrong & ~flagged & 1u;
-        bitErrors += wrongData;
-        squares += wrongData * wrongData;
+// The encoding loop is compiled for AVX2 and AVX-512 beside the portable form (table lookups
+// become gathers there), the processor choosing at load time.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define BCH_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define BCH_VECTOR_CLONES
+#endif
+
+// One batch's counts in 32 bits (at most 1024 frames of 21^2), added to the totals after.
+struct BatchCounts {
+    std::uint32_t frameErrors = 0, wrongBlocks = 0, bitErrors = 0, squares = 0;
+};
+
+void EncodeBatch(const std::array<std::array<CodeWord, 256>, 3>& codeOfByte,
+                 const CodeWord* __restrict data, CodeWord* __restrict sent, std::size_t n) {
+    const CodeWord* __restrict low = codeOfByte[0].data();
+    const CodeWord* __restrict middle = codeOfByte[1].data();
+    const CodeWord* __restrict high = codeOfByte[2].data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const CodeWord d = data[i];
+        sent[i] = low[d & 0xFF] ^ middle[d >> 8 & 0xFF] ^ high[d >> 16];
     }
-    tally.frameErrors += frameErrors;
-    tally.wrongBlocks += wrongBlocks;
-    tally.bitErrors += bitErrors;
-    tally.bitErrorSquares += squares;
 }
 
-void CountUncoded(FrameTally& tally, std::span<const CodeWord> sent,
-                  std::span<const CodeWord> received) {
-    std::uint64_t frameErrors = 0, bitErrors = 0, squares = 0;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const unsigned wrongData = std::popcount((received[i] ^ sent[i]) & kDataMask);
-        frameErrors += wrongData != 0;
+// Most frames come out right. A group of frames is first tested as a whole, by OR over the
+// words' differences and over the reports (3 = flagged: both low bits set), loops that vectorize;
+// only groups with something to count are counted frame by frame.
+constexpr std::size_t kGroupFrames = 32;
+
+BCH_VECTOR_CLONES
+CodeWord DifferencesIn(const CodeWord* __restrict a, const CodeWord* __restrict b, std::size_t n,
+                       CodeWord mask) {
+    CodeWord any = 0;
+    for (std::size_t i = 0; i < n; ++i) any |= (a[i] ^ b[i]) & mask;
+    return any;
+}
+
+BCH_VECTOR_CLONES
+unsigned FlagsIn(const std::uint8_t* __restrict reports, std::size_t n) {
+    unsigned any = 0;
+    for (std::size_t i = 0; i < n; ++i) any |= reports[i] & reports[i] >> 1;
+    return any & 1u;
+}
+
+// The ones of a word by shifts and masks: the portable build cannot assume a popcount
+// instruction, and a library call per frame would cost more than the rest of the count.
+inline std::uint32_t CountOnes(CodeWord x) {
+    x = x - (x >> 1 & 0x55555555u);
+    x = (x & 0x33333333u) + (x >> 2 & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return (x * 0x01010101u) >> 24;
+}
+
+// Without branches: at high crossovers every other frame is in error, unpredictably.
+void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* delivered,
+                 const std::uint8_t* reports, std::size_t n) {
+    const CodeWord mask = reports != nullptr ? ~CodeWord{0} : kDataMask;
+    std::uint32_t frameErrors = 0, wrongBlocks = 0, bitErrors = 0, squares = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const CodeWord errors = delivered[i] ^ sent[i];
+        const std::uint32_t flagged = reports != nullptr && reports[i] == kUncorrectable;
+        const std::uint32_t wrong = (errors & mask) != 0;
+        const std::uint32_t wrongData = CountOnes(errors & kDataMask);
+        frameErrors += wrong | flagged;
+        wrongBlocks += wrong & (flagged ^ 1u);
         bitErrors += wrongData;
         squares += wrongData * wrongData;
     }
-    tally.frameErrors += frameErrors;
-    tally.wrongBlocks += frameErrors;
-    tally.bitErrors += bitErrors;
-    tally.bitErrorSquares += squares;
+    counts.frameErrors += frameErrors;
+    counts.wrongBlocks += wrongBlocks;
+    counts.bitErrors += bitErrors;
+    counts.squares += squares;
+}
+
+// Decoded frames (reports given) or uncoded ones (reports null: only the data bits are sent).
+BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
+                       std::size_t n) {
+    BatchCounts counts;
+    const CodeWord mask = reports != nullptr ? ~CodeWord{0} : kDataMask;
+    for (std::size_t first = 0; first < n; first += kGroupFrames) {
+        const std::size_t size = std::min(kGroupFrames, n - first);
+        if (DifferencesIn(sent + first, delivered + first, size, mask) == 0 &&
+            (reports == nullptr || FlagsIn(reports + first, size) == 0))
+            continue;
+        CountFrames(counts, sent + first, delivered + first,
+                    reports != nullptr ? reports + first : nullptr, size);
+    }
+    return counts;
+}
+
+void Add(FrameTally& tally, const BatchCounts& counts) {
+    tally.frameErrors += counts.frameErrors;
+    tally.wrongBlocks += counts.wrongBlocks;
+    tally.bitErrors += counts.bitErrors;
+    tally.bitErrorSquares += counts.squares;
 }
 
 void Add(FrameTally& sum, const FrameTally& part) {
@@ -213,19 +310,19 @@ SimulationTally ChannelChain::SimulateChunk(const ChannelNoise& noise, std::uint
                                             std::uint64_t chunk, std::uint64_t frames) const {
     Xoshiro256 random(seed, chunk);
     Noise channel(noise, random);
+    std::array<CodeWord, kBatchFrames + 2> data{};
     std::array<CodeWord, kBatchFrames> sent{}, received{}, reference{}, underTest{};
     std::array<std::uint8_t, kBatchFrames> referenceReports{}, underTestReports{};
     SimulationTally tally;
     for (std::uint64_t done = 0; done < frames;) {
         const std::size_t n = std::min<std::uint64_t>(kBatchFrames, frames - done);
         for (std::size_t i = 0; i < n; i += 3) {
-            std::uint64_t r = random();
-            for (std::size_t j = i; j < std::min(n, i + 3); ++j, r >>= blockcode::kDataBits) {
-                const auto data = static_cast<CodeWord>(r) & kDataMask;
-                sent[j] = codeOfByte_[0][data & 0xFF] ^ codeOfByte_[1][data >> 8 & 0xFF] ^
-                          codeOfByte_[2][data >> 16];
-            }
+            const std::uint64_t r = random();
+            data[i] = static_cast<CodeWord>(r) & kDataMask;
+            data[i + 1] = static_cast<CodeWord>(r >> blockcode::kDataBits) & kDataMask;
+            data[i + 2] = static_cast<CodeWord>(r >> 2 * blockcode::kDataBits) & kDataMask;
         }
+        EncodeBatch(codeOfByte_, data.data(), sent.data(), n);
         std::copy_n(sent.begin(), n, received.begin());
         channel.Apply(std::span(received).first(n));
         std::copy_n(received.begin(), n, reference.begin());
@@ -234,12 +331,9 @@ SimulationTally ChannelChain::SimulateChunk(const ChannelNoise& noise, std::uint
                                         std::span(referenceReports).first(n));
         underTest_.Decode(std::span(underTest).first(n), std::span(underTestReports).first(n));
 
-        const auto sentSpan = std::span<const CodeWord>(sent).first(n);
-        Count(tally.reference, sentSpan, std::span(reference).first(n),
-              std::span(referenceReports).first(n));
-        Count(tally.underTest, sentSpan, std::span(underTest).first(n),
-              std::span(underTestReports).first(n));
-        CountUncoded(tally.uncoded, sentSpan, std::span(received).first(n));
+        Add(tally.reference, CountBatch(sent.data(), reference.data(), referenceReports.data(), n));
+        Add(tally.underTest, CountBatch(sent.data(), underTest.data(), underTestReports.data(), n));
+        Add(tally.uncoded, CountBatch(sent.data(), received.data(), nullptr, n));
         tally.frames += n;
         done += n;
     }

@@ -15,7 +15,9 @@
 //
 // BPSK over Gaussian noise with hard decisions is the binary symmetric channel of crossover
 // p = Q(sqrt(2 R Eb/N0)), R = 21/32, Q(x) = erfc(x / sqrt 2) / 2, which erfc gives without
-// cancellation in the tail.
+// cancellation in the tail. Uncoded transmission at the same Eb/N0 spends all of each bit's
+// energy on the data (R = 1): its crossover is Q(sqrt(2 Eb/N0)), the fair comparison that shows
+// the coding gain (ExactRatesAtEbN0).
 #pragma once
 
 #include "analysis/weight_survey.h"
@@ -40,8 +42,12 @@ struct ChannelRates {
 // The rates at crossover p (0 <= p <= 1) from the weight rows of a whole survey.
 ChannelRates ExactRatesAt(const WeightSurvey& survey, double crossover);
 
+// The rates at Eb/N0 in decibels: both decoders at CrossoverOfEbN0, uncoded transmission at
+// CrossoverOfEbN0(ebN0Db, 1). The result's crossover is the coded one.
+ChannelRates ExactRatesAtEbN0(const WeightSurvey& survey, double ebN0Db);
+
 // Q(sqrt(2 R Eb/N0)) for Eb/N0 given in decibels.
-double CrossoverOfEbN0(double ebN0Db);
+double CrossoverOfEbN0(double ebN0Db, double rate = kCodeRate);
 
 // Q(x), the upper tail of the standard normal distribution.
 double NormalTail(double x);

@@ -47,6 +47,9 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     commands.push_back(AddCompareCommand(app));
     commands.push_back(AddRomCommand(app));
     commands.push_back(AddHdlCommand(app));
+    commands.push_back(AddSurveyCommand(app));
+    commands.push_back(AddCurveCommand(app));
+    commands.push_back(AddSimulateCommand(app));
 
     try {
         app.parse(argc, argv);

@@ -55,5 +55,8 @@ std::unique_ptr<Command> AddCheckCommand(CLI::App& app);
 std::unique_ptr<Command> AddCompareCommand(CLI::App& app);
 std::unique_ptr<Command> AddRomCommand(CLI::App& app);
 std::unique_ptr<Command> AddHdlCommand(CLI::App& app);
+std::unique_ptr<Command> AddSurveyCommand(CLI::App& app);
+std::unique_ptr<Command> AddCurveCommand(CLI::App& app);
+std::unique_ptr<Command> AddSimulateCommand(CLI::App& app);
 
 }  // namespace bchtool

@@ -2,11 +2,12 @@
 #include "bchtool/drawing.h"
 
 #include "bchtool/agreement_map.h"
+#include "bchtool/curve_plot.h"
 
 namespace bchtool {
 
 const DrawingFunctions& LinkedDrawing() {
-    static constexpr DrawingFunctions kFunctions{&RenderAgreementMapPng};
+    static constexpr DrawingFunctions kFunctions{&RenderAgreementMapPng, &RenderCurvePlotPng};
     return kFunctions;
 }
 

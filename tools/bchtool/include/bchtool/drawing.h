@@ -14,6 +14,7 @@
 #include <string>
 
 #include "analysis/error_patterns.h"
+#include "bchtool/curve_plot.h"
 
 namespace bchtool {
 
@@ -21,6 +22,8 @@ struct DrawingFunctions {
     // The agreement map of the single and double errors (see agreement_map.h) as PNG bytes;
     // title is drawn above the grid.
     std::string (*agreementMapPng)(const analysis::OutcomeGrid& grid, const std::string& title);
+    // The error-rate plot of `curve --plot` (see curve_plot.h) as PNG bytes.
+    std::string (*curvePlotPng)(const CurvePlot& plot);
 };
 
 // The entry point the module exports, and its name for dlsym().

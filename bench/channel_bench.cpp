@@ -1,0 +1,92 @@
+// Timings of the channel analysis:
+//   Chain       the whole simulation chain on one core (random data, encoding, noise, both batch
+//               decoders, counting), per frame, at several crossovers; target <= 5 ns a frame
+//   Simulate    the same through Simulate on every core, chunks and threads included
+//   Survey      the exact survey by weight and burst (the weight-enumerating walk)
+//   SurveyBruteForce  every one of the 2^32 patterns decoded on every core, checked against
+//               the walk (seconds)
+// Run by hand, e.g. channel_bench --benchmark_filter=Chain.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <thread>
+
+#include "analysis/simulation.h"
+#include "analysis/weight_survey.h"
+#include "test_matrices.h"
+
+namespace {
+
+using namespace analysis;
+
+// Crossovers by argument: 10^-4 .. 10^-1; 0.1 uses the per-bit threshold noise.
+constexpr double kCrossovers[] = {1e-4, 1e-3, 1e-2, 0.05, 0.1};
+
+void BM_Chain(benchmark::State& state) {
+    const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
+    const ChannelChain chain(pair);
+    const ChannelNoise noise{kCrossovers[state.range(0)]};
+    std::uint64_t chunk = 0;
+    for (auto _ : state) {
+        const SimulationTally tally = chain.SimulateChunk(noise, 1, chunk++, kChunkFrames);
+        benchmark::DoNotOptimize(tally);
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter(
+        static_cast<double>(kChunkFrames) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel("p = " + std::to_string(noise.crossover));
+}
+BENCHMARK(BM_Chain)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+void BM_Simulate(benchmark::State& state) {
+    const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
+    SimulationSettings settings;
+    settings.noise.crossover = 1e-3;
+    settings.frameErrorTarget = 0;
+    settings.frameBudget = std::uint64_t{1} << 26;
+    settings.threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        const SimulationResult result = Simulate(pair, settings);
+        benchmark::DoNotOptimize(result);
+        ++settings.seed;
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter(
+        static_cast<double>(settings.frameBudget) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Simulate)
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The reference matrix (k = 0) and a random one (code blocks on up to 2^11 syndromes).
+ParityMatrix MatrixOfKind(std::int64_t kind) {
+    if (kind == 0) return testmatrices::ReferenceMatrix();
+    std::mt19937 random(1);
+    return testmatrices::RandomMatrix(random);
+}
+
+void BM_Survey(benchmark::State& state) {
+    const DecoderPair pair = MakeDecoderPair(MatrixOfKind(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(SurveyWeightsAndBursts(pair));
+    state.SetLabel(state.range(0) == 0 ? "reference matrix" : "random matrix");
+}
+BENCHMARK(BM_Survey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SurveyBruteForce(benchmark::State& state) {
+    const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
+    const WeightRows walk = CountWeightOutcomes(pair);
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        const WeightRows brute = CountWeightOutcomesByBruteForce(pair, {}, threads);
+        benchmark::DoNotOptimize(brute);
+        if (brute != walk) state.SkipWithError("the brute force and the walk differ");
+    }
+    state.SetLabel(std::to_string(threads) + " threads, equal to the walk");
+}
+BENCHMARK(BM_SurveyBruteForce)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

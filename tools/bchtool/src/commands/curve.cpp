@@ -1,0 +1,297 @@
+// `bchtool curve MATRIX`: the exact frame and bit error rates of both decoders and of uncoded
+// transmission over a binary symmetric channel, against its crossover p or against Eb/N0 for
+// BPSK over Gaussian noise with hard decisions (analysis/channel.h); a table, CSV, JSON or a plot.
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/channel.h"
+#include "bchtool/curve_plot.h"
+#include "bchtool/drawing.h"
+#include "bchtool/report.h"
+#include "command.h"
+#include "matrixdecoder/io_error.h"
+#include "matrixdecoder/output_file.h"
+
+namespace bchtool {
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr std::size_t kMostPoints = 100000;
+
+std::string Number(double v) {
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+
+void RequireCrossover(double p, const char* what) {
+    if (!(p >= 0 && p <= 0.5)) {
+        throw UsageError(std::string("the crossover probability ") + what + " " + Number(p) +
+                         " is outside [0, 0.5]");
+    }
+}
+
+void RequireRange(double from, double to, const char* unit) {
+    if (!(from < to)) {
+        throw UsageError(std::string("the range from ") + Number(from) + " to " + Number(to) +
+                         unit + " is " + (from == to ? "empty" : "inverted") +
+                         ": give a FROM below TO");
+    }
+}
+
+// from, from + step, ... up to to (within rounding).
+std::vector<double> LinearPoints(double from, double to, double step, const char* unit) {
+    RequireRange(from, to, unit);
+    if (!(step > 0)) throw UsageError("the step " + Number(step) + " must be greater than 0");
+    if ((to - from) / step >= kMostPoints)
+        throw UsageError("the step " + Number(step) + " gives more than 100000 points");
+    std::vector<double> points;
+    for (std::size_t i = 0;; ++i) {
+        const double x = from + static_cast<double>(i) * step;
+        if (x > to + step * 1e-9) break;
+        points.push_back(std::min(x, to));
+    }
+    return points;
+}
+
+struct ColumnRates {
+    const char* name;
+    analysis::ErrorRates analysis::ChannelRates::*rates;
+};
+constexpr ColumnRates kDecoders[] = {{"reference", &analysis::ChannelRates::reference},
+                                     {"under_test", &analysis::ChannelRates::underTest},
+                                     {"uncoded", &analysis::ChannelRates::uncoded}};
+
+class CurveCommand : public Command {
+public:
+    explicit CurveCommand(CLI::App& app)
+        : Command(app.add_subcommand(
+              "curve",
+              "Exact frame and bit error rates of the reference decoder, the decoder under test "
+              "(ROM built from MATRIX) and uncoded transmission over a binary symmetric channel, "
+              "against Eb/N0 for BPSK with hard decisions (default 0 to 12 dB in steps of 0.5) "
+              "or against the crossover probability")) {
+        CLI::App& sub = subcommand();
+        sub.add_option("MATRIX", matrixFile_, "Matrix file")->required();
+        sub.add_option("--ebn0", ebN0_, "Eb/N0 in dB: FROM TO STEP")->expected(3);
+        sub.add_option("--p", crossover_,
+                       "Crossover probability: FROM TO STEP (linear) or FROM TO with --per-decade")
+            ->expected(2, 3);
+        sub.add_option("--per-decade", perDecade_,
+                       "With --p FROM TO: this many points per decade, logarithmically spaced");
+        sub.add_flag("--csv", csv_, "Print CSV (every rate at full precision) instead of a table");
+        sub.add_flag("--json", json_, "Print the rates as JSON");
+        sub.add_option("--plot", plotFile_,
+                       "Also draw the frame and bit error rates on logarithmic axes to this PNG "
+                       "file");
+    }
+
+    int Run(const CommandContext& context) override {
+        const std::vector<Point> points = Points();
+        const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
+        const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
+        std::vector<analysis::ChannelRates> rates;
+        for (const Point& point : points) {
+            rates.push_back(onEbN0() ? analysis::ExactRatesAtEbN0(survey, point.ebN0Db)
+                                     : analysis::ExactRatesAt(survey, point.p));
+        }
+
+        // The plot first: a plot that cannot be written refuses the whole command.
+        if (!plotFile_.empty()) {
+            const DrawingFunctions& drawing =
+                context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
+            WritePlot(drawing, points, rates);
+        }
+        if (json_) {
+            WriteJson(context.out, Json(points, rates));
+        } else if (csv_) {
+            WriteCsv(context.out, points, rates);
+        } else {
+            WriteTable(context.out, points, rates);
+        }
+        return kExitSuccess;
+    }
+
+private:
+    struct Point {
+        double ebN0Db = 0;  // when the axis is Eb/N0
+        double p = 0;
+    };
+
+    bool onEbN0() const { return crossover_.empty(); }
+
+    std::vector<Point> Points() const {
+        if (csv_ && json_) throw UsageError("give --csv or --json, not both");
+        if (!crossover_.empty() && !ebN0_.empty()) throw UsageError("give --p or --ebn0, not both");
+        std::vector<Point> points;
+        if (onEbN0()) {
+            if (perDecade_) throw UsageError("--per-decade goes with --p");
+            const std::vector<double> db = ebN0_.empty() ? std::vector<double>{0, 12, 0.5} : ebN0_;
+            for (const double x : LinearPoints(db[0], db[1], db[2], " dB"))
+                points.push_back({x, analysis::CrossoverOfEbN0(x)});
+            return points;
+        }
+        const double from = crossover_[0], to = crossover_[1];
+        RequireCrossover(from, "FROM");
+        RequireCrossover(to, "TO");
+        if (crossover_.size() == 3) {
+            if (perDecade_) throw UsageError("give a STEP or --per-decade, not both");
+            for (const double p : LinearPoints(from, to, crossover_[2], ""))
+                points.push_back({0, p});
+            return points;
+        }
+        if (!perDecade_) throw UsageError("--p FROM TO needs a STEP or --per-decade N");
+        RequireRange(from, to, "");
+        if (*perDecade_ < 1) throw UsageError("--per-decade must be at least 1");
+        if (from == 0) throw UsageError("--per-decade needs a FROM above 0 (a logarithmic axis)");
+        const double decades = std::log10(to / from);
+        if (decades * *perDecade_ >= kMostPoints)
+            throw UsageError("--per-decade gives more than 100000 points");
+        for (int i = 0;; ++i) {
+            const double p = from * std::pow(10.0, static_cast<double>(i) / *perDecade_);
+            if (p > to * (1 + 1e-12)) break;
+            points.push_back({0, std::min(p, to)});
+        }
+        if (points.back().p < to) points.push_back({0, to});  // the range ends where asked
+        return points;
+    }
+
+    void WriteTable(std::ostream& out, const std::vector<Point>& points,
+                    const std::vector<analysis::ChannelRates>& rates) const {
+        out << "Matrix: " << matrixFile_ << "\n"
+            << (onEbN0() ? "Channel: BPSK over Gaussian noise, hard decisions: a binary symmetric "
+                           "channel of crossover p = Q(sqrt(2 R Eb/N0)), R = 21/32; uncoded at the "
+                           "same Eb/N0 with R = 1\n"
+                         : "Channel: binary symmetric, crossover probability p\n")
+            << "Rates: exact, from every error pattern's outcome; frame = the block not "
+               "delivered as sent (flagged or wrong), bit = wrong data bits delivered / 21\n\n";
+        char line[240];
+        std::snprintf(line, sizeof line, "%8s %11s | %11s %11s | %11s %11s | %11s %11s\n",
+                      onEbN0() ? "Eb/N0 dB" : "", "p", "reference", "", "under test", "", "uncoded",
+                      "");
+        out << line;
+        std::snprintf(line, sizeof line, "%8s %11s | %11s %11s | %11s %11s | %11s %11s\n", "", "",
+                      "frame", "bit", "frame", "bit", "frame", "bit");
+        out << line;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            char db[16] = "";
+            if (onEbN0()) std::snprintf(db, sizeof db, "%.2f", points[i].ebN0Db);
+            const analysis::ChannelRates& r = rates[i];
+            std::snprintf(line, sizeof line,
+                          "%8s %11.4e | %11.4e %11.4e | %11.4e %11.4e | %11.4e %11.4e\n", db,
+                          points[i].p, r.reference.frame, r.reference.bit, r.underTest.frame,
+                          r.underTest.bit, r.uncoded.frame, r.uncoded.bit);
+            out << line;
+        }
+    }
+
+    void WriteCsv(std::ostream& out, const std::vector<Point>& points,
+                  const std::vector<analysis::ChannelRates>& rates) const {
+        if (onEbN0()) out << "ebn0_db,";
+        out << "p";
+        for (const ColumnRates& d : kDecoders)
+            out << ',' << d.name << "_fer," << d.name << "_ber," << d.name << "_wrong_block";
+        out << "\n";
+        char value[40];
+        const auto put = [&](double v) {
+            std::snprintf(value, sizeof value, "%.17g", v);
+            out << value;
+        };
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (onEbN0()) {
+                put(points[i].ebN0Db);
+                out << ',';
+            }
+            put(points[i].p);
+            for (const ColumnRates& d : kDecoders) {
+                const analysis::ErrorRates& r = rates[i].*d.rates;
+                for (const double v : {r.frame, r.bit, r.wrongBlock}) {
+                    out << ',';
+                    put(v);
+                }
+            }
+            out << "\n";
+        }
+    }
+
+    ordered_json Json(const std::vector<Point>& points,
+                      const std::vector<analysis::ChannelRates>& rates) const {
+        ordered_json list = ordered_json::array();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            ordered_json point;
+            if (onEbN0()) point["ebN0Db"] = points[i].ebN0Db;
+            point["crossover"] = points[i].p;
+            for (const auto& [key, r] : {std::pair{"reference", rates[i].reference},
+                                         std::pair{"underTest", rates[i].underTest},
+                                         std::pair{"uncoded", rates[i].uncoded}}) {
+                point[key] = {{"frame", r.frame}, {"bit", r.bit}, {"wrongBlock", r.wrongBlock}};
+            }
+            list.push_back(point);
+        }
+        return {{"matrix", matrixFile_},
+                {"axis", onEbN0() ? "ebN0Db" : "crossover"},
+                {"codeRate", analysis::kCodeRate},
+                {"points", list}};
+    }
+
+    void WritePlot(const DrawingFunctions& drawing, const std::vector<Point>& points,
+                   const std::vector<analysis::ChannelRates>& rates) const {
+        matrixdecoder::RequireFileName(plotFile_, "error-rate plot");
+        CurvePlot plot;
+        plot.title =
+            (onEbN0() ? "BPSK, hard decisions: " : "Binary symmetric channel: ") + matrixFile_;
+        plot.xLabel = onEbN0() ? "Eb/N0 (dB)" : "crossover probability p";
+        plot.logX = !onEbN0();
+        plot.yLabel = "error rate (solid: frames, dashed: data bits)";
+        const struct {
+            const char* label;
+            unsigned rgb;
+            analysis::ErrorRates analysis::ChannelRates::*rates;
+        } decoders[] = {{"reference decoder", 0x1565C0, &analysis::ChannelRates::reference},
+                        {"decoder under test", 0xD84315, &analysis::ChannelRates::underTest},
+                        {onEbN0() ? "uncoded (21 bits, R = 1)" : "uncoded (21 bits)", 0x757575,
+                         &analysis::ChannelRates::uncoded}};
+        for (const auto& d : decoders) {
+            CurveSeries frames{std::string(d.label) + ", frames", d.rgb, false, {}};
+            CurveSeries bits{std::string(d.label) + ", bits", d.rgb, true, {}};
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const double x = onEbN0() ? points[i].ebN0Db : points[i].p;
+                frames.points.emplace_back(x, (rates[i].*d.rates).frame);
+                bits.points.emplace_back(x, (rates[i].*d.rates).bit);
+            }
+            plot.series.push_back(std::move(frames));
+            plot.series.push_back(std::move(bits));
+        }
+        std::string png;
+        try {
+            png = drawing.curvePlotPng(plot);
+        } catch (const std::runtime_error& e) {
+            throw matrixdecoder::IoError(plotFile_, e.what());
+        }
+        matrixdecoder::OutputOptions options;
+        options.purpose = "error-rate plot";
+        matrixdecoder::ReplaceFile(plotFile_, png, options);
+    }
+
+    std::string matrixFile_;
+    std::vector<double> ebN0_;
+    std::vector<double> crossover_;
+    std::optional<int> perDecade_;
+    bool csv_ = false;
+    bool json_ = false;
+    std::string plotFile_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> AddCurveCommand(CLI::App& app) {
+    return std::make_unique<CurveCommand>(app);
+}
+
+}  // namespace bchtool

@@ -1,0 +1,248 @@
+// `bchtool simulate MATRIX`: Monte-Carlo over a binary symmetric channel or BPSK over Gaussian
+// noise with hard decisions (analysis/simulation.h), each simulated rate with its confidence
+// interval beside the exact rate of `curve`.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "analysis/channel.h"
+#include "analysis/simulation.h"
+#include "bchtool/report.h"
+#include "command.h"
+
+namespace bchtool {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string Number(double v) {
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+
+// "\rsimulate: 1048576 frames (1% of the budget), frame errors 12 and 100 of 100, 0.4 s".
+analysis::SimulationProgressSink TerminalProgress(std::ostream& err, std::uint64_t target) {
+    const auto start = std::chrono::steady_clock::now();
+    return [&err, start, target](const analysis::SimulationProgress& now) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "\rsimulate: %llu frames (%d%% of the budget), frame errors %llu and %llu of "
+                      "%llu, %.1f s",
+                      static_cast<unsigned long long>(now.frames),
+                      static_cast<int>(100 * now.frames / now.frameBudget),
+                      static_cast<unsigned long long>(now.referenceFrameErrors),
+                      static_cast<unsigned long long>(now.underTestFrameErrors),
+                      static_cast<unsigned long long>(target), seconds);
+        err << line << std::flush;
+    };
+}
+
+class SimulateCommand : public Command {
+public:
+    explicit SimulateCommand(CLI::App& app)
+        : Command(app.add_subcommand(
+              "simulate",
+              "Monte-Carlo simulation of random data blocks through a noisy channel, decoded by "
+              "the reference decoder and the decoder under test (ROM built from MATRIX): frame "
+              "and bit error rates with confidence intervals, beside the exact rates")) {
+        CLI::App& sub = subcommand();
+        sub.add_option("MATRIX", matrixFile_, "Matrix file")->required();
+        sub.add_option("--p", crossover_, "Binary symmetric channel of this crossover probability");
+        sub.add_option("--ebn0", ebN0_,
+                       "BPSK over Gaussian noise with hard decisions at this Eb/N0 in dB");
+        sub.add_flag("--gaussian", gaussian_,
+                     "With --ebn0: draw every bit's Gaussian noise and decide by sign (slow; a "
+                     "check of the crossover formula)");
+        sub.add_option("--errors", errorTarget_,
+                       "Stop once each decoder has made this many frame errors (0: run the whole "
+                       "budget)")
+            ->capture_default_str();
+        sub.add_option("--frames", frameBudget_, "The most frames to simulate")
+            ->capture_default_str();
+        sub.add_option("--seed", seed_, "Seed of the random stream")->capture_default_str();
+        sub.add_option("--threads", threads_, "Threads (default: all cores)")
+            ->check(CLI::Range(1u, 1024u));
+        sub.add_option("--confidence", confidence_, "Confidence of the intervals")
+            ->capture_default_str();
+        sub.add_flag("--json", json_, "Print the results as JSON");
+    }
+
+    int Run(const CommandContext& context) override {
+        analysis::SimulationSettings settings = Settings();
+        const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
+        const double p = settings.noise.gaussianSamples ? analysis::CrossoverOfEbN0(*ebN0_)
+                                                        : settings.noise.crossover;
+        const analysis::ChannelRates exact =
+            analysis::ExactRatesAt(analysis::SurveyWeightsAndBursts(pair), p);
+        const analysis::SimulationResult result = analysis::Simulate(
+            pair, settings,
+            context.options.progressOnTerminal ? TerminalProgress(context.err, errorTarget_)
+                                               : analysis::SimulationProgressSink{});
+        if (context.options.progressOnTerminal) context.err << "\n";
+        if (json_) {
+            WriteJson(context.out, Json(p, exact, result));
+        } else {
+            WriteText(context.out, p, exact, result);
+        }
+        return kExitSuccess;
+    }
+
+private:
+    struct DecoderLine {
+        const char* name;
+        const char* key;
+        const analysis::FrameTally& tally;
+        const analysis::ErrorRates& exact;
+    };
+
+    analysis::SimulationSettings Settings() const {
+        if (crossover_.has_value() == ebN0_.has_value())
+            throw UsageError("give the channel: --p PROBABILITY or --ebn0 DB");
+        if (crossover_ && !(*crossover_ >= 0 && *crossover_ <= 0.5)) {
+            throw UsageError("the crossover probability " + Number(*crossover_) +
+                             " is outside [0, 0.5]");
+        }
+        if (ebN0_ && !std::isfinite(*ebN0_)) throw UsageError("Eb/N0 must be a finite number");
+        if (gaussian_ && !ebN0_) throw UsageError("--gaussian goes with --ebn0");
+        if (frameBudget_ == 0) throw UsageError("the frame budget --frames must be at least 1");
+        if (!(confidence_ > 0 && confidence_ < 1)) {
+            throw UsageError("the confidence " + Number(confidence_) +
+                             " must lie between 0 and 1, e.g. 0.95");
+        }
+        analysis::SimulationSettings settings;
+        settings.noise.crossover = crossover_ ? *crossover_ : analysis::CrossoverOfEbN0(*ebN0_);
+        settings.noise.gaussianSamples = gaussian_;
+        settings.noise.ebN0Db = ebN0_.value_or(0);
+        settings.seed = seed_;
+        settings.frameErrorTarget = errorTarget_;
+        settings.frameBudget = frameBudget_;
+        settings.threads = threads_;
+        return settings;
+    }
+
+    std::string ChannelText(double p) const {
+        if (crossover_) return "binary symmetric, crossover probability p = " + Number(p);
+        return "BPSK over Gaussian noise, hard decisions, Eb/N0 = " + Number(*ebN0_) +
+               " dB: crossover p = " + Number(p) +
+               (gaussian_ ? ", every bit's noise drawn and decided by sign"
+                          : ", drawn as a binary symmetric channel");
+    }
+
+    void WriteText(std::ostream& out, double p, const analysis::ChannelRates& exact,
+                   const analysis::SimulationResult& result) const {
+        const analysis::SimulationTally& t = result.tally;
+        out << "Matrix: " << matrixFile_ << "\n"
+            << "Channel: " << ChannelText(p) << "\n"
+            << "Frames: " << t.frames << " of a budget of " << frameBudget_ << ", "
+            << (result.reachedErrorTarget ? "stopped once each decoder had made " +
+                                                std::to_string(errorTarget_) + " frame errors"
+                                          : std::string("the whole budget run")) +
+                   "; seed "
+            << seed_ << ", " << result.threads << (result.threads == 1 ? " thread" : " threads")
+            << "\n"
+            << "Rates: frame = the block not delivered as sent (flagged or wrong), bit = wrong "
+               "data bits delivered / 21, wrong block = a wrong block delivered without a flag, "
+               "uncoded = the received data bits undecoded, over the same channel; "
+            << Number(100 * confidence_)
+            << "% Wilson intervals (bit errors by their design effect); exact rates as `curve` "
+               "gives them\n\n";
+        char line[200];
+        std::snprintf(line, sizeof line, "%-11s %-12s %12s %12s   %-27s %12s\n", "decoder", "rate",
+                      "errors", "simulated", "interval", "exact");
+        out << line;
+        for (const DecoderLine& d : Decoders(exact, result)) {
+            const analysis::EstimatedRates rates =
+                analysis::EstimateRates(d.tally, t.frames, confidence_);
+            const struct {
+                const char* name;
+                std::uint64_t events;
+                const analysis::RateInterval& interval;
+                double exact;
+            } lines[] = {
+                {"frame", d.tally.frameErrors, rates.frame, d.exact.frame},
+                {"bit", d.tally.bitErrors, rates.bit, d.exact.bit},
+                {"wrong block", d.tally.wrongBlocks, rates.wrongBlock, d.exact.wrongBlock}};
+            bool first = true;
+            for (const auto& l : lines) {
+                char interval[40];
+                std::snprintf(interval, sizeof interval, "[%.4e, %.4e]", l.interval.low,
+                              l.interval.high);
+                std::snprintf(line, sizeof line, "%-11s %-12s %12llu %12.4e   %-27s %12.4e\n",
+                              first ? d.name : "", l.name,
+                              static_cast<unsigned long long>(l.events), l.interval.rate, interval,
+                              l.exact);
+                out << line;
+                first = false;
+            }
+        }
+    }
+
+    ordered_json Json(double p, const analysis::ChannelRates& exact,
+                      const analysis::SimulationResult& result) const {
+        ordered_json json;
+        json["matrix"] = matrixFile_;
+        json["channel"] = crossover_  ? "binarySymmetric"
+                          : gaussian_ ? "gaussianSamples"
+                                      : "bpskHardDecision";
+        if (ebN0_) json["ebN0Db"] = *ebN0_;
+        json["crossover"] = p;
+        json["seed"] = seed_;
+        json["threads"] = result.threads;
+        json["frames"] = result.tally.frames;
+        json["frameBudget"] = frameBudget_;
+        json["frameErrorTarget"] = errorTarget_;
+        json["reachedErrorTarget"] = result.reachedErrorTarget;
+        json["confidence"] = confidence_;
+        for (const DecoderLine& d : Decoders(exact, result)) {
+            const analysis::EstimatedRates rates =
+                analysis::EstimateRates(d.tally, result.tally.frames, confidence_);
+            const auto rate = [](std::uint64_t events, const analysis::RateInterval& r,
+                                 double exactRate) {
+                return ordered_json{{"events", events},
+                                    {"rate", r.rate},
+                                    {"low", r.low},
+                                    {"high", r.high},
+                                    {"exact", exactRate}};
+            };
+            json[d.key] = {
+                {"frame", rate(d.tally.frameErrors, rates.frame, d.exact.frame)},
+                {"bit", rate(d.tally.bitErrors, rates.bit, d.exact.bit)},
+                {"wrongBlock", rate(d.tally.wrongBlocks, rates.wrongBlock, d.exact.wrongBlock)}};
+        }
+        return json;
+    }
+
+    static std::array<DecoderLine, 3> Decoders(const analysis::ChannelRates& exact,
+                                               const analysis::SimulationResult& result) {
+        return {{{"reference", "reference", result.tally.reference, exact.reference},
+                 {"under test", "underTest", result.tally.underTest, exact.underTest},
+                 {"uncoded", "uncoded", result.tally.uncoded, exact.uncoded}}};  // same channel
+    }
+
+    std::string matrixFile_;
+    std::optional<double> crossover_;
+    std::optional<double> ebN0_;
+    bool gaussian_ = false;
+    std::uint64_t errorTarget_ = 100;
+    std::uint64_t frameBudget_ = 100'000'000;
+    std::uint64_t seed_ = 1;
+    unsigned threads_ = 0;
+    double confidence_ = 0.95;
+    bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> AddSimulateCommand(CLI::App& app) {
+    return std::make_unique<SimulateCommand>(app);
+}
+
+}  // namespace bchtool
