@@ -1,6 +1,7 @@
 # Runs the real bchtool under the dynamic loader's trace (LD_DEBUG=libs) and checks that
 # `compare` loads no Qt library, while `compare --map` loads the drawing module, and with it
-# QtGui, and writes a PNG (a build without drawing refuses --map plainly instead).
+# QtGui, and writes a PNG (a build without drawing refuses --map plainly instead); and that
+# `curve --plot` gets its PNG from the same module.
 #   cmake -DBCHTOOL=... -DDRAWING=ON|OFF -DMATRIX=... -DWORK_DIR=... -P loads_qt_only_to_draw.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -34,10 +35,17 @@ if(DRAWING)
   if(NOT trace MATCHES "bchtool_drawing" OR NOT trace MATCHES "libQt6Gui")
     message(FATAL_ERROR "the trace shows no drawing module and QtGui: the check sees nothing")
   endif()
-  file(READ "${map}" signature LIMIT 8 HEX)
-  if(NOT signature STREQUAL "89504e470d0a1a0a")
-    message(FATAL_ERROR "${map} is not a PNG file (starts with ${signature})")
+  set(plot "${WORK_DIR}/curve.png")
+  run_bchtool(status trace curve "${MATRIX}" --plot "${plot}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "bchtool curve --plot exited with ${status}:\n${trace}")
   endif()
+  foreach(picture "${map}" "${plot}")
+    file(READ "${picture}" signature LIMIT 8 HEX)
+    if(NOT signature STREQUAL "89504e470d0a1a0a")
+      message(FATAL_ERROR "${picture} is not a PNG file (starts with ${signature})")
+    endif()
+  endforeach()
 else()
   if(NOT status EQUAL 2 OR NOT trace MATCHES "bchtool was built without drawing")
     message(FATAL_ERROR "bchtool compare --map exited with ${status}:\n${trace}")
