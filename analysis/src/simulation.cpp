@@ -80,21 +80,31 @@ public:
         }
     }
 
-    // Toggles the errors of the next frames into received (the sent blocks).
-    void Apply(std::span<CodeWord> received) {
+    // Toggles the errors of the next frames into received (the sent blocks). Returns the number
+    // of frames hit, their indices in `hit`, when the gaps are drawn; kEveryFrame otherwise.
+    static constexpr std::size_t kEveryFrame = ~std::size_t{0};
+    std::size_t Apply(std::span<CodeWord> received, std::uint32_t* hit) {
         if (noise_.gaussianSamples) {
             for (CodeWord& word : received) word ^= GaussianErrors(word);
-        } else if (threshold_ != 0) {
+            return kEveryFrame;
+        }
+        if (threshold_ != 0) {
             for (CodeWord& word : received) word ^= ThresholdErrors();
-        } else if (logQ_ != 0) {
+            return kEveryFrame;
+        }
+        std::size_t hits = 0;
+        if (logQ_ != 0) {
             const std::uint64_t bits = std::uint64_t{32} * received.size();
             std::uint64_t at = gap_;
             while (at < bits) {
-                received[at >> 5] ^= CodeWord{1} << (at & 31);
+                const auto frame = static_cast<std::uint32_t>(at >> 5);
+                received[frame] ^= CodeWord{1} << (at & 31);
+                if (hits == 0 || hit[hits - 1] != frame) hit[hits++] = frame;
                 at += 1 + DrawGap();
             }
             gap_ = at - bits;
         }
+        return hits;
     }
 
 private:
@@ -194,17 +204,6 @@ struct BatchCounts {
     std::uint32_t frameErrors = 0, wrongBlocks = 0, bitErrors = 0, squares = 0;
 };
 
-void EncodeBatch(const std::array<std::array<CodeWord, 256>, 3>& codeOfByte,
-                 const CodeWord* __restrict data, CodeWord* __restrict sent, std::size_t n) {
-    const CodeWord* __restrict low = codeOfByte[0].data();
-    const CodeWord* __restrict middle = codeOfByte[1].data();
-    const CodeWord* __restrict high = codeOfByte[2].data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const CodeWord d = data[i];
-        sent[i] = low[d & 0xFF] ^ middle[d >> 8 & 0xFF] ^ high[d >> 16];
-    }
-}
-
 // Most frames come out right. A group of frames is first tested as a whole, by OR over the
 // words' differences and over the reports (3 = flagged: both low bits set), loops that vectorize;
 // only groups with something to count are counted frame by frame.
@@ -296,35 +295,36 @@ void Add(SimulationTally& sum, const SimulationTally& part) {
 
 ChannelChain::ChannelChain(const DecoderPair& pair) : underTest_(pair.matrix, pair.rom) {
     const auto basis = CodeBlockBasis();
-    for (int byte = 0; byte < 3; ++byte) {
-        for (unsigned v = 1; v < 256; ++v) {
-            const int low = std::countr_zero(v);
-            const int bit = 8 * byte + low;
-            codeOfByte_[byte][v] =
-                codeOfByte_[byte][v & (v - 1)] ^ (bit < blockcode::kDataBits ? basis[bit] : 0);
-        }
-    }
+    for (unsigned v = 1; v < kLowValues; ++v)
+        codeOfLow_[v] = codeOfLow_[v & (v - 1)] ^ basis[std::countr_zero(v)];
+    for (unsigned v = 1; v < codeOfHigh_.size(); ++v)
+        codeOfHigh_[v] = codeOfHigh_[v & (v - 1)] ^ basis[kLowBits + std::countr_zero(v)];
 }
 
 SimulationTally ChannelChain::SimulateChunk(const ChannelNoise& noise, std::uint64_t seed,
                                             std::uint64_t chunk, std::uint64_t frames) const {
     Xoshiro256 random(seed, chunk);
     Noise channel(noise, random);
-    std::array<CodeWord, kBatchFrames + 2> data{};
-    std::array<CodeWord, kBatchFrames> sent{}, received{}, reference{}, underTest{};
+    std::array<CodeWord, kBatchFrames + 2> sent{};
+    std::array<CodeWord, kBatchFrames> received{}, reference{}, underTest{};
     std::array<std::uint8_t, kBatchFrames> referenceReports{}, underTestReports{};
+    std::array<std::uint32_t, kBatchFrames> hit{};
     SimulationTally tally;
+    const auto encode = [this](std::uint64_t r) {
+        const auto data = static_cast<CodeWord>(r) & kDataMask;
+        return codeOfLow_[data & (kLowValues - 1)] ^ codeOfHigh_[data >> kLowBits];
+    };
     for (std::uint64_t done = 0; done < frames;) {
         const std::size_t n = std::min<std::uint64_t>(kBatchFrames, frames - done);
+        // Three frames of data from each 64-bit draw.
         for (std::size_t i = 0; i < n; i += 3) {
             const std::uint64_t r = random();
-            data[i] = static_cast<CodeWord>(r) & kDataMask;
-            data[i + 1] = static_cast<CodeWord>(r >> blockcode::kDataBits) & kDataMask;
-            data[i + 2] = static_cast<CodeWord>(r >> 2 * blockcode::kDataBits) & kDataMask;
+            sent[i] = encode(r);
+            sent[i + 1] = encode(r >> blockcode::kDataBits);
+            sent[i + 2] = encode(r >> 2 * blockcode::kDataBits);
         }
-        EncodeBatch(codeOfByte_, data.data(), sent.data(), n);
         std::copy_n(sent.begin(), n, received.begin());
-        channel.Apply(std::span(received).first(n));
+        const std::size_t hits = channel.Apply(std::span(received).first(n), hit.data());
         std::copy_n(received.begin(), n, reference.begin());
         std::copy_n(received.begin(), n, underTest.begin());
         blockcode::ReferenceDecodeBatch(std::span(reference).first(n),
@@ -333,7 +333,15 @@ SimulationTally ChannelChain::SimulateChunk(const ChannelNoise& noise, std::uint
 
         Add(tally.reference, CountBatch(sent.data(), reference.data(), referenceReports.data(), n));
         Add(tally.underTest, CountBatch(sent.data(), underTest.data(), underTestReports.data(), n));
-        Add(tally.uncoded, CountBatch(sent.data(), received.data(), nullptr, n));
+        // Uncoded, only the frames the noise hit can be wrong.
+        if (hits == Noise::kEveryFrame) {
+            Add(tally.uncoded, CountBatch(sent.data(), received.data(), nullptr, n));
+        } else {
+            BatchCounts uncoded;
+            for (std::size_t h = 0; h < hits; ++h)
+                CountFrames(uncoded, sent.data() + hit[h], received.data() + hit[h], nullptr, 1);
+            Add(tally.uncoded, uncoded);
+        }
         tally.frames += n;
         done += n;
     }

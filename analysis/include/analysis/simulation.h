@@ -2,11 +2,12 @@
 // decoded by both batch decoders, frame and bit errors counted with confidence intervals.
 //
 // Call Simulate(pair, settings, progress). A frame is 21 random data bits (three frames per
-// 64-bit draw) encoded by table (the XOR of the code blocks of its data bytes); the received
-// block is decoded by blockcode::ReferenceDecodeBatch and matrixdecoder::BatchDecoderUnderTest
-// and counted as in weight_survey.h: a frame error is a block not delivered as sent (flagged or
-// wrong), a wrong block one delivered wrong without a flag, bit errors the wrong data bits
-// delivered. Uncoded transmission is counted from the same noise on the data bits.
+// 64-bit draw) encoded by table (the XOR of the code blocks of its low 11 and high 10 data bits);
+// the received block is decoded by blockcode::ReferenceDecodeBatch and
+// matrixdecoder::BatchDecoderUnderTest and counted as in weight_survey.h: a frame error is a block
+// not delivered as sent (flagged or wrong), a wrong block one delivered wrong without a flag, bit
+// errors the wrong data bits delivered. Uncoded transmission is counted from the same noise on the
+// data bits.
 //
 // Noise. Over a binary symmetric channel of crossover p the gaps between errors in the stream of
 // bits are geometric: for p < 1/16 each gap is drawn as floor(log U / log(1 - p)), one draw per
@@ -73,7 +74,12 @@ public:
                                   std::uint64_t chunk, std::uint64_t frames) const;
 
 private:
-    std::array<std::array<CodeWord, 256>, 3> codeOfByte_{};  // [data byte][value]
+    // The code blocks of the low 11 and the high 10 data bits, by their value: a frame's code
+    // block is the XOR of two entries.
+    static constexpr int kLowBits = 11;
+    static constexpr unsigned kLowValues = 1u << kLowBits;
+    std::array<CodeWord, kLowValues> codeOfLow_{};
+    std::array<CodeWord, 1u << (blockcode::kDataBits - kLowBits)> codeOfHigh_{};
     matrixdecoder::BatchDecoderUnderTest underTest_;
 };
 
