@@ -12,7 +12,8 @@ scripts/install-deps.sh clang-format clang-tidy
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 echo "clang-format: every file is formatted"
 
-run-clang-tidy -p "$build" -j "$(nproc)" -quiet \
+# The build's compile commands carry GCC-only warnings, which clang would report as unknown.
+run-clang-tidy -p "$build" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option \
   '(blockcode|matrixdecoder|analysis|hardware)/src/|app/[a-z_]+\.cpp|app/settings/settings\.cpp|tools/bchtool/src/' \
   >"$build/clang-tidy.log" 2>&1 || {
   grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u

@@ -24,21 +24,21 @@ const DrawingFunctions& LoadDrawing() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
-        throw UsageError("bchtool cannot find its drawing module: /proc/self/exe: " +
+        throw UsageError("cannot find the drawing module: /proc/self/exe: " +
                          error.message());
     }
     const std::filesystem::path module = executable.parent_path() / BCHTOOL_DRAWING_MODULE;
     if (!std::filesystem::exists(module, error)) {
-        throw UsageError("bchtool was built without drawing: " + module.string() +
-                         " is missing, so no picture can be drawn");
+        throw UsageError("no picture can be drawn: the drawing module " + module.string() +
+                         " is missing");
     }
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        throw UsageError(std::string("bchtool cannot load its drawing module: ") + ::dlerror());
+        throw UsageError(std::string("cannot load the drawing module: ") + ::dlerror());
     }
     const auto entry = reinterpret_cast<DrawingEntryPoint>(::dlsym(handle, kDrawingEntryPointName));
     if (entry == nullptr) {
-        throw UsageError("bchtool cannot load its drawing module: " + module.string() + " has no " +
+        throw UsageError("cannot load the drawing module: " + module.string() + " has no " +
                          kDrawingEntryPointName);
     }
     return *entry();
@@ -48,7 +48,7 @@ const DrawingFunctions& LoadDrawing() {
 
 const DrawingFunctions& LoadDrawing() {
     throw UsageError(
-        "bchtool was built without drawing (BCH_DRAWING=OFF), so no picture can be drawn");
+        "no picture can be drawn: this bchtool was built without drawing (BCH_DRAWING=OFF)");
 }
 
 #endif
