@@ -125,6 +125,11 @@ TEST_F(BchtoolCommand, WrongUseExits2AndHelpExits0) {
         EXPECT_EQ(run.status, 2) << (wrong.empty() ? "(nothing)" : wrong[0]);
         EXPECT_FALSE(run.err.empty());
     }
+    // A first word that names no command is called what it is, not a missing subcommand.
+    const Invocation unknown = Bchtool({"bogus", matrix});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown command 'bogus'"), std::string::npos) << unknown.err;
+
     const Invocation help = Bchtool({"compare", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--brute-force"), std::string::npos) << help.out;
