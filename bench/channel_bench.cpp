@@ -31,8 +31,8 @@ void BM_Chain(benchmark::State& state) {
         const SimulationTally tally = chain.SimulateChunk(noise, 1, chunk++, kChunkFrames);
         benchmark::DoNotOptimize(tally);
     }
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(kChunkFrames) * 1e-9,
+    state.counters["per_frame"] = benchmark::Counter(
+        static_cast<double>(kChunkFrames),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel("p = " + std::to_string(noise.crossover));
 }
@@ -50,8 +50,8 @@ void BM_Simulate(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
         ++settings.seed;
     }
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(settings.frameBudget) * 1e-9,
+    state.counters["per_frame"] = benchmark::Counter(
+        static_cast<double>(settings.frameBudget),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Simulate)
