@@ -2,6 +2,7 @@
 // memory, through the same 64 KiB chunks and parser as a file) must give the same rows, and fail
 // with the same message, as a plain reader that first cuts the file at its marks and splits it
 // into whole lines.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -21,12 +22,12 @@ struct PlainResult {
     std::string error;  // empty when the file reads
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
 // ASCII text in UTF-16 has a NUL in every other byte.
-bool LooksLikeUtf16(const std::string& line) {
+bool LooksLikeUtf16(std::string_view line) {
     std::array<bool, 2> nul{}, other{};
-    for (std::size_t i = 0; i < line.size(); ++i) (line[i] == '\0' ? nul : other)[i % 2] = true;
+    for (std::size_t i = 0; i < line.size() && !(other[0] && other[1]); ++i) {
+        (line[i] == '\0' ? nul : other)[i % 2] = true;
+    }
     return (other[0] && !nul[0] && nul[1] && !other[1]) ||
            (nul[0] && !other[0] && other[1] && !nul[1]);
 }
@@ -45,23 +46,19 @@ PlainResult ReadPlainly(std::string_view file) {
     file = file.substr(0, mark);
 
     // Split at CR, CR LF or LF.
-    std::vector<std::string> lines;
-    std::string line;
-    bool open = false;
-    for (std::size_t i = 0; i < file.size(); ++i) {
-        const char c = file[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            open = false;
-            if (c == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-            open = true;
-        }
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    std::size_t cr = file.find('\r'), lf = file.find('\n');  // the next of each from `start`
+    for (;;) {
+        if (cr < start) cr = file.find('\r', start);
+        if (lf < start) lf = file.find('\n', start);
+        const std::size_t end = std::min(cr, lf);
+        if (end == std::string_view::npos) break;
+        lines.push_back(file.substr(start, end - start));
+        start = end + (end == cr && lf == end + 1 ? 2 : 1);
     }
     const std::size_t markLine = lines.size() + 1;  // where the mark is, when there is one
-    if (open) lines.push_back(line);
+    if (start < file.size()) lines.push_back(file.substr(start));  // an unterminated last line
     if (!lines.empty() && LooksLikeUtf16(lines[0])) {
         result.error = utf16;
         return result;
@@ -69,11 +66,9 @@ PlainResult ReadPlainly(std::string_view file) {
 
     int rows = 0;
     for (std::size_t n = 0; n < lines.size() && rows < 11; ++n) {
-        const std::string& l = lines[n];
+        const std::string_view l = lines[n];
         if (l.empty() || l[0] == ';') continue;
-        bool blank = true;
-        for (const char c : l) blank = blank && IsBlank(c);
-        if (blank) continue;
+        if (l.find_first_not_of(" \t\v\f") == std::string_view::npos) continue;  // blank
         std::array<std::uint8_t, 32> row{};
         int digits = 0;
         for (std::size_t k = 0; k < l.size() && digits < 32; ++k) {

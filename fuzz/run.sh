@@ -65,6 +65,6 @@ for t in "${targets[@]}"; do
     status=1
   fi
   # The last status line counts the runs of all workers together.
-  grep -E '^#[0-9]+:' "$log" | tail -n 1 | sed -E 's/^#([0-9]+):.*exec\/s: ([0-9]+).*/   runs: \1, \2 per second/' || true
+  grep -E '^#[0-9]+:' "$log" | tail -n 1 | sed -E 's/^#([0-9]+):.*exec\/s:? ([0-9]+).*/   runs: \1, \2 per second/' || true
 done
 exit $status

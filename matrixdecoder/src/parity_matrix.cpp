@@ -47,8 +47,8 @@ public:
     bool Feed(std::string_view chunk) {
         for (std::size_t i = 0; i < chunk.size() && !done_; ++i) {
             // The rest of a comment or of a full data line changes nothing: on to its end.
-            if (lineNumber_ > 0 && (kind_ == LineKind::Comment ||
-                                    (kind_ == LineKind::Data && digits_ == kPositions))) {
+            if (!mayBeUtf16_ && (kind_ == LineKind::Comment ||
+                                 (kind_ == LineKind::Data && digits_ == kPositions))) {
                 i = FindLineEnd(chunk, i);
                 if (i == chunk.size()) break;
             }
@@ -116,14 +116,18 @@ private:
             done_ = rowsFilled_ == kCheckRows;
             return;
         }
-        if (lineNumber_ == 0) NoteFirstLineByte(c);
+        if (mayBeUtf16_) NoteFirstLineByte(c);
         TakeCharacter(c);
     }
 
-    // UTF-16 text of ASCII characters has a NUL in every other byte.
+    // UTF-16 text of ASCII characters has a NUL in every other byte. Once the first line has
+    // shown otherwise, its bytes need no more looking at.
     void NoteFirstLineByte(char c) {
         const int parity = static_cast<int>(firstLineBytes_++ % 2);
         (c == '\0' ? nulAt_ : otherAt_)[parity] = true;
+        const bool littleEndianRuledOut = nulAt_[0] || otherAt_[1];
+        const bool bigEndianRuledOut = otherAt_[0] || nulAt_[1];
+        if (littleEndianRuledOut && bigEndianRuledOut) mayBeUtf16_ = false;
     }
 
     void RefuseUtf16Line() const {
@@ -148,6 +152,7 @@ private:
     // A row is committed only when complete, so a malformed line leaves its row as it was.
     void EndLine() {
         if (lineNumber_ == 0) RefuseUtf16Line();
+        mayBeUtf16_ = false;
         ++lineNumber_;
         if (kind_ == LineKind::Data) {
             if (digits_ < kPositions) {
@@ -179,6 +184,7 @@ private:
     std::array<char, 3> head_{};
     int headSize_ = 0;
     bool headDone_ = false;
+    bool mayBeUtf16_ = true;  // while in the first line and it may still be UTF-16
     std::size_t firstLineBytes_ = 0;
     std::array<bool, 2> nulAt_{};    // [byte index parity]: a NUL seen in line 1
     std::array<bool, 2> otherAt_{};  // any other byte seen in line 1
