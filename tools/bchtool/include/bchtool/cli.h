@@ -1,4 +1,7 @@
-// The command line of bchtool: `listing`, `check` and `compare`, parsed with CLI11.
+// The command line of bchtool, parsed with CLI11: `listing`, `check`, `compare` (the verdict on a
+// matrix), `survey`, `curve`, `simulate` (every error pattern, exact and simulated error rates)
+// and `rom`, `hdl` (the ROM and the decoder for hardware tools); one file per command in
+// src/commands/.
 //
 // Exit status: 0 success (for compare: every error of weight 1 or 2 agrees); 1 compare found a
 // single or double error on which the decoders disagree; 2 wrong use or bad input (the file,
