@@ -13,7 +13,7 @@ std::string Describe(const std::string& fileName, const std::string& reason) {
 }  // namespace
 
 IoError::IoError(const std::string& fileName, const std::string& reason)
-    : std::runtime_error(Describe(fileName, reason)), fileName_(fileName) {}
+    : std::runtime_error(Describe(fileName, reason)) {}
 
 void RequireFileName(const std::string& fileName, const std::string& purpose) {
     if (fileName.empty()) throw IoError("", "No file name is set for the " + purpose);

@@ -1,6 +1,7 @@
 // The one exception type for every failed file operation of the bench: opening, reading or
-// writing a matrix or listing file, or a matrix file whose contents are malformed. The message
-// names the file and the reason (the operating system's, or what was wrong in the file).
+// writing a matrix, listing or picture file, or a matrix file whose contents are malformed. The
+// message names the file as the user gave it and the reason (the operating system's, or what was
+// wrong in the file): `File "m.txt": line 4 has 17 binary digits where 32 are needed`.
 #pragma once
 
 #include <stdexcept>
@@ -10,12 +11,8 @@ namespace matrixdecoder {
 
 class IoError : public std::runtime_error {
 public:
+    // An empty fileName gives the reason alone.
     IoError(const std::string& fileName, const std::string& reason);
-
-    const std::string& fileName() const noexcept { return fileName_; }
-
-private:
-    std::string fileName_;
 };
 
 // Refuses an empty file name at once, naming what the file is for ("matrix file"): the bench
