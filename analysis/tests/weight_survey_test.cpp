@@ -242,9 +242,10 @@ TEST(WeightSurvey, BurstsMatchTheLiteralDecoders) {
             for (int first = 0; first + length <= 32; ++first) {
                 const int interior = std::max(0, length - 2);
                 for (CodeWord inside = 0; inside < (CodeWord{1} << interior); ++inside) {
-                    const CodeWord pattern = CodeWord{1} << first |
-                                             CodeWord{1} << (first + length - 1) |
-                                             inside << (first + 1);
+                    // Widened: a burst of one at bit 31 shifts its empty interior by 32.
+                    const auto pattern = static_cast<CodeWord>(
+                        std::uint64_t{1} << first | std::uint64_t{1} << (first + length - 1) |
+                        std::uint64_t{inside} << (first + 1));
                     for (const CodeWord sent : codeBlocks) {
                         Tally(reference, DecodeLiterally(pair, sent, pattern, false));
                         Tally(underTest, DecodeLiterally(pair, sent, pattern, true));
