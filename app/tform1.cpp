@@ -181,7 +181,8 @@ void TForm1::FormShow() {
 
 void TForm1::StartupSequence() {
     RunReported([this] {
-        settings_ = LoadSettings(std::filesystem::path(QFile::encodeName(settingsDir_).toStdString()));
+        settings_ =
+            LoadSettings(std::filesystem::path(QFile::encodeName(settingsDir_).toStdString()));
         state_.RomFileName = settings_.RomFileName;
         state_.MatrixFileName = settings_.MatrixFileName;
     });

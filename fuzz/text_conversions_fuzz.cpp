@@ -38,11 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // BitsFromText refuses exactly the texts with a non-digit among their first 32 characters.
     bool digitsOnly = true;
-    for (std::size_t i = 0; i < text.size() && i < 32; ++i) digitsOnly = digitsOnly && text[i] >= '0' && text[i] <= '9';
+    for (std::size_t i = 0; i < text.size() && i < 32; ++i)
+        digitsOnly = digitsOnly && text[i] >= '0' && text[i] <= '9';
     try {
         const CodeBits bits = BitsFromText(text);
         Require(digitsOnly);
-        for (std::size_t i = 0; i < 32; ++i) Require(bits[i] == (i < text.size() ? text[i] - '0' : 0));
+        for (std::size_t i = 0; i < 32; ++i)
+            Require(bits[i] == (i < text.size() ? text[i] - '0' : 0));
     } catch (const ConversionError&) {
         Require(!digitsOnly);
     }

@@ -43,7 +43,8 @@ inline void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom,
 }
 
 // The ROM decoder: the row-by-row syndrome, then both entries' low five bits.
-inline RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& rom, CodeBits& bits) {
+inline RomDecodeResult RomDecode(const ParityMatrix& matrix, const DecoderRom& rom,
+                                 CodeBits& bits) {
     int s = 0;
     for (int r = 1; r <= 11; ++r) {
         int sum = 0;

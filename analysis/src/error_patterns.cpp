@@ -27,7 +27,8 @@ std::vector<unsigned> SpanOf(const std::array<CodeWord, blockcode::kDataBits>& b
 
 // Decides one pattern over every code-block syndrome x: the block c ^ e has the classes
 // (ref(e), test(e) ^ x). The loop is branch-free, as it runs up to 2048 times per pattern.
-PatternVerdict Judge(const DecoderPair& pair, const std::array<Action, kSyndromeCount>& underTestActions,
+PatternVerdict Judge(const DecoderPair& pair,
+                     const std::array<Action, kSyndromeCount>& underTestActions,
                      const std::vector<unsigned>& codeSyndromes, std::uint64_t blocksPerSyndrome,
                      CodeWord pattern) {
     PatternVerdict verdict;

@@ -8,7 +8,6 @@
 namespace analysis {
 namespace {
 
-
 int RankOf(std::vector<unsigned> vectors) {
     int rank = 0;
     for (int bit = kCheckRows - 1; bit >= 0; --bit) {

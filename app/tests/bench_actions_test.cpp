@@ -48,7 +48,8 @@ TEST(TestDecodeAction, GivesOutputOnlyForANonzeroSyndrome) {
     matrixdecoder::DecoderRom rom;
     matrixdecoder::BuildDecoderRom(matrix, rom);
 
-    const TestDecodeTexts initial = TestDecodeAction(matrix, rom, "00100000000000000000000000000000");
+    const TestDecodeTexts initial =
+        TestDecodeAction(matrix, rom, "00100000000000000000000000000000");
     EXPECT_EQ(initial.countText, "1");
     EXPECT_EQ(initial.outputText, std::string(32, '0'));
     EXPECT_EQ(initial.syndrome, matrix.column(30));

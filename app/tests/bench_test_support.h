@@ -22,7 +22,7 @@
 
 #define BENCH_TEST_MAIN(TestObject)             \
     int main(int argc, char** argv) {           \
-        QApplication app(argc, argv);       \
+        QApplication app(argc, argv);           \
         TestObject test;                        \
         return QTest::qExec(&test, argc, argv); \
     }

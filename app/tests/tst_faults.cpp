@@ -7,14 +7,14 @@
 // The full disk is a file-size limit below the listing's 29,219 bytes, in a child process: the
 // test binary runs itself again with kFullDiskChild, the child sets the limit before it creates
 // its application, runs the same checks and reports them through its exit code.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDirIterator>
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -124,9 +124,9 @@ int FullDiskChild(int argc, char** argv) {
     }
     int appArgc = 1;
     QApplication app(appArgc, argv);
-    const QString failure = CheckFailedListingWrite(QString::fromLocal8Bit(argv[2]),
-                                                    QString::fromLocal8Bit(argv[3]),
-                                                    QString::fromLocal8Bit(argv[4]));
+    const QString failure =
+        CheckFailedListingWrite(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                QString::fromLocal8Bit(argv[4]));
     if (failure.isEmpty()) return 0;
     std::fprintf(stderr, "%s\n", qPrintable(failure));
     return 1;
@@ -150,12 +150,14 @@ void TestFaults::failedListingWrite_data() {
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("directory that does not exist")
-        << Fault::MissingDirectory << "no-such-directory/rom.asm" << "No such file or directory";
-    QTest::newRow("target that is a directory")
-        << Fault::TargetIsDirectory << "listing" << "Is a directory";
-    QTest::newRow("read-only directory")
-        << Fault::ReadOnlyDirectory << "readonly/rom.asm" << "Permission denied";
-    QTest::newRow("full disk") << Fault::FullDisk << "rom.asm" << "File too large";
+        << Fault::MissingDirectory << "no-such-directory/rom.asm"
+        << "No such file or directory";
+    QTest::newRow("target that is a directory") << Fault::TargetIsDirectory << "listing"
+                                                << "Is a directory";
+    QTest::newRow("read-only directory") << Fault::ReadOnlyDirectory << "readonly/rom.asm"
+                                         << "Permission denied";
+    QTest::newRow("full disk") << Fault::FullDisk << "rom.asm"
+                               << "File too large";
 }
 
 void TestFaults::failedListingWrite() {
@@ -187,10 +189,9 @@ void TestFaults::failedListingWrite() {
         QVERIFY(child.waitForFinished(60000));
         const QByteArray childErrors = child.readAllStandardError();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit, childErrors.constData());
-        QVERIFY2(child.exitCode() == 0,
-                 qPrintable(QStringLiteral("exit code %1: %2")
-                                .arg(child.exitCode())
-                                .arg(QString::fromLocal8Bit(childErrors))));
+        QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("exit code %1: %2")
+                                                       .arg(child.exitCode())
+                                                       .arg(QString::fromLocal8Bit(childErrors))));
     } else {
         const QString failure = CheckFailedListingWrite(dir.path(), target, reason);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

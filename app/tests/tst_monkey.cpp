@@ -275,8 +275,8 @@ private:
 
     Action ControlKey() {
         static const int moving[] = {
-            Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home, Qt::Key_End,    Qt::Key_Left,
-            Qt::Key_Right,     Qt::Key_Up,     Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+            Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home,   Qt::Key_End,    Qt::Key_Left,
+            Qt::Key_Right,     Qt::Key_Up,     Qt::Key_Down,   Qt::Key_PageUp, Qt::Key_PageDown,
             Qt::Key_Return,    Qt::Key_Enter,  Qt::Key_Escape, Qt::Key_Insert, Qt::Key_Space,
         };
         struct Shortcut {
@@ -284,14 +284,21 @@ private:
             Qt::KeyboardModifiers mods;
         };
         static const Shortcut shortcuts[] = {
-            {Qt::Key_A, Qt::ControlModifier},      {Qt::Key_C, Qt::ControlModifier},
-            {Qt::Key_X, Qt::ControlModifier},      {Qt::Key_V, Qt::ControlModifier},
-            {Qt::Key_Z, Qt::ControlModifier},      {Qt::Key_Y, Qt::ControlModifier},
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_C, Qt::ControlModifier},
+            {Qt::Key_X, Qt::ControlModifier},
+            {Qt::Key_V, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_Y, Qt::ControlModifier},
             {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
-            {Qt::Key_Insert, Qt::ShiftModifier},   {Qt::Key_Delete, Qt::ShiftModifier},
-            {Qt::Key_Insert, Qt::ControlModifier}, {Qt::Key_Backspace, Qt::ControlModifier},
-            {Qt::Key_Delete, Qt::ControlModifier}, {Qt::Key_K, Qt::ControlModifier},
-            {Qt::Key_U, Qt::ControlModifier},      {Qt::Key_E, Qt::ControlModifier},
+            {Qt::Key_Insert, Qt::ShiftModifier},
+            {Qt::Key_Delete, Qt::ShiftModifier},
+            {Qt::Key_Insert, Qt::ControlModifier},
+            {Qt::Key_Backspace, Qt::ControlModifier},
+            {Qt::Key_Delete, Qt::ControlModifier},
+            {Qt::Key_K, Qt::ControlModifier},
+            {Qt::Key_U, Qt::ControlModifier},
+            {Qt::Key_E, Qt::ControlModifier},
         };
         const unsigned r = Below(100);
         if (r < 12) return KeyAction(Qt::Key_Tab);
@@ -310,9 +317,9 @@ private:
             "EHexInput", "EHexInputBCH", "EHexErrInput", "EHexOutput",
         };
         static const char* const others[] = {
-            "CodeBtn",   "OkAlgorBtn", "TestAlgorBtn", "MakeErr",       "InputLbl",
-            "OutputLbl", "NumErrLbl",  "DecodeLbl",    "HexSuffix1Lbl", "Ruler20Lbl",
-            "Bevel6",    "",  // the window's own background
+            "CodeBtn",       "OkAlgorBtn", "TestAlgorBtn", "MakeErr",
+            "InputLbl",      "OutputLbl",  "NumErrLbl",    "DecodeLbl",
+            "HexSuffix1Lbl", "Ruler20Lbl", "Bevel6",       "",  // the window's own background
         };
         // Each draw in a statement of its own: the order in which a call's arguments are
         // evaluated is not fixed, and the stream must not depend on the compiler.
@@ -420,7 +427,8 @@ void Play(MonkeyBench& mb, const Action& a) {
             // As the window system delivers a drop: to the widget under the pointer or the
             // nearest parent that accepts drops, after the drag has entered there.
             QWidget* w = mb.Widget(a.widget);
-            while (w != nullptr && !w->acceptDrops()) w = w->isWindow() ? nullptr : w->parentWidget();
+            while (w != nullptr && !w->acceptDrops())
+                w = w->isWindow() ? nullptr : w->parentWidget();
             if (w == nullptr) break;
             mb.Activate(mb.bench.form.get());
             QMimeData mime;
@@ -458,8 +466,8 @@ QString Violation(MonkeyBench& mb) {
         const QString bin = binField->text();
         const QString hex = hexField->text();
         const auto broken = [](const char* field, const char* what, const QString& text) {
-            return QStringLiteral("%1 %2: %3").arg(QLatin1String(field), QLatin1String(what),
-                                                   Quoted(text));
+            return QStringLiteral("%1 %2: %3")
+                .arg(QLatin1String(field), QLatin1String(what), Quoted(text));
         };
         if (!IsBinary(bin))
             return broken(kBinFields[i], "holds a character other than 0 and 1", bin);
@@ -529,8 +537,8 @@ std::vector<Action> Shrink(std::vector<Action> actions, const QString& kind) {
         for (std::size_t from = 0; from < actions.size();) {
             std::vector<Action> candidate = actions;
             const auto first = candidate.begin() + static_cast<std::ptrdiff_t>(from);
-            candidate.erase(first, first + static_cast<std::ptrdiff_t>(
-                                               std::min(chunk, actions.size() - from)));
+            candidate.erase(
+                first, first + static_cast<std::ptrdiff_t>(std::min(chunk, actions.size() - from)));
             if (!candidate.empty() && stillBreaks(candidate)) {
                 actions = std::move(candidate);
                 dropped = true;
@@ -599,12 +607,10 @@ void TestMonkey::regressions_data() {
     //
     // A drop put its text into a field that did not have the focus, so the field never got an
     // exit to cut it back: a ninth hexadecimal digit, or a 35th binary one, stayed for good.
-    QTest::newRow("drop onto a hexadecimal field without the focus")
-        << std::vector<Action>{DropAction(QStringLiteral("EHexErrInput"), {0.80, 0.43},
-                                          QStringLiteral("0"))};
-    QTest::newRow("drop onto a binary field without the focus")
-        << std::vector<Action>{DropAction(QStringLiteral("EInput"), {1.0, 0.5},
-                                          QStringLiteral("101"))};
+    QTest::newRow("drop onto a hexadecimal field without the focus") << std::vector<Action>{
+        DropAction(QStringLiteral("EHexErrInput"), {0.80, 0.43}, QStringLiteral("0"))};
+    QTest::newRow("drop onto a binary field without the focus") << std::vector<Action>{
+        DropAction(QStringLiteral("EInput"), {1.0, 0.5}, QStringLiteral("101"))};
 }
 
 void TestMonkey::regressions() {

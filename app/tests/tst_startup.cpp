@@ -1,14 +1,14 @@
 // Start-up from a settings directory and the ROM build on the window's timer: the listing
 // written, the gauge painted while the build holds the thread, and what a failed start or a
 // failed listing write leaves behind.
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QWindow>
 #include <QtTest>
 #include <algorithm>
-
-#include <sys/stat.h>
 
 #include "bench_test_support.h"
 
@@ -192,8 +192,10 @@ void TestStartup::failedListingWriteShowsItsMessageAndLeavesTheGauge() {
 void TestStartup::startUpNeverWaitsOnAFifo_data() {
     QTest::addColumn<QString>("fifo");
     QTest::addColumn<QString>("message");
-    QTest::newRow("matrix file") << "matrix.txt" << "\"matrix.txt\": is not a regular file";
-    QTest::newRow("settings file") << "quorvel.ini" << "quorvel.ini\" is not a regular file";
+    QTest::newRow("matrix file") << "matrix.txt"
+                                 << "\"matrix.txt\": is not a regular file";
+    QTest::newRow("settings file") << "quorvel.ini"
+                                   << "quorvel.ini\" is not a regular file";
 }
 
 void TestStartup::startUpNeverWaitsOnAFifo() {

@@ -394,7 +394,8 @@ void TestWindow::failuresAreReportedWhereTheyHappen() {
 
     // A handler that fails inside a timer's slot leaves the event loop running.
     bool ranAfter = false;
-    QTimer::singleShot(0, [] { RunReported([] { throw std::runtime_error("thrown by a slot"); }); });
+    QTimer::singleShot(0,
+                       [] { RunReported([] { throw std::runtime_error("thrown by a slot"); }); });
     QTimer::singleShot(20, [&ranAfter] { ranAfter = true; });
     QTRY_VERIFY(ranAfter);
     QCOMPARE(errors.messages.last(), QStringLiteral("thrown by a slot"));

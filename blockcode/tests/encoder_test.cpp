@@ -65,7 +65,8 @@ TEST(Encoder, InjectionOverManyClockValuesIsUniformOnTheFirst31Entries) {
     // Chi-square over 31 cells (30 degrees of freedom): above 59.7 one time in a thousand.
     const double expected = kDraws / 31.0;
     double chiSquare = 0;
-    for (int i = 0; i < 31; ++i) chiSquare += (hits[i] - expected) * (hits[i] - expected) / expected;
+    for (int i = 0; i < 31; ++i)
+        chiSquare += (hits[i] - expected) * (hits[i] - expected) / expected;
     EXPECT_LT(chiSquare, 59.7);
     for (int i = 0; i < 31; ++i) EXPECT_GT(hits[i], 0) << i;
 }

@@ -47,7 +47,8 @@ TEST(ReferenceDecoder, CorrectsEverySingleAndDoubleErrorAndDetectsEveryTriple) {
                 for (int k = j + 1; k < 32; ++k) {
                     const CodeWord received = code ^ Bit(i) ^ Bit(j) ^ Bit(k);
                     word = received;
-                    ASSERT_EQ(ReferenceDecode(word), kRefUncorrectable) << i << ' ' << j << ' ' << k;
+                    ASSERT_EQ(ReferenceDecode(word), kRefUncorrectable)
+                        << i << ' ' << j << ' ' << k;
                     ASSERT_EQ(word, received);
                 }
             }

@@ -54,7 +54,8 @@ TEST(BuildDecoderRom, EqualsTheLiteralLoopsOnEveryKindOfMatrix) {
         std::array<std::uint16_t, 32> columns{};
         for (auto& c : columns) c = pool[random() % pool.size()];
         columns[random() % 32] = 0;
-        columns[random() % 32] = static_cast<std::uint16_t>(columns[random() % 32] ^ columns[random() % 32]);
+        columns[random() % 32] =
+            static_cast<std::uint16_t>(columns[random() % 32] ^ columns[random() % 32]);
         ExpectSameRom(MatrixFromColumns(columns), "duplicate columns #" + std::to_string(n));
     }
 }
@@ -81,7 +82,8 @@ TEST(BuildDecoderRom, ReferenceMatrixStoresSinglesAndPairsHighPositionFirst) {
         EXPECT_EQ(rom.decRomA[column], p);
         EXPECT_EQ(rom.decRomB[column], 0);
         for (int q = p + 1; q <= 32; ++q) {
-            const unsigned pair = column ^ blockcode::RefColumnSyndromes[blockcode::IndexOfPosition(q)];
+            const unsigned pair =
+                column ^ blockcode::RefColumnSyndromes[blockcode::IndexOfPosition(q)];
             EXPECT_EQ(rom.decRomA[pair], q);
             EXPECT_EQ(rom.decRomB[pair], p);
         }

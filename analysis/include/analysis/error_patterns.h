@@ -2,9 +2,9 @@
 //
 // A received block with error pattern e is c ^ e for one of the 2^21 code blocks c (the blocks
 // the encoder produces, i.e. those of reference syndrome 0). Its reference syndrome is that of
-// e alone; its syndrome under test is that of e XOR that of c. The test syndromes of the code blocks
-// form a subspace C, just {0} when the matrix gives every code block syndrome 0. So pattern e
-// meets exactly the key classes (ref(e), test(e) ^ x) for x in C, each on 2^21 / |C| code blocks,
+// e alone; its syndrome under test is that of e XOR that of c. The test syndromes of the code
+// blocks form a subspace C, just {0} when the matrix gives every code block syndrome 0. So pattern
+// e meets exactly the key classes (ref(e), test(e) ^ x) for x in C, each on 2^21 / |C| code blocks,
 // and the survey decides each pattern by visiting C rather than the code blocks.
 //
 // Where they disagree, the outcome tells how the decoder under test went wrong, by what it

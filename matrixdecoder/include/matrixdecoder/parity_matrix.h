@@ -60,7 +60,7 @@ public:
     bool operator==(const ParityMatrix& other) const { return columns_ == other.columns_; }
 
 private:
-    std::array<std::uint16_t, kPositions> columns_{};                // columns_[a - 1]
+    std::array<std::uint16_t, kPositions> columns_{};  // columns_[a - 1]
     blockcode::SyndromeTable syndromes_;
 };
 

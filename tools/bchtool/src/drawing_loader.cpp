@@ -24,8 +24,7 @@ const DrawingFunctions& LoadDrawing() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
-        throw UsageError("cannot find the drawing module: /proc/self/exe: " +
-                         error.message());
+        throw UsageError("cannot find the drawing module: /proc/self/exe: " + error.message());
     }
     const std::filesystem::path module = executable.parent_path() / BCHTOOL_DRAWING_MODULE;
     if (!std::filesystem::exists(module, error)) {

@@ -268,7 +268,8 @@ TEST_F(BchtoolCommand, CompareWithoutTheDrawingModuleStillReports) {
     EXPECT_NE(run.out.find("\nVerdict: 32 error patterns of weight 1 or 2 disagree\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.err.find("bchtool: no picture can be drawn: the drawing module"), std::string::npos)
+    EXPECT_NE(run.err.find("bchtool: no picture can be drawn: the drawing module"),
+              std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(Path("m.png")));
 }
