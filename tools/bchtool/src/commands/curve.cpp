@@ -97,6 +97,7 @@ public:
         const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
         std::vector<analysis::ChannelRates> rates;
+        rates.reserve(points.size());
         for (const Point& point : points) {
             rates.push_back(onEbN0() ? analysis::ExactRatesAtEbN0(survey, point.ebN0Db)
                                      : analysis::ExactRatesAt(survey, point.p));
