@@ -37,6 +37,11 @@ using matrixdecoder::ParityMatrix;
 using matrixdecoder::RomDecodeResult;
 
 constexpr std::size_t kBlocks = 16384;
+// The batch decoders are timed on 4096 blocks: 16 KiB of blocks and 4 KiB of results beside
+// the path's tables (at most 20 KiB) stay in a 48 KiB first-level data cache, as they do in the
+// brute force, which decodes in steps of 4096 blocks. At 16384 blocks the 64 KiB of blocks alone
+// would not fit, and the figure would include the second-level cache's bandwidth.
+constexpr std::size_t kBatchBlocks = 4096;
 
 enum class Source { kMix, kBsc };
 
@@ -48,11 +53,11 @@ CodeWord RandomCodeWord(std::mt19937& random) {
     return blockcode::PackBits(bits);
 }
 
-std::vector<CodeWord> ReceivedWords(Source source) {
+std::vector<CodeWord> ReceivedWords(Source source, std::size_t count = kBlocks) {
     std::mt19937 random(42);
     std::bernoulli_distribution flip(0.01);
     std::vector<CodeWord> words;
-    for (std::size_t n = 0; n < kBlocks; ++n) {
+    for (std::size_t n = 0; n < count; ++n) {
         CodeWord errors = 0;
         if (source == Source::kMix) {
             const int weight = static_cast<int>(random() % 4);
@@ -125,7 +130,7 @@ void BM_ReferenceDecode(benchmark::State& state, Source source) {
 }
 
 void BM_ReferenceDecodeBatch(benchmark::State& state, Source source, BatchPath path) {
-    RunBatch(state, ReceivedWords(source),
+    RunBatch(state, ReceivedWords(source, kBatchBlocks),
              [path](std::span<CodeWord> words, std::span<std::uint8_t> results) {
                  blockcode::ReferenceDecodeBatch(words, results, path);
              });
@@ -155,7 +160,7 @@ void BM_RomDecode(benchmark::State& state, Source source) {
 void BM_RomDecodeBatch(benchmark::State& state, Source source, BatchPath path) {
     const ParityMatrix matrix = testmatrices::ReferenceMatrix();
     const matrixdecoder::BatchDecoderUnderTest decoder(matrix, ReferenceRom(matrix));
-    RunBatch(state, ReceivedWords(source),
+    RunBatch(state, ReceivedWords(source, kBatchBlocks),
              [&](std::span<CodeWord> words, std::span<std::uint8_t> reports) {
                  decoder.Decode(words, reports, path);
              });

@@ -8,10 +8,27 @@
 namespace blockcode {
 namespace {
 
+// Four blocks at a time: their twenty lookups are independent, so the processor overlaps them,
+// and all four are read before any is written back, so no load waits to see whether it reads
+// a block just stored. The byte tables (2 KiB) and the outcomes (16 KiB) stay in the first-level
+// cache beside the blocks.
 void DecodeScalar(const SyndromeBatchDecoder& decoder, CodeWord* words, std::uint8_t* results,
                   std::size_t count) {
     const std::uint64_t* outcomes = decoder.togglesAndResults();
-    for (std::size_t i = 0; i < count; ++i) {
+    constexpr std::size_t kGroup = 4;
+    std::size_t i = 0;
+    for (; i + kGroup <= count; i += kGroup) {
+        CodeWord received[kGroup];
+        std::uint64_t outcome[kGroup];
+        for (std::size_t k = 0; k < kGroup; ++k) received[k] = words[i + k];
+        for (std::size_t k = 0; k < kGroup; ++k)
+            outcome[k] = outcomes[decoder.syndromeOf(received[k])];
+        for (std::size_t k = 0; k < kGroup; ++k) {
+            words[i + k] = received[k] ^ static_cast<CodeWord>(outcome[k]);
+            results[i + k] = static_cast<std::uint8_t>(outcome[k] >> 32);
+        }
+    }
+    for (; i < count; ++i) {
         const CodeWord word = words[i];
         const std::uint64_t outcome = outcomes[decoder.syndromeOf(word)];
         words[i] = word ^ static_cast<CodeWord>(outcome);

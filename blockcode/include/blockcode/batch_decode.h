@@ -2,20 +2,23 @@
 // the channel simulation).
 //
 // Both decoders of the bench decide from an 11-bit syndrome alone, and the syndrome is a linear
-// function of the 32-bit block. A SyndromeBatchDecoder holds one such decoder in tables:
-//   - the syndrome of each single bit (the matrix's columns), spread into three lookup tables of
-//     the block's 11-, 11- and 10-bit pieces for the scalar path, and into the 8x8 bit matrices
-//     the AVX-512 path multiplies bytes with (GF2P8AFFINEQB);
+// function of the 32-bit block: the XOR of the syndromes of its 1 bits. A SyndromeBatchDecoder
+// holds one such decoder in tables:
+//   - the syndrome of each single bit (the matrix's columns), summed over every value of each of
+//     the block's four bytes (four tables of 256 for the scalar path), over its 11-, 11- and
+//     10-bit pieces (for the AVX2 path's gathers), and spread into the 8x8 bit matrices the
+//     AVX-512 path multiplies bytes with (GF2P8AFFINEQB);
 //   - for each of the 2048 syndromes a packed outcome: the bit numbers of up to two bits to
-//     toggle and the result code (see PackBatchOutcome).
+//     toggle and the result code (see PackBatchOutcome), also as the toggle mask with the result
+//     beside it (scalar path) and as two bytes (AVX-512 path).
 // Decode corrects every block in place and writes its result code beside it.
 //
 // Paths, chosen at run time (FastestBatchPath) and all giving the same results:
-//   - scalar: three table lookups for the syndrome and one for the toggles and the result code,
-//     on any processor;
-//   - AVX2 (Highway): the same lookups as gathers, eight blocks a step;
+//   - scalar: four byte lookups for the syndrome and one for the toggles and the result code,
+//     four blocks at a time so that their lookups overlap, on any processor;
+//   - AVX2 (Highway): the piece lookups and the packed outcome as gathers, eight blocks a step;
 //   - AVX-512 with GFNI and VBMI: 128 blocks a step, with no table lookup in memory per block:
-//     one byte permutation groups the blocks' bytes by position, two affine multiplies give each
+//     one byte permutation groups the blocks' bytes by position, affine multiplies give each
 //     byte's share of the syndrome, and the outcomes come from two 2048-byte tables read with
 //     in-register byte permutations (VPERMI2B), 128 entries at a time.
 //
@@ -81,28 +84,31 @@ public:
             firstBytes_[s] = static_cast<std::uint8_t>((o & 63u) | (o >> 12 & 1u) << 6);
             secondBytes_[s] = static_cast<std::uint8_t>((o >> 6 & 63u) | (o >> 13 & 1u) << 6);
         }
+        // Each table entry adds one bit's syndrome to the entry with that bit cleared.
         for (int piece = 0; piece < 3; ++piece) {
             for (unsigned v = 1; v < kPieceValues; ++v) {
-                const int low = std::countr_zero(v);
-                const int bit = kPieceBits * piece + low;
+                const int bit = kPieceBits * piece + std::countr_zero(v);
                 const std::uint16_t step = bit < kPositions ? syndromeOfBit[bit] : 0;
                 pieceSyndromes_[kPieceValues * piece + v] =
                     pieceSyndromes_[kPieceValues * piece + (v & (v - 1))] ^ step;
             }
         }
-        // Qword lane q of the AVX-512 path holds byte q / 2 of eight blocks. Byte 7 - i of an
-        // affine matrix selects the input bits whose XOR is output bit i.
+        for (int byte = 0; byte < 4; ++byte) {
+            for (unsigned v = 1; v < 256; ++v) {
+                byteSyndromes_[256 * byte + v] = byteSyndromes_[256 * byte + (v & (v - 1))] ^
+                                                 syndromeOfBit[8 * byte + std::countr_zero(v)];
+            }
+        }
+        // Qword lane q of the AVX-512 path holds byte q / 2 of eight blocks. The entry matrix
+        // gives syndrome bits 0..6 in bits 0..6, the piece matrices syndrome bits 7..10 in bits
+        // 0..3 (first 64 blocks of a step) or 4..7 (second 64), so that the two sets' pieces
+        // share one register.
         for (int q = 0; q < 8; ++q) {
             const int byte = q / 2;
-            for (int i = 0; i < 8; ++i) {
-                std::uint64_t lowRow = 0, highRow = 0;
-                for (int j = 0; j < 8; ++j) {
-                    const unsigned column = syndromeOfBit[8 * byte + j];
-                    lowRow |= std::uint64_t{column >> i & 1u} << j;
-                    highRow |= std::uint64_t{column >> (8 + i) & 1u} << j;
-                }
-                affineLow_[q] |= lowRow << 8 * (7 - i);
-                affineHigh_[q] |= (i < kCheckRows - 8 ? highRow : 0) << 8 * (7 - i);
+            for (int i = 0; i < 7; ++i) affineEntry_[q] |= AffineRow(syndromeOfBit, byte, i, i);
+            for (int i = 0; i < 4; ++i) {
+                affinePieceFirst_[q] |= AffineRow(syndromeOfBit, byte, i, 7 + i);
+                affinePieceSecond_[q] |= AffineRow(syndromeOfBit, byte, 4 + i, 7 + i);
             }
         }
     }
@@ -112,17 +118,20 @@ public:
     void Decode(std::span<CodeWord> words, std::span<std::uint8_t> results,
                 BatchPath path = FastestBatchPath()) const;
 
-    // The syndrome of one block, as the scalar path computes it.
+    // The syndrome of one block, as the scalar path computes it. The indices are of pointer width
+    // so that each table's offset becomes part of the load's address.
     constexpr unsigned syndromeOf(CodeWord word) const {
-        return pieceSyndromes_[word & (kPieceValues - 1)] ^
-               pieceSyndromes_[kPieceValues + (word >> kPieceBits & (kPieceValues - 1))] ^
-               pieceSyndromes_[2 * kPieceValues + (word >> 2 * kPieceBits)];
+        const std::size_t w = word;
+        return byteSyndromes_[w & 255u] ^ byteSyndromes_[256 + (w >> 8 & 255u)] ^
+               byteSyndromes_[512 + (w >> 16 & 255u)] ^ byteSyndromes_[768 + (w >> 24)];
     }
 
     static constexpr int kPieceBits = 11;
     static constexpr unsigned kPieceValues = 1u << kPieceBits;
 
-    // The tables, for the vector paths.
+    // The tables, for the other paths. byteSyndromes()[256 * k + v] is the syndrome of byte k
+    // of a block being v and the others 0.
+    const std::uint32_t* byteSyndromes() const { return byteSyndromes_.data(); }
     const std::uint16_t* pieceSyndromes() const { return pieceSyndromes_.data(); }
     const std::uint32_t* outcomes() const { return outcomes_.data(); }
     // The bits to toggle in the low 32 bits, the result code above them.
@@ -131,19 +140,33 @@ public:
     // bit and the result's low bit, the second bit and the result's high bit.
     const std::uint8_t* firstBytes() const { return firstBytes_.data(); }
     const std::uint8_t* secondBytes() const { return secondBytes_.data(); }
-    const std::array<std::uint64_t, 8>& affineLow() const { return affineLow_; }
-    const std::array<std::uint64_t, 8>& affineHigh() const { return affineHigh_; }
+    const std::array<std::uint64_t, 8>& affineEntry() const { return affineEntry_; }
+    const std::array<std::uint64_t, 8>& affinePieceFirst() const { return affinePieceFirst_; }
+    const std::array<std::uint64_t, 8>& affinePieceSecond() const { return affinePieceSecond_; }
 
 private:
+    // Row `output` of the 8x8 bit matrix that multiplies block byte `byte`: bit j is bit
+    // `syndromeBit` of the syndrome of the byte's bit j. Byte 7 - i of an affine matrix selects
+    // the input bits whose XOR is output bit i.
+    static constexpr std::uint64_t AffineRow(const BitSyndromes& syndromeOfBit, int byte,
+                                             int output, int syndromeBit) {
+        std::uint64_t row = 0;
+        for (int j = 0; j < 8; ++j)
+            row |= std::uint64_t{syndromeOfBit[8 * byte + j] >> syndromeBit & 1u} << j;
+        return row << 8 * (7 - output);
+    }
+
     // Three pieces of 2048 entries (the third uses 1024), and two entries of padding so that a
     // four-byte gather at the last entry stays inside the array.
     std::array<std::uint16_t, 3 * kPieceValues + 2> pieceSyndromes_{};
+    std::array<std::uint32_t, 4 * 256> byteSyndromes_{};  // [256 * byte + value]
     BatchOutcomes outcomes_{};
     std::array<std::uint64_t, kBatchSyndromes> togglesAndResults_{};  // the scalar path's outcomes
     std::array<std::uint8_t, kBatchSyndromes> firstBytes_{};          // the AVX-512 path's outcomes
     std::array<std::uint8_t, kBatchSyndromes> secondBytes_{};
-    std::array<std::uint64_t, 8> affineLow_{};   // syndrome bits 0..7
-    std::array<std::uint64_t, 8> affineHigh_{};  // syndrome bits 8..10
+    std::array<std::uint64_t, 8> affineEntry_{};        // syndrome bits 0..6
+    std::array<std::uint64_t, 8> affinePieceFirst_{};   // syndrome bits 7..10 in bits 0..3
+    std::array<std::uint64_t, 8> affinePieceSecond_{};  // syndrome bits 7..10 in bits 4..7
 };
 
 namespace detail {
