@@ -18,7 +18,7 @@ namespace bchtool {
 namespace {
 
 constexpr int kLeft = 80;
-constexpr int kRight = 250;  // the legend's column
+constexpr int kRight = 290;  // the legend's column
 constexpr int kTop = 50;
 constexpr int kBottom = 60;
 constexpr int kAreaWidth = kPlotWidth - kLeft - kRight;
