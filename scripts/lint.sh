@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-ci}
 
-scripts/install-deps.sh clang-format clang-tidy
+scripts/install-deps.sh clang-format clang-tidy python3
 
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 echo "clang-format: every file is formatted"
