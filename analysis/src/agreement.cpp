@@ -76,10 +76,29 @@ struct StepBuffers {
     std::vector<std::uint8_t> verdicts = std::vector<std::uint8_t>(kStepBlocks);
 };
 
+// The step's loops are compiled for AVX2 and AVX-512 beside the portable form, the processor
+// choosing at load time: with 64 verdicts to a register, the tally takes a small share of the
+// brute force's time beside the two batch decoders.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define BCH_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define BCH_VECTOR_CLONES
+#endif
+
+// Fills both decoders' buffers with the step's blocks first .. first + kStepBlocks - 1.
+BCH_VECTOR_CLONES void FillStep(StepBuffers& buffers, CodeWord first) {
+    CodeWord* reference = buffers.reference.data();
+    CodeWord* underTest = buffers.underTest.data();
+    for (unsigned i = 0; i < kStepBlocks; ++i) {
+        reference[i] = first + i;
+        underTest[i] = first + i;
+    }
+}
+
 // Adds the step's verdicts to counts. Both loops are plain enough for the compiler to vectorize;
 // a table of counters indexed by verdict would wait on its own stores whenever a verdict repeats,
 // as most do.
-void TallyStep(StepBuffers& buffers, ClassCounts& counts) {
+BCH_VECTOR_CLONES void TallyStep(StepBuffers& buffers, ClassCounts& counts) {
     const CodeWord* reference = buffers.reference.data();
     const CodeWord* underTest = buffers.underTest.data();
     const std::uint8_t* referenceReports = buffers.referenceReports.data();
@@ -90,19 +109,28 @@ void TallyStep(StepBuffers& buffers, ClassCounts& counts) {
                               (referenceReports[i] != underTestReports[i]);  // no branch
         verdicts[i] = static_cast<std::uint8_t>(referenceReports[i] | unsigned{disagree} << 2);
     }
-    // Byte counters, so that sixteen verdicts take one compare and one subtract per value; a run
-    // of kRunBlocks cannot overflow them.
-    constexpr unsigned kRunBlocks = 240;
-    for (unsigned run = 0; run < kStepBlocks; run += kRunBlocks) {
-        const unsigned end = std::min(kStepBlocks, run + kRunBlocks);
-        std::array<std::uint8_t, 2 * kReportCount> ofVerdict{};
-        for (unsigned i = run; i < end; ++i) {
-            for (unsigned v = 0; v < ofVerdict.size(); ++v) ofVerdict[v] += verdicts[i] == v;
+    // A byte counter for each verdict in each of 64 lanes, block i counted in lane i % 64: a
+    // register of verdicts takes one compare and one subtract per verdict, and no lane counts
+    // more than kStepBlocks / 64 = 64 blocks, so none overflows. The lanes are summed once a step.
+    constexpr unsigned kLanes = 64;
+    static_assert(kStepBlocks % kLanes == 0 && kStepBlocks / kLanes < 256);
+    constexpr std::uint8_t kVerdicts = 2 * kReportCount;
+    alignas(64) std::uint8_t lanes[kVerdicts][kLanes] = {};
+    for (unsigned i = 0; i < kStepBlocks; i += kLanes) {
+#pragma GCC unroll 8
+        for (std::uint8_t v = 0; v < kVerdicts; ++v) {
+            for (unsigned j = 0; j < kLanes; ++j)
+                lanes[v][j] = static_cast<std::uint8_t>(lanes[v][j] + (verdicts[i + j] == v));
         }
-        for (int r = 0; r < kReportCount; ++r) {
-            counts[r][1] += ofVerdict[r];
-            counts[r][0] += ofVerdict[kReportCount + r];
+    }
+    for (int r = 0; r < kReportCount; ++r) {
+        unsigned agree = 0, disagree = 0;
+        for (unsigned j = 0; j < kLanes; ++j) {
+            agree += lanes[r][j];
+            disagree += lanes[kReportCount + r][j];
         }
+        counts[r][1] += agree;
+        counts[r][0] += disagree;
     }
 }
 
@@ -110,11 +138,7 @@ void TallyStep(StepBuffers& buffers, ClassCounts& counts) {
 void DecodeHighHalf(const matrixdecoder::BatchDecoderUnderTest& underTest, unsigned hi,
                     StepBuffers& buffers, ClassCounts& counts) {
     for (unsigned lo = 0; lo < kHalfCount; lo += kStepBlocks) {
-        const CodeWord first = CodeWord{hi} << kHalfBits | lo;
-        for (unsigned i = 0; i < kStepBlocks; ++i) {
-            buffers.reference[i] = first + i;
-            buffers.underTest[i] = first + i;
-        }
+        FillStep(buffers, CodeWord{hi} << kHalfBits | lo);
         blockcode::ReferenceDecodeBatch(buffers.reference, buffers.referenceReports);
         underTest.Decode(buffers.underTest, buffers.underTestReports);
         TallyStep(buffers, counts);
