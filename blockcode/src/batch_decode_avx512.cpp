@@ -28,7 +28,9 @@
 // GCC 12 takes the deliberately undefined first operand of the intrinsics' unmasked forms for
 // an uninitialized variable once they are inlined (GCC bug 105593).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace blockcode::detail {
 namespace {
