@@ -1,8 +1,10 @@
 // Matrices the tests and benchmarks build ROMs from.
 #pragma once
 
+#include <array>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "blockcode/reference_decoder.h"
 #include "matrixdecoder/parity_matrix.h"
@@ -32,6 +34,35 @@ inline std::array<std::uint16_t, 32> ReferenceColumns() {
 
 // The reference code's matrix: column a is the syndrome of an error at position a.
 inline ParityMatrix ReferenceMatrix() { return MatrixFromColumns(ReferenceColumns()); }
+
+// The reference columns with the data positions 30 and 14 swapped: still rank 11, but half of the
+// code blocks get a nonzero syndrome.
+inline std::array<std::uint16_t, 32> SwappedColumns() {
+    std::array<std::uint16_t, 32> columns = ReferenceColumns();
+    std::swap(columns[30 - 1], columns[14 - 1]);
+    return columns;
+}
+
+// The reference columns with column 3 made equal to column 7, as in the README.
+inline std::array<std::uint16_t, 32> DuplicateColumn() {
+    std::array<std::uint16_t, 32> columns = ReferenceColumns();
+    columns[3 - 1] = columns[7 - 1];
+    return columns;
+}
+
+inline ParityMatrix SwappedMatrix() { return MatrixFromColumns(SwappedColumns()); }
+inline ParityMatrix DuplicateColumnMatrix() { return MatrixFromColumns(DuplicateColumn()); }
+
+// A matrix in the window's file format: a comment line, then data line r is row r, column 1
+// first, lines ending in `lineEnd`.
+inline std::string MatrixFile(const ParityMatrix& matrix, const std::string& lineEnd = "\r\n") {
+    std::string text = "; test matrix" + lineEnd;
+    for (int r = 1; r <= 11; ++r) {
+        for (const auto entry : matrix.row(r)) text += entry ? '1' : '0';
+        text += lineEnd;
+    }
+    return text;
+}
 
 // The reference matrix as a file: data line r is RefCheckMasks[r - 1] in 32 binary digits, most
 // significant first, lines ending in `lineEnd`.

@@ -23,12 +23,8 @@ std::vector<std::pair<std::string, ParityMatrix>> MatricesUnderTest() {
     std::mt19937 random(11);
     std::vector<std::pair<std::string, ParityMatrix>> matrices = {{"reference", ReferenceMatrix()},
                                                                   {"all zero", ParityMatrix{}}};
-    auto swapped = ReferenceColumns();
-    std::swap(swapped[30 - 1], swapped[14 - 1]);
-    matrices.emplace_back("positions 30 and 14 swapped", MatrixFromColumns(swapped));
-    auto duplicate = ReferenceColumns();
-    duplicate[3 - 1] = duplicate[7 - 1];
-    matrices.emplace_back("position 3 repeats position 7", MatrixFromColumns(duplicate));
+    matrices.emplace_back("positions 30 and 14 swapped", testmatrices::SwappedMatrix());
+    matrices.emplace_back("position 3 repeats position 7", testmatrices::DuplicateColumnMatrix());
     for (int n = 0; n < 4; ++n)
         matrices.emplace_back("random " + std::to_string(n), testmatrices::RandomMatrix(random));
     std::array<std::uint16_t, 32> few{};

@@ -13,7 +13,6 @@
 namespace analysis {
 namespace {
 
-using testmatrices::MatrixFromColumns;
 using testmatrices::ReferenceMatrix;
 
 CodeWord At(std::initializer_list<int> positions) {
@@ -55,9 +54,7 @@ TEST(SurveyErrorPatterns, OnTheReferenceMatrixOnlyErrorsWithPosition32AreLeftUnc
 // Two swapped data columns give half of the code blocks a nonzero syndrome, so a pattern's
 // outcome depends on the code block: decode all 2^21 of them for a few patterns.
 TEST(SurveyErrorPatterns, CountsOutcomesOverEveryCodeBlock) {
-    std::array<std::uint16_t, 32> columns = testmatrices::ReferenceColumns();
-    std::swap(columns[30 - 1], columns[14 - 1]);
-    const DecoderPair pair = MakeDecoderPair(MatrixFromColumns(columns));
+    const DecoderPair pair = MakeDecoderPair(testmatrices::SwappedMatrix());
     const PatternSurvey survey = SurveyErrorPatterns(pair);
     EXPECT_EQ(survey.codeSyndromeDimension, 1);
 

@@ -32,9 +32,7 @@ TEST(CheckMatrix, FindsOnlyPosition32OnTheReferenceMatrix) {
 }
 
 TEST(CheckMatrix, NamesTheDataBitsOfSwappedColumnsAndKeepsTheirPairsApart) {
-    auto columns = ReferenceColumns();
-    std::swap(columns[30 - 1], columns[14 - 1]);
-    const MatrixCheck check = CheckColumns(columns);
+    const MatrixCheck check = CheckColumns(testmatrices::SwappedColumns());
     EXPECT_FALSE(check.checksTheCode());
     EXPECT_EQ(check.rank, 11);
     // A data bit's code block has a nonzero syndrome where it sets exactly one of 30 and 14.
@@ -46,8 +44,7 @@ TEST(CheckMatrix, NamesTheDataBitsOfSwappedColumnsAndKeepsTheirPairsApart) {
 }
 
 TEST(CheckMatrix, GroupsARepeatedColumnAndLeavesItsPairsOutOfTheClashes) {
-    auto columns = ReferenceColumns();
-    columns[3 - 1] = columns[7 - 1];
+    const auto columns = testmatrices::DuplicateColumn();
     const MatrixCheck check = CheckColumns(columns);
     EXPECT_FALSE(check.checksTheCode());
     ASSERT_EQ(check.repeatedColumns.size(), 1u);

@@ -11,12 +11,7 @@
 namespace analysis {
 namespace {
 
-ParityMatrix SwappedColumns() {
-    std::array<std::uint16_t, 32> columns{};
-    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
-    std::swap(columns[30 - 1], columns[14 - 1]);
-    return testmatrices::MatrixFromColumns(columns);
-}
+using testmatrices::SwappedMatrix;
 
 void ExpectWithin(const RateInterval& simulated, double exact, const std::string& what) {
     EXPECT_LE(simulated.low, exact) << what << ": simulated " << simulated.rate;
@@ -33,7 +28,7 @@ TEST(Simulate, AgreesWithTheExactRates) {
     const std::vector<Case> cases = {
         {"reference, geometric gaps", testmatrices::ReferenceMatrix(), {0.01}, 1 << 20},
         {"reference, threshold", testmatrices::ReferenceMatrix(), {0.1}, 1 << 17},
-        {"swapped columns", SwappedColumns(), {0.03}, 1 << 18},
+        {"swapped columns", SwappedMatrix(), {0.03}, 1 << 18},
         {"reference, Gaussian samples", testmatrices::ReferenceMatrix(), {0, true, 3.0}, 1 << 16},
     };
     for (const Case& c : cases) {

@@ -25,23 +25,11 @@ std::uint64_t Binomial(int n, int k) {
     return b;
 }
 
-std::array<std::uint16_t, 32> ReferenceColumns() {
-    std::array<std::uint16_t, 32> columns{};
-    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
-    return columns;
-}
-
-// Two data columns swapped: half of the code blocks get a nonzero syndrome (k = 1).
-ParityMatrix SwappedColumns() {
-    auto columns = ReferenceColumns();
-    std::swap(columns[30 - 1], columns[14 - 1]);
-    return MatrixFromColumns(columns);
-}
+using testmatrices::SwappedMatrix;  // half of the code blocks get a nonzero syndrome (k = 1)
 
 // Column 3 made equal to column 7 and column 20 zero: a matrix that checks another code.
 ParityMatrix DamagedColumns() {
-    auto columns = ReferenceColumns();
-    columns[3 - 1] = columns[7 - 1];
+    auto columns = testmatrices::DuplicateColumn();
     columns[20 - 1] = 0;
     return MatrixFromColumns(columns);
 }
@@ -167,7 +155,7 @@ std::vector<CodeWord> CodeBlocksOfEachSyndrome(const DecoderPair& pair) {
 // Every pattern of weight 0..4 and its complement (weights 28..32), on every class of code
 // blocks, by the literal decoders.
 TEST(WeightSurvey, LowAndHighWeightsMatchTheLiteralDecoders) {
-    for (const ParityMatrix& matrix : {ReferenceMatrix(), SwappedColumns(), DamagedColumns()}) {
+    for (const ParityMatrix& matrix : {ReferenceMatrix(), SwappedMatrix(), DamagedColumns()}) {
         const DecoderPair pair = MakeDecoderPair(matrix);
         const std::vector<CodeWord> codeBlocks = CodeBlocksOfEachSyndrome(pair);
         WeightRows expected{};
@@ -208,7 +196,7 @@ TEST(WeightSurvey, WalkEqualsBruteForceOnSlices) {
     };
     // A random matrix gives the code blocks up to 2^11 syndromes: a smaller slice.
     const std::vector<Case> cases = {{ReferenceMatrix(), 12},
-                                     {SwappedColumns(), 12},
+                                     {SwappedMatrix(), 12},
                                      {DamagedColumns(), 12},
                                      {testmatrices::RandomMatrix(random), 21}};
     for (const Case& c : cases) {
@@ -226,7 +214,7 @@ TEST(WeightSurvey, WalkEqualsBruteForceOnSlices) {
 }
 
 TEST(WeightSurvey, BurstsMatchTheLiteralDecoders) {
-    for (const ParityMatrix& matrix : {ReferenceMatrix(), SwappedColumns(), DamagedColumns()}) {
+    for (const ParityMatrix& matrix : {ReferenceMatrix(), SwappedMatrix(), DamagedColumns()}) {
         const DecoderPair pair = MakeDecoderPair(matrix);
         const std::vector<CodeWord> codeBlocks = CodeBlocksOfEachSyndrome(pair);
         const WeightSurvey survey = SurveyWeightsAndBursts(pair);

@@ -26,11 +26,7 @@ using hardwaretest::RunInDirectory;
 using matrixdecoder::DecoderRom;
 using matrixdecoder::ParityMatrix;
 
-std::array<std::uint16_t, 32> ReferenceColumns() {
-    std::array<std::uint16_t, 32> columns{};
-    for (int a = 1; a <= 32; ++a) columns[a - 1] = testmatrices::ReferenceMatrix().column(a);
-    return columns;
-}
+using testmatrices::ReferenceColumns;
 
 struct NamedMatrix {
     std::string name;
@@ -41,12 +37,10 @@ std::vector<NamedMatrix> TestMatrices() {
     std::vector<NamedMatrix> matrices;
     matrices.push_back({"reference", testmatrices::ReferenceMatrix()});
 
-    auto columns = ReferenceColumns();
-    columns[3 - 1] = columns[7 - 1];
-    matrices.push_back({"column 3 = column 7", testmatrices::MatrixFromColumns(columns)});
+    matrices.push_back({"column 3 = column 7", testmatrices::DuplicateColumnMatrix()});
 
     // A column that no reference column has: the code's single errors at 12 are not located.
-    columns = ReferenceColumns();
+    auto columns = ReferenceColumns();
     std::uint16_t foreign = 1;
     while (std::find(columns.begin(), columns.end(), foreign) != columns.end()) ++foreign;
     columns[12 - 1] = foreign;

@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "bchtool/cli.h"
 #include "bchtool/drawing.h"
+#include "bchtool_run.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
 
@@ -19,22 +18,11 @@ using analysis::OutcomeGrid;
 
 namespace {
 
-struct Invocation {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // bchtool with this binary's drawing code in place of the module beside the executable.
 Invocation Bchtool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "bchtool");
-    std::vector<const char*> argv;
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
-    std::ostringstream out, err;
     RunOptions options;
     options.drawing = &LinkedDrawing();
-    const int status = RunBchtool(static_cast<int>(argv.size()), argv.data(), out, err, options);
-    return {status, out.str(), err.str()};
+    return RunBchtoolWith(std::move(arguments), options);
 }
 
 QColor At(const QImage& image, int p, int q) {

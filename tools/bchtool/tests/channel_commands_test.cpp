@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "analysis/channel.h"
 #include "bchtool/cli.h"
 #include "bchtool/drawing.h"
+#include "bchtool_run.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
 
@@ -25,37 +25,10 @@ std::string RecordPlot(const CurvePlot& plot) {
 }
 constexpr DrawingFunctions kRecordingDrawing{nullptr, &RecordPlot};
 
-struct Invocation {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 Invocation Bchtool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "bchtool");
-    std::vector<const char*> argv;
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
-    std::ostringstream out, err;
     RunOptions options;
     options.drawing = &kRecordingDrawing;
-    const int status = RunBchtool(static_cast<int>(argv.size()), argv.data(), out, err, options);
-    return {status, out.str(), err.str()};
-}
-
-std::string MatrixFile(const analysis::ParityMatrix& matrix) {
-    std::string text = "; test matrix\n";
-    for (int r = 1; r <= 11; ++r) {
-        for (const auto entry : matrix.row(r)) text += entry ? '1' : '0';
-        text += "\n";
-    }
-    return text;
-}
-
-analysis::ParityMatrix SwappedColumns() {
-    std::array<std::uint16_t, 32> columns{};
-    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
-    std::swap(columns[30 - 1], columns[14 - 1]);
-    return testmatrices::MatrixFromColumns(columns);
+    return RunBchtoolWith(std::move(arguments), options);
 }
 
 class ChannelCommands : public TempDirTest {
@@ -64,9 +37,10 @@ protected:
 };
 
 TEST_F(ChannelCommands, SurveyCountsEveryPatternOnceForEachClassOfCodeBlocks) {
-    for (const auto& [matrix, casesPerPattern] :
-         {std::pair{testmatrices::ReferenceMatrix(), 1}, std::pair{SwappedColumns(), 2}}) {
-        const Invocation run = Bchtool({"survey", Write("m.txt", MatrixFile(matrix)), "--json"});
+    for (const auto& [matrix, casesPerPattern] : {std::pair{testmatrices::ReferenceMatrix(), 1},
+                                                  std::pair{testmatrices::SwappedMatrix(), 2}}) {
+        const Invocation run =
+            Bchtool({"survey", Write("m.txt", testmatrices::MatrixFile(matrix, "\n")), "--json"});
         ASSERT_EQ(run.status, 0) << run.err;
         const json survey = json::parse(run.out);
         EXPECT_EQ(survey["casesPerPattern"], casesPerPattern);
@@ -90,7 +64,8 @@ TEST_F(ChannelCommands, SurveyCountsEveryPatternOnceForEachClassOfCodeBlocks) {
         EXPECT_EQ(patterns, std::uint64_t{1} << 32);
         EXPECT_EQ(survey["byWeight"][3]["reference"]["flagged"], 4960 * casesPerPattern);
     }
-    const Invocation text = Bchtool({"survey", Write("s.txt", MatrixFile(SwappedColumns()))});
+    const Invocation text = Bchtool(
+        {"survey", Write("s.txt", testmatrices::MatrixFile(testmatrices::SwappedMatrix(), "\n"))});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("Counts: error patterns times 2: the matrix gives the code blocks 2 "
                             "different syndromes"),

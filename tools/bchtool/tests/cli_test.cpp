@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "bchtool/report.h"
-#include "blockcode/reference_decoder.h"
+#include "bchtool_run.h"
 #include "matrixdecoder/rom_listing.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
@@ -21,50 +21,7 @@ using matrixdecoder::DecoderRom;
 
 namespace {
 
-struct Invocation {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Invocation Bchtool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "bchtool");
-    std::vector<const char*> argv;
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = RunBchtool(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
-
-// A matrix file in the window's format: data line r is row r, column 1 first.
-std::string MatrixFile(const ParityMatrix& matrix) {
-    std::string text = "; test matrix\r\n";
-    for (int r = 1; r <= 11; ++r) {
-        for (const auto entry : matrix.row(r)) text += entry ? '1' : '0';
-        text += "\r\n";
-    }
-    return text;
-}
-
-// The reference matrix's columns, indexed by position - 1.
-std::array<std::uint16_t, 32> ReferenceColumns() {
-    std::array<std::uint16_t, 32> columns{};
-    for (int a = 1; a <= 32; ++a) columns[a - 1] = blockcode::RefColumnSyndromes[32 - a];
-    return columns;
-}
-
-ParityMatrix SwappedColumns() {
-    std::array<std::uint16_t, 32> columns = ReferenceColumns();
-    std::swap(columns[30 - 1], columns[14 - 1]);
-    return testmatrices::MatrixFromColumns(columns);
-}
-
-// Column 3 made equal to column 7, as in the README.
-ParityMatrix DuplicateColumn() {
-    std::array<std::uint16_t, 32> columns = ReferenceColumns();
-    columns[3 - 1] = columns[7 - 1];
-    return testmatrices::MatrixFromColumns(columns);
-}
+using testmatrices::MatrixFile;
 
 class BchtoolCommand : public TempDirTest {};
 
@@ -73,14 +30,14 @@ TEST_F(BchtoolCommand, ListingIsByteIdenticalToTheWindowsWriter) {
     for (const ParityMatrix& matrix :
          {testmatrices::ReferenceMatrix(), testmatrices::RandomMatrix(random)}) {
         const std::string matrixFile = Write("m.txt", MatrixFile(matrix));
-        const Invocation run = Bchtool({"listing", matrixFile, Path("rom.asm")});
+        const Invocation run = RunBchtoolWith({"listing", matrixFile, Path("rom.asm")});
         ASSERT_EQ(run.status, 0) << run.err;
         DecoderRom rom;
         matrixdecoder::BuildDecoderRom(matrix, rom);
         EXPECT_EQ(Read(Path("rom.asm")), matrixdecoder::RomListingText(rom));
     }
     // The window's own form of the reference matrix file reads the same.
-    const Invocation run = Bchtool(
+    const Invocation run = RunBchtoolWith(
         {"listing", Write("ref.txt", testmatrices::ReferenceMatrixFile()), Path("ref.asm")});
     ASSERT_EQ(run.status, 0) << run.err;
     DecoderRom rom;
@@ -95,24 +52,25 @@ TEST_F(BchtoolCommand, BadInputNamesFileLineAndReasonAndExits2) {
     const std::vector<std::vector<std::string>> commands = {
         {"listing", shortLine, Path("out.asm")}, {"check", shortLine}, {"compare", shortLine}};
     for (const auto& command : commands) {
-        const Invocation run = Bchtool(command);
+        const Invocation run = RunBchtoolWith(command);
         EXPECT_EQ(run.status, 2) << command[0];
         EXPECT_NE(run.err.find(shortLine), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("line 3 has 4 binary digits"), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << command[0];
     }
-    const Invocation absent = Bchtool({"compare", missing});
+    const Invocation absent = RunBchtoolWith({"compare", missing});
     EXPECT_EQ(absent.status, 2);
     EXPECT_NE(absent.err.find("\"" + missing + "\": cannot open for reading"), std::string::npos)
         << absent.err;
     const Invocation unwritable =
-        Bchtool({"listing", Write("ok.txt", MatrixFile(SwappedColumns())), Path("no/dir/out.asm")});
+        RunBchtoolWith({"listing", Write("ok.txt", MatrixFile(testmatrices::SwappedMatrix())),
+                        Path("no/dir/out.asm")});
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_NE(unwritable.err.find("no/dir/out.asm"), std::string::npos) << unwritable.err;
 }
 
 TEST_F(BchtoolCommand, WrongUseExits2AndHelpExits0) {
-    const std::string matrix = Write("m.txt", MatrixFile(SwappedColumns()));
+    const std::string matrix = Write("m.txt", MatrixFile(testmatrices::SwappedMatrix()));
     for (const auto& wrong :
          std::vector<std::vector<std::string>>{{},
                                                {"frobnicate"},
@@ -121,16 +79,16 @@ TEST_F(BchtoolCommand, WrongUseExits2AndHelpExits0) {
                                                {"compare", matrix, "--colour"},
                                                {"compare", matrix, "--threads", "0"},
                                                {"check", matrix, "extra"}}) {
-        const Invocation run = Bchtool(wrong);
+        const Invocation run = RunBchtoolWith(wrong);
         EXPECT_EQ(run.status, 2) << (wrong.empty() ? "(nothing)" : wrong[0]);
         EXPECT_FALSE(run.err.empty());
     }
     // A first word that names no command is called what it is, not a missing subcommand.
-    const Invocation unknown = Bchtool({"bogus", matrix});
+    const Invocation unknown = RunBchtoolWith({"bogus", matrix});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("unknown command 'bogus'"), std::string::npos) << unknown.err;
 
-    const Invocation help = Bchtool({"compare", "--help"});
+    const Invocation help = RunBchtoolWith({"compare", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--brute-force"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--map"), std::string::npos) << help.out;
@@ -138,7 +96,7 @@ TEST_F(BchtoolCommand, WrongUseExits2AndHelpExits0) {
 
 TEST_F(BchtoolCommand, CompareNamesTheErrorsWithPosition32OnTheReferenceMatrix) {
     const Invocation run =
-        Bchtool({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile())});
+        RunBchtoolWith({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile())});
     EXPECT_EQ(run.status, 1) << run.err;
     for (const char* line :
          {"3 (uncorrectable) matches the decoder under test's count 0 with a nonzero syndrome",
@@ -153,8 +111,8 @@ TEST_F(BchtoolCommand, CompareNamesTheErrorsWithPosition32OnTheReferenceMatrix) 
           "1 one corrected       67108864    65011712     2097152\n"}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
     }
-    const Invocation json =
-        Bchtool({"compare", "--json", Write("ref.txt", testmatrices::ReferenceMatrixFile())});
+    const Invocation json = RunBchtoolWith(
+        {"compare", "--json", Write("ref.txt", testmatrices::ReferenceMatrixFile())});
     EXPECT_EQ(json.status, 1);
     const nlohmann::json parsed = nlohmann::json::parse(json.out);
     EXPECT_EQ(parsed["allWeightUpToTwoAgree"], false);
@@ -171,7 +129,7 @@ TEST_F(BchtoolCommand, CompareNamesTheErrorsWithPosition32OnTheReferenceMatrix) 
 TEST_F(BchtoolCommand, JsonStaysValidUtf8WhateverTheFileName) {
     const std::string name = Write("m\xff\"\\.txt", testmatrices::ReferenceMatrixFile());
     for (const char* command : {"check", "compare"}) {
-        const Invocation run = Bchtool({command, "--json", name});
+        const Invocation run = RunBchtoolWith({command, "--json", name});
         ASSERT_FALSE(run.out.empty()) << command << run.err;
         nlohmann::json parsed;
         ASSERT_NO_THROW(parsed = nlohmann::json::parse(run.out)) << command << run.out;
@@ -180,7 +138,8 @@ TEST_F(BchtoolCommand, JsonStaysValidUtf8WhateverTheFileName) {
 }
 
 TEST_F(BchtoolCommand, CompareOnSwappedColumnsCountsOverCodeBlocks) {
-    const Invocation run = Bchtool({"compare", Write("swapped.txt", MatrixFile(SwappedColumns()))});
+    const Invocation run = RunBchtoolWith(
+        {"compare", Write("swapped.txt", MatrixFile(testmatrices::SwappedMatrix()))});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("the code blocks 2^1 different syndromes"), std::string::npos)
         << run.out;
@@ -193,7 +152,7 @@ TEST_F(BchtoolCommand, CompareOnSwappedColumnsCountsOverCodeBlocks) {
 
 TEST_F(BchtoolCommand, CheckSaysInPlainWordsWhatIsWrong) {
     const std::string referenceFile = Write("ref.txt", testmatrices::ReferenceMatrixFile());
-    const Invocation reference = Bchtool({"check", referenceFile});
+    const Invocation reference = RunBchtoolWith({"check", referenceFile});
     EXPECT_EQ(reference.status, 0);
     EXPECT_EQ(reference.out,
               "Matrix: " + referenceFile +
@@ -208,8 +167,9 @@ TEST_F(BchtoolCommand, CheckSaysInPlainWordsWhatIsWrong) {
                   "in 32 entries and DecROM_B in 0, each read as 0, so the decoder never corrects "
                   "position 32 (1 single and 31 double errors stored with it)\n");
 
-    const std::string duplicateFile = Write("duplicate.txt", MatrixFile(DuplicateColumn()));
-    const Invocation duplicate = Bchtool({"check", duplicateFile});
+    const std::string duplicateFile =
+        Write("duplicate.txt", MatrixFile(testmatrices::DuplicateColumnMatrix()));
+    const Invocation duplicate = RunBchtoolWith({"check", duplicateFile});
     EXPECT_EQ(duplicate.status, 0);
     EXPECT_EQ(duplicate.out,
               "Matrix: " + duplicateFile +
@@ -228,8 +188,8 @@ TEST_F(BchtoolCommand, CheckSaysInPlainWordsWhatIsWrong) {
                   "in 31 entries and DecROM_B in 0, each read as 0, so the decoder never corrects "
                   "position 32 (1 single and 30 double errors stored with it)\n");
 
-    const Invocation swapped =
-        Bchtool({"check", "--json", Write("swapped.txt", MatrixFile(SwappedColumns()))});
+    const Invocation swapped = RunBchtoolWith(
+        {"check", "--json", Write("swapped.txt", MatrixFile(testmatrices::SwappedMatrix()))});
     EXPECT_EQ(swapped.status, 0);
     EXPECT_EQ(nlohmann::json::parse(swapped.out)["checksTheCode"], false) << swapped.out;
 }
@@ -239,8 +199,8 @@ TEST_F(BchtoolCommand, CheckSaysInPlainWordsWhatIsWrong) {
 TEST_F(BchtoolCommand, CheckPutsACountOfOneInTheSingular) {
     std::array<std::uint16_t, 32> columns{};
     columns[32 - 1] = 0x001;
-    const Invocation run =
-        Bchtool({"check", Write("m.txt", MatrixFile(testmatrices::MatrixFromColumns(columns)))});
+    const Invocation run = RunBchtoolWith(
+        {"check", Write("m.txt", MatrixFile(testmatrices::MatrixFromColumns(columns)))});
     EXPECT_EQ(run.status, 0);
     for (const char* part :
          {"the code block of 1 of the 21 data bits (at position 32) has a nonzero syndrome",
@@ -262,7 +222,7 @@ TEST(ComparisonText, NamesOneThreadInTheSingular) {
 
 // The test binary has no drawing module beside it: the report stands, then a plain refusal.
 TEST_F(BchtoolCommand, CompareWithoutTheDrawingModuleStillReports) {
-    const Invocation run = Bchtool(
+    const Invocation run = RunBchtoolWith(
         {"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map", Path("m.png")});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.out.find("\nVerdict: 32 error patterns of weight 1 or 2 disagree\n"),

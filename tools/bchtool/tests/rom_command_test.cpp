@@ -2,9 +2,7 @@
 // texts for the ROM the window would build, and bad input is refused with exit status 2.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "bchtool/cli.h"
+#include "bchtool_run.h"
 #include "hardware/rom_formats.h"
 #include "hardware/verilog_decoder.h"
 #include "matrixdecoder/rom_listing.h"
@@ -13,21 +11,6 @@
 
 namespace bchtool {
 namespace {
-
-struct Invocation {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Invocation Bchtool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "bchtool");
-    std::vector<const char*> argv;
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = RunBchtool(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
 
 matrixdecoder::DecoderRom ReferenceRom() {
     matrixdecoder::DecoderRom rom;
@@ -63,7 +46,7 @@ TEST_F(RomCommand, WritesEachFormatAndLayoutAsTheLibraryGivesIt) {
         SCOPED_TRACE(c.options[1]);
         std::vector<std::string> line = {"rom", matrix, Path("out.rom")};
         line.insert(line.end(), c.options.begin(), c.options.end());
-        const Invocation run = Bchtool(line);
+        const Invocation run = RunBchtoolWith(line);
         ASSERT_EQ(run.status, 0) << run.err;
         std::string names;
         for (const hardware::RomFile& file : hardware::RomFiles(ReferenceRom(), c.format)) {
@@ -77,8 +60,8 @@ TEST_F(RomCommand, WritesEachFormatAndLayoutAsTheLibraryGivesIt) {
 
 TEST_F(RomCommand, AsmIsByteIdenticalToTheListingCommand) {
     const std::string matrix = ReferenceFile();
-    ASSERT_EQ(Bchtool({"rom", matrix, Path("rom.asm"), "--format", "asm"}).status, 0);
-    ASSERT_EQ(Bchtool({"listing", matrix, Path("listing.asm")}).status, 0);
+    ASSERT_EQ(RunBchtoolWith({"rom", matrix, Path("rom.asm"), "--format", "asm"}).status, 0);
+    ASSERT_EQ(RunBchtoolWith({"listing", matrix, Path("listing.asm")}).status, 0);
     EXPECT_EQ(Read(Path("rom.asm")), Read(Path("listing.asm")));
     EXPECT_EQ(Read(Path("rom.asm")).size(), matrixdecoder::kListingBytes);
 }
@@ -107,14 +90,14 @@ TEST_F(RomCommand, RefusesBadUseAndBadInputWithExit2) {
         {{"hdl", matrix, matrix}, "matrix file it is built from"},
     };
     for (const auto& c : cases) {
-        const Invocation run = Bchtool(c.line);
+        const Invocation run = RunBchtoolWith(c.line);
         EXPECT_EQ(run.status, 2) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "") << c.message;
     }
     EXPECT_EQ(Read(matrix), testmatrices::ReferenceMatrixFile());
     EXPECT_FALSE(std::filesystem::exists(Path("o")));
-    EXPECT_EQ(Bchtool({"rom", matrix, Path("o")}).status, 2);  // --format is required
+    EXPECT_EQ(RunBchtoolWith({"rom", matrix, Path("o")}).status, 2);  // --format is required
 }
 
 TEST_F(RomCommand, HdlWritesTheModuleForTheMatrixNamingItsFile) {
@@ -122,7 +105,7 @@ TEST_F(RomCommand, HdlWritesTheModuleForTheMatrixNamingItsFile) {
     for (const std::string prefix : {"", "tables"}) {
         std::vector<std::string> line = {"hdl", matrix, Path("dec.v")};
         if (!prefix.empty()) line.insert(line.end(), {"--readmemh", prefix});
-        const Invocation run = Bchtool(line);
+        const Invocation run = RunBchtoolWith(line);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Read(Path("dec.v")),
                   hardware::VerilogDecoderText(testmatrices::ReferenceMatrix(),
