@@ -1,15 +1,11 @@
 // Drawing the agreement map into a QImage, and its PNG bytes.
 #include "bchtool/agreement_map.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QFont>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QString>
-#include <QtGlobal>
-#include <cstdio>
-#include <stdexcept>
+
+#include "painting.h"
 
 namespace bchtool {
 
@@ -27,42 +23,7 @@ constexpr int kGridSize = kPositions * kCell;
 constexpr int kLegendTop = kGridTop + kGridSize + 14;
 constexpr int kLegendRow = 24;
 
-QFont FontOfPixelSize(int pixels, bool bold = false) {
-    QFont font;
-    font.setFamily("DejaVu Sans");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-// Offset of position p from the grid's first row or column: 32 comes first.
-int SlotOf(int position) { return kPositions - position; }
-
-// Passes Qt's messages on, less the offscreen platform's note that XDG_RUNTIME_DIR is unset: the
-// map never touches the runtime directory, and the note would only clutter a script's output.
-QtMessageHandler previousHandler = nullptr;
-
-void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set"))
-        return;
-    if (previousHandler != nullptr) {
-        previousHandler(type, context, message);
-    } else {
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-    }
-}
-
 }  // namespace
-
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    previousHandler = qInstallMessageHandler(FilterQtMessage);
-    static int argc = 1;
-    static char name[] = "bchtool";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-}
 
 QColor ColorOf(Outcome outcome) {
     switch (outcome) {
@@ -77,7 +38,8 @@ QColor ColorOf(Outcome outcome) {
 }
 
 QRect MapCellRect(int p, int q) {
-    return {kGridLeft + SlotOf(q) * kCell, kGridTop + SlotOf(p) * kCell, kCell, kCell};
+    return {kGridLeft + blockcode::IndexOfPosition(q) * kCell,
+            kGridTop + blockcode::IndexOfPosition(p) * kCell, kCell, kCell};
 }
 
 QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title) {
@@ -151,15 +113,7 @@ QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title) {
 }
 
 std::string RenderAgreementMapPng(const OutcomeGrid& grid, const std::string& title) {
-    // Encoded in memory: the caller writes the file through the bench's one writer, so a failure
-    // leaves the previous map whole and says why.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!RenderAgreementMap(grid, title).save(&buffer, "PNG")) {
-        throw std::runtime_error("cannot encode the PNG image");
-    }
-    return std::string(png.constData(), static_cast<std::size_t>(png.size()));
+    return PngBytesOf(RenderAgreementMap(grid, title));
 }
 
 }  // namespace bchtool

@@ -1,8 +1,6 @@
 // Drawing the error-rate plot into a QImage and encoding it as PNG.
 #include "bchtool/curve_plot.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -10,9 +8,8 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
-#include "bchtool/agreement_map.h"  // EnsureGuiApplication
+#include "painting.h"
 
 namespace bchtool {
 namespace {
@@ -23,14 +20,6 @@ constexpr int kTop = 50;
 constexpr int kBottom = 60;
 constexpr int kAreaWidth = kPlotWidth - kLeft - kRight;
 constexpr int kAreaHeight = kPlotHeight - kTop - kBottom;
-
-QFont FontOfPixelSize(int pixels, bool bold = false) {
-    QFont font;
-    font.setFamily("DejaVu Sans");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 bool Shown(double y) { return y >= kPlotFloor && std::isfinite(y); }
 
@@ -177,11 +166,7 @@ std::string RenderCurvePlotPng(const CurvePlot& plot) {
     }
     painter.end();
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) throw std::runtime_error("cannot encode the PNG image");
-    return std::string(png.constData(), static_cast<std::size_t>(png.size()));
+    return PngBytesOf(image);
 }
 
 }  // namespace bchtool

@@ -6,9 +6,6 @@
 // window's ruler numbers positions, every position labelled; a legend below counts the patterns
 // of each outcome.
 //
-// QPainter needs a QGuiApplication for its fonts but no screen: EnsureGuiApplication creates one
-// on the offscreen platform unless QT_QPA_PLATFORM names another.
-//
 // This is drawing code: bchtool reaches it through the drawing module (drawing.h), the tests
 // link it directly.
 #pragma once
@@ -24,8 +21,6 @@ namespace bchtool {
 
 inline constexpr int kMapWidth = 640;
 inline constexpr int kMapHeight = 744;
-
-void EnsureGuiApplication();
 
 QColor ColorOf(analysis::Outcome outcome);
 
