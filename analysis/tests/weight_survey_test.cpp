@@ -34,9 +34,9 @@ ParityMatrix DamagedColumns() {
     return MatrixFromColumns(columns);
 }
 
-// The weight distribution of the code, by encoding every one of the 2^21 data words with the
-// literal encoder's check equations (a Gray-code walk over the code blocks of single data bits).
-std::array<std::uint64_t, 33> WeightDistribution() {
+// The code blocks of the 21 single data bits, by the literal encoder's check equations: a
+// Gray-code walk over them visits every code block once.
+std::array<CodeWord, 21> LiteralCodeBasis() {
     std::array<CodeWord, 21> basis{};
     for (int i = 0; i < 21; ++i) {
         blockcode::CodeBits bits{};
@@ -44,6 +44,13 @@ std::array<std::uint64_t, 33> WeightDistribution() {
         literal::EncodeBCH(bits);
         basis[i] = blockcode::PackBits(bits);
     }
+    return basis;
+}
+
+// The weight distribution of the code, by encoding every one of the 2^21 data words with the
+// literal encoder's check equations (a Gray-code walk over the code blocks of single data bits).
+std::array<std::uint64_t, 33> WeightDistribution() {
+    const std::array<CodeWord, 21> basis = LiteralCodeBasis();
     std::array<std::uint64_t, 33> a{};
     CodeWord code = 0;
     for (std::uint32_t i = 0;;) {
@@ -124,13 +131,7 @@ void Tally(OutcomeCounts& counts, const Delivery& delivery) {
 // One code block for every test syndrome the code blocks reach: each stands for the same
 // number of code blocks.
 std::vector<CodeWord> CodeBlocksOfEachSyndrome(const DecoderPair& pair) {
-    std::array<CodeWord, 21> basis{};
-    for (int i = 0; i < 21; ++i) {
-        blockcode::CodeBits bits{};
-        bits[i] = 1;
-        literal::EncodeBCH(bits);
-        basis[i] = blockcode::PackBits(bits);
-    }
+    const std::array<CodeWord, 21> basis = LiteralCodeBasis();
     std::array<CodeWord, kSyndromeCount> first{};
     std::array<std::uint64_t, kSyndromeCount> blocks{};
     CodeWord code = 0;
