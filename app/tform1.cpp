@@ -180,12 +180,10 @@ void TForm1::FormShow() {
 }
 
 void TForm1::StartupSequence() {
-    RunReported([this] {
-        settings_ =
-            LoadSettings(std::filesystem::path(QFile::encodeName(settingsDir_).toStdString()));
-        state_.RomFileName = settings_.RomFileName;
-        state_.MatrixFileName = settings_.MatrixFileName;
-    });
+    // LoadSettings never throws: what it could not read is kept as the reason for an empty name.
+    settings_ = LoadSettings(std::filesystem::path(QFile::encodeName(settingsDir_).toStdString()));
+    state_.RomFileName = settings_.RomFileName;
+    state_.MatrixFileName = settings_.MatrixFileName;
     const bool loaded = RunReported([this] {
         RequireName(settings_, SettingsEntry::Matrix);
         matrixdecoder::LoadParityMatrix(state_.MatrixFileName, state_.ParityMatrix);
@@ -356,13 +354,12 @@ void TForm1::EHexInputExit(QLineEdit* field) {
 void TForm1::FocusChanged(QWidget* old, QWidget* now) {
     // Only a move to another control of this window is an exit. When the window is deactivated
     // (another application, the error box) or a popup opens, the focus goes to a widget of
-    // another window or to none, and the field keeps its text until it is really left.
-    RunReported([this, old, now] {
-        if (old == nullptr || now == nullptr || now->window() != this) return;
-        const auto isOld = [old](const QLineEdit* field) { return field == old; };
-        if (std::any_of(binFields_.begin(), binFields_.end(), isOld))
-            EInputExit(static_cast<QLineEdit*>(old));
-        else if (std::any_of(hexFields_.begin(), hexFields_.end(), isOld))
-            EHexInputExit(static_cast<QLineEdit*>(old));
-    });
+    // another window or to none, and the field keeps its text until it is really left. The exit
+    // handlers report their own failures.
+    if (old == nullptr || now == nullptr || now->window() != this) return;
+    const auto isOld = [old](const QLineEdit* field) { return field == old; };
+    if (std::any_of(binFields_.begin(), binFields_.end(), isOld))
+        EInputExit(static_cast<QLineEdit*>(old));
+    else if (std::any_of(hexFields_.begin(), hexFields_.end(), isOld))
+        EHexInputExit(static_cast<QLineEdit*>(old));
 }
