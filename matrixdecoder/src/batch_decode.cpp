@@ -14,16 +14,17 @@ blockcode::BitSyndromes SyndromesOfBits(const ParityMatrix& matrix) {
 // RomDecode at every syndrome: nothing at 0, else each entry's five-bit position, if not 0.
 blockcode::BatchOutcomes OutcomesOf(const DecoderRom& rom) {
     blockcode::BatchOutcomes outcomes{};
-    outcomes[0] = blockcode::PackBatchOutcome(0);
+    outcomes[0] = blockcode::PackBatchOutcome(ReportOf({0, false, 0}));
     for (int s = 1; s < kSyndromeCount; ++s) {
         unsigned bits[2] = {blockcode::kNoBit, blockcode::kNoBit};
-        unsigned count = 0;
+        int count = 0;
         for (const std::uint8_t entry : {rom.decRomA[s], rom.decRomB[s]}) {
             const int position = PositionOfEntry(entry);
             if (position != 0)
                 bits[count++] = static_cast<unsigned>(blockcode::IndexOfPosition(position));
         }
-        outcomes[s] = blockcode::PackBatchOutcome(count == 0 ? 3 : count, bits[0], bits[1]);
+        const RomDecodeResult result{count, true, static_cast<SyndromeIndex>(s)};
+        outcomes[s] = blockcode::PackBatchOutcome(ReportOf(result), bits[0], bits[1]);
     }
     return outcomes;
 }
