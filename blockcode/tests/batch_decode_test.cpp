@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "blockcode/encoder.h"
 #include "blockcode/reference_decoder.h"
+#include "test_blocks.h"
 
 namespace blockcode {
 
@@ -14,29 +14,14 @@ void PrintTo(BatchPath path, std::ostream* out) { *out << BatchPathName(path); }
 
 namespace {
 
-CodeWord RandomCodeWord(std::mt19937& random) {
-    CodeBits bits = UnpackBits(random());
-    EncodeBCH(bits);
-    return PackBits(bits);
-}
+using testblocks::RandomCodeWord;
 
 // Every error pattern of weight 0..3 on each of a few random code blocks: 5489 blocks each, so
 // the vector paths also end on a partial step.
 std::vector<CodeWord> ErrorPatternsOnCodeWords(int codeWords, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<CodeWord> words;
-    for (int n = 0; n < codeWords; ++n) {
-        const CodeWord code = RandomCodeWord(random);
-        words.push_back(code);
-        for (int i = 0; i < 32; ++i) {
-            words.push_back(code ^ CodeWord{1} << i);
-            for (int j = i + 1; j < 32; ++j) {
-                words.push_back(code ^ CodeWord{1} << i ^ CodeWord{1} << j);
-                for (int k = j + 1; k < 32; ++k)
-                    words.push_back(code ^ CodeWord{1} << i ^ CodeWord{1} << j ^ CodeWord{1} << k);
-            }
-        }
-    }
+    testblocks::AppendErrorPatternsOnCodeWords(codeWords, random, words);
     return words;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "blockcode/encoder.h"
+#include "test_blocks.h"
 #include "test_matrices.h"
 
 namespace blockcode {
@@ -68,20 +68,7 @@ std::vector<Case> Cases() {
 std::vector<CodeWord> Blocks(unsigned seed) {
     std::mt19937 random(seed);
     std::vector<CodeWord> words;
-    for (int n = 0; n < 2; ++n) {
-        blockcode::CodeBits bits = blockcode::UnpackBits(random());
-        blockcode::EncodeBCH(bits);
-        const CodeWord code = blockcode::PackBits(bits);
-        words.push_back(code);
-        for (int i = 0; i < 32; ++i) {
-            words.push_back(code ^ CodeWord{1} << i);
-            for (int j = i + 1; j < 32; ++j) {
-                words.push_back(code ^ CodeWord{1} << i ^ CodeWord{1} << j);
-                for (int k = j + 1; k < 32; ++k)
-                    words.push_back(code ^ CodeWord{1} << i ^ CodeWord{1} << j ^ CodeWord{1} << k);
-            }
-        }
-    }
+    testblocks::AppendErrorPatternsOnCodeWords(2, random, words);
     for (int n = 0; n < 100'003; ++n) words.push_back(random());
     return words;
 }
