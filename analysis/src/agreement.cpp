@@ -13,6 +13,7 @@
 
 #include "blockcode/batch_decode.h"
 #include "matrixdecoder/batch_decode.h"
+#include "verdict_tally.h"
 
 namespace analysis {
 namespace {
@@ -22,9 +23,12 @@ constexpr unsigned kTestSyndromeMask = (1u << kCheckRows) - 1;
 constexpr int kHalfBits = 16;
 constexpr unsigned kHalfCount = 1u << kHalfBits;
 constexpr unsigned kHalvesPerChunk = 16;  // a million blocks per unit of work
-constexpr unsigned kStepBlocks = 4096;    // blocks per batch call: blocks and results stay in L1
+// Blocks per batch call: both decoders' blocks and reports (22 KiB) stay in the first-level
+// cache beside the decoders' tables. At 4096 they did not, and the brute force took a tenth
+// longer.
+constexpr unsigned kStepBlocks = 2048;
 
-using ClassCounts = std::array<std::array<std::uint64_t, 2>, kReportCount>;  // [report][agree]
+using detail::ClassCounts;
 
 constexpr int kInnerBasis = 12;  // the exact count's inner list: 4096 keys, 16 KiB
 
@@ -66,19 +70,16 @@ AgreementTable TableOf(const ClassCounts& counts, std::uint64_t weight) {
     return table;
 }
 
-// One batch of consecutive blocks as each decoder leaves it, and the verdict on each block: the
-// reference's report, plus 4 where the decoders disagree.
+// One batch of consecutive blocks as each decoder leaves it.
 struct StepBuffers {
     std::vector<CodeWord> reference = std::vector<CodeWord>(kStepBlocks);
     std::vector<CodeWord> underTest = std::vector<CodeWord>(kStepBlocks);
     std::vector<std::uint8_t> referenceReports = std::vector<std::uint8_t>(kStepBlocks);
     std::vector<std::uint8_t> underTestReports = std::vector<std::uint8_t>(kStepBlocks);
-    std::vector<std::uint8_t> verdicts = std::vector<std::uint8_t>(kStepBlocks);
 };
 
-// The step's loops are compiled for AVX2 and AVX-512 beside the portable form, the processor
-// choosing at load time: with 64 verdicts to a register, the tally takes a small share of the
-// brute force's time beside the two batch decoders.
+// The fill is compiled for AVX2 and AVX-512 beside the portable form, the processor choosing at
+// load time.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 #define BCH_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
@@ -95,45 +96,6 @@ BCH_VECTOR_CLONES void FillStep(StepBuffers& buffers, CodeWord first) {
     }
 }
 
-// Adds the step's verdicts to counts. Both loops are plain enough for the compiler to vectorize;
-// a table of counters indexed by verdict would wait on its own stores whenever a verdict repeats,
-// as most do.
-BCH_VECTOR_CLONES void TallyStep(StepBuffers& buffers, ClassCounts& counts) {
-    const CodeWord* reference = buffers.reference.data();
-    const CodeWord* underTest = buffers.underTest.data();
-    const std::uint8_t* referenceReports = buffers.referenceReports.data();
-    const std::uint8_t* underTestReports = buffers.underTestReports.data();
-    std::uint8_t* verdicts = buffers.verdicts.data();
-    for (unsigned i = 0; i < kStepBlocks; ++i) {
-        const bool disagree = (reference[i] != underTest[i]) |
-                              (referenceReports[i] != underTestReports[i]);  // no branch
-        verdicts[i] = static_cast<std::uint8_t>(referenceReports[i] | unsigned{disagree} << 2);
-    }
-    // A byte counter for each verdict in each of 64 lanes, block i counted in lane i % 64: a
-    // register of verdicts takes one compare and one subtract per verdict, and no lane counts
-    // more than kStepBlocks / 64 = 64 blocks, so none overflows. The lanes are summed once a step.
-    constexpr unsigned kLanes = 64;
-    static_assert(kStepBlocks % kLanes == 0 && kStepBlocks / kLanes < 256);
-    constexpr std::uint8_t kVerdicts = 2 * kReportCount;
-    alignas(64) std::uint8_t lanes[kVerdicts][kLanes] = {};
-    for (unsigned i = 0; i < kStepBlocks; i += kLanes) {
-#pragma GCC unroll 8
-        for (std::uint8_t v = 0; v < kVerdicts; ++v) {
-            for (unsigned j = 0; j < kLanes; ++j)
-                lanes[v][j] = static_cast<std::uint8_t>(lanes[v][j] + (verdicts[i + j] == v));
-        }
-    }
-    for (int r = 0; r < kReportCount; ++r) {
-        unsigned agree = 0, disagree = 0;
-        for (unsigned j = 0; j < kLanes; ++j) {
-            agree += lanes[r][j];
-            disagree += lanes[kReportCount + r][j];
-        }
-        counts[r][1] += agree;
-        counts[r][0] += disagree;
-    }
-}
-
 // Decodes blocks (hi << 16 | lo) for every lo with both batch decoders, into counts.
 void DecodeHighHalf(const matrixdecoder::BatchDecoderUnderTest& underTest, unsigned hi,
                     StepBuffers& buffers, ClassCounts& counts) {
@@ -141,7 +103,10 @@ void DecodeHighHalf(const matrixdecoder::BatchDecoderUnderTest& underTest, unsig
         FillStep(buffers, CodeWord{hi} << kHalfBits | lo);
         blockcode::ReferenceDecodeBatch(buffers.reference, buffers.referenceReports);
         underTest.Decode(buffers.underTest, buffers.underTestReports);
-        TallyStep(buffers, counts);
+        detail::TallyBatch({buffers.reference.data(), buffers.underTest.data(),
+                            buffers.referenceReports.data(), buffers.underTestReports.data(),
+                            kStepBlocks},
+                           counts);
     }
 }
 

@@ -16,7 +16,7 @@
 //   5. one permutation per sixteen blocks spreads the two bit numbers to dwords, VPSLLVD turns
 //      them into toggles (a count of 32 shifts the one out), and the result code is put together
 //      from its two bits.
-// Measured here (Zen 5 class): a gather of sixteen dwords takes about thirty times as long as a
+// Measured here (Zen 4 class): a gather of sixteen dwords takes about thirty times as long as a
 // permutation, hence the in-register tables.
 #include <array>
 
