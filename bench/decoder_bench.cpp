@@ -37,11 +37,11 @@ using matrixdecoder::ParityMatrix;
 using matrixdecoder::RomDecodeResult;
 
 constexpr std::size_t kBlocks = 16384;
-// The batch decoders are timed on 4096 blocks: 16 KiB of blocks and 4 KiB of results beside
-// the path's tables (at most 20 KiB) stay in a 48 KiB first-level data cache, as they do in the
-// brute force, which decodes in steps of 4096 blocks. At 16384 blocks the 64 KiB of blocks alone
-// would not fit, and the figure would include the second-level cache's bandwidth.
-constexpr std::size_t kBatchBlocks = 4096;
+// The batch decoders are timed on 2048 blocks, the brute force's step: 8 KiB of blocks and 2 KiB
+// of results stay in a 32 KiB first-level data cache beside the path's tables (at most 20 KiB).
+// At 16384 blocks the 64 KiB of blocks alone would not fit, and the figure would include the
+// second-level cache's bandwidth.
+constexpr std::size_t kBatchBlocks = 2048;
 
 enum class Source { kMix, kBsc };
 

@@ -1,4 +1,4 @@
-// The batch decoders' AVX-512 path (F, BW, VL, VBMI, GFNI), 128 blocks a step:
+// The batch decoders' AVX-512 path (F, BW, VL, VBMI, GFNI), in steps of 128 or 256 blocks:
 //   1. per sixteen blocks, one VPERMB groups the 64 bytes so that qword lane q holds byte q / 2
 //      of blocks 8 (q % 2) .. 8 (q % 2) + 7; 128-bit lane c then holds byte c of the sixteen
 //      blocks in order;
@@ -7,15 +7,19 @@
 //      piece), the pieces of the step's two sets of 64 blocks in the two halves of one byte;
 //   3. lane shuffles and XORs fold the four byte positions of the four groups into 64 entries
 //      for each set and one register of pieces, block 16k + w at byte 16k + w;
-//   4. the outcome bytes come from 2048-byte tables split into sixteen pieces of 128 entries.
-//      VPERMI2B reads a piece at every block's entry, merging only into the blocks whose piece
-//      it is (a compare mask) and leaving the others' entries in place for the pieces to come:
-//      no block waits on a memory lookup, and no OR or blend gathers the pieces' results (a
-//      tree of fifteen blends over unmasked reads measured a fifth slower; splitting the chain
-//      in two to shorten its latency gained nothing);
-//   5. one permutation per sixteen blocks spreads the two bit numbers to dwords, VPSLLVD turns
-//      them into toggles (a count of 32 shifts the one out), and the result code is put together
-//      from its two bits.
+//   4. the first bit number and the result code come from a 2048-byte table split into sixteen
+//      pieces of 128 entries. VPERMI2B reads a piece at every block's entry, merging only into
+//      the blocks whose piece it is (a compare mask) and leaving the others' entries in place
+//      for the pieces to come: no block waits on a memory lookup, and no OR or blend gathers the
+//      pieces' results (a tree of fifteen blends over unmasked reads measured a fifth slower;
+//      splitting the chain in two to shorten its latency gained nothing, and so did decoding a
+//      share of the blocks on the scalar units alongside);
+//   5. the second bit number comes from the first (SyndromeBatchDecoder::pairedSecond): two
+//      affine multiplies and one VPERMB give each block its key, one VPERMI2B reads the second
+//      bit at it. This replaces the sixteen reads of a second 2048-byte table, which the decoder
+//      keeps for the decoders it does not fit, and makes the path a fifth faster;
+//   6. one permutation per sixteen blocks spreads the two bit numbers to dwords, VPSLLVD turns
+//      them into toggles (a count of 32 shifts the one out).
 // Measured here (Zen 4 class): a gather of sixteen dwords takes about thirty times as long as a
 // permutation, hence the in-register tables.
 #include <array>
@@ -69,18 +73,13 @@ constexpr std::array<std::uint8_t, 64 * 4> MakeSpreadBytes() {
 
 alignas(64) constexpr std::array<std::uint8_t, 64 * 4> kSpreadBytes = MakeSpreadBytes();
 
-// Toggles the outcome's bits in the 64 blocks and stores their result codes.
+// Toggles the outcome's bits in the 64 blocks and stores their result codes. `first` holds the
+// first bit number in bits 0-5 and the result code in bits 6-7, `second` the second bit number.
 BCH_AVX512_TARGET inline void ApplyOutcomes(CodeWord* block, std::uint8_t* results, __m512i first,
                                             __m512i second) {
-    // Result bit 0 is bit 6 of the first byte, bit 1 bit 6 of the second.
-    const __m512i result = _mm512_and_si512(
-        _mm512_ternarylogic_epi32(_mm512_srli_epi16(first, 6), _mm512_srli_epi16(second, 5),
-                                  _mm512_set1_epi8(1), 0xE4 /* (a & c) | (b & ~c) */),
-        _mm512_set1_epi8(3));
-    _mm512_storeu_si512(results, result);
+    _mm512_storeu_si512(results, _mm512_srli_epi16(_mm512_andnot_si512(_mm512_set1_epi8(63), first), 6));
     // The bit numbers, 32 for none: VPSLLVD shifts the one out at a count of 32.
     const __m512i firstBits = _mm512_and_si512(first, _mm512_set1_epi8(63));
-    const __m512i secondBits = _mm512_and_si512(second, _mm512_set1_epi8(63));
     const __m512i one = _mm512_set1_epi32(1);
     constexpr __mmask64 kLowBytes = 0x1111111111111111;
     for (int k = 0; k < 4; ++k) {
@@ -88,66 +87,133 @@ BCH_AVX512_TARGET inline void ApplyOutcomes(CodeWord* block, std::uint8_t* resul
         const __m512i toggleFirst =
             _mm512_sllv_epi32(one, _mm512_maskz_permutexvar_epi8(kLowBytes, spread, firstBits));
         const __m512i toggleSecond =
-            _mm512_sllv_epi32(one, _mm512_maskz_permutexvar_epi8(kLowBytes, spread, secondBits));
+            _mm512_sllv_epi32(one, _mm512_maskz_permutexvar_epi8(kLowBytes, spread, second));
         const __m512i received = _mm512_loadu_si512(block + 16 * k);
         _mm512_storeu_si512(block + 16 * k,
                             _mm512_ternarylogic_epi32(received, toggleFirst, toggleSecond, 0x96));
     }
 }
 
+// The tables a step reads, loaded once per call.
+struct StepTables {
+    __m512i group, affineEntry, affinePieceA, affinePieceB;
+    const std::uint8_t* firstBytes;
+    const std::uint8_t* secondBytes;
+    // For a decoder whose second bit follows from the first.
+    __m512i keyOfEntry, keyOfPiece, keyOfFirst, secondOfKeyLow, secondOfKeyHigh;
+};
+
+// The second bit numbers of 64 blocks from their first: the key of the syndrome left after the
+// first bit (its entry's and piece's shares and the first bit's), read in the 128-entry table;
+// none where no first bit is toggled.
+BCH_AVX512_TARGET inline __m512i SecondFromFirst(const StepTables& tables, __m512i first,
+                                                 __m512i entry, __m512i piece) {
+    const __m512i key = _mm512_ternarylogic_epi32(
+        _mm512_gf2p8affine_epi64_epi8(entry, tables.keyOfEntry, 0),
+        _mm512_gf2p8affine_epi64_epi8(piece, tables.keyOfPiece, 0),
+        _mm512_permutexvar_epi8(first, tables.keyOfFirst), 0x96);  // VPERMB reads bits 0-5
+    const __mmask64 none = _mm512_cmpeq_epi8_mask(_mm512_and_si512(first, _mm512_set1_epi8(63)),
+                                                  _mm512_set1_epi8(kNoBit));
+    return _mm512_mask_mov_epi8(
+        _mm512_permutex2var_epi8(tables.secondOfKeyLow, key, tables.secondOfKeyHigh), none,
+        _mm512_set1_epi8(kNoBit));
+}
+
+// The entries and pieces of 128 blocks: sets A (the first 64) and B.
+struct Syndromes128 {
+    __m512i entryA, entryB, pieceA, pieceB;
+};
+
+BCH_AVX512_TARGET inline Syndromes128 SyndromesOf(const StepTables& tables,
+                                                  const CodeWord* block) {
+    __m512i entryA[4], entryB[4], pieces[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m512i a =
+            _mm512_permutexvar_epi8(tables.group, _mm512_loadu_si512(block + 16 * k));
+        const __m512i b =
+            _mm512_permutexvar_epi8(tables.group, _mm512_loadu_si512(block + 64 + 16 * k));
+        entryA[k] = _mm512_gf2p8affine_epi64_epi8(a, tables.affineEntry, 0);
+        entryB[k] = _mm512_gf2p8affine_epi64_epi8(b, tables.affineEntry, 0);
+        pieces[k] = _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(a, tables.affinePieceA, 0),
+                                     _mm512_gf2p8affine_epi64_epi8(b, tables.affinePieceB, 0));
+    }
+    const __m512i piece = FoldLanes(pieces);
+    return {FoldLanes(entryA), FoldLanes(entryB), _mm512_and_si512(piece, _mm512_set1_epi8(15)),
+            _mm512_and_si512(_mm512_srli_epi16(piece, 4), _mm512_set1_epi8(15))};
+}
+
+// Decodes the 128 * kGroups blocks at block; the sets of 64 share each piece of the tables once
+// loaded.
+template <bool kPaired, int kGroups>
+BCH_AVX512_TARGET inline void DecodeStep(const StepTables& tables, CodeWord* block,
+                                         std::uint8_t* results) {
+    constexpr int kSets = 2 * kGroups;
+    __m512i entry[kSets], piece[kSets], first[kSets], second[kSets];
+    for (int g = 0; g < kGroups; ++g) {
+        const Syndromes128 s = SyndromesOf(tables, block + 128 * g);
+        entry[2 * g] = s.entryA;
+        entry[2 * g + 1] = s.entryB;
+        piece[2 * g] = s.pieceA;
+        piece[2 * g + 1] = s.pieceB;
+    }
+    // Each block's byte holds its entry until the read of its piece replaces it with the
+    // outcome byte; no later piece's mask selects it again.
+    for (int k = 0; k < kSets; ++k) first[k] = second[k] = entry[k];
+    for (int t = 0; t < 16; ++t) {
+        const __m512i number = _mm512_set1_epi8(static_cast<char>(t));
+        const __m512i f0 = _mm512_loadu_si512(tables.firstBytes + 128 * t);
+        const __m512i f1 = _mm512_loadu_si512(tables.firstBytes + 128 * t + 64);
+        for (int k = 0; k < kSets; ++k) {
+            const __mmask64 in = _mm512_cmpeq_epi8_mask(piece[k], number);
+            first[k] = _mm512_mask2_permutex2var_epi8(f0, first[k], in, f1);
+            if constexpr (!kPaired) {
+                const __m512i s0 = _mm512_loadu_si512(tables.secondBytes + 128 * t);
+                const __m512i s1 = _mm512_loadu_si512(tables.secondBytes + 128 * t + 64);
+                second[k] = _mm512_mask2_permutex2var_epi8(s0, second[k], in, s1);
+            }
+        }
+    }
+    for (int k = 0; k < kSets; ++k) {
+        if constexpr (kPaired) second[k] = SecondFromFirst(tables, first[k], entry[k], piece[k]);
+        ApplyOutcomes(block + 64 * k, results + 64 * k, first[k], second[k]);
+    }
+}
+
+template <bool kPaired, int kGroups>
+BCH_AVX512_TARGET std::size_t DecodeSteps(const StepTables& tables, CodeWord* words,
+                                          std::uint8_t* results, std::size_t count) {
+    constexpr std::size_t kStep = 128 * kGroups;
+    const std::size_t steps = count / kStep;
+    for (std::size_t step = 0; step < steps; ++step)
+        DecodeStep<kPaired, kGroups>(tables, words + kStep * step, results + kStep * step);
+    return kStep * steps;
+}
+
 }  // namespace
 
 bool HasAvx512GfniCode() { return true; }
 
-// 128 blocks a step: the two sets of 64 share the fold of their pieces (four bits each, in one
-// register) and each piece of the tables once loaded.
+
 BCH_AVX512_TARGET std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder& decoder, CodeWord* words,
                                                std::uint8_t* results, std::size_t count) {
-    const __m512i group = _mm512_load_si512(kGroupBytes.data());
-    const __m512i affineEntry = _mm512_loadu_si512(decoder.affineEntry().data());
-    const __m512i affinePieceA = _mm512_loadu_si512(decoder.affinePieceFirst().data());
-    const __m512i affinePieceB = _mm512_loadu_si512(decoder.affinePieceSecond().data());
-    const std::uint8_t* firstBytes = decoder.firstBytes();
-    const std::uint8_t* secondBytes = decoder.secondBytes();
+    StepTables tables{};
+    tables.group = _mm512_load_si512(kGroupBytes.data());
+    tables.affineEntry = _mm512_loadu_si512(decoder.affineEntry().data());
+    tables.affinePieceA = _mm512_loadu_si512(decoder.affinePieceFirst().data());
+    tables.affinePieceB = _mm512_loadu_si512(decoder.affinePieceSecond().data());
+    tables.firstBytes = decoder.firstBytes();
+    tables.secondBytes = decoder.secondBytes();
+    tables.keyOfEntry = _mm512_loadu_si512(decoder.affineKeyOfEntry().data());
+    tables.keyOfPiece = _mm512_loadu_si512(decoder.affineKeyOfPiece().data());
+    tables.keyOfFirst = _mm512_loadu_si512(decoder.keyOfFirst());
+    tables.secondOfKeyLow = _mm512_loadu_si512(decoder.secondOfKey());
+    tables.secondOfKeyHigh = _mm512_loadu_si512(decoder.secondOfKey() + 64);
 
-    const std::size_t steps = count / 128;
-    for (std::size_t step = 0; step < steps; ++step) {
-        CodeWord* block = words + 128 * step;
-        __m512i entryA[4], entryB[4], pieces[4];
-        for (int k = 0; k < 4; ++k) {
-            const __m512i a = _mm512_permutexvar_epi8(group, _mm512_loadu_si512(block + 16 * k));
-            const __m512i b =
-                _mm512_permutexvar_epi8(group, _mm512_loadu_si512(block + 64 + 16 * k));
-            entryA[k] = _mm512_gf2p8affine_epi64_epi8(a, affineEntry, 0);
-            entryB[k] = _mm512_gf2p8affine_epi64_epi8(b, affineEntry, 0);
-            pieces[k] = _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(a, affinePieceA, 0),
-                                         _mm512_gf2p8affine_epi64_epi8(b, affinePieceB, 0));
-        }
-        const __m512i a = FoldLanes(entryA);
-        const __m512i b = FoldLanes(entryB);
-        const __m512i piece = FoldLanes(pieces);
-        const __m512i pieceA = _mm512_and_si512(piece, _mm512_set1_epi8(15));
-        const __m512i pieceB = _mm512_and_si512(_mm512_srli_epi16(piece, 4), _mm512_set1_epi8(15));
-        // Each block's byte holds its entry until the read of its piece replaces it with the
-        // outcome byte; no later piece's mask selects it again.
-        __m512i firstA = a, secondA = a, firstB = b, secondB = b;
-        for (int t = 0; t < 16; ++t) {
-            const __m512i number = _mm512_set1_epi8(static_cast<char>(t));
-            const __mmask64 inA = _mm512_cmpeq_epi8_mask(pieceA, number);
-            const __mmask64 inB = _mm512_cmpeq_epi8_mask(pieceB, number);
-            const __m512i f0 = _mm512_loadu_si512(firstBytes + 128 * t);
-            const __m512i f1 = _mm512_loadu_si512(firstBytes + 128 * t + 64);
-            const __m512i s0 = _mm512_loadu_si512(secondBytes + 128 * t);
-            const __m512i s1 = _mm512_loadu_si512(secondBytes + 128 * t + 64);
-            firstA = _mm512_mask2_permutex2var_epi8(f0, firstA, inA, f1);
-            firstB = _mm512_mask2_permutex2var_epi8(f0, firstB, inB, f1);
-            secondA = _mm512_mask2_permutex2var_epi8(s0, secondA, inA, s1);
-            secondB = _mm512_mask2_permutex2var_epi8(s0, secondB, inB, s1);
-        }
-        ApplyOutcomes(block, results + 128 * step, firstA, secondA);
-        ApplyOutcomes(block + 64, results + 128 * step + 64, firstB, secondB);
-    }
-    return 128 * steps;
+    // Two groups of 128 share the first table's loads where the second bit needs no table of its
+    // own (a sixth faster than one group, and four groups spill registers); with both tables,
+    // four sets of blocks would spill, and one group is the faster.
+    if (decoder.pairedSecond()) return DecodeSteps<true, 2>(tables, words, results, count);
+    return DecodeSteps<false, 1>(tables, words, results, count);
 }
 
 }  // namespace blockcode::detail

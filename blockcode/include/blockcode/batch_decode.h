@@ -17,10 +17,13 @@
 //   - scalar: four byte lookups for the syndrome and one for the toggles and the result code,
 //     four blocks at a time so that their lookups overlap, on any processor;
 //   - AVX2 (Highway): the piece lookups and the packed outcome as gathers, eight blocks a step;
-//   - AVX-512 with GFNI and VBMI: 128 blocks a step, with no table lookup in memory per block:
+//   - AVX-512 with GFNI and VBMI: 256 blocks a step (128 with two 2048-byte tables), with no
+//     table lookup in memory per block:
 //     one byte permutation groups the blocks' bytes by position, affine multiplies give each
-//     byte's share of the syndrome, and the outcomes come from two 2048-byte tables read with
-//     in-register byte permutations (VPERMI2B), 128 entries at a time.
+//     byte's share of the syndrome, and the outcomes come from 2048-byte tables read with
+//     in-register byte permutations (VPERMI2B), 128 entries at a time. Where the decoder allows
+//     it (pairedSecond()), the second bit comes from the first with two small lookups
+//     instead of a second 2048-byte table.
 //
 // ReferenceDecodeBatch is the reference decoder in this form: every block gets exactly what
 // ReferenceDecode gives it.
@@ -81,9 +84,10 @@ public:
             const auto toggles = static_cast<CodeWord>(std::uint64_t{1} << (o & 63u) ^
                                                        std::uint64_t{1} << (o >> 6 & 63u));
             togglesAndResults_[s] = toggles | std::uint64_t{o >> 12} << 32;
-            firstBytes_[s] = static_cast<std::uint8_t>((o & 63u) | (o >> 12 & 1u) << 6);
-            secondBytes_[s] = static_cast<std::uint8_t>((o >> 6 & 63u) | (o >> 13 & 1u) << 6);
+            firstBytes_[s] = static_cast<std::uint8_t>((o & 63u) | (o >> 12 & 3u) << 6);
+            secondBytes_[s] = static_cast<std::uint8_t>(o >> 6 & 63u);
         }
+        FindPairedSecond(syndromeOfBit, outcomes);
         // Each table entry adds one bit's syndrome to the entry with that bit cleared.
         for (int piece = 0; piece < 3; ++piece) {
             for (unsigned v = 1; v < kPieceValues; ++v) {
@@ -136,15 +140,106 @@ public:
     const std::uint32_t* outcomes() const { return outcomes_.data(); }
     // The bits to toggle in the low 32 bits, the result code above them.
     const std::uint64_t* togglesAndResults() const { return togglesAndResults_.data(); }
-    // Per syndrome, a bit number in bits 0-5 and one bit of the result code in bit 6: the first
-    // bit and the result's low bit, the second bit and the result's high bit.
+    // Per syndrome, the first bit number in bits 0-5 and the result code in bits 6-7; the second
+    // bit number.
     const std::uint8_t* firstBytes() const { return firstBytes_.data(); }
     const std::uint8_t* secondBytes() const { return secondBytes_.data(); }
+    // Whether the second bit follows from the first (see FindPairedSecond), and the tables that
+    // give it: a block's key is the XOR of the key of its syndrome (two affine multiplies, of the
+    // entry and the piece) and keyOfFirst()[first bit number]; secondOfKey()[key] is the second
+    // bit number wherever a first bit is toggled.
+    bool pairedSecond() const { return pairedSecond_; }
+    const std::uint8_t* keyOfFirst() const { return keyOfFirst_.data(); }
+    const std::uint8_t* secondOfKey() const { return secondOfKey_.data(); }
+    const std::array<std::uint64_t, 8>& affineKeyOfEntry() const { return affineKeyOfEntry_; }
+    const std::array<std::uint64_t, 8>& affineKeyOfPiece() const { return affineKeyOfPiece_; }
     const std::array<std::uint64_t, 8>& affineEntry() const { return affineEntry_; }
     const std::array<std::uint64_t, 8>& affinePieceFirst() const { return affinePieceFirst_; }
     const std::array<std::uint64_t, 8>& affinePieceSecond() const { return affinePieceSecond_; }
 
 private:
+    // Most decoders toggle a second bit only where they toggle a first, and then the second
+    // bit is decided by the syndrome left after the first: s ^ syndromeOfBit[first] (for a
+    // decoder of up to two errors, the syndrome of the other error). So the second bit number
+    // can be read from a 128-entry table (secondOfKey_) at a 7-bit key of that syndrome, where
+    // the key is a linear map of the syndrome that gives different keys to the syndromes left
+    // that call for different second bits. The map is searched for among random 11x7 bit
+    // matrices (a fixed sequence, so the choice is the same on every run); for the reference
+    // decoder the syndromes left are 0 and the 32 columns, and one map in a few hundred fits.
+    // A decoder with no such map, or one that toggles a second bit without a first, keeps the
+    // second 2048-byte table.
+    constexpr void FindPairedSecond(const BitSyndromes& syndromeOfBit,
+                                    const BatchOutcomes& outcomes) {
+        // The syndromes left after the first bit, each with the second bit it calls for.
+        std::array<std::uint8_t, kBatchSyndromes> secondAfter{};  // 0: none seen, else bit + 1
+        std::array<std::uint16_t, kBatchSyndromes> left{};
+        int leftCount = 0;
+        for (int s = 0; s < kBatchSyndromes; ++s) {
+            const unsigned first = outcomes[s] & 63u, second = outcomes[s] >> 6 & 63u;
+            if (first >= kNoBit) {
+                if (second < kNoBit) return;
+                continue;
+            }
+            const unsigned rest = static_cast<unsigned>(s) ^ syndromeOfBit[first];
+            if (secondAfter[rest] == 0) {
+                secondAfter[rest] = static_cast<std::uint8_t>(second + 1);
+                left[leftCount++] = static_cast<std::uint16_t>(rest);
+            } else if (secondAfter[rest] != second + 1) {
+                return;  // the second bit does not follow from the syndrome left
+            }
+        }
+        if (leftCount > kSecondKeys) return;
+
+        std::uint64_t random = 0x9E3779B97F4A7C15u;  // xorshift64
+        for (int attempt = 0; attempt < kPairingAttempts; ++attempt) {
+            std::array<std::uint8_t, kCheckRows> keyOfBit{};  // the map's columns
+            for (auto& column : keyOfBit) {
+                random ^= random << 13;
+                random ^= random >> 7;
+                random ^= random << 17;
+                column = static_cast<std::uint8_t>(random & (kSecondKeys - 1));
+            }
+            const auto keyOf = [&](unsigned syndrome) {
+                unsigned key = 0;
+                for (int bit = 0; bit < kCheckRows; ++bit) {
+                    if (syndrome >> bit & 1u) key ^= keyOfBit[bit];
+                }
+                return key;
+            };
+            std::array<std::uint8_t, kSecondKeys> second{};  // 0: free, else bit + 1
+            bool fits = true;
+            for (int i = 0; i < leftCount && fits; ++i) {
+                std::uint8_t& slot = second[keyOf(left[i])];
+                if (slot == 0) slot = secondAfter[left[i]];
+                fits = slot == secondAfter[left[i]];
+            }
+            if (!fits) continue;
+
+            pairedSecond_ = true;
+            for (int k = 0; k < kSecondKeys; ++k)
+                secondOfKey_[k] = static_cast<std::uint8_t>(second[k] == 0 ? kNoBit : second[k] - 1);
+            for (int bit = 0; bit < kPositions; ++bit)
+                keyOfFirst_[bit] = static_cast<std::uint8_t>(keyOf(syndromeOfBit[bit]));
+            // Output bit i of the key from the entry's bits 0..6 (syndrome bits 0..6) and from
+            // the piece's bits 0..3 (syndrome bits 7..10), the same matrix in every qword.
+            for (int i = 0; i < 8; ++i) {
+                std::uint64_t fromEntry = 0, fromPiece = 0;
+                for (int j = 0; j < 7; ++j)
+                    fromEntry |= std::uint64_t{keyOfBit[j] >> i & 1u} << j;
+                for (int j = 0; j < 4; ++j)
+                    fromPiece |= std::uint64_t{keyOfBit[7 + j] >> i & 1u} << j;
+                for (int q = 0; q < 8; ++q) {
+                    affineKeyOfEntry_[q] |= fromEntry << 8 * (7 - i);
+                    affineKeyOfPiece_[q] |= fromPiece << 8 * (7 - i);
+                }
+            }
+            return;
+        }
+    }
+
+    static constexpr int kSecondKeys = 128;
+    static constexpr int kPairingAttempts = 4096;
+
     // Row `output` of the 8x8 bit matrix that multiplies block byte `byte`: bit j is bit
     // `syndromeBit` of the syndrome of the byte's bit j. Byte 7 - i of an affine matrix selects
     // the input bits whose XOR is output bit i.
@@ -167,6 +262,11 @@ private:
     std::array<std::uint64_t, 8> affineEntry_{};        // syndrome bits 0..6
     std::array<std::uint64_t, 8> affinePieceFirst_{};   // syndrome bits 7..10 in bits 0..3
     std::array<std::uint64_t, 8> affinePieceSecond_{};  // syndrome bits 7..10 in bits 4..7
+    bool pairedSecond_ = false;
+    std::array<std::uint8_t, 64> keyOfFirst_{};  // [first bit number]; 0 from kNoBit on
+    std::array<std::uint8_t, kSecondKeys> secondOfKey_{};
+    std::array<std::uint64_t, 8> affineKeyOfEntry_{};
+    std::array<std::uint64_t, 8> affineKeyOfPiece_{};
 };
 
 namespace detail {
