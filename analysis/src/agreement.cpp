@@ -103,10 +103,10 @@ void DecodeHighHalf(const matrixdecoder::BatchDecoderUnderTest& underTest, unsig
         FillStep(buffers, CodeWord{hi} << kHalfBits | lo);
         blockcode::ReferenceDecodeBatch(buffers.reference, buffers.referenceReports);
         underTest.Decode(buffers.underTest, buffers.underTestReports);
-        detail::TallyBatch({buffers.reference.data(), buffers.underTest.data(),
-                            buffers.referenceReports.data(), buffers.underTestReports.data(),
-                            kStepBlocks},
-                           counts);
+        detail::TallyBatch(
+            {buffers.reference.data(), buffers.underTest.data(), buffers.referenceReports.data(),
+             buffers.underTestReports.data(), kStepBlocks},
+            counts);
     }
 }
 

@@ -30,8 +30,8 @@ void AddScalar(const DecodedBatch& batch, std::size_t begin, Sums& sums) {
     for (std::size_t i = begin; i < batch.count; ++i) {
         const unsigned report = batch.referenceReports[i];
         ++sums.seen[report];
-        sums.disagreed[report] += (batch.reference[i] != batch.underTest[i]) |
-                                  (report != batch.underTestReports[i]);
+        sums.disagreed[report] +=
+            (batch.reference[i] != batch.underTest[i]) | (report != batch.underTestReports[i]);
     }
 }
 
@@ -48,7 +48,7 @@ void AddTo(const Sums& sums, ClassCounts& counts) {
 // where the reference reported 1, 2 or 3, and population counts of their intersections count
 // the step.
 __attribute__((target("avx512f,avx512bw"))) void TallyAvx512(const DecodedBatch& batch,
-                                                               ClassCounts& counts) {
+                                                             ClassCounts& counts) {
     static_assert(kReportCount == 4);
     Sums sums;
     std::size_t i = 0;
@@ -101,9 +101,9 @@ BCH_TALLY_CLONES void TallyBatchPortable(const DecodedBatch& batch, ClassCounts&
              ++group, i += kLanes) {
             alignas(64) std::uint8_t verdicts[kLanes];
             for (std::size_t j = 0; j < kLanes; ++j) {
-                const bool differ = (batch.reference[i + j] != batch.underTest[i + j]) |
-                                    (batch.referenceReports[i + j] !=
-                                     batch.underTestReports[i + j]);  // no branch
+                const bool differ =
+                    (batch.reference[i + j] != batch.underTest[i + j]) |
+                    (batch.referenceReports[i + j] != batch.underTestReports[i + j]);  // no branch
                 verdicts[j] = static_cast<std::uint8_t>(batch.referenceReports[i + j] |
                                                         unsigned{differ} << 2);
             }

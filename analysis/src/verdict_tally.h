@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "blockcode/bit_strings.h"
 #include "analysis/syndrome_decoders.h"
+#include "blockcode/bit_strings.h"
 
 namespace analysis::detail {
 

@@ -77,7 +77,8 @@ alignas(64) constexpr std::array<std::uint8_t, 64 * 4> kSpreadBytes = MakeSpread
 // first bit number in bits 0-5 and the result code in bits 6-7, `second` the second bit number.
 BCH_AVX512_TARGET inline void ApplyOutcomes(CodeWord* block, std::uint8_t* results, __m512i first,
                                             __m512i second) {
-    _mm512_storeu_si512(results, _mm512_srli_epi16(_mm512_andnot_si512(_mm512_set1_epi8(63), first), 6));
+    _mm512_storeu_si512(results,
+                        _mm512_srli_epi16(_mm512_andnot_si512(_mm512_set1_epi8(63), first), 6));
     // The bit numbers, 32 for none: VPSLLVD shifts the one out at a count of 32.
     const __m512i firstBits = _mm512_and_si512(first, _mm512_set1_epi8(63));
     const __m512i one = _mm512_set1_epi32(1);
@@ -112,8 +113,7 @@ BCH_AVX512_TARGET inline __m512i SecondFromFirst(const StepTables& tables, __m51
         _mm512_gf2p8affine_epi64_epi8(entry, tables.keyOfEntry, 0),
         _mm512_gf2p8affine_epi64_epi8(piece, tables.keyOfPiece, 0),
         _mm512_permutexvar_epi8(first, tables.keyOfFirst), 0x96);  // VPERMB reads bits 0-5
-    const __mmask64 none = _mm512_cmpeq_epi8_mask(_mm512_and_si512(first, _mm512_set1_epi8(63)),
-                                                  _mm512_set1_epi8(kNoBit));
+    const __mmask64 none = _mm512_test_epi8_mask(first, _mm512_set1_epi8(32));  // bit number >= 32
     return _mm512_mask_mov_epi8(
         _mm512_permutex2var_epi8(tables.secondOfKeyLow, key, tables.secondOfKeyHigh), none,
         _mm512_set1_epi8(kNoBit));
@@ -124,12 +124,10 @@ struct Syndromes128 {
     __m512i entryA, entryB, pieceA, pieceB;
 };
 
-BCH_AVX512_TARGET inline Syndromes128 SyndromesOf(const StepTables& tables,
-                                                  const CodeWord* block) {
+BCH_AVX512_TARGET inline Syndromes128 SyndromesOf(const StepTables& tables, const CodeWord* block) {
     __m512i entryA[4], entryB[4], pieces[4];
     for (int k = 0; k < 4; ++k) {
-        const __m512i a =
-            _mm512_permutexvar_epi8(tables.group, _mm512_loadu_si512(block + 16 * k));
+        const __m512i a = _mm512_permutexvar_epi8(tables.group, _mm512_loadu_si512(block + 16 * k));
         const __m512i b =
             _mm512_permutexvar_epi8(tables.group, _mm512_loadu_si512(block + 64 + 16 * k));
         entryA[k] = _mm512_gf2p8affine_epi64_epi8(a, tables.affineEntry, 0);
@@ -192,7 +190,6 @@ BCH_AVX512_TARGET std::size_t DecodeSteps(const StepTables& tables, CodeWord* wo
 }  // namespace
 
 bool HasAvx512GfniCode() { return true; }
-
 
 BCH_AVX512_TARGET std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder& decoder, CodeWord* words,
                                                std::uint8_t* results, std::size_t count) {

@@ -167,9 +167,8 @@ TEST(SyndromeBatchDecoder, TakesTheSecondBitFromTheFirstOnlyWhereItFollows) {
     for (int k = 0; k < 32; ++k) {
         do {
             distinct[k] = static_cast<std::uint16_t>(random() & 0x7FF);
-        } while (distinct[k] == 0 ||
-                 std::find(distinct.begin(), distinct.begin() + k, distinct[k]) !=
-                     distinct.begin() + k);
+        } while (distinct[k] == 0 || std::find(distinct.begin(), distinct.begin() + k,
+                                               distinct[k]) != distinct.begin() + k);
     }
     // Two syndromes with the same first bit and the same syndrome left, but different second
     // bits: no key can tell them apart.

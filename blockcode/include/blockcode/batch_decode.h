@@ -217,15 +217,15 @@ private:
 
             pairedSecond_ = true;
             for (int k = 0; k < kSecondKeys; ++k)
-                secondOfKey_[k] = static_cast<std::uint8_t>(second[k] == 0 ? kNoBit : second[k] - 1);
+                secondOfKey_[k] =
+                    static_cast<std::uint8_t>(second[k] == 0 ? kNoBit : second[k] - 1);
             for (int bit = 0; bit < kPositions; ++bit)
                 keyOfFirst_[bit] = static_cast<std::uint8_t>(keyOf(syndromeOfBit[bit]));
             // Output bit i of the key from the entry's bits 0..6 (syndrome bits 0..6) and from
             // the piece's bits 0..3 (syndrome bits 7..10), the same matrix in every qword.
             for (int i = 0; i < 8; ++i) {
                 std::uint64_t fromEntry = 0, fromPiece = 0;
-                for (int j = 0; j < 7; ++j)
-                    fromEntry |= std::uint64_t{keyOfBit[j] >> i & 1u} << j;
+                for (int j = 0; j < 7; ++j) fromEntry |= std::uint64_t{keyOfBit[j] >> i & 1u} << j;
                 for (int j = 0; j < 4; ++j)
                     fromPiece |= std::uint64_t{keyOfBit[7 + j] >> i & 1u} << j;
                 for (int q = 0; q < 8; ++q) {
