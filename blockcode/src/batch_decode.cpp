@@ -8,31 +8,31 @@
 namespace blockcode {
 namespace {
 
-// Four blocks at a time: their twenty lookups are independent, so the processor overlaps them,
-// and all four are read before any is written back, so no load waits to see whether it reads
-// a block just stored. The byte tables (2 KiB) and the outcomes (16 KiB) stay in the first-level
-// cache beside the blocks.
+// Four blocks at a time: their lookups are independent, so the processor overlaps them, and all
+// four are read before any is written back, so no load waits to see whether it reads a block
+// just stored. The syndrome table (2 KiB), the toggles (8 KiB) and the result codes (2 KiB) stay
+// in the first-level cache beside the blocks; toggles and result codes packed in one 16 KiB table
+// of 64-bit entries measured 6 % slower.
 void DecodeScalar(const SyndromeBatchDecoder& decoder, CodeWord* words, std::uint8_t* results,
                   std::size_t count) {
-    const std::uint64_t* outcomes = decoder.togglesAndResults();
+    const CodeWord* toggles = decoder.toggles();
+    const std::uint8_t* resultOf = decoder.results();
     constexpr std::size_t kGroup = 4;
     std::size_t i = 0;
     for (; i + kGroup <= count; i += kGroup) {
         CodeWord received[kGroup];
-        std::uint64_t outcome[kGroup];
+        unsigned syndrome[kGroup];
         for (std::size_t k = 0; k < kGroup; ++k) received[k] = words[i + k];
-        for (std::size_t k = 0; k < kGroup; ++k)
-            outcome[k] = outcomes[decoder.syndromeOf(received[k])];
+        for (std::size_t k = 0; k < kGroup; ++k) syndrome[k] = decoder.syndromeOf(received[k]);
         for (std::size_t k = 0; k < kGroup; ++k) {
-            words[i + k] = received[k] ^ static_cast<CodeWord>(outcome[k]);
-            results[i + k] = static_cast<std::uint8_t>(outcome[k] >> 32);
+            words[i + k] = received[k] ^ toggles[syndrome[k]];
+            results[i + k] = resultOf[syndrome[k]];
         }
     }
     for (; i < count; ++i) {
-        const CodeWord word = words[i];
-        const std::uint64_t outcome = outcomes[decoder.syndromeOf(word)];
-        words[i] = word ^ static_cast<CodeWord>(outcome);
-        results[i] = static_cast<std::uint8_t>(outcome >> 32);
+        const unsigned syndrome = decoder.syndromeOf(words[i]);
+        words[i] ^= toggles[syndrome];
+        results[i] = resultOf[syndrome];
     }
 }
 
