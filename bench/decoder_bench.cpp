@@ -37,10 +37,11 @@ using matrixdecoder::ParityMatrix;
 using matrixdecoder::RomDecodeResult;
 
 constexpr std::size_t kBlocks = 16384;
-// The batch decoders are timed on 2048 blocks, the brute force's step: 8 KiB of blocks and 2 KiB
-// of results stay in a 32 KiB first-level data cache beside the path's tables (at most 20 KiB).
-// At 16384 blocks the 64 KiB of blocks alone would not fit, and the figure would include the
-// second-level cache's bandwidth.
+// The batch decoders are timed on 2048 blocks: 8 KiB of blocks and 2 KiB of results stay in a
+// 32 KiB first-level data cache beside the path's tables (at most 20 KiB), as in the brute
+// force's steps of 1024 blocks, and one call lasts long enough (about a microsecond) for the
+// clock's own cost to be lost in it. At 16384 blocks the 64 KiB of blocks alone would not fit,
+// and the figure would include the second-level cache's bandwidth.
 constexpr std::size_t kBatchBlocks = 2048;
 
 enum class Source { kMix, kBsc };

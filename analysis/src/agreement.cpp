@@ -23,10 +23,10 @@ constexpr unsigned kTestSyndromeMask = (1u << kCheckRows) - 1;
 constexpr int kHalfBits = 16;
 constexpr unsigned kHalfCount = 1u << kHalfBits;
 constexpr unsigned kHalvesPerChunk = 16;  // a million blocks per unit of work
-// Blocks per batch call: both decoders' blocks and reports (22 KiB) stay in the first-level
-// cache beside the decoders' tables. At 4096 they did not, and the brute force took a tenth
-// longer.
-constexpr unsigned kStepBlocks = 2048;
+// Blocks per batch call: the received blocks and both decoders' blocks and reports (14 KiB) stay
+// in the first-level cache beside the decoders' tables. At 4096 they did not, and the brute
+// force took a tenth longer; 1024 measured a little faster than 2048.
+constexpr unsigned kStepBlocks = 1024;
 
 using detail::ClassCounts;
 
@@ -70,8 +70,9 @@ AgreementTable TableOf(const ClassCounts& counts, std::uint64_t weight) {
     return table;
 }
 
-// One batch of consecutive blocks as each decoder leaves it.
+// One batch of consecutive blocks, and the same as each decoder leaves it.
 struct StepBuffers {
+    std::vector<CodeWord> received = std::vector<CodeWord>(kStepBlocks);
     std::vector<CodeWord> reference = std::vector<CodeWord>(kStepBlocks);
     std::vector<CodeWord> underTest = std::vector<CodeWord>(kStepBlocks);
     std::vector<std::uint8_t> referenceReports = std::vector<std::uint8_t>(kStepBlocks);
@@ -86,14 +87,10 @@ struct StepBuffers {
 #define BCH_VECTOR_CLONES
 #endif
 
-// Fills both decoders' buffers with the step's blocks first .. first + kStepBlocks - 1.
+// Fills the step's received blocks first .. first + kStepBlocks - 1.
 BCH_VECTOR_CLONES void FillStep(StepBuffers& buffers, CodeWord first) {
-    CodeWord* reference = buffers.reference.data();
-    CodeWord* underTest = buffers.underTest.data();
-    for (unsigned i = 0; i < kStepBlocks; ++i) {
-        reference[i] = first + i;
-        underTest[i] = first + i;
-    }
+    CodeWord* received = buffers.received.data();
+    for (unsigned i = 0; i < kStepBlocks; ++i) received[i] = first + i;
 }
 
 // Decodes blocks (hi << 16 | lo) for every lo with both batch decoders, into counts.
@@ -101,8 +98,9 @@ void DecodeHighHalf(const matrixdecoder::BatchDecoderUnderTest& underTest, unsig
                     StepBuffers& buffers, ClassCounts& counts) {
     for (unsigned lo = 0; lo < kHalfCount; lo += kStepBlocks) {
         FillStep(buffers, CodeWord{hi} << kHalfBits | lo);
-        blockcode::ReferenceDecodeBatch(buffers.reference, buffers.referenceReports);
-        underTest.Decode(buffers.underTest, buffers.underTestReports);
+        blockcode::ReferenceDecodeBatch(buffers.received, buffers.reference,
+                                        buffers.referenceReports);
+        underTest.Decode(buffers.received, buffers.underTest, buffers.underTestReports);
         detail::TallyBatch(
             {buffers.reference.data(), buffers.underTest.data(), buffers.referenceReports.data(),
              buffers.underTestReports.data(), kStepBlocks},

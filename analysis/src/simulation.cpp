@@ -325,11 +325,11 @@ SimulationTally ChannelChain::SimulateChunk(const ChannelNoise& noise, std::uint
         }
         std::copy_n(sent.begin(), n, received.begin());
         const std::size_t hits = channel.Apply(std::span(received).first(n), hit.data());
-        std::copy_n(received.begin(), n, reference.begin());
-        std::copy_n(received.begin(), n, underTest.begin());
-        blockcode::ReferenceDecodeBatch(std::span(reference).first(n),
+        const std::span<const CodeWord> batch(received.data(), n);
+        blockcode::ReferenceDecodeBatch(batch, std::span(reference).first(n),
                                         std::span(referenceReports).first(n));
-        underTest_.Decode(std::span(underTest).first(n), std::span(underTestReports).first(n));
+        underTest_.Decode(batch, std::span(underTest).first(n),
+                          std::span(underTestReports).first(n));
 
         Add(tally.reference, CountBatch(sent.data(), reference.data(), referenceReports.data(), n));
         Add(tally.underTest, CountBatch(sent.data(), underTest.data(), underTestReports.data(), n));

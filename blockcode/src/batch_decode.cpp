@@ -13,25 +13,26 @@ namespace {
 // just stored. The syndrome table (2 KiB), the toggles (8 KiB) and the result codes (2 KiB) stay
 // in the first-level cache beside the blocks; toggles and result codes packed in one 16 KiB table
 // of 64-bit entries measured 6 % slower.
-void DecodeScalar(const SyndromeBatchDecoder& decoder, CodeWord* words, std::uint8_t* results,
-                  std::size_t count) {
+void DecodeScalar(const SyndromeBatchDecoder& decoder, const CodeWord* received,
+                  CodeWord* corrected, std::uint8_t* results, std::size_t count) {
     const CodeWord* toggles = decoder.toggles();
     const std::uint8_t* resultOf = decoder.results();
     constexpr std::size_t kGroup = 4;
     std::size_t i = 0;
     for (; i + kGroup <= count; i += kGroup) {
-        CodeWord received[kGroup];
+        CodeWord word[kGroup];
         unsigned syndrome[kGroup];
-        for (std::size_t k = 0; k < kGroup; ++k) received[k] = words[i + k];
-        for (std::size_t k = 0; k < kGroup; ++k) syndrome[k] = decoder.syndromeOf(received[k]);
+        for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
+        for (std::size_t k = 0; k < kGroup; ++k) syndrome[k] = decoder.syndromeOf(word[k]);
         for (std::size_t k = 0; k < kGroup; ++k) {
-            words[i + k] = received[k] ^ toggles[syndrome[k]];
+            corrected[i + k] = word[k] ^ toggles[syndrome[k]];
             results[i + k] = resultOf[syndrome[k]];
         }
     }
     for (; i < count; ++i) {
-        const unsigned syndrome = decoder.syndromeOf(words[i]);
-        words[i] ^= toggles[syndrome];
+        const CodeWord word = received[i];
+        const unsigned syndrome = decoder.syndromeOf(word);
+        corrected[i] = word ^ toggles[syndrome];
         results[i] = resultOf[syndrome];
     }
 }
@@ -94,22 +95,40 @@ BatchPath FastestBatchPath() {
     return fastest;
 }
 
-void SyndromeBatchDecoder::Decode(std::span<CodeWord> words, std::span<std::uint8_t> results,
-                                  BatchPath path) const {
-    assert(words.size() == results.size());
+namespace {
+
+// Decodes received into corrected, which is received itself or apart from it.
+void DecodeOnPath(const SyndromeBatchDecoder& decoder, const CodeWord* received,
+                  CodeWord* corrected, std::uint8_t* results, std::size_t count, BatchPath path) {
     assert(BatchPathRuns(path));
     std::size_t done = 0;
     switch (path) {
         case BatchPath::kScalar:
             break;
         case BatchPath::kAvx2:
-            done = detail::DecodeAvx2(*this, words.data(), results.data(), words.size());
+            done = detail::DecodeAvx2(decoder, received, corrected, results, count);
             break;
         case BatchPath::kAvx512Gfni:
-            done = detail::DecodeAvx512Gfni(*this, words.data(), results.data(), words.size());
+            done = detail::DecodeAvx512Gfni(decoder, received, corrected, results, count);
             break;
     }
-    DecodeScalar(*this, words.data() + done, results.data() + done, words.size() - done);
+    DecodeScalar(decoder, received + done, corrected + done, results + done, count - done);
+}
+
+}  // namespace
+
+void SyndromeBatchDecoder::Decode(std::span<CodeWord> words, std::span<std::uint8_t> results,
+                                  BatchPath path) const {
+    assert(words.size() == results.size());
+    DecodeOnPath(*this, words.data(), words.data(), results.data(), words.size(), path);
+}
+
+void SyndromeBatchDecoder::Decode(std::span<const CodeWord> received, std::span<CodeWord> corrected,
+                                  std::span<std::uint8_t> results, BatchPath path) const {
+    assert(received.size() == corrected.size() && received.size() == results.size());
+    assert(received.empty() || corrected.data() + corrected.size() <= received.data() ||
+           received.data() + received.size() <= corrected.data());
+    DecodeOnPath(*this, received.data(), corrected.data(), results.data(), received.size(), path);
 }
 
 void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results) {
@@ -119,6 +138,11 @@ void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> res
 void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results,
                           BatchPath path) {
     detail::kReferenceBatchDecoder.Decode(words, results, path);
+}
+
+void ReferenceDecodeBatch(std::span<const CodeWord> received, std::span<CodeWord> corrected,
+                          std::span<std::uint8_t> results, BatchPath path) {
+    detail::kReferenceBatchDecoder.Decode(received, corrected, results, path);
 }
 
 }  // namespace blockcode

@@ -75,8 +75,8 @@ alignas(64) constexpr std::array<std::uint8_t, 64 * 4> kSpreadBytes = MakeSpread
 
 // Toggles the outcome's bits in the 64 blocks and stores their result codes. `first` holds the
 // first bit number in bits 0-5 and the result code in bits 6-7, `second` the second bit number.
-BCH_AVX512_TARGET inline void ApplyOutcomes(CodeWord* block, std::uint8_t* results, __m512i first,
-                                            __m512i second) {
+BCH_AVX512_TARGET inline void ApplyOutcomes(const CodeWord* received, CodeWord* corrected,
+                                            std::uint8_t* results, __m512i first, __m512i second) {
     _mm512_storeu_si512(results,
                         _mm512_srli_epi16(_mm512_andnot_si512(_mm512_set1_epi8(63), first), 6));
     // The bit numbers, 32 for none: VPSLLVD shifts the one out at a count of 32.
@@ -89,9 +89,9 @@ BCH_AVX512_TARGET inline void ApplyOutcomes(CodeWord* block, std::uint8_t* resul
             _mm512_sllv_epi32(one, _mm512_maskz_permutexvar_epi8(kLowBytes, spread, firstBits));
         const __m512i toggleSecond =
             _mm512_sllv_epi32(one, _mm512_maskz_permutexvar_epi8(kLowBytes, spread, second));
-        const __m512i received = _mm512_loadu_si512(block + 16 * k);
-        _mm512_storeu_si512(block + 16 * k,
-                            _mm512_ternarylogic_epi32(received, toggleFirst, toggleSecond, 0x96));
+        const __m512i word = _mm512_loadu_si512(received + 16 * k);
+        _mm512_storeu_si512(corrected + 16 * k,
+                            _mm512_ternarylogic_epi32(word, toggleFirst, toggleSecond, 0x96));
     }
 }
 
@@ -140,15 +140,15 @@ BCH_AVX512_TARGET inline Syndromes128 SyndromesOf(const StepTables& tables, cons
             _mm512_and_si512(_mm512_srli_epi16(piece, 4), _mm512_set1_epi8(15))};
 }
 
-// Decodes the 128 * kGroups blocks at block; the sets of 64 share each piece of the tables once
-// loaded.
+// Decodes the 128 * kGroups blocks at received; the sets of 64 share each piece of the tables
+// once loaded. Every block is read before its set is written, so corrected may be received.
 template <bool kPaired, int kGroups>
-BCH_AVX512_TARGET inline void DecodeStep(const StepTables& tables, CodeWord* block,
-                                         std::uint8_t* results) {
+BCH_AVX512_TARGET inline void DecodeStep(const StepTables& tables, const CodeWord* received,
+                                         CodeWord* corrected, std::uint8_t* results) {
     constexpr int kSets = 2 * kGroups;
     __m512i entry[kSets], piece[kSets], first[kSets], second[kSets];
     for (int g = 0; g < kGroups; ++g) {
-        const Syndromes128 s = SyndromesOf(tables, block + 128 * g);
+        const Syndromes128 s = SyndromesOf(tables, received + 128 * g);
         entry[2 * g] = s.entryA;
         entry[2 * g + 1] = s.entryB;
         piece[2 * g] = s.pieceA;
@@ -173,17 +173,20 @@ BCH_AVX512_TARGET inline void DecodeStep(const StepTables& tables, CodeWord* blo
     }
     for (int k = 0; k < kSets; ++k) {
         if constexpr (kPaired) second[k] = SecondFromFirst(tables, first[k], entry[k], piece[k]);
-        ApplyOutcomes(block + 64 * k, results + 64 * k, first[k], second[k]);
+        ApplyOutcomes(received + 64 * k, corrected + 64 * k, results + 64 * k, first[k], second[k]);
     }
 }
 
 template <bool kPaired, int kGroups>
-BCH_AVX512_TARGET std::size_t DecodeSteps(const StepTables& tables, CodeWord* words,
-                                          std::uint8_t* results, std::size_t count) {
+BCH_AVX512_TARGET std::size_t DecodeSteps(const StepTables& tables, const CodeWord* received,
+                                          CodeWord* corrected, std::uint8_t* results,
+                                          std::size_t count) {
     constexpr std::size_t kStep = 128 * kGroups;
     const std::size_t steps = count / kStep;
-    for (std::size_t step = 0; step < steps; ++step)
-        DecodeStep<kPaired, kGroups>(tables, words + kStep * step, results + kStep * step);
+    for (std::size_t step = 0; step < steps; ++step) {
+        DecodeStep<kPaired, kGroups>(tables, received + kStep * step, corrected + kStep * step,
+                                     results + kStep * step);
+    }
     return kStep * steps;
 }
 
@@ -191,7 +194,8 @@ BCH_AVX512_TARGET std::size_t DecodeSteps(const StepTables& tables, CodeWord* wo
 
 bool HasAvx512GfniCode() { return true; }
 
-BCH_AVX512_TARGET std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder& decoder, CodeWord* words,
+BCH_AVX512_TARGET std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder& decoder,
+                                               const CodeWord* received, CodeWord* corrected,
                                                std::uint8_t* results, std::size_t count) {
     StepTables tables{};
     tables.group = _mm512_load_si512(kGroupBytes.data());
@@ -209,8 +213,10 @@ BCH_AVX512_TARGET std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder& decod
     // Two groups of 128 share the first table's loads where the second bit needs no table of its
     // own (a sixth faster than one group, and four groups spill registers); with both tables,
     // four sets of blocks would spill, and one group is the faster.
-    if (decoder.pairedSecond()) return DecodeSteps<true, 2>(tables, words, results, count);
-    return DecodeSteps<false, 1>(tables, words, results, count);
+    if (decoder.pairedSecond()) {
+        return DecodeSteps<true, 2>(tables, received, corrected, results, count);
+    }
+    return DecodeSteps<false, 1>(tables, received, corrected, results, count);
 }
 
 }  // namespace blockcode::detail
@@ -223,7 +229,8 @@ namespace blockcode::detail {
 
 bool HasAvx512GfniCode() { return false; }
 
-std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder&, CodeWord*, std::uint8_t*, std::size_t) {
+std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder&, const CodeWord*, CodeWord*, std::uint8_t*,
+                             std::size_t) {
     return 0;
 }
 

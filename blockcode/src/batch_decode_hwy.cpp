@@ -17,8 +17,8 @@ HWY_BEFORE_NAMESPACE();
 namespace blockcode::detail::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-std::size_t DecodeLanes(const SyndromeBatchDecoder& decoder, CodeWord* words, std::uint8_t* results,
-                        std::size_t count) {
+std::size_t DecodeLanes(const SyndromeBatchDecoder& decoder, const CodeWord* received,
+                        CodeWord* corrected, std::uint8_t* results, std::size_t count) {
     const hn::ScalableTag<std::uint32_t> d;
     const hn::RebindToSigned<decltype(d)> di;
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
@@ -34,11 +34,11 @@ std::size_t DecodeLanes(const SyndromeBatchDecoder& decoder, CodeWord* words, st
 
     std::size_t i = 0;
     for (; i + lanes <= count; i += lanes) {
-        const auto received = hn::LoadU(d, words + i);
-        const auto offset0 = hn::ShiftLeft<1>(hn::And(received, hn::Set(d, 0x7FF)));
-        const auto offset1 = hn::Add(hn::And(hn::ShiftRight<10>(received), hn::Set(d, 0xFFE)),
-                                     hn::Set(d, kPieceBytes));
-        const auto offset2 = hn::Add(hn::And(hn::ShiftRight<21>(received), hn::Set(d, 0x7FE)),
+        const auto word = hn::LoadU(d, received + i);
+        const auto offset0 = hn::ShiftLeft<1>(hn::And(word, hn::Set(d, 0x7FF)));
+        const auto offset1 =
+            hn::Add(hn::And(hn::ShiftRight<10>(word), hn::Set(d, 0xFFE)), hn::Set(d, kPieceBytes));
+        const auto offset2 = hn::Add(hn::And(hn::ShiftRight<21>(word), hn::Set(d, 0x7FE)),
                                      hn::Set(d, 2 * kPieceBytes));
         const auto syndrome =
             hn::And(hn::Xor(hn::Xor(hn::GatherOffset(d, pieces, hn::BitCast(di, offset0)),
@@ -52,7 +52,7 @@ std::size_t DecodeLanes(const SyndromeBatchDecoder& decoder, CodeWord* words, st
                            << hn::And(outcome, bitNumber);
         const auto second = hn::AndNot(hn::ShiftRight<11>(outcome), one)
                             << hn::And(hn::ShiftRight<6>(outcome), bitNumber);
-        hn::StoreU(hn::Xor(received, hn::Xor(first, second)), d, words + i);
+        hn::StoreU(hn::Xor(word, hn::Xor(first, second)), d, corrected + i);
         hn::StoreU(hn::TruncateTo(d8, hn::ShiftRight<12>(outcome)), d8, results + i);
     }
     return i;
@@ -67,10 +67,11 @@ namespace blockcode::detail {
 bool HasAvx2Code() { return (HWY_TARGETS & HWY_AVX2) != 0; }
 
 std::size_t DecodeAvx2([[maybe_unused]] const SyndromeBatchDecoder& decoder,
-                       [[maybe_unused]] CodeWord* words, [[maybe_unused]] std::uint8_t* results,
+                       [[maybe_unused]] const CodeWord* received,
+                       [[maybe_unused]] CodeWord* corrected, [[maybe_unused]] std::uint8_t* results,
                        [[maybe_unused]] std::size_t count) {
 #if HWY_TARGETS & HWY_AVX2
-    return N_AVX2::DecodeLanes(decoder, words, results, count);
+    return N_AVX2::DecodeLanes(decoder, received, corrected, results, count);
 #else
     return 0;
 #endif

@@ -75,6 +75,22 @@ TEST_P(ReferenceDecodeBatchOnPath, DecodesSpansOfAnyLengthAndLeavesTheRestAlone)
     }
 }
 
+// Into a second span: the same blocks and results as in place, the received blocks untouched.
+TEST_P(ReferenceDecodeBatchOnPath, DecodesIntoASecondSpanAsInPlace) {
+    const std::vector<CodeWord> received = ErrorPatternsOnCodeWords(2, 9);
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{129},
+                                     std::size_t{256}, std::size_t{257}, received.size()}) {
+        const std::span<const CodeWord> part(received.data(), length);
+        std::vector<CodeWord> inPlace(part.begin(), part.end()), corrected(length, 0xDEADBEEF);
+        std::vector<std::uint8_t> inPlaceResults(length), results(length, 0xEE);
+        ReferenceDecodeBatch(inPlace, inPlaceResults, GetParam());
+        ReferenceDecodeBatch(part, corrected, results, GetParam());
+        EXPECT_EQ(corrected, inPlace) << "length " << length;
+        EXPECT_EQ(results, inPlaceResults) << "length " << length;
+    }
+    EXPECT_EQ(received, ErrorPatternsOnCodeWords(2, 9));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, ReferenceDecodeBatchOnPath,
                          testing::ValuesIn(RunnableBatchPaths()),
                          [](const testing::TestParamInfo<BatchPath>& info) {

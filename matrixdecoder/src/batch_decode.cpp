@@ -45,4 +45,11 @@ void BatchDecoderUnderTest::Decode(std::span<blockcode::CodeWord> words,
     decoder_.Decode(words, reports, path);
 }
 
+void BatchDecoderUnderTest::Decode(std::span<const blockcode::CodeWord> received,
+                                   std::span<blockcode::CodeWord> corrected,
+                                   std::span<std::uint8_t> reports,
+                                   blockcode::BatchPath path) const {
+    decoder_.Decode(received, corrected, reports, path);
+}
+
 }  // namespace matrixdecoder

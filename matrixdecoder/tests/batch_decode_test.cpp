@@ -82,6 +82,12 @@ TEST_P(BatchDecoderUnderTestOnPath, EqualsRomDecodeBlockByBlock) {
         std::vector<CodeWord> words = received;
         std::vector<std::uint8_t> reports(words.size(), 0xEE);
         decoder.Decode(words, reports, GetParam());
+        // Into a second span, the received blocks kept: the same as in place.
+        std::vector<CodeWord> corrected(received.size());
+        std::vector<std::uint8_t> reportsBeside(received.size(), 0xEE);
+        decoder.Decode(std::span<const CodeWord>(received), corrected, reportsBeside, GetParam());
+        ASSERT_EQ(corrected, words) << c.name;
+        ASSERT_EQ(reportsBeside, reports) << c.name;
         for (std::size_t i = 0; i < received.size(); ++i) {
             blockcode::CodeBits bits = blockcode::UnpackBits(received[i]);
             const std::uint8_t report = ReportOf(RomDecode(c.matrix, c.rom, bits));

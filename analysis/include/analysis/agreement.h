@@ -19,7 +19,7 @@
 // Brute force (CountAgreementByBruteForce). Every block of the range is decoded by the library's
 // batch decoders, blockcode::ReferenceDecodeBatch and matrixdecoder::BatchDecoderUnderTest built
 // from the pair's matrix and ROM (not from the per-syndrome tables the exact count uses), and the
-// corrected blocks and reports are compared. Blocks go through both decoders 2048 at a time; the
+// corrected blocks and reports are compared. Blocks go through both decoders 1024 at a time; the
 // high halves are handed out to std::threads in chunks. The tests hold the brute force against
 // the exact count on slices, and against the one-block library decoders block by block on one
 // slice; the benchmark and `bchtool compare --brute-force` run it over all 2^32 blocks.

@@ -11,7 +11,8 @@
 //   - for each of the 2048 syndromes a packed outcome: the bit numbers of up to two bits to
 //     toggle and the result code (see PackBatchOutcome), also as the toggle mask and the result
 //     code (scalar path) and as bytes (AVX-512 path).
-// Decode corrects every block in place and writes its result code beside it.
+// Decode corrects every block, in place or into a second span, and writes its result code beside
+// it.
 //
 // Paths, chosen at run time (FastestBatchPath) and all giving the same results:
 //   - scalar: four byte lookups for the syndrome and two for the toggles and the result code,
@@ -117,6 +118,11 @@ public:
     // must be of the same size. The path must run here (BatchPathRuns).
     void Decode(std::span<CodeWord> words, std::span<std::uint8_t> results,
                 BatchPath path = FastestBatchPath()) const;
+    // received[i] is corrected into corrected[i]: the same, with the received blocks kept, for
+    // callers that decode one batch with several decoders. The three spans must be of the same
+    // size, and corrected must not overlap received.
+    void Decode(std::span<const CodeWord> received, std::span<CodeWord> corrected,
+                std::span<std::uint8_t> results, BatchPath path = FastestBatchPath()) const;
 
     // The syndrome of one block, as the scalar path computes it.
     constexpr unsigned syndromeOf(CodeWord word) const { return syndromes_.SyndromeOf(word); }
@@ -285,5 +291,10 @@ void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> res
 // The same on a chosen path, which must run here (BatchPathRuns).
 void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results,
                           BatchPath path);
+
+// received[i] is corrected into corrected[i], on the fastest path or a chosen one; see
+// SyndromeBatchDecoder::Decode.
+void ReferenceDecodeBatch(std::span<const CodeWord> received, std::span<CodeWord> corrected,
+                          std::span<std::uint8_t> results, BatchPath path = FastestBatchPath());
 
 }  // namespace blockcode

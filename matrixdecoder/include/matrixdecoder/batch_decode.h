@@ -28,6 +28,11 @@ public:
     void Decode(std::span<blockcode::CodeWord> words, std::span<std::uint8_t> reports) const;
     void Decode(std::span<blockcode::CodeWord> words, std::span<std::uint8_t> reports,
                 blockcode::BatchPath path) const;
+    // received[i] is corrected into corrected[i], the received blocks kept; the three spans must
+    // be of the same size, and corrected must not overlap received.
+    void Decode(std::span<const blockcode::CodeWord> received,
+                std::span<blockcode::CodeWord> corrected, std::span<std::uint8_t> reports,
+                blockcode::BatchPath path = blockcode::FastestBatchPath()) const;
 
 private:
     blockcode::SyndromeBatchDecoder decoder_;
