@@ -8,32 +8,31 @@
 namespace blockcode {
 namespace {
 
-// Four blocks at a time: their lookups are independent, so the processor overlaps them, and all
-// four are read before any is written back, so no load waits to see whether it reads a block
-// just stored. The syndrome table (2 KiB), the toggles (8 KiB) and the result codes (2 KiB) stay
-// in the first-level cache beside the blocks; toggles and result codes packed in one 16 KiB table
-// of 64-bit entries measured 6 % slower.
+// Four blocks at a time: their twenty lookups are independent, so the processor overlaps them,
+// and all four are read before any is written back, so no load waits to see whether it reads
+// a block just stored. The byte tables (4 KiB) and the outcomes (16 KiB) stay in the first-level
+// cache beside the blocks. (16-bit byte tables and the toggles and result codes in two tables
+// of their own, 12 KiB in all, measured up to a tenth slower: one more load per block.)
 void DecodeScalar(const SyndromeBatchDecoder& decoder, const CodeWord* received,
                   CodeWord* corrected, std::uint8_t* results, std::size_t count) {
-    const CodeWord* toggles = decoder.toggles();
-    const std::uint8_t* resultOf = decoder.results();
+    const std::uint64_t* outcomes = decoder.togglesAndResults();
     constexpr std::size_t kGroup = 4;
     std::size_t i = 0;
     for (; i + kGroup <= count; i += kGroup) {
         CodeWord word[kGroup];
-        unsigned syndrome[kGroup];
+        std::uint64_t outcome[kGroup];
         for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
-        for (std::size_t k = 0; k < kGroup; ++k) syndrome[k] = decoder.syndromeOf(word[k]);
+        for (std::size_t k = 0; k < kGroup; ++k) outcome[k] = outcomes[decoder.syndromeOf(word[k])];
         for (std::size_t k = 0; k < kGroup; ++k) {
-            corrected[i + k] = word[k] ^ toggles[syndrome[k]];
-            results[i + k] = resultOf[syndrome[k]];
+            corrected[i + k] = word[k] ^ static_cast<CodeWord>(outcome[k]);
+            results[i + k] = static_cast<std::uint8_t>(outcome[k] >> 32);
         }
     }
     for (; i < count; ++i) {
         const CodeWord word = received[i];
-        const unsigned syndrome = decoder.syndromeOf(word);
-        corrected[i] = word ^ toggles[syndrome];
-        results[i] = resultOf[syndrome];
+        const std::uint64_t outcome = outcomes[decoder.syndromeOf(word)];
+        corrected[i] = word ^ static_cast<CodeWord>(outcome);
+        results[i] = static_cast<std::uint8_t>(outcome >> 32);
     }
 }
 

@@ -5,17 +5,17 @@
 // function of the 32-bit block: the XOR of the syndromes of its 1 bits. A SyndromeBatchDecoder
 // holds one such decoder in tables:
 //   - the syndrome of each single bit (the matrix's columns), summed over every value of each of
-//     the block's four bytes (a SyndromeTable, for the scalar path), over its 11-, 11- and
+//     the block's four bytes (four tables of 256 for the scalar path), over its 11-, 11- and
 //     10-bit pieces (for the AVX2 path's gathers), and spread into the 8x8 bit matrices the
 //     AVX-512 path multiplies bytes with (GF2P8AFFINEQB);
 //   - for each of the 2048 syndromes a packed outcome: the bit numbers of up to two bits to
-//     toggle and the result code (see PackBatchOutcome), also as the toggle mask and the result
-//     code (scalar path) and as bytes (AVX-512 path).
+//     toggle and the result code (see PackBatchOutcome), also as the toggle mask with the result
+//     beside it (scalar path) and as bytes (AVX-512 path).
 // Decode corrects every block, in place or into a second span, and writes its result code beside
 // it.
 //
 // Paths, chosen at run time (FastestBatchPath) and all giving the same results:
-//   - scalar: four byte lookups for the syndrome and two for the toggles and the result code,
+//   - scalar: four byte lookups for the syndrome and one for the toggles and the result code,
 //     four blocks at a time so that their lookups overlap, on any processor;
 //   - AVX2 (Highway): the piece lookups and the packed outcome as gathers, eight blocks a step;
 //   - AVX-512 with GFNI and VBMI: 256 blocks a step (128 with two 2048-byte tables), with no
@@ -39,7 +39,6 @@
 
 #include "blockcode/bit_strings.h"
 #include "blockcode/reference_decoder.h"
-#include "blockcode/syndrome_table.h"
 
 namespace blockcode {
 
@@ -80,13 +79,12 @@ public:
     // syndromeOfBit[k] is the syndrome of the block whose only 1 is bit k; outcomes[s] what the
     // decoder does with a block of syndrome s.
     constexpr SyndromeBatchDecoder(const BitSyndromes& syndromeOfBit, const BatchOutcomes& outcomes)
-        : syndromes_(syndromeOfBit), outcomes_(outcomes) {
+        : outcomes_(outcomes) {
         for (int s = 0; s < kBatchSyndromes; ++s) {
             const std::uint32_t o = outcomes[s];
             const auto toggles = static_cast<CodeWord>(std::uint64_t{1} << (o & 63u) ^
                                                        std::uint64_t{1} << (o >> 6 & 63u));
-            toggles_[s] = toggles;
-            results_[s] = static_cast<std::uint8_t>(o >> 12);
+            togglesAndResults_[s] = toggles | std::uint64_t{o >> 12} << 32;
             firstBytes_[s] = static_cast<std::uint8_t>((o & 63u) | (o >> 12 & 3u) << 6);
             secondBytes_[s] = static_cast<std::uint8_t>(o >> 6 & 63u);
         }
@@ -98,6 +96,12 @@ public:
                 const std::uint16_t step = bit < kPositions ? syndromeOfBit[bit] : 0;
                 pieceSyndromes_[kPieceValues * piece + v] =
                     pieceSyndromes_[kPieceValues * piece + (v & (v - 1))] ^ step;
+            }
+        }
+        for (int byte = 0; byte < 4; ++byte) {
+            for (unsigned v = 1; v < 256; ++v) {
+                byteSyndromes_[256 * byte + v] = byteSyndromes_[256 * byte + (v & (v - 1))] ^
+                                                 syndromeOfBit[8 * byte + std::countr_zero(v)];
             }
         }
         // Qword lane q of the AVX-512 path holds byte q / 2 of eight blocks. The entry matrix
@@ -124,18 +128,24 @@ public:
     void Decode(std::span<const CodeWord> received, std::span<CodeWord> corrected,
                 std::span<std::uint8_t> results, BatchPath path = FastestBatchPath()) const;
 
-    // The syndrome of one block, as the scalar path computes it.
-    constexpr unsigned syndromeOf(CodeWord word) const { return syndromes_.SyndromeOf(word); }
+    // The syndrome of one block, as the scalar path computes it. The indices are of pointer width
+    // so that each table's offset becomes part of the load's address.
+    constexpr unsigned syndromeOf(CodeWord word) const {
+        const std::size_t w = word;
+        return byteSyndromes_[w & 255u] ^ byteSyndromes_[256 + (w >> 8 & 255u)] ^
+               byteSyndromes_[512 + (w >> 16 & 255u)] ^ byteSyndromes_[768 + (w >> 24)];
+    }
 
     static constexpr int kPieceBits = 11;
     static constexpr unsigned kPieceValues = 1u << kPieceBits;
 
-    // The tables, for the paths.
+    // The tables, for the other paths. byteSyndromes()[256 * k + v] is the syndrome of byte k
+    // of a block being v and the others 0.
+    const std::uint32_t* byteSyndromes() const { return byteSyndromes_.data(); }
     const std::uint16_t* pieceSyndromes() const { return pieceSyndromes_.data(); }
     const std::uint32_t* outcomes() const { return outcomes_.data(); }
-    // Per syndrome, the bits to toggle, and the result code.
-    const CodeWord* toggles() const { return toggles_.data(); }
-    const std::uint8_t* results() const { return results_.data(); }
+    // The bits to toggle in the low 32 bits, the result code above them.
+    const std::uint64_t* togglesAndResults() const { return togglesAndResults_.data(); }
     // Per syndrome, the first bit number in bits 0-5 and the result code in bits 6-7; the second
     // bit number.
     const std::uint8_t* firstBytes() const { return firstBytes_.data(); }
@@ -250,11 +260,10 @@ private:
     // Three pieces of 2048 entries (the third uses 1024), and two entries of padding so that a
     // four-byte gather at the last entry stays inside the array.
     std::array<std::uint16_t, 3 * kPieceValues + 2> pieceSyndromes_{};
-    SyndromeTable syndromes_;  // the scalar path's syndromes
+    std::array<std::uint32_t, 4 * 256> byteSyndromes_{};  // [256 * byte + value]
     BatchOutcomes outcomes_{};
-    std::array<CodeWord, kBatchSyndromes> toggles_{};  // the scalar path's outcomes, 10 KiB
-    std::array<std::uint8_t, kBatchSyndromes> results_{};
-    std::array<std::uint8_t, kBatchSyndromes> firstBytes_{};  // the AVX-512 path's outcomes
+    std::array<std::uint64_t, kBatchSyndromes> togglesAndResults_{};  // the scalar path's outcomes
+    std::array<std::uint8_t, kBatchSyndromes> firstBytes_{};          // the AVX-512 path's outcomes
     std::array<std::uint8_t, kBatchSyndromes> secondBytes_{};
     std::array<std::uint64_t, 8> affineEntry_{};        // syndrome bits 0..6
     std::array<std::uint64_t, 8> affinePieceFirst_{};   // syndrome bits 7..10 in bits 0..3
