@@ -161,14 +161,16 @@ BCH_AVX512_TARGET inline void DecodeStep(const StepTables& tables, const CodeWor
         const __m512i number = _mm512_set1_epi8(static_cast<char>(t));
         const __m512i f0 = _mm512_loadu_si512(tables.firstBytes + 128 * t);
         const __m512i f1 = _mm512_loadu_si512(tables.firstBytes + 128 * t + 64);
+        __m512i s0{}, s1{};
+        if constexpr (!kPaired) {
+            s0 = _mm512_loadu_si512(tables.secondBytes + 128 * t);
+            s1 = _mm512_loadu_si512(tables.secondBytes + 128 * t + 64);
+        }
         for (int k = 0; k < kSets; ++k) {
             const __mmask64 in = _mm512_cmpeq_epi8_mask(piece[k], number);
             first[k] = _mm512_mask2_permutex2var_epi8(f0, first[k], in, f1);
-            if constexpr (!kPaired) {
-                const __m512i s0 = _mm512_loadu_si512(tables.secondBytes + 128 * t);
-                const __m512i s1 = _mm512_loadu_si512(tables.secondBytes + 128 * t + 64);
+            if constexpr (!kPaired)
                 second[k] = _mm512_mask2_permutex2var_epi8(s0, second[k], in, s1);
-            }
         }
     }
     for (int k = 0; k < kSets; ++k) {
