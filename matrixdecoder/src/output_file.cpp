@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "matrixdecoder/io_error.h"
 
@@ -144,12 +147,22 @@ std::string ResolveLinks(const std::string& fileName) {
     }
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void RefuseProtectedTargets(const std::string& fileName, const struct stat& target,
                             const OutputOptions& options) {
     for (const ProtectedFile& file : options.mustNotReplace) {
         struct stat status {};
-        if (file.fileName.empty() || ::stat(file.fileName.c_str(), &status) != 0) continue;
-        if (status.st_dev == target.st_dev && status.st_ino == target.st_ino) {
+        if (file.descriptor >= 0) {
+            // An inherited descriptor is compared only when it is a regular file: standard input
+            // and standard output are the same terminal or the same pipe without harm.
+            if (::fstat(file.descriptor, &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        } else if (file.fileName.empty() || ::stat(file.fileName.c_str(), &status) != 0) {
+            continue;
+        }
+        if (SameFile(status, target)) {
             throw IoError(fileName, "the " + options.purpose + " would overwrite the " + file.what +
                                         "; choose another name");
         }
@@ -229,18 +242,18 @@ void RemoveTemporary(int directory, const Temporary& temp) {
     if (!temp.name.empty()) ::unlinkat(directory, temp.name.c_str(), 0);
 }
 
-enum class Replacement { kDone, kTryNamed, kWriteInPlace };
+enum class Replacement { kReady, kTryNamed, kWriteInPlace };
 
-// Fills a temporary file and renames it over the target. kTryNamed: the unnamed file could not be
-// linked, a named one should be tried; kWriteInPlace: the previous owner cannot be given to a new
-// file (only root may give files away), so the target must be written as it is. Either leaves
-// nothing behind.
-Replacement ReplaceThroughTemporary(const std::string& fileName, int directory,
-                                    const std::string& base, Temporary temp,
-                                    const struct stat* previous, std::string_view contents) {
+// Fills a temporary file, syncs it and gives it a short name, ready to be renamed over the
+// target. kTryNamed: the unnamed file could not be linked, a named one should be tried;
+// kWriteInPlace: the previous owner cannot be given to a new file (only root may give files
+// away), so the target must be written as it is. Either leaves nothing behind.
+Replacement FillTemporary(const std::string& fileName, int directory, Temporary& temp,
+                          const struct stat* previous, std::string_view contents) {
     auto fail = [&](int error) {
         temp.fd.reset();
         RemoveTemporary(directory, temp);
+        temp.name.clear();
         Fail(fileName, error);
     };
     if (previous != nullptr) {
@@ -252,6 +265,7 @@ Replacement ReplaceThroughTemporary(const std::string& fileName, int directory,
             if (errno != EPERM) fail(errno);
             temp.fd.reset();
             RemoveTemporary(directory, temp);
+            temp.name.clear();
             return Replacement::kWriteInPlace;
         }
         if (::fchmod(temp.fd.get(), previous->st_mode & 07777) != 0) fail(errno);
@@ -261,80 +275,270 @@ Replacement ReplaceThroughTemporary(const std::string& fileName, int directory,
     if (temp.name.empty()) {
         if (const int error = LinkUnnamed(directory, temp); error != 0) {
             if (error == EEXIST) fail(error);
+            temp.fd.reset();
             return Replacement::kTryNamed;
         }
     }
     if (const int error = temp.fd.close(); error != 0) fail(error);
-    if (::renameat(directory, temp.name.c_str(), directory, base.c_str()) != 0) fail(errno);
-    return Replacement::kDone;
+    return Replacement::kReady;
+}
+
+// The directory part of a resolved target and its last component.
+std::pair<std::string, std::string> SplitTarget(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos) return {".", target};
+    return {slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1)};
+}
+
+// One output made ready: everything that can fail before its target changes has been done, so
+// that the several files of one result change only once all of them are ready. Destroyed
+// without Commit, it leaves nothing behind.
+class PreparedOutput {
+public:
+    PreparedOutput(const std::string& fileName, std::string_view contents,
+                   const OutputOptions& options)
+        : fileName_(fileName), contents_(contents) {
+        RequireFileName(fileName, options.purpose);
+        if (options.standardStreams) inherited_ = InheritedDescriptorOf(fileName);
+        if (inherited_ >= 0) {
+            PrepareInherited(options);
+            return;
+        }
+        target_ = ResolveLinks(fileName);
+        struct stat status {};
+        const bool exists = ::stat(target_.c_str(), &status) == 0;
+        if (!exists && errno != ENOENT) Fail(fileName, errno);
+        if (exists) RefuseProtectedTargets(fileName, status, options);
+        if (exists && S_ISDIR(status.st_mode)) Fail(fileName, EISDIR);
+        if (exists && !S_ISREG(status.st_mode)) {
+            // A device, FIFO or socket is written, never replaced; it is opened only when the
+            // result is committed, since a FIFO waits there for its reader.
+            kind_ = Kind::kDevice;
+            return;
+        }
+        PrepareRegular(exists ? &status : nullptr);
+    }
+
+    PreparedOutput(PreparedOutput&&) = default;
+    PreparedOutput& operator=(PreparedOutput&&) = delete;
+    PreparedOutput(const PreparedOutput&) = delete;
+    PreparedOutput& operator=(const PreparedOutput&) = delete;
+    ~PreparedOutput() {
+        if (kind_ == Kind::kRename && directory_) RemoveTemporary(directory_.get(), temp_);
+    }
+
+    bool renames() const { return kind_ == Kind::kRename; }
+
+    void Commit() {
+        switch (kind_) {
+            case Kind::kRename:
+                if (::renameat(directory_.get(), temp_.name.c_str(), directory_.get(),
+                               base_.c_str()) != 0) {
+                    Fail(fileName_, errno);
+                }
+                kind_ = Kind::kDone;
+                return;
+            case Kind::kRewrite:
+                WriteInPlace(fileName_, existing_.get(), contents_, true);
+                CloseOrFail(existing_);
+                break;
+            case Kind::kDevice: {
+                Descriptor fd;
+                do {
+                    fd = Descriptor(
+                        ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+                } while (!fd && errno == EINTR);
+                if (!fd) Fail(fileName_, errno);
+                WriteInPlace(fileName_, fd.get(), contents_, false);
+                CloseOrFail(fd);
+                break;
+            }
+            case Kind::kInherited:
+                // Where the descriptor stands, as the shell opened it; it stays open.
+                if (const int error = WriteAll(inherited_, contents_); error != 0) {
+                    Fail(fileName_, error);
+                }
+                break;
+            case Kind::kDone:
+                break;
+        }
+        kind_ = Kind::kDone;
+    }
+
+private:
+    enum class Kind { kInherited, kDevice, kRename, kRewrite, kDone };
+
+    void CloseOrFail(Descriptor& fd) const {
+        if (const int error = fd.close(); error != 0) Fail(fileName_, error);
+    }
+
+    void PrepareInherited(const OutputOptions& options) {
+        kind_ = Kind::kInherited;
+        const int flags = ::fcntl(inherited_, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) Fail(fileName_, EBADF);
+        struct stat status {};
+        if (::fstat(inherited_, &status) == 0 && S_ISREG(status.st_mode)) {
+            RefuseProtectedTargets(fileName_, status, options);
+        }
+    }
+
+    void PrepareRegular(const struct stat* previous) {
+        // A regular file is refused exactly when a plain open for writing would refuse it.
+        struct stat status {};
+        if (previous != nullptr) {
+            existing_ =
+                Descriptor(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+            if (!existing_ || ::fstat(existing_.get(), &status) != 0) Fail(fileName_, errno);
+            if (!S_ISREG(status.st_mode)) {  // it changed since it was looked at
+                kind_ = Kind::kDevice;
+                existing_.reset();
+                return;
+            }
+            previous = &status;
+        }
+
+        auto [directoryName, base] = SplitTarget(target_);
+        if (base.empty() || base == "." || base == "..") Fail(fileName_, EISDIR);
+        base_ = std::move(base);
+        directory_ = Descriptor(::open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!directory_) Fail(fileName_, errno);
+
+        const mode_t mode = previous != nullptr ? previous->st_mode & 07777 : 0666;
+        for (const bool unnamed : {true, false}) {
+            Temporary temp = CreateTemporary(directory_.get(), mode, unnamed);
+            Replacement replacement = Replacement::kWriteInPlace;
+            if (temp.fd) {
+                replacement = FillTemporary(fileName_, directory_.get(), temp, previous, contents_);
+            } else if (!existing_) {
+                Fail(fileName_, temp.error);
+            }
+            if (replacement == Replacement::kReady) {
+                temp_ = std::move(temp);
+                kind_ = Kind::kRename;
+                return;
+            }
+            if (replacement == Replacement::kWriteInPlace) {
+                // No temporary file can stand in for the target, but the target is writable.
+                kind_ = Kind::kRewrite;
+                return;
+            }
+        }
+        Fail(fileName_, EIO);  // not reached: a named temporary file is never retried
+    }
+
+    std::string fileName_;
+    std::string_view contents_;
+    Kind kind_ = Kind::kDone;
+    int inherited_ = -1;
+    std::string target_;
+    std::string base_;
+    Descriptor directory_;
+    Descriptor existing_;
+    Temporary temp_;
+};
+
+// What an output is, to tell two outputs apart: the file it names (links resolved), or the
+// descriptor it stands for.
+struct OutputIdentity {
+    int descriptor = -1;
+    bool exists = false;
+    struct stat status {};
+    std::string path;  // the resolved target, made absolute, for a file still to be created
+};
+
+OutputIdentity IdentityOf(const PlannedOutput& output, const OutputOptions& options) {
+    OutputIdentity identity;
+    if (options.standardStreams) identity.descriptor = InheritedDescriptorOf(output.fileName);
+    if (identity.descriptor >= 0) {
+        identity.exists = ::fstat(identity.descriptor, &identity.status) == 0;
+        return identity;
+    }
+    const std::string target = ResolveLinks(output.fileName);
+    identity.exists = ::stat(target.c_str(), &identity.status) == 0;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(target, error);
+    identity.path = (error ? std::filesystem::path(target) : absolute).lexically_normal().string();
+    return identity;
+}
+
+bool SameOutput(const OutputIdentity& a, const OutputIdentity& b) {
+    if (a.descriptor >= 0 && a.descriptor == b.descriptor) return true;
+    if (a.exists && b.exists) {
+        // Two descriptors on one terminal or pipe are separate streams; on one file they clash.
+        if ((a.descriptor >= 0 || b.descriptor >= 0) && !S_ISREG(a.status.st_mode)) return false;
+        return SameFile(a.status, b.status);
+    }
+    return a.descriptor < 0 && b.descriptor < 0 && !a.exists && !b.exists && a.path == b.path;
 }
 
 }  // namespace
 
-void ReplaceFile(const std::string& fileName, std::string_view contents,
-                 const OutputOptions& options) {
-    RequireFileName(fileName, options.purpose);
-    const std::string target = ResolveLinks(fileName);
+int InheritedDescriptorOf(const std::string& fileName) {
+    if (fileName == "-" || fileName == "/dev/stdout") return STDOUT_FILENO;
+    if (fileName == "/dev/stderr") return STDERR_FILENO;
+    constexpr std::string_view kFd = "/dev/fd/";
+    if (fileName.size() <= kFd.size() || fileName.size() > kFd.size() + 9 ||
+        fileName.compare(0, kFd.size(), kFd) != 0) {
+        return -1;
+    }
+    int fd = 0;
+    for (std::size_t i = kFd.size(); i < fileName.size(); ++i) {
+        if (fileName[i] < '0' || fileName[i] > '9') return -1;
+        fd = 10 * fd + (fileName[i] - '0');
+    }
+    return fd;
+}
 
-    struct stat status {};
-    const bool exists = ::stat(target.c_str(), &status) == 0;
-    if (!exists && errno != ENOENT) Fail(fileName, errno);
-    if (exists) RefuseProtectedTargets(fileName, status, options);
-    if (exists && S_ISDIR(status.st_mode)) Fail(fileName, EISDIR);
+void CheckOutputs(const std::vector<PlannedOutput>& outputs, const OutputOptions& options) {
+    std::vector<OutputIdentity> identities;
+    for (const PlannedOutput& output : outputs) {
+        RequireFileName(output.fileName, output.purpose);
+        OutputOptions own = options;
+        own.purpose = output.purpose;
+        OutputIdentity identity = IdentityOf(output, own);
+        if (identity.exists && (identity.descriptor < 0 || S_ISREG(identity.status.st_mode))) {
+            RefuseProtectedTargets(output.fileName, identity.status, own);
+        }
+        for (std::size_t i = 0; i < identities.size(); ++i) {
+            if (identities[i].descriptor == STDOUT_FILENO && identity.descriptor == STDOUT_FILENO) {
+                throw IoError(output.fileName, "the " + output.purpose + " and the " +
+                                                   outputs[i].purpose +
+                                                   " cannot both go to standard output");
+            }
+            if (SameOutput(identities[i], identity)) {
+                throw IoError(output.fileName,
+                              "the " + output.purpose + " and the " + outputs[i].purpose + " (\"" +
+                                  outputs[i].fileName +
+                                  "\") would be the same file; choose another name");
+            }
+        }
+        identities.push_back(std::move(identity));
+    }
+}
+
+void ReplaceFiles(const std::vector<OutputContents>& files, const OutputOptions& options) {
+    std::vector<PlannedOutput> planned;
+    for (const OutputContents& file : files) planned.push_back({file.fileName, file.purpose});
+    CheckOutputs(planned, options);
 
     const WriteSignalsBlocked signalsBlocked;
-    if (exists && !S_ISREG(status.st_mode)) {
-        // A device, FIFO or socket is written, never replaced; a FIFO waits for its reader.
-        Descriptor fd;
-        do {
-            fd = Descriptor(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-        } while (!fd && errno == EINTR);
-        if (!fd) Fail(fileName, errno);
-        WriteInPlace(fileName, fd.get(), contents, false);
-        if (const int error = fd.close(); error != 0) Fail(fileName, error);
-        return;
+    std::vector<PreparedOutput> prepared;
+    prepared.reserve(files.size());
+    for (const OutputContents& file : files) {
+        OutputOptions own = options;
+        own.purpose = file.purpose;
+        prepared.emplace_back(file.fileName, file.contents, own);
     }
-
-    // A regular file is refused exactly when a plain open for writing would refuse it.
-    Descriptor existing;
-    if (exists) {
-        existing = Descriptor(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (!existing || ::fstat(existing.get(), &status) != 0) Fail(fileName, errno);
-        if (!S_ISREG(status.st_mode)) {  // it changed since it was looked at
-            WriteInPlace(fileName, existing.get(), contents, false);
-            if (const int error = existing.close(); error != 0) Fail(fileName, error);
-            return;
-        }
+    // Every file is complete; the renames follow back to back, then what is written in place.
+    for (PreparedOutput& output : prepared) {
+        if (output.renames()) output.Commit();
     }
+    for (PreparedOutput& output : prepared) output.Commit();
+}
 
-    const std::size_t slash = target.rfind('/');
-    const std::string directoryName = slash == std::string::npos ? "."
-                                      : slash == 0               ? "/"
-                                                                 : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.empty() || base == "." || base == "..") Fail(fileName, EISDIR);
-    const Descriptor directory(::open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!directory) Fail(fileName, errno);
-
-    const mode_t mode = exists ? status.st_mode & 07777 : 0666;
-    for (const bool unnamed : {true, false}) {
-        Temporary temp = CreateTemporary(directory.get(), mode, unnamed);
-        Replacement replacement = Replacement::kWriteInPlace;
-        if (temp.fd) {
-            replacement = ReplaceThroughTemporary(fileName, directory.get(), base, std::move(temp),
-                                                  exists ? &status : nullptr, contents);
-        } else if (!existing) {
-            Fail(fileName, temp.error);
-        }
-        if (replacement == Replacement::kDone) return;
-        if (replacement == Replacement::kWriteInPlace) {
-            // No temporary file can stand in for the target, but the target itself is writable.
-            WriteInPlace(fileName, existing.get(), contents, true);
-            if (const int error = existing.close(); error != 0) Fail(fileName, error);
-            return;
-        }
-    }
-    Fail(fileName, EIO);  // not reached: a named temporary file is never retried
+void ReplaceFile(const std::string& fileName, std::string_view contents,
+                 const OutputOptions& options) {
+    ReplaceFiles({{fileName, contents, options.purpose}}, options);
 }
 
 }  // namespace matrixdecoder

@@ -283,5 +283,102 @@ TEST_F(OutputFileTest, AFileSizeLimitFailsTheWriteAndKeepsThePreviousFile) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"rom.asm"});
 }
 
+// The files of one result: all ready before any is replaced, so one that cannot be written
+// leaves every previous file as it was.
+TEST_F(OutputFileTest, SeveralFilesOfOneResultChangeTogetherOrNotAtAll) {
+    const std::string a = Write("rom_a.mem", "old a");
+    const std::string b = Write("rom_b.mem", "old b");
+    fs::create_directory(dir_ / "asdir");
+    for (const std::string& bad : {Path("asdir"), Path("missing/rom_b.mem")}) {
+        EXPECT_THROW(ReplaceFiles({{a, "new a", "ROM file"}, {bad, "new b", "ROM file"}}), IoError)
+            << bad;
+        EXPECT_EQ(Read(a), "old a");
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"asdir", "rom_a.mem", "rom_b.mem"}));
+    }
+    ReplaceFiles({{a, "new a", "ROM file"}, {b, "new b", "ROM file"}});
+    EXPECT_EQ(Read(a), "new a");
+    EXPECT_EQ(Read(b), "new b");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"asdir", "rom_a.mem", "rom_b.mem"}));
+}
+
+TEST_F(OutputFileTest, CheckOutputsRefusesWhatNoOutputMayDo) {
+    const std::string matrix = Write("m.txt", "the matrix");
+    fs::create_symlink("m.txt", dir_ / "link-to-m.txt");
+    fs::create_symlink("new.png", dir_ / "link-to-new.png");
+    // Standard input redirected from the matrix file, as `rom - m.txt < m.txt` has it.
+    const int input = ::open(matrix.c_str(), O_RDONLY);
+    ASSERT_GE(input, 0);
+    OutputOptions options;
+    options.mustNotReplace = {{matrix, "matrix file"}, {"-", "standard input", input}};
+    options.standardStreams = true;
+    const auto refusal = [&](const std::vector<PlannedOutput>& outputs) -> std::string {
+        try {
+            CheckOutputs(outputs, options);
+        } catch (const IoError& e) {
+            return e.what();
+        }
+        return "";
+    };
+    const struct {
+        std::vector<PlannedOutput> outputs;
+        std::string message;  // "" when accepted
+    } cases[] = {
+        {{{Path("link-to-m.txt"), "agreement map"}},
+         "File \"" + Path("link-to-m.txt") +
+             "\": the agreement map would overwrite the matrix file; choose another name"},
+        {{{"", "agreement map"}}, "No file name is set for the agreement map"},
+        {{{Path("new.png"), "report"}, {Path("link-to-new.png"), "error-rate plot"}},
+         "File \"" + Path("link-to-new.png") + "\": the error-rate plot and the report (\"" +
+             Path("new.png") + "\") would be the same file; choose another name"},
+        {{{"-", "ROM file"}, {"/dev/stdout", "report"}},
+         "File \"/dev/stdout\": the report and the ROM file cannot both go to standard output"},
+        {{{"-", "ROM file"}, {"/dev/stderr", "report"}, {Path("new.png"), "map"}}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.outputs), c.message);
+
+    // The descriptor of standard input counts as the file it reads.
+    const std::string other = Write("other.txt", "x");
+    const int otherInput = ::open(other.c_str(), O_RDONLY);
+    options.mustNotReplace = {{"-", "matrix file (standard input)", otherInput}};
+    EXPECT_EQ(refusal({{Path("link-to-m.txt"), "ROM file"}}), "");
+    EXPECT_THAT(refusal({{other, "ROM file"}}), HasSubstr("would overwrite the matrix file"));
+    ::close(input);
+    ::close(otherInput);
+}
+
+// "/dev/fd/N" is written through descriptor N as it stands: appended to a file opened for
+// appending, into a pipe, and refused on a descriptor that cannot be written.
+TEST_F(OutputFileTest, AnInheritedDescriptorIsWrittenWhereItStands) {
+    OutputOptions options;
+    options.standardStreams = true;
+    const std::string log = Write("log", "kept\n");
+    const int append = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(append, 0);
+    ReplaceFile("/dev/fd/" + std::to_string(append), "added\n", options);
+    EXPECT_EQ(Read(log), "kept\nadded\n");
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ReplaceFile("/dev/fd/" + std::to_string(pipeEnds[1]), "through", options);
+    char got[16] = {};
+    EXPECT_EQ(::read(pipeEnds[0], got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+
+    const std::string readOnly = "/dev/fd/" + std::to_string(pipeEnds[0]);
+    EXPECT_EQ(WriteError(readOnly, options),
+              "File \"" + readOnly + "\": cannot write: Bad file descriptor");
+    for (const int fd : {append, pipeEnds[0], pipeEnds[1]}) ::close(fd);
+    const std::string closed = "/dev/fd/" + std::to_string(append);
+    EXPECT_EQ(WriteError(closed, options),
+              "File \"" + closed + "\": cannot write: Bad file descriptor");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"log"});
+
+    EXPECT_EQ(InheritedDescriptorOf("-"), 1);
+    EXPECT_EQ(InheritedDescriptorOf("/dev/stderr"), 2);
+    for (const char* name : {"./-", "/dev/fd/", "/dev/fd/1x", "/dev/stdout/", "x/dev/fd/1"}) {
+        EXPECT_EQ(InheritedDescriptorOf(name), -1) << name;
+    }
+}
+
 }  // namespace
 }  // namespace matrixdecoder

@@ -1,7 +1,16 @@
-// The one writer of every file the bench produces (the ROM listing, the agreement map): the
-// contents replace the named file as a whole, or the file is left as it was.
+// The one writer of every file the bench produces (the ROM listing, bchtool's ROM files, HDL,
+// pictures and reports): the contents replace the named file as a whole, or the file is left as
+// it was.
 //
-// Call ReplaceFile(name, contents, options). What it does with the name:
+// Call ReplaceFile(name, contents, options), or ReplaceFiles for the several files of one result
+// (a split pair): each is written complete and synced beside its target, every target having
+// been found writable, before the first rename; the renames then follow back to back, so a
+// failure leaves every previous file untouched. Only a crash between two renames can leave some
+// files new and the rest old. What the writer does with a name:
+//   - with options.standardStreams (bchtool), "-", "/dev/stdout", "/dev/stderr" and "/dev/fd/N"
+//     are written through the descriptor the process inherited (standard output for "-"): no
+//     open, no truncation, no temporary file, so a pipe, a terminal and a file opened for
+//     appending all get the bytes where they stand;
 //   - a symbolic link is followed to the file it names (a dangling link names the file to create);
 //     that file is replaced and the link stays a link;
 //   - an existing target that is not a regular file (a device, a FIFO, a socket) is written in
@@ -28,10 +37,12 @@
 
 namespace matrixdecoder {
 
-// A file the output must never replace, and what it is ("settings file").
+// A file the output must never replace, and what it is ("settings file"). A descriptor of 0 or
+// more names an inherited descriptor instead of a file name (standard input read as "-").
 struct ProtectedFile {
     std::string fileName;
     std::string what;
+    int descriptor = -1;
 };
 
 struct OutputOptions {
@@ -39,9 +50,37 @@ struct OutputOptions {
     std::vector<ProtectedFile> mustNotReplace;
     // What the output is, for refusals: "No file name is set for the <purpose>".
     std::string purpose = "output file";
+    // Whether "-", /dev/stdout, /dev/stderr and /dev/fd/N name inherited descriptors. Off, they
+    // are names like any other ("-" a file in the current directory).
+    bool standardStreams = false;
 };
+
+// The descriptor an output name stands for when standard streams are on: 1 for "-" and
+// "/dev/stdout", 2 for "/dev/stderr", N for "/dev/fd/N"; -1 for every other name.
+int InheritedDescriptorOf(const std::string& fileName);
 
 void ReplaceFile(const std::string& fileName, std::string_view contents,
                  const OutputOptions& options = {});
+
+// One file of a result written by ReplaceFiles, and what it is for refusals.
+struct OutputContents {
+    std::string fileName;
+    std::string_view contents;
+    std::string purpose = "output file";
+};
+
+// Writes several files as one result (see above); options.purpose is replaced by each file's.
+void ReplaceFiles(const std::vector<OutputContents>& files, const OutputOptions& options = {});
+
+// One output a command is going to write, for CheckOutputs.
+struct PlannedOutput {
+    std::string fileName;
+    std::string purpose;
+};
+
+// Refuses, before anything is computed, what a command's outputs could never do: an empty name,
+// an output that is one of options.mustNotReplace (links resolved), two outputs naming the same
+// file, and more than one output on standard output. Throws IoError.
+void CheckOutputs(const std::vector<PlannedOutput>& outputs, const OutputOptions& options);
 
 }  // namespace matrixdecoder
