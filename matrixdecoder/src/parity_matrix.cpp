@@ -226,6 +226,20 @@ private:
     int fd_;
 };
 
+std::string_view ReadChunk(int fd, const std::string& fileName,
+                           std::array<char, kChunkBytes>& buffer) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got >= 0) return {buffer.data(), static_cast<std::size_t>(got)};
+        if (errno != EINTR) throw IoError(fileName, "cannot read: " + SystemReason());
+    }
+}
+
+void ReadChunksOf(int fd, const std::string& fileName, ParityMatrix& matrix) {
+    std::array<char, kChunkBytes> buffer;
+    ParseChunks(fileName, matrix, [&] { return ReadChunk(fd, fileName, buffer); });
+}
+
 }  // namespace
 
 void ParityMatrix::set(int row, int column, std::uint8_t value) {
@@ -260,14 +274,20 @@ void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix) {
     if (::fstat(fd, &status) != 0) throw IoError(fileName, "cannot read: " + SystemReason());
     RequireRegularFile(fileName, status.st_mode);
 
+    ReadChunksOf(file.get(), fileName, matrix);
+}
+
+void ReadParityMatrixFrom(int fd, const std::string& fileName, ParityMatrix& matrix) {
+    if (::isatty(fd) == 1) {
+        throw IoError(fileName,
+                      "standard input is a terminal; redirect the matrix file into it or pipe it "
+                      "in");
+    }
+    ReadChunksOf(fd, fileName, matrix);
+    // The rest is read and passed over, so that whatever writes into the pipe sees it taken.
     std::array<char, kChunkBytes> buffer;
-    ParseChunks(fileName, matrix, [&]() -> std::string_view {
-        for (;;) {
-            const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-            if (got >= 0) return {buffer.data(), static_cast<std::size_t>(got)};
-            if (errno != EINTR) throw IoError(fileName, "cannot read: " + SystemReason());
-        }
-    });
+    while (ReadChunk(fd, fileName, buffer).size() != 0) {
+    }
 }
 
 void ReadParityMatrix(std::string_view bytes, const std::string& fileName, ParityMatrix& matrix) {

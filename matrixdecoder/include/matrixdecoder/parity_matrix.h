@@ -73,6 +73,10 @@ using SyndromeBits = std::array<std::uint8_t, kCheckRows>;
 // filled. A leading UTF-8 byte-order mark is skipped.
 void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix);
 
+// The same reader over an open descriptor (bchtool's standard input for a matrix named "-"),
+// read to its end; a terminal is refused. fileName names the source in error messages.
+void ReadParityMatrixFrom(int fd, const std::string& fileName, ParityMatrix& matrix);
+
 // The same reader over bytes in memory, through the same chunks as a file; fileName only names
 // the source in error messages.
 void ReadParityMatrix(std::string_view bytes, const std::string& fileName, ParityMatrix& matrix);

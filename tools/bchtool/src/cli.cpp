@@ -2,8 +2,13 @@
 // a file or an input into a message on standard error and exit status 2.
 #include "bchtool/cli.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "command.h"
@@ -11,10 +16,28 @@
 
 namespace bchtool {
 
-matrixdecoder::ParityMatrix LoadMatrix(const std::string& fileName) {
+matrixdecoder::ParityMatrix LoadMatrix(const CommandContext& context, const std::string& fileName) {
     matrixdecoder::ParityMatrix matrix;
-    matrixdecoder::LoadParityMatrix(fileName, matrix);
+    if (fileName == "-") {
+        matrixdecoder::ReadParityMatrixFrom(context.options.standardInput, fileName, matrix);
+    } else {
+        matrixdecoder::LoadParityMatrix(fileName, matrix);
+    }
     return matrix;
+}
+
+void WriteFiles(const CommandContext& context,
+                const std::vector<matrixdecoder::OutputContents>& files) {
+    matrixdecoder::ReplaceFiles(files, context.output);
+}
+
+void Command::AddReportOption() {
+    reportOption_ =
+        subcommand_
+            ->add_option("-o,--output", reportFile_,
+                         "Write the report to this file instead of standard output (replaced as a "
+                         "whole; - is standard output)")
+            ->type_name("FILE");
 }
 
 namespace {
@@ -24,6 +47,56 @@ bool NamesACommand(CLI::App& app, const std::string& word) {
         if (command->check_name(word)) return true;
     }
     return false;
+}
+
+// Runs the command once its files have been checked, with its report where it belongs, then
+// makes sure the report reached its file or standard output.
+int RunChecked(Command& command, std::ostream& out, std::ostream& err, const RunOptions& options) {
+    matrixdecoder::OutputOptions output;
+    output.standardStreams = true;
+    for (const std::string& input : command.Inputs()) {
+        if (input == "-") {
+            output.mustNotReplace.push_back(
+                {input, "matrix file it is built from (standard input)", options.standardInput});
+        } else {
+            output.mustNotReplace.push_back({input, "matrix file it is built from"});
+        }
+    }
+    std::vector<matrixdecoder::PlannedOutput> outputs = command.Outputs();
+    const bool reportToFile = command.hasReportFile() && command.reportFile() != "-";
+    if (command.hasReportFile()) {
+        outputs.push_back({command.reportFile(), "report"});
+    }
+    matrixdecoder::CheckOutputs(outputs, output);
+    bool fileOnStandardOutput = false;
+    for (const matrixdecoder::PlannedOutput& planned : command.Outputs()) {
+        fileOnStandardOutput |=
+            matrixdecoder::InheritedDescriptorOf(planned.fileName) == STDOUT_FILENO;
+    }
+
+    std::ostringstream reportText;
+    std::ostream& report = reportToFile ? reportText : fileOnStandardOutput ? err : out;
+    const CommandContext context{report, err, options, output};
+    const int status = command.Run(context);
+    if (reportToFile) {
+        matrixdecoder::OutputOptions reportOutput = output;
+        reportOutput.purpose = "report";
+        matrixdecoder::ReplaceFile(command.reportFile(), reportText.str(), reportOutput);
+    }
+    return status;
+}
+
+// A report that never reached standard output (a full disk, a closed descriptor, a vanished
+// reader) is a failure like any failed write.
+int CheckStandardOutput(std::ostream& out, std::ostream& err, int status) {
+    // The buffer is synced even when the stream has failed, so that errno tells why.
+    errno = 0;
+    const bool synced = out.rdbuf() == nullptr || out.rdbuf()->pubsync() == 0;
+    if (out && synced) return status;
+    const int error = errno;
+    err << "bchtool: cannot write to standard output"
+        << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+    return status == kExitInternalFault ? status : kExitBadInput;
 }
 
 }  // namespace
@@ -50,6 +123,9 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     commands.push_back(AddSurveyCommand(app));
     commands.push_back(AddCurveCommand(app));
     commands.push_back(AddSimulateCommand(app));
+    for (const auto& command : commands) {
+        if (command->PrintsReport()) command->AddReportOption();
+    }
 
     try {
         app.parse(argc, argv);
@@ -61,22 +137,24 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
             return kExitBadInput;
         }
         const int status = app.exit(e, out, err);
-        return status == 0 ? kExitSuccess : kExitBadInput;
+        return CheckStandardOutput(out, err, status == 0 ? kExitSuccess : kExitBadInput);
     }
 
-    const CommandContext context{out, err, options};
+    Command* chosen = nullptr;
+    for (const auto& command : commands) {
+        if (command->chosen()) chosen = command.get();
+    }
+    if (chosen == nullptr) return kExitBadInput;  // require_subcommand(1) leaves no way here
+
+    int status = kExitBadInput;
     try {
-        for (const auto& command : commands) {
-            if (command->chosen()) return command->Run(context);
-        }
-        return kExitBadInput;  // require_subcommand(1) leaves no way here
+        status = RunChecked(*chosen, out, err, options);
     } catch (const matrixdecoder::IoError& e) {
         err << "bchtool: " << e.what() << "\n";
-        return kExitBadInput;
     } catch (const UsageError& e) {
         err << "bchtool: " << e.what() << "\n";
-        return kExitBadInput;
     }
+    return CheckStandardOutput(out, err, status);
 }
 
 }  // namespace bchtool

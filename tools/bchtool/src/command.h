@@ -4,6 +4,11 @@
 // options to the members of its Command object, and returns the object; RunBchtool parses the
 // line and runs the one whose subcommand was given. Failures of files and input throw
 // matrixdecoder::IoError or UsageError, which RunBchtool turns into a message and exit status 2.
+//
+// Before a command runs, RunBchtool checks the files it will write (Outputs(), and the report
+// file of -o/--output) against the files it reads (Inputs()) and against each other, so that no
+// output can replace an input or another output; the command then writes every file through
+// WriteFiles. When one of its outputs is standard output, its report goes to standard error.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -11,8 +16,10 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bchtool/cli.h"
+#include "matrixdecoder/output_file.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace bchtool {
@@ -25,9 +32,11 @@ public:
 };
 
 struct CommandContext {
-    std::ostream& out;
+    std::ostream& out;  // the report: standard output, standard error or the -o file
     std::ostream& err;
     const RunOptions& options;
+    // The command's inputs protected, standard streams on: what every file write goes through.
+    matrixdecoder::OutputOptions output;
 };
 
 class Command {
@@ -40,15 +49,35 @@ public:
     bool chosen() const { return subcommand_->parsed(); }
     virtual int Run(const CommandContext& context) = 0;
 
+    // The files the command reads ("-" standard input), as the command line named them.
+    virtual std::vector<std::string> Inputs() const = 0;
+    // The files it writes besides its report, as the command line named them.
+    virtual std::vector<matrixdecoder::PlannedOutput> Outputs() const { return {}; }
+    // Whether it prints a report that -o/--output may send to a file.
+    virtual bool PrintsReport() const { return true; }
+
+    // Adds -o/--output to the subcommand; RunBchtool calls it on the commands that print one.
+    void AddReportOption();
+    // Whether -o/--output was given (an empty name is given, and refused), and its file.
+    bool hasReportFile() const { return reportOption_ != nullptr && reportOption_->count() > 0; }
+    const std::string& reportFile() const { return reportFile_; }
+
 protected:
     CLI::App& subcommand() { return *subcommand_; }
 
 private:
     CLI::App* subcommand_;
+    std::string reportFile_;
+    CLI::Option* reportOption_ = nullptr;
 };
 
-// The matrix file read with the window's reader.
-matrixdecoder::ParityMatrix LoadMatrix(const std::string& fileName);
+// The matrix file read with the window's reader; "-" reads standard input to its end.
+matrixdecoder::ParityMatrix LoadMatrix(const CommandContext& context, const std::string& fileName);
+
+// Writes the files of one result through the bench's one writer (matrixdecoder/output_file.h):
+// none over an input of the command, all complete before any target changes.
+void WriteFiles(const CommandContext& context,
+                const std::vector<matrixdecoder::OutputContents>& files);
 
 std::unique_ptr<Command> AddListingCommand(CLI::App& app);
 std::unique_ptr<Command> AddCheckCommand(CLI::App& app);

@@ -53,7 +53,8 @@ const DrawingFunctions& LoadDrawing() {
 #endif
 
 void WriteAgreementMap(const DrawingFunctions& drawing, const std::string& fileName,
-                       const analysis::OutcomeGrid& grid, const std::string& title) {
+                       const analysis::OutcomeGrid& grid, const std::string& title,
+                       const matrixdecoder::OutputOptions& output) {
     matrixdecoder::RequireFileName(fileName, "agreement map");
     std::string png;
     try {
@@ -61,7 +62,7 @@ void WriteAgreementMap(const DrawingFunctions& drawing, const std::string& fileN
     } catch (const std::runtime_error& e) {
         throw matrixdecoder::IoError(fileName, e.what());
     }
-    matrixdecoder::OutputOptions options;
+    matrixdecoder::OutputOptions options = output;
     options.purpose = "agreement map";
     matrixdecoder::ReplaceFile(fileName, png, options);
 }

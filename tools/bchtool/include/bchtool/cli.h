@@ -24,6 +24,8 @@ struct RunOptions {
     bool progressOnTerminal = false;  // the brute force redraws a progress line on err
     // The drawing code to use for pictures; null loads the drawing module beside the executable.
     const DrawingFunctions* drawing = nullptr;
+    // The descriptor a matrix named "-" is read from: the process's standard input, or a test's.
+    int standardInput = 0;
 };
 
 int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

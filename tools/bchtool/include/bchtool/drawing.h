@@ -15,6 +15,7 @@
 
 #include "analysis/error_patterns.h"
 #include "bchtool/curve_plot.h"
+#include "matrixdecoder/output_file.h"
 
 namespace bchtool {
 
@@ -33,9 +34,11 @@ inline constexpr char kDrawingEntryPointName[] = "bchtool_drawing_functions";
 const DrawingFunctions& LinkedDrawing();
 const DrawingFunctions& LoadDrawing();
 
-// Draws the agreement map and replaces fileName with it; throws matrixdecoder::IoError with the
-// file and the reason when it cannot be written.
+// Draws the agreement map and replaces fileName with it through the bench's writer with the
+// given options; throws matrixdecoder::IoError with the file and the reason when it cannot be
+// written.
 void WriteAgreementMap(const DrawingFunctions& drawing, const std::string& fileName,
-                       const analysis::OutcomeGrid& grid, const std::string& title);
+                       const analysis::OutcomeGrid& grid, const std::string& title,
+                       const matrixdecoder::OutputOptions& output);
 
 }  // namespace bchtool

@@ -19,7 +19,8 @@ public:
     }
 
     int Run(const CommandContext& context) override {
-        const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
+        const analysis::DecoderPair pair =
+            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         const CheckReport report = MakeCheckReport(matrixFile_, analysis::CheckMatrix(pair));
         if (json_) {
             WriteJson(context.out, ToJson(report));
@@ -28,6 +29,8 @@ public:
         }
         return kExitSuccess;
     }
+
+    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
 
 private:
     std::string matrixFile_;

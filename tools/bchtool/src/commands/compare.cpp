@@ -39,7 +39,7 @@ public:
         CLI::App& sub = subcommand();
         sub.add_option("MATRIX", matrixFile_, "Matrix file")->required();
         sub.add_flag("--json", json_, "Print the comparison as JSON");
-        sub.add_option(
+        mapOption_ = sub.add_option(
             "--map", mapFile_,
             "Also draw the 32x32 agreement map of single and double errors to this PNG file");
         sub.add_flag("--brute-force", bruteForce_,
@@ -53,7 +53,8 @@ public:
     int Run(const CommandContext& context) override {
         Comparison comparison;
         comparison.matrixName = matrixFile_;
-        const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
+        const analysis::DecoderPair pair =
+            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         comparison.exact = analysis::CountAgreementExactly(pair);
         comparison.survey = analysis::SurveyErrorPatterns(pair);
         if (bruteForce_) {
@@ -71,11 +72,11 @@ public:
             WriteText(context.out, report);
         }
         // The report stands on its own; a map that cannot be written is reported after it.
-        if (!mapFile_.empty()) {
+        if (mapOption_->count() > 0) {
             const DrawingFunctions& drawing =
                 context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
             WriteAgreementMap(drawing, mapFile_, analysis::OutcomeGridOf(comparison.survey),
-                              matrixFile_);
+                              matrixFile_, context.output);
         }
         if (!comparison.bruteForceMatchesExact()) {
             context.err << "bchtool: the brute force and the exact count differ; this is a "
@@ -85,10 +86,17 @@ public:
         return comparison.allUpToTwoAgree() ? kExitSuccess : kExitDisagree;
     }
 
+    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+        if (mapOption_->count() == 0) return {};
+        return {{mapFile_, "agreement map"}};
+    }
+
 private:
     std::string matrixFile_;
     bool json_ = false;
     std::string mapFile_;
+    CLI::Option* mapOption_ = nullptr;
     bool bruteForce_ = false;
     unsigned threads_ = std::max(1u, std::thread::hardware_concurrency());
 };

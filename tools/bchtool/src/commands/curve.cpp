@@ -87,14 +87,16 @@ public:
                        "With --p FROM TO: this many points per decade, logarithmically spaced");
         sub.add_flag("--csv", csv_, "Print CSV (every rate at full precision) instead of a table");
         sub.add_flag("--json", json_, "Print the rates as JSON");
-        sub.add_option("--plot", plotFile_,
-                       "Also draw the frame and bit error rates on logarithmic axes to this PNG "
-                       "file");
+        plotOption_ = sub.add_option(
+            "--plot", plotFile_,
+            "Also draw the frame and bit error rates on logarithmic axes to this PNG "
+            "file");
     }
 
     int Run(const CommandContext& context) override {
         const std::vector<Point> points = Points();
-        const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
+        const analysis::DecoderPair pair =
+            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
         std::vector<analysis::ChannelRates> rates;
         rates.reserve(points.size());
@@ -104,10 +106,10 @@ public:
         }
 
         // The plot first: a plot that cannot be written refuses the whole command.
-        if (!plotFile_.empty()) {
+        if (plotOption_->count() > 0) {
             const DrawingFunctions& drawing =
                 context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
-            WritePlot(drawing, points, rates);
+            WritePlot(context, drawing, points, rates);
         }
         if (json_) {
             WriteJson(context.out, Json(points, rates));
@@ -117,6 +119,12 @@ public:
             WriteTable(context.out, points, rates);
         }
         return kExitSuccess;
+    }
+
+    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+        if (plotOption_->count() == 0) return {};
+        return {{plotFile_, "error-rate plot"}};
     }
 
 private:
@@ -241,9 +249,9 @@ private:
                 {"points", list}};
     }
 
-    void WritePlot(const DrawingFunctions& drawing, const std::vector<Point>& points,
+    void WritePlot(const CommandContext& context, const DrawingFunctions& drawing,
+                   const std::vector<Point>& points,
                    const std::vector<analysis::ChannelRates>& rates) const {
-        matrixdecoder::RequireFileName(plotFile_, "error-rate plot");
         CurvePlot plot;
         plot.title =
             (onEbN0() ? "BPSK, hard decisions: " : "Binary symmetric channel: ") + matrixFile_;
@@ -275,9 +283,7 @@ private:
         } catch (const std::runtime_error& e) {
             throw matrixdecoder::IoError(plotFile_, e.what());
         }
-        matrixdecoder::OutputOptions options;
-        options.purpose = "error-rate plot";
-        matrixdecoder::ReplaceFile(plotFile_, png, options);
+        WriteFiles(context, {{plotFile_, png, "error-rate plot"}});
     }
 
     std::string matrixFile_;
@@ -287,6 +293,7 @@ private:
     bool csv_ = false;
     bool json_ = false;
     std::string plotFile_;
+    CLI::Option* plotOption_ = nullptr;
 };
 
 }  // namespace

@@ -25,17 +25,21 @@ public:
             "statements (write them with: bchtool rom MATRIX PREFIX.mem --format mem --split)");
     }
 
-    int Run(const CommandContext&) override {
-        const matrixdecoder::ParityMatrix matrix = LoadMatrix(matrixFile_);
+    int Run(const CommandContext& context) override {
+        const matrixdecoder::ParityMatrix matrix = LoadMatrix(context, matrixFile_);
         hardware::VerilogDecoderOptions module;
         module.matrixFileName = matrixFile_;
         module.readmemhPrefix = readmemhPrefix_;
-        matrixdecoder::OutputOptions output;
-        output.purpose = "Verilog file";
-        output.mustNotReplace.push_back({matrixFile_, "matrix file it is built from"});
-        matrixdecoder::ReplaceFile(outFile_, hardware::VerilogDecoderText(matrix, module), output);
+        const std::string text = hardware::VerilogDecoderText(matrix, module);
+        WriteFiles(context, {{outFile_, text, "Verilog file"}});
         return kExitSuccess;
     }
+
+    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+        return {{outFile_, "Verilog file"}};
+    }
+    bool PrintsReport() const override { return false; }
 
 private:
     std::string matrixFile_, outFile_, readmemhPrefix_;

@@ -20,15 +20,19 @@ public:
             ->required();
     }
 
-    int Run(const CommandContext&) override {
-        const matrixdecoder::ParityMatrix matrix = LoadMatrix(matrixFile_);
+    int Run(const CommandContext& context) override {
+        const matrixdecoder::ParityMatrix matrix = LoadMatrix(context, matrixFile_);
         matrixdecoder::DecoderRom rom;
         matrixdecoder::BuildDecoderRom(matrix, rom);
-        matrixdecoder::OutputOptions output;
-        output.mustNotReplace.push_back({matrixFile_, "matrix file it is built from"});
-        matrixdecoder::WriteRomListing(listingFile_, rom, output);
+        matrixdecoder::WriteRomListing(listingFile_, rom, context.output);
         return kExitSuccess;
     }
+
+    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+        return {{listingFile_, "ROM listing file"}};
+    }
+    bool PrintsReport() const override { return false; }
 
 private:
     std::string matrixFile_, listingFile_;

@@ -43,19 +43,37 @@ public:
         }
 
         matrixdecoder::DecoderRom rom;
-        matrixdecoder::BuildDecoderRom(LoadMatrix(matrixFile_), rom);
-        matrixdecoder::OutputOptions output;
-        output.purpose = "ROM file";
-        output.mustNotReplace.push_back({matrixFile_, "matrix file it is built from"});
-        for (const hardware::RomFile& file : hardware::RomFiles(rom, format)) {
-            const std::string name = hardware::RomFileName(outFile_, file.suffix);
-            matrixdecoder::ReplaceFile(name, file.contents, output);
-            context.out << name << "\n";
+        matrixdecoder::BuildDecoderRom(LoadMatrix(context, matrixFile_), rom);
+        const std::vector<hardware::RomFile> files = hardware::RomFiles(rom, format);
+        std::vector<matrixdecoder::OutputContents> outputs;
+        for (const hardware::RomFile& file : files) {
+            outputs.push_back({FileName(file.suffix), file.contents, "ROM file"});
+        }
+        // A split pair is one result: both files are written, or neither changes.
+        WriteFiles(context, outputs);
+        for (const matrixdecoder::OutputContents& output : outputs) {
+            context.out << output.fileName << "\n";
         }
         return kExitSuccess;
     }
 
+    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+        if (!split_) return {{outFile_, "ROM file"}};
+        if (matrixdecoder::InheritedDescriptorOf(outFile_) >= 0) {
+            throw UsageError("--split writes two files; " + outFile_ +
+                             " is a standard stream, which can take only one");
+        }
+        return {{FileName("_a"), "ROM file"}, {FileName("_b"), "ROM file"}};
+    }
+    bool PrintsReport() const override { return false; }
+
 private:
+    // A split table's file: OUT with the suffix before its extension; a standard stream as it is.
+    std::string FileName(const std::string& suffix) const {
+        return suffix.empty() ? outFile_ : hardware::RomFileName(outFile_, suffix);
+    }
+
     std::string matrixFile_, outFile_, format_;
     std::string layout_{hardware::NameOf(hardware::RomLayout::kTwoTables)};
     bool split_ = false;

@@ -77,7 +77,8 @@ public:
 
     int Run(const CommandContext& context) override {
         analysis::SimulationSettings settings = Settings();
-        const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
+        const analysis::DecoderPair pair =
+            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         const double p = settings.noise.gaussianSamples ? analysis::CrossoverOfEbN0(*ebN0_)
                                                         : settings.noise.crossover;
         const analysis::ChannelRates exact =
@@ -94,6 +95,8 @@ public:
         }
         return kExitSuccess;
     }
+
+    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
 
 private:
     struct DecoderLine {

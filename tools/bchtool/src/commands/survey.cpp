@@ -89,7 +89,8 @@ public:
     }
 
     int Run(const CommandContext& context) override {
-        const analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(matrixFile_));
+        const analysis::DecoderPair pair =
+            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
         if (json_) {
             WriteJson(context.out, Json(survey));
@@ -98,6 +99,8 @@ public:
         }
         return kExitSuccess;
     }
+
+    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
 
 private:
     void WriteText(std::ostream& out, const analysis::WeightSurvey& survey) const {
