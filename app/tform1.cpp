@@ -296,7 +296,9 @@ void TForm1::EInputChange(QLineEdit* field) {
         QLineEdit* partner = hexFields_[i];
 
         if (!IsBinaryText(t)) {
-            SetFieldText(field, state_.SavedBinText[i]);
+            // The refusal puts back the last accepted text as leaving the field does, so the
+            // twin keeps its length: a short twin stays short and an empty one stays empty.
+            SetBinaryKeepingTwinLength(i, state_.SavedBinText[i]);
             return;
         }
         state_.SavedBinText[i] = t.left(kBinDigits);

@@ -15,8 +15,9 @@
 // field's change handler (QLineEdit::textChanged fires synchronously inside setText, and only
 // when the text differs), so a pair's updates ping-pong until a text comes back unchanged.
 // A binary field's new text gives its hexadecimal twin all eight digits of the new block, except
-// in an exchange that the twin itself started (typing in the hexadecimal field) or that a field's
-// exit started: those keep the twin's length, so that hexadecimal editing works digit by digit.
+// in an exchange that the twin itself started (typing in the hexadecimal field), or that a field's
+// exit or a refused character started by putting back the last accepted text: those keep the
+// twin's length, so that hexadecimal editing works digit by digit.
 // A field's exit handler runs when the keyboard focus moves from it to another control of this
 // window; switching to another application or opening a popup is not an exit.
 //

@@ -20,60 +20,6 @@ namespace {
 // is never "FileName".
 constexpr std::string_view kSectionMarker = "\x01=\n";
 
-struct Entry {
-    const char* section;
-    std::string* value;
-    NameState* state;
-    bool sectionSeen = false;
-    bool keyFound = false;
-};
-
-struct Entries {
-    Entry rom;
-    Entry matrix;
-};
-
-// Profile files conventionally quote a value to show where it begins and ends; the quotes are
-// not part of the name.
-std::string Unquote(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-    }
-    return std::string(value);
-}
-
-// inih calls this for every name=value line. The first occurrence of a key in a section wins,
-// as with the classic profile-file reader.
-int TakeFileName(void* user, const char* section, const char* name, const char* value) {
-    auto* entries = static_cast<Entries*>(user);
-    for (Entry* entry : {&entries->rom, &entries->matrix}) {
-        if (strcasecmp(section, entry->section) != 0) continue;
-        entry->sectionSeen = true;
-        if (!entry->keyFound && strcasecmp(name, "FileName") == 0) {
-            *entry->value = Unquote(value);
-            entry->keyFound = true;
-        }
-    }
-    return 1;
-}
-
-// Debian's libinih exposes its parser options as process-wide variables; nothing else in the
-// bench uses inih, so they are set once. A file name is a value to be taken as written: a ";"
-// inside it is not a comment, an indented next line is not part of it, and a long path is not
-// split at the default 200-character line buffer (the line buffer may grow to the longest line
-// a settings file within the size bound can hold, plus inih's three bytes).
-void ConfigureIniParser() {
-    static const bool configured = [] {
-        ini_allow_inline_comments = false;
-        ini_allow_multiline = false;
-        ini_use_stack = false;
-        ini_allow_realloc = true;
-        ini_max_line = static_cast<int>(kMaxSettingsBytes + 3);
-        return true;
-    }();
-    (void)configured;
-}
-
 // The text as inih reads it, served line by line in the manner of fgets: each line (ended by
 // CR, CR LF, LF or the end of the text) ends in LF and is followed by the section marker. A
 // line longer than inih's buffer comes in pieces, the last with the LF, as fgets gives it.
@@ -86,13 +32,28 @@ public:
         return static_cast<MarkedLines*>(stream)->read(buffer, static_cast<std::size_t>(size));
     }
 
+    // Whether the text's line served most recently (marker lines aside) is a key line. inih
+    // ends a name at the first "=" or ":", a settings file only at an "=": a line on which a
+    // colon comes first, or which has no "=" at all, holds no key, whatever name inih reports
+    // for it. inih parses a line once it has all of it, and calls the handler before it asks
+    // for the next.
+    bool LineIsKeyLine() const { return keyLine_; }
+
 private:
+    // `rest` starts at the beginning of a line and runs to the end of the text.
+    static bool HasKeyDelimiter(std::string_view rest) {
+        const std::string_view line = rest.substr(0, rest.find_first_of("\r\n"));
+        const std::size_t delimiter = line.find_first_of("=:");
+        return delimiter != std::string_view::npos && line[delimiter] == '=';
+    }
+
     char* read(char* buffer, std::size_t size) {
         if (size < 2) return nullptr;
         const std::size_t room = size - 1;  // one byte for the terminating NUL
         std::size_t filled = 0;
         if (marker_.empty()) {
             if (!lineOpen_ && next_ == end_) return nullptr;
+            if (!lineOpen_) keyLine_ = HasKeyDelimiter(std::string_view(next_, end_ - next_));
             lineOpen_ = true;
             while (filled < room && next_ != end_ && *next_ != '\r' && *next_ != '\n') {
                 buffer[filled++] = *next_++;
@@ -119,8 +80,65 @@ private:
     const char* next_;
     const char* end_;
     bool lineOpen_ = false;    // a line has been served in part, its LF not yet
+    bool keyLine_ = false;     // see LineIsKeyLine
     std::string_view marker_;  // what remains to be served of the marker line after a line
 };
+
+struct Entry {
+    const char* section;
+    std::string* value;
+    NameState* state;
+    bool sectionSeen = false;
+    bool keyFound = false;
+};
+
+struct Entries {
+    Entry rom;
+    Entry matrix;
+    const MarkedLines* lines;
+};
+
+// Profile files conventionally quote a value to show where it begins and ends; the quotes are
+// not part of the name.
+std::string Unquote(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+}
+
+// inih calls this for every name=value line. The first occurrence of a key in a section wins,
+// as with the classic profile-file reader.
+int TakeFileName(void* user, const char* section, const char* name, const char* value) {
+    auto* entries = static_cast<Entries*>(user);
+    for (Entry* entry : {&entries->rom, &entries->matrix}) {
+        if (strcasecmp(section, entry->section) != 0) continue;
+        entry->sectionSeen = true;
+        if (!entry->keyFound && strcasecmp(name, "FileName") == 0 &&
+            entries->lines->LineIsKeyLine()) {
+            *entry->value = Unquote(value);
+            entry->keyFound = true;
+        }
+    }
+    return 1;
+}
+
+// Debian's libinih exposes its parser options as process-wide variables; nothing else in the
+// bench uses inih, so they are set once. A file name is a value to be taken as written: a ";"
+// inside it is not a comment, an indented next line is not part of it, and a long path is not
+// split at the default 200-character line buffer (the line buffer may grow to the longest line
+// a settings file within the size bound can hold, plus inih's three bytes).
+void ConfigureIniParser() {
+    static const bool configured = [] {
+        ini_allow_inline_comments = false;
+        ini_allow_multiline = false;
+        ini_use_stack = false;
+        ini_allow_realloc = true;
+        ini_max_line = static_cast<int>(kMaxSettingsBytes + 3);
+        return true;
+    }();
+    (void)configured;
+}
 
 BenchSettings WithFileState(std::filesystem::path settingsFile, NameState state,
                             std::string fileError = {}) {
@@ -201,14 +219,14 @@ BenchSettings ParseSettings(std::string_view text, std::filesystem::path setting
     }
     BenchSettings settings;
     settings.settingsFile = std::move(settingsFile);
-    Entries entries{{"Write", &settings.RomFileName, &settings.romState},
-                    {"Read", &settings.MatrixFileName, &settings.matrixState}};
-
     // inih takes each line as a C string, so a NUL byte ends the text.
     text = text.substr(0, text.find('\0'));
     ConfigureIniParser();
     // Lines inih cannot parse are passed over; only running out of memory stops it.
     MarkedLines lines(text);
+    Entries entries{{"Write", &settings.RomFileName, &settings.romState},
+                    {"Read", &settings.MatrixFileName, &settings.matrixState},
+                    &lines};
     if (ini_parse_stream(MarkedLines::Read, &lines, TakeFileName, &entries) == -2) {
         return WithFileState(std::move(settings.settingsFile), NameState::FileUnreadable,
                              ErrorText(ENOMEM));

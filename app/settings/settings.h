@@ -11,11 +11,12 @@
 // the empty name is used (NoFileNameMessage) says which settings file was read and what was
 // wrong with it. Qt-free; links only libinih.
 //
-// The rules: section and key names are compared without regard to case; the first FileName in
-// a section wins; a value is taken whole, as written after "=" with surrounding blanks removed
-// (no length cut, no inline comments), and a value that both starts and ends with a double quote
-// has those two quotes removed. Lines end at CR, CR LF or LF; a NUL byte ends the text. Relative
-// names are later resolved against the current directory.
+// The rules: section and key names are compared without regard to case; a key line has an "=",
+// and its key is all before the first one (a line such as "FileName: rom.asm" holds no key);
+// the first FileName in a section wins; a value is taken whole, as written after "=" with
+// surrounding blanks removed (no length cut, no inline comments), and a value that both starts
+// and ends with a double quote has those two quotes removed. Lines end at CR, CR LF or LF; a NUL
+// byte ends the text. Relative names are later resolved against the current directory.
 //
 // The file must be a regular file of at most kMaxSettingsBytes: it is opened without blocking
 // (a FIFO or a device never holds up the start) and never read beyond that bound plus one byte.

@@ -47,6 +47,8 @@ private slots:
     void leavingWithoutTypingKeepsEveryText();
     void buttonResultsReachTheHexTwins();
     void aShortenedTwinGrowsBackWhenItsBinaryFieldChanges();
+    void aRefusalKeepsTheTwinAsItWas_data();
+    void aRefusalKeepsTheTwinAsItWas();
 };
 
 void TestMirroring::typing_data() {
@@ -209,6 +211,63 @@ void TestMirroring::aShortenedTwinGrowsBackWhenItsBinaryFieldChanges() {
     Type(input, QString(32, u'1'));
     QCOMPARE(input->text(), QString(32, u'1'));
     QCOMPARE(hexInput->text(), QStringLiteral("FFFFFFFF"));
+}
+
+void TestMirroring::aRefusalKeepsTheTwinAsItWas_data() {
+    QTest::addColumn<bool>("loaded");      // the start-up read its matrix file
+    QTest::addColumn<QString>("hexKeys");  // typed over all of EHexInput, which is then left
+    QTest::addColumn<QString>("refused");  // then typed at the end of EInput
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("hexInput");
+
+    QTest::newRow("a twin of seven digits") << true << "8000000"
+                                            << "2"
+                                            << "1" + QString(27, u'0') << "8000000";
+    QTest::newRow("a twin of one digit") << true << "A"
+                                         << "x"
+                                         << "1010"
+                                         << "A";
+    // The saved texts are still empty: leaving EInput beside its emptied twin empties it too.
+    QTest::newRow("an emptied pair after a failed start") << false << "\b"
+                                                          << "2"
+                                                          << ""
+                                                          << "";
+}
+
+// A refused character in a binary field puts back its last accepted text the way leaving the
+// field does: the twin keeps its length, so a twin shortened by hexadecimal editing stays short
+// and an empty one stays empty.
+void TestMirroring::aRefusalKeepsTheTwinAsItWas() {
+    QFETCH(bool, loaded);
+    QFETCH(QString, hexKeys);
+    QFETCH(QString, refused);
+    QFETCH(QString, input);
+    QFETCH(QString, hexInput);
+    ErrorBoxRecorder errors;
+    Bench bench(Settings("rom.asm", loaded ? "matrix.txt" : "missing.txt"));
+    QVERIFY(bench.Start());
+    QCOMPARE(errors.messages.size(), loaded ? 0 : 1);
+    QLineEdit* binField = bench.Field("EInput");
+    QLineEdit* hexField = bench.Field("EHexInput");
+
+    hexField->setFocus();
+    hexField->selectAll();
+    Type(hexField, hexKeys);
+    QTest::keyClick(hexField, Qt::Key_Tab);
+    binField->setFocus();
+    QTest::keyClick(binField, Qt::Key_Tab);
+    QCOMPARE(binField->text(), input);
+    QCOMPARE(hexField->text(), hexInput);
+
+    binField->setFocus();
+    binField->end(false);
+    Type(binField, refused);
+    QCOMPARE(binField->text(), input);
+    QCOMPARE(hexField->text(), hexInput);
+    QTest::keyClick(binField, Qt::Key_Tab);
+    QCOMPARE(binField->text(), input);
+    QCOMPARE(hexField->text(), hexInput);
+    QCOMPARE(errors.messages.size(), loaded ? 0 : 1);
 }
 
 BENCH_TEST_MAIN(TestMirroring)
