@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libinih-dev libcli11-dev fonts-dejavu-core
-  nlohmann-json3-dev
+  nlohmann-json3-dev python3
   libhwy-dev
   srecord iverilog ghdl verilator yosys
   "$@"

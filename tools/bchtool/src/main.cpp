@@ -72,5 +72,6 @@ int main(int argc, char** argv) {
     options.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
     DescriptorOutput standardOutput(STDOUT_FILENO);
     std::ostream out(&standardOutput);
+    std::cerr.tie(&out);  // a message comes after the report lines printed before it
     return bchtool::RunBchtool(argc, argv, out, std::cerr, options);
 }
