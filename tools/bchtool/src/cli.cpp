@@ -77,12 +77,21 @@ int RunChecked(Command& command, std::ostream& out, std::ostream& err, const Run
     std::ostringstream reportText;
     std::ostream& report = reportToFile ? reportText : fileOnStandardOutput ? err : out;
     const CommandContext context{report, err, options, output};
-    const int status = command.Run(context);
-    if (reportToFile) {
+    const auto writeReport = [&] {
+        if (!reportToFile) return;
         matrixdecoder::OutputOptions reportOutput = output;
         reportOutput.purpose = "report";
         matrixdecoder::ReplaceFile(command.reportFile(), reportText.str(), reportOutput);
+    };
+    int status = kExitSuccess;
+    try {
+        status = command.Run(context);
+    } catch (const matrixdecoder::IoError&) {
+        // A picture that cannot be written comes after the report, which stands on its own.
+        if (!reportText.str().empty()) writeReport();
+        throw;
     }
+    writeReport();
     return status;
 }
 
