@@ -84,6 +84,13 @@ TEST_F(CompareMap, DrawsTheMapAndReportsAMapThatCannotBeWritten) {
     EXPECT_NE(unwritable.err.find("no/dir/map.png"), std::string::npos) << unwritable.err;
     EXPECT_NE(unwritable.err.find("No such file or directory"), std::string::npos)
         << unwritable.err;
+
+    // Sent to a file with -o, the report is written all the same.
+    const Invocation toFile =
+        Bchtool({"compare", Path("ref.txt"), "--map", Path("no/dir/map.png"), "-o", Path("r.txt")});
+    EXPECT_EQ(toFile.status, 2);
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(Read(Path("r.txt")), unwritable.out);
 }
 
 }  // namespace
