@@ -19,6 +19,7 @@
 #endif
 
 #include "analysis/channel.h"
+#include "analysis/processors.h"
 #include "analysis/weight_survey.h"
 #include "blockcode/batch_decode.h"
 
@@ -352,10 +353,9 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
                           const SimulationProgressSink& progress) {
     const ChannelChain chain(pair);
     const std::uint64_t budget = settings.frameBudget;
-    const std::uint64_t chunks = (budget + kChunkFrames - 1) / kChunkFrames;
-    const unsigned threads = settings.threads != 0
-                                 ? settings.threads
-                                 : std::max(1u, std::thread::hardware_concurrency());
+    // Rounded up without adding to the budget first, which would wrap for the largest budgets.
+    const std::uint64_t chunks = budget / kChunkFrames + (budget % kChunkFrames != 0 ? 1 : 0);
+    const unsigned threads = settings.threads != 0 ? settings.threads : AvailableProcessors();
 
     std::mutex mutex;
     std::condition_variable changed;

@@ -4,8 +4,10 @@
 #include "analysis/simulation.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "analysis/channel.h"
+#include "analysis/processors.h"
 #include "test_matrices.h"
 
 namespace analysis {
@@ -100,6 +102,37 @@ TEST(Simulate, ABudgetThatIsNoWholeNumberOfChunksIsRunExactly) {
     EXPECT_EQ(result.tally.frames, settings.frameBudget);
     EXPECT_FALSE(result.reachedErrorTarget);
     EXPECT_EQ(lastFrames, settings.frameBudget);
+
+    // The largest budget: its chunks are counted without wrapping to none.
+    settings.noise.crossover = 0.5;
+    settings.frameErrorTarget = 1;
+    settings.frameBudget = UINT64_MAX;
+    settings.threads = 1;
+    const SimulationResult largest = Simulate(pair, settings);
+    EXPECT_EQ(largest.tally.frames, kChunkFrames);
+    EXPECT_TRUE(largest.reachedErrorTarget);
+}
+
+// Left open, the threads are as many as the CPUs the process may run on, not the machine's.
+TEST(Simulate, ThreadsLeftOpenFollowTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(AvailableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    SimulationSettings settings;
+    settings.noise.crossover = 0.01;
+    settings.frameBudget = 1000;
+    const unsigned confined = AvailableProcessors();
+    const unsigned threads =
+        Simulate(MakeDecoderPair(testmatrices::ReferenceMatrix()), settings).threads;
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(confined, 1u);
+    EXPECT_EQ(threads, 1u);
 }
 
 TEST(RateIntervals, WilsonAndTheBitErrorDesignEffect) {

@@ -108,14 +108,14 @@ std::string CaseTable(const std::string& name,
     return text;
 }
 
+// The prefix as it stands: ReadmemhPrefixProblem has passed it.
 std::string ReadmemhTables(const std::string& prefix) {
-    const std::string plain = PlainText(prefix);
     std::string text;
     text += "    reg [7:0] dec_rom_a [0:2047];\n";
     text += "    reg [7:0] dec_rom_b [0:2047];\n";
     text += "    initial begin\n";
-    text += "        $readmemh(\"" + plain + "_a.mem\", dec_rom_a);\n";
-    text += "        $readmemh(\"" + plain + "_b.mem\", dec_rom_b);\n";
+    text += "        $readmemh(\"" + prefix + "_a.mem\", dec_rom_a);\n";
+    text += "        $readmemh(\"" + prefix + "_b.mem\", dec_rom_b);\n";
     text += "    end\n";
     text += "    wire [7:0] DecROM_A = dec_rom_a[syndrome];\n";
     text += "    wire [7:0] DecROM_B = dec_rom_b[syndrome];\n";
@@ -124,7 +124,33 @@ std::string ReadmemhTables(const std::string& prefix) {
 
 }  // namespace
 
+std::string ReadmemhPrefixProblem(std::string_view prefix) {
+    if (prefix.empty()) return "the prefix is empty: it would name the files _a.mem and _b.mem";
+    for (const char c : prefix) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::string what;
+        if (c == '"') {
+            what = "a double quote";
+        } else if (c == '\\') {
+            what = "a backslash";
+        } else if (c == '\n' || c == '\r') {
+            what = "a line break";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            what = "the control character 0x" + Hex(byte, 2);
+        } else {
+            continue;
+        }
+        return "the prefix holds " + what +
+               ", which the file names in the module's $readmemh strings cannot carry";
+    }
+    return "";
+}
+
 std::string VerilogDecoderText(const ParityMatrix& matrix, const VerilogDecoderOptions& options) {
+    if (options.readmemhPrefix) {
+        const std::string problem = ReadmemhPrefixProblem(*options.readmemhPrefix);
+        if (!problem.empty()) throw VerilogDecoderError(problem);
+    }
     DecoderRom rom;
     matrixdecoder::BuildDecoderRom(matrix, rom);
 
@@ -141,11 +167,11 @@ std::string VerilogDecoderText(const ParityMatrix& matrix, const VerilogDecoderO
     text += "    assign nonzero = |syndrome;\n\n";
     // The entries are stored whole; the position fields read bits 4..0 only.
     text += "    /* verilator lint_off UNUSEDSIGNAL */\n";
-    if (options.readmemhPrefix.empty()) {
+    if (options.readmemhPrefix) {
+        text += ReadmemhTables(*options.readmemhPrefix);
+    } else {
         text += CaseTable("DecROM_A", rom.decRomA);
         text += CaseTable("DecROM_B", rom.decRomB);
-    } else {
-        text += ReadmemhTables(options.readmemhPrefix);
     }
     text += "    /* verilator lint_on UNUSEDSIGNAL */\n";
     text += "\n";

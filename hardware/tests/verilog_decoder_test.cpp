@@ -3,6 +3,7 @@
 // broken ones. Yosys confirms that the module synthesises to logic.
 #include "hardware/verilog_decoder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,7 +181,8 @@ TEST_P(VerilogDecoderOnMatrix, CaseTablesEqualTheCppDecoderUnderTestInIcarusVeri
     if (!HaveTool("iverilog") || !HaveTool("vvp")) GTEST_SKIP() << "Icarus Verilog not installed";
     const std::vector<CodeBits> blocks = ReceivedBlocks();
     const ParityMatrix& matrix = Tested().matrix;
-    const std::string text = VerilogDecoderText(matrix, {"m.txt", "decoder_under_test", ""});
+    const std::string text =
+        VerilogDecoderText(matrix, {"m.txt", "decoder_under_test", std::nullopt});
     EXPECT_EQ(Simulate(matrix, text, blocks),
               "checked " + std::to_string(blocks.size()) + " failed 0\n");
 }
@@ -212,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Matrices, VerilogDecoderOnMatrix,
                          });
 
 TEST(VerilogDecoderText, TopCommentNamesTheMatrixAndTheRowsAsRead) {
-    const std::string text =
-        VerilogDecoderText(testmatrices::ReferenceMatrix(), {"data/matrix\"x\n.txt", "dec", ""});
+    const std::string text = VerilogDecoderText(testmatrices::ReferenceMatrix(),
+                                                {"data/matrix\"x\n.txt", "dec", std::nullopt});
     // A name that would end the comment line or a string comes out as plain text.
     EXPECT_NE(text.find("// file \"data/matrix?x?.txt\".\n"), std::string::npos) << text;
     EXPECT_NE(text.find("//   row  1 (syndrome[10]): "), std::string::npos);
@@ -221,10 +223,31 @@ TEST(VerilogDecoderText, TopCommentNamesTheMatrixAndTheRowsAsRead) {
     EXPECT_NE(text.find("input  wire [32:1] received"), std::string::npos);
 }
 
+// The prefix goes into Verilog strings as it stands, so what a string cannot carry is refused,
+// never altered into the names of files that do not exist.
+TEST(VerilogDecoderText, RefusesAPrefixTheReadmemhStringsCannotCarry) {
+    const struct {
+        std::string prefix;
+        std::string reason;
+    } cases[] = {{"", "the prefix is empty"}, {"rom\"x", "a double quote"},
+                 {"dir\\rom", "a backslash"}, {"rom\n", "a line break"},
+                 {"rom\r", "a line break"},   {"rom\tx", "the control character 0x09"}};
+    for (const auto& c : cases) {
+        EXPECT_THAT(ReadmemhPrefixProblem(c.prefix), ::testing::HasSubstr(c.reason));
+        EXPECT_THROW(
+            VerilogDecoderText(testmatrices::ReferenceMatrix(), {"m.txt", "dec", c.prefix}),
+            VerilogDecoderError)
+            << c.reason;
+    }
+    const std::string text =
+        VerilogDecoderText(testmatrices::ReferenceMatrix(), {"m.txt", "dec", "out dir/r\xC3\xB6m"});
+    EXPECT_NE(text.find("$readmemh(\"out dir/r\xC3\xB6m_b.mem\", dec_rom_b);"), std::string::npos);
+}
+
 TEST_F(VerilogDecoder, SynthesisesToLogicInYosys) {
     if (!HaveTool("yosys")) GTEST_SKIP() << "Yosys not installed";
-    Write("dec.v",
-          VerilogDecoderText(testmatrices::ReferenceMatrix(), {"m.txt", "decoder_under_test", ""}));
+    Write("dec.v", VerilogDecoderText(testmatrices::ReferenceMatrix(),
+                                      {"m.txt", "decoder_under_test", std::nullopt}));
     // check -assert fails on latches, undriven or multiply driven nets.
     const auto run = RunInDirectory(
         dir_,

@@ -40,8 +40,15 @@ std::size_t FindLineEnd(std::string_view chunk, std::size_t from) {
 // which closes an unterminated last line and refuses a file that ended too early.
 class MatrixParser {
 public:
-    MatrixParser(const std::string& fileName, ParityMatrix& matrix)
-        : fileName_(fileName), matrix_(matrix) {}
+    // emptyLinesBefore: the state after that many line feeds, past the first line's checks.
+    MatrixParser(const std::string& fileName, ParityMatrix& matrix,
+                 std::uint64_t emptyLinesBefore = 0)
+        : fileName_(fileName), matrix_(matrix), lineNumber_(emptyLinesBefore) {
+        if (emptyLinesBefore != 0) {
+            headDone_ = true;
+            mayBeUtf16_ = false;
+        }
+    }
 
     // Returns false once nothing more is to be read: all 11 rows, or a 0x1A byte.
     bool Feed(std::string_view chunk) {
@@ -177,23 +184,26 @@ private:
     LineKind kind_ = LineKind::Empty;
     int digits_ = 0;
     int rowsFilled_ = 0;
-    int lineNumber_ = 0;   // lines ended so far
-    int endMarkLine_ = 0;  // the line holding the 0x1A byte, 0 while none was met
+    // A file may hold any number of comment or empty lines before its data, so the counters of
+    // lines and bytes are not bounded by the matrix.
+    std::uint64_t lineNumber_ = 0;   // lines ended so far
+    std::uint64_t endMarkLine_ = 0;  // the line holding the 0x1A byte, 0 while none was met
     bool afterCarriageReturn_ = false;
     bool done_ = false;
     std::array<char, 3> head_{};
     int headSize_ = 0;
     bool headDone_ = false;
     bool mayBeUtf16_ = true;  // while in the first line and it may still be UTF-16
-    std::size_t firstLineBytes_ = 0;
+    std::uint64_t firstLineBytes_ = 0;
     std::array<bool, 2> nulAt_{};    // [byte index parity]: a NUL seen in line 1
     std::array<bool, 2> otherAt_{};  // any other byte seen in line 1
 };
 
 // Runs the parser over the chunks that next() hands out; an empty chunk ends the input.
 template <typename NextChunk>
-void ParseChunks(const std::string& fileName, ParityMatrix& matrix, NextChunk next) {
-    MatrixParser parser(fileName, matrix);
+void ParseChunks(const std::string& fileName, ParityMatrix& matrix, NextChunk next,
+                 std::uint64_t emptyLinesBefore = 0) {
+    MatrixParser parser(fileName, matrix, emptyLinesBefore);
     for (std::string_view chunk = next(); !chunk.empty() && parser.Feed(chunk); chunk = next()) {
     }
     parser.Finish();
@@ -296,6 +306,12 @@ void ReadParityMatrix(std::string_view bytes, const std::string& fileName, Parit
         bytes.remove_prefix(chunk.size());
         return chunk;
     });
+}
+
+void ReadParityMatrixChunks(const std::function<std::string_view()>& next,
+                            const std::string& fileName, ParityMatrix& matrix,
+                            std::uint64_t emptyLinesBefore) {
+    ParseChunks(fileName, matrix, next, emptyLinesBefore);
 }
 
 void ComputeSyndrome(const ParityMatrix& matrix, const CodeBits& bits, SyndromeBits& syndrome) {

@@ -283,6 +283,56 @@ TEST_F(MatrixFileTest, TheMemoryReaderReadsLikeTheFileAcrossChunkBoundaries) {
     EXPECT_EQ(matrix, ReferenceMatrix());
 }
 
+// The bytes handed out in pieces of `piece` bytes after `emptyLinesBefore` line feeds; the
+// IoError's message, or "" when the matrix reads.
+std::string ReadInPieces(const std::string& bytes, std::size_t piece,
+                         std::uint64_t emptyLinesBefore, ParityMatrix& matrix) {
+    std::size_t at = 0;
+    try {
+        ReadParityMatrixChunks(
+            [&] {
+                const std::string_view chunk = std::string_view(bytes).substr(at, piece);
+                at += chunk.size();
+                return chunk;
+            },
+            "m.txt", matrix, emptyLinesBefore);
+    } catch (const IoError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Comment and empty lines may come in any number, so a line number can pass 2^31 and 2^32; a
+// file that long would take gigabytes, so the reader starts as if that many line feeds came
+// first. A few of them read the same counted in as written out.
+TEST(MatrixReaderInPieces, CountsLinesPastTwoToThe32) {
+    ParityMatrix matrix;
+    EXPECT_EQ(ReadInPieces(ReferenceMatrixFile(), 1, 0, matrix), "");
+    EXPECT_EQ(matrix, ReferenceMatrix());
+    ParityMatrix afterLines;
+    EXPECT_EQ(ReadInPieces(ReferenceMatrixFile(), 7, 5, afterLines), "");
+    EXPECT_EQ(afterLines, ReferenceMatrix());
+
+    constexpr std::uint64_t k2To31 = std::uint64_t{1} << 31, k2To32 = std::uint64_t{1} << 32;
+    const struct {
+        std::string bytes;
+        std::uint64_t emptyLinesBefore;
+        std::string message;
+    } cases[] = {
+        {"\n\n\n0101\n", 0, "line 4 has 4 binary digits"},
+        {"0101\n", 3, "line 4 has 4 binary digits"},
+        {"\n0101\n", k2To31, "line 2147483650 has 4 binary digits"},
+        {"0101\n", k2To32 - 1, "line 4294967296 has 4 binary digits"},
+        {"; c\n\x1A", k2To32 + 1,
+         "the end-of-file mark (byte 0x1A) in line 4294967299 with only 0 of the 11"},
+        {"", k2To31, "the file ends after line 2147483648 with only 0 of the 11"},
+    };
+    for (const auto& c : cases) {
+        ParityMatrix m;
+        EXPECT_THAT(ReadInPieces(c.bytes, 2, c.emptyLinesBefore, m), HasSubstr(c.message));
+    }
+}
+
 TEST(Syndrome, UnderTheReferenceMatrixSinglesGiveTheirColumnAndCodeBlocksGiveZero) {
     const ParityMatrix matrix = ReferenceMatrix();
     SyndromeBits syndrome{};

@@ -88,7 +88,7 @@ struct SimulationSettings {
     std::uint64_t seed = 1;
     std::uint64_t frameErrorTarget = 100;  // 0: run the whole budget
     std::uint64_t frameBudget = 100'000'000;
-    unsigned threads = 0;  // 0: every core
+    unsigned threads = 0;  // 0: AvailableProcessors()
 };
 
 struct SimulationProgress {

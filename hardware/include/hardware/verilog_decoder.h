@@ -17,7 +17,10 @@
 // --format mem --split for the output name "<prefix>.mem").
 #pragma once
 
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "matrixdecoder/parity_matrix.h"
 
@@ -26,10 +29,23 @@ namespace hardware {
 struct VerilogDecoderOptions {
     std::string matrixFileName;  // named in the module's top comment
     std::string moduleName = "decoder_under_test";
-    std::string readmemhPrefix;  // empty: the tables as case statements
+    std::optional<std::string> readmemhPrefix;  // none: the tables as case statements
 };
 
-// The module's source text. The ROM is built from the matrix with BuildDecoderRom.
+// Options the module cannot be written with; the message says why.
+class VerilogDecoderError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// Why the prefix cannot name the $readmemh files, or "" when it can. The names are written into
+// Verilog strings as they stand, so a prefix that is empty, or holds a double quote, a backslash
+// or a control character (a line break among them), is refused rather than altered into names
+// of files that do not exist.
+std::string ReadmemhPrefixProblem(std::string_view prefix);
+
+// The module's source text. The ROM is built from the matrix with BuildDecoderRom. Throws
+// VerilogDecoderError on a prefix that ReadmemhPrefixProblem refuses.
 std::string VerilogDecoderText(const matrixdecoder::ParityMatrix& matrix,
                                const VerilogDecoderOptions& options);
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,14 @@ void ReadParityMatrixFrom(int fd, const std::string& fileName, ParityMatrix& mat
 // The same reader over bytes in memory, through the same chunks as a file; fileName only names
 // the source in error messages.
 void ReadParityMatrix(std::string_view bytes, const std::string& fileName, ParityMatrix& matrix);
+
+// The same reader over the chunks, of any size, that next() hands out in turn until it returns
+// an empty one, for bytes that arrive in pieces; the chunk it returned last stays valid until it
+// is called again. The bytes read as if `emptyLinesBefore` line feeds came before them, which
+// lets a test reach line numbers that no file of test size could.
+void ReadParityMatrixChunks(const std::function<std::string_view()>& next,
+                            const std::string& fileName, ParityMatrix& matrix,
+                            std::uint64_t emptyLinesBefore = 0);
 
 // Column a (1..32) as an 11-bit number, row 1 the most significant bit.
 inline std::uint16_t ColumnValue(const ParityMatrix& matrix, int column) {

@@ -161,16 +161,21 @@ TEST_F(ChannelCommands, RefusesBadInputWithExit2) {
         {{"curve", m, "--p", "0.3", "0.1", "0.1"}, "from 0.3 to 0.1 is inverted"},
         {{"curve", m, "--ebn0", "3", "3", "1"}, "from 3 to 3 dB is empty"},
         {{"curve", m, "--ebn0", "0", "10", "0"}, "the step 0 must be greater than 0"},
-        {{"curve", m, "--p", "0.001", "0.1", "--per-decade", "0"}, "at least 1"},
+        {{"curve", m, "--p", "0.001", "0.1", "--per-decade", "0"},
+         "--per-decade: 0 is less than 1"},
         {{"curve", m, "--p", "0", "0.1", "--per-decade", "3"}, "FROM above 0"},
         {{"curve", m, "--plot", Path("no/such/dir/c.png")}, "c.png"},
         {{"curve", m, "--plot", dir_.string()}, "Is a directory"},
         {{"simulate", m, "--p", "0.6"}, "0.6 is outside [0, 0.5]"},
-        {{"simulate", m, "--p", "0.1", "--frames", "0"}, "--frames must be at least 1"},
+        {{"simulate", m, "--p", "0.1", "--frames", "0"}, "--frames: 0 is less than 1"},
         {{"simulate", m}, "give the channel"},
         {{"simulate", m, "--p", "0.1", "--gaussian"}, "--gaussian goes with --ebn0"},
         {{"simulate", m, "--p", "0.1", "--confidence", "1"}, "between 0 and 1"},
         {{"survey", Path("missing.txt")}, "missing.txt"},
+        // A range message names the value as given, not rounded to the bound it passes.
+        {{"curve", m, "--p", "0", "0.5000001", "0.1"}, "TO 0.5000001 is outside [0, 0.5]"},
+        {{"simulate", m, "--p", "0.5000001"}, "0.5000001 is outside [0, 0.5]"},
+        {{"simulate", m, "--p", "0.1", "--confidence", "1.0000000001"}, "1.0000000001 must lie"},
     };
     for (const auto& c : cases) {
         const Invocation run = Bchtool(c.arguments);
@@ -178,6 +183,73 @@ TEST_F(ChannelCommands, RefusesBadInputWithExit2) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "") << c.message;
     }
+}
+
+// Counts are decimal or an exact power-of-ten form and never wrap; real numbers are finite.
+TEST_F(ChannelCommands, RefusesANumberThatIsNoneOrOutOfRangeNamingItAsTyped) {
+    const std::string m = Reference();
+    const struct {
+        const char* option;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"--frames", "-1", "--frames: -1 is negative"},
+        {"--seed", "-1", "--seed: -1 is negative"},
+        {"--errors", "-1", "--errors: -1 is negative"},
+        {"--frames", "18446744073709551616",
+         "--frames: 18446744073709551616 is more than 18446744073709551615, the most it takes"},
+        {"--seed", "1e20", "--seed: 1e20 is more than 18446744073709551615"},
+        {"--frames", "0x10", "--frames: '0x10' is not a count"},
+        {"--frames", "+5", "--frames: '+5' is not a count"},
+        {"--frames", "1,000", "--frames: '1,000' is not a count"},
+        {"--frames", "", "--frames: '' is not a count"},
+        {"--frames", "1.0", "--frames: '1.0' is not a count"},
+        {"--frames", "1.5", "--frames: 1.5 is not a whole number"},
+        {"--frames", "2.5e0", "--frames: 2.5e0 is not a whole number"},
+        {"--errors", "1e-3", "--errors: 1e-3 is not a whole number"},
+        {"--threads", "1025", "--threads: 1025 is more than 1024"},
+        {"--threads", "0", "--threads: 0 is less than 1"},
+        {"--confidence", "nan", "--confidence: nan is not a finite number"},
+        {"--confidence", "0x1p-1", "--confidence: '0x1p-1' is not a number"},
+        {"--confidence", "0.9.5", "--confidence: '0.9.5' is not a number"},
+        {"--confidence", "1e999", "--confidence: 1e999 is too large"},
+    };
+    for (const auto& c : cases) {
+        const Invocation run = Bchtool({"simulate", m, "--p", "0.1", c.option, c.value});
+        EXPECT_EQ(run.status, 2) << c.option << " " << c.value;
+        EXPECT_NE(run.err.find("bchtool: " + std::string(c.message)), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    for (const char* channel : {"--p", "--ebn0"}) {
+        const Invocation run = Bchtool({"simulate", m, channel, "inf"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(std::string(channel) + ": inf is not a finite number"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+TEST_F(ChannelCommands, ReadsCountsInDecimalOrPowerOfTenFormToTheLargest) {
+    const std::string m = Reference();
+    const Invocation forms =
+        Bchtool({"simulate", m, "--p", "0.3", "--frames", "1.5e5", "--errors", "010", "--seed",
+                 "00018446744073709551615", "--threads", "2", "--json"});
+    ASSERT_EQ(forms.status, 0) << forms.err;
+    const json run = json::parse(forms.out);
+    EXPECT_EQ(run["frameBudget"], 150000u);
+    EXPECT_EQ(run["frameErrorTarget"], 10u);  // ten, not octal eight
+    EXPECT_EQ(run["seed"], UINT64_MAX);
+    EXPECT_EQ(run["threads"], 2u);
+    EXPECT_EQ(run["crossover"].get<double>(), 0.3);  // the double nearest 0.3, not one beside it
+
+    // The largest budget runs until the error target, not zero frames.
+    const Invocation largest = Bchtool({"simulate", m, "--p", "0.1", "--frames",
+                                        "18446744073709551615", "--errors", "5", "--json"});
+    ASSERT_EQ(largest.status, 0) << largest.err;
+    const json result = json::parse(largest.out);
+    EXPECT_EQ(result["frameBudget"], UINT64_MAX);
+    EXPECT_GT(result["frames"].get<std::uint64_t>(), 0u);
+    EXPECT_EQ(result["reachedErrorTarget"], true);
 }
 
 }  // namespace

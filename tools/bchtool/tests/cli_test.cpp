@@ -69,29 +69,79 @@ TEST_F(BchtoolCommand, BadInputNamesFileLineAndReasonAndExits2) {
     EXPECT_NE(unwritable.err.find("no/dir/out.asm"), std::string::npos) << unwritable.err;
 }
 
-TEST_F(BchtoolCommand, WrongUseExits2AndHelpExits0) {
+// Every wrong use is one line "bchtool: ..." and the line that names the help to read: the
+// command's once a command is given, bchtool's before.
+TEST_F(BchtoolCommand, WrongUseExits2WithOneLineAndWhereHelpIs) {
     const std::string matrix = Write("m.txt", MatrixFile(testmatrices::SwappedMatrix()));
-    for (const auto& wrong :
-         std::vector<std::vector<std::string>>{{},
-                                               {"frobnicate"},
-                                               {"check"},
-                                               {"listing", matrix},
-                                               {"compare", matrix, "--colour"},
-                                               {"compare", matrix, "--threads", "0"},
-                                               {"check", matrix, "extra"}}) {
-        const Invocation run = RunBchtoolWith(wrong);
-        EXPECT_EQ(run.status, 2) << (wrong.empty() ? "(nothing)" : wrong[0]);
-        EXPECT_FALSE(run.err.empty());
+    const std::string out = Path("out.v");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+        std::string help;
+    } cases[] = {
+        {{}, "A subcommand is required", "bchtool --help"},
+        {{"frobnicate"}, "unknown command 'frobnicate'", "bchtool --help"},
+        {{"comapre", matrix},
+         "unknown command 'comapre'; did you mean 'compare'?",
+         "bchtool --help"},
+        {{"simulat", matrix},
+         "unknown command 'simulat'; did you mean 'simulate'?",
+         "bchtool --help"},
+        {{"rmo", matrix}, "unknown command 'rmo'; did you mean 'rom'?", "bchtool --help"},
+        {{"help"}, "unknown command 'help'", "bchtool --help"},  // two edits from hdl: no guess
+        {{"check"}, "MATRIX is required", "bchtool check --help"},
+        {{"listing", matrix}, "OUT is required", "bchtool listing --help"},
+        {{"compare", matrix, "--colour"}, "not expected: --colour", "bchtool compare --help"},
+        {{"check", matrix, "extra"}, "not expected: extra", "bchtool check --help"},
+        // An option the mode given would ignore.
+        {{"compare", matrix, "--threads", "2"},
+         "--threads requires --brute-force",
+         "bchtool compare --help"},
+        {{"compare", matrix, "--brute-force", "--threads", "0"},
+         "--threads: 0 is less than 1, the least it takes",
+         "bchtool compare --help"},
+        {{"compare", matrix, "--brute-force", "--threads", "1025"},
+         "--threads: 1025 is more than 1024, the most it takes",
+         "bchtool compare --help"},
+        // A value that parses but cannot be used.
+        {{"curve", matrix, "--p", "0.3", "0.1", "0.1"},
+         "from 0.3 to 0.1 is inverted",
+         "bchtool curve --help"},
+        // A prefix the module's $readmemh strings cannot carry.
+        {{"hdl", matrix, out, "--readmemh", ""},
+         "--readmemh: the prefix is empty",
+         "bchtool hdl --help"},
+        {{"hdl", matrix, out, "--readmemh", "a\"b"},
+         "the prefix holds a double quote",
+         "bchtool hdl --help"},
+        {{"hdl", matrix, out, "--readmemh", "a\\b"},
+         "the prefix holds a backslash",
+         "bchtool hdl --help"},
+        {{"hdl", matrix, out, "--readmemh", "a\nb"},
+         "the prefix holds a line break",
+         "bchtool hdl --help"},
+    };
+    for (const auto& c : cases) {
+        const Invocation run = RunBchtoolWith(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_TRUE(run.out.empty()) << c.message;
+        const std::size_t lineEnd = run.err.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.substr(0, 9), "bchtool: ") << run.err;
+        EXPECT_NE(run.err.substr(0, lineEnd).find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.substr(lineEnd + 1), "Run '" + c.help + "' for more information.\n");
     }
-    // A first word that names no command is called what it is, not a missing subcommand.
-    const Invocation unknown = RunBchtoolWith({"bogus", matrix});
-    EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.err.find("unknown command 'bogus'"), std::string::npos) << unknown.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
 
+TEST_F(BchtoolCommand, HelpExits0AndNamesNoMachinesThreadCount) {
     const Invocation help = RunBchtoolWith({"compare", "--help"});
     EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.err.empty());
     EXPECT_NE(help.out.find("--brute-force"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--map"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("(default: all available)"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--threads UINT="), std::string::npos) << help.out;
 }
 
 TEST_F(BchtoolCommand, CompareNamesTheErrorsWithPosition32OnTheReferenceMatrix) {

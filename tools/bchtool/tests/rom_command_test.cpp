@@ -102,9 +102,9 @@ TEST_F(RomCommand, RefusesBadUseAndBadInputWithExit2) {
 
 TEST_F(RomCommand, HdlWritesTheModuleForTheMatrixNamingItsFile) {
     const std::string matrix = ReferenceFile();
-    for (const std::string prefix : {"", "tables"}) {
+    for (const std::optional<std::string>& prefix : {std::optional<std::string>(), {"tables"}}) {
         std::vector<std::string> line = {"hdl", matrix, Path("dec.v")};
-        if (!prefix.empty()) line.insert(line.end(), {"--readmemh", prefix});
+        if (prefix) line.insert(line.end(), {"--readmemh", *prefix});
         const Invocation run = RunBchtoolWith(line);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Read(Path("dec.v")),

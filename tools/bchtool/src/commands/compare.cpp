@@ -1,15 +1,15 @@
 // `bchtool compare MATRIX`: the exact agreement over all 2^32 received blocks, optionally checked
 // by brute force and drawn as the agreement map.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "analysis/agreement.h"
 #include "analysis/error_patterns.h"
+#include "analysis/processors.h"
 #include "bchtool/drawing.h"
 #include "bchtool/report.h"
 #include "command.h"
+#include "numbers.h"
 
 namespace bchtool {
 namespace {
@@ -45,9 +45,10 @@ public:
         sub.add_flag("--brute-force", bruteForce_,
                      "Also decode every one of the 2^32 blocks with both decoders and print that "
                      "table (a few seconds on 2 threads)");
-        sub.add_option("--threads", threads_, "Threads of the brute force (default: all cores)")
-            ->check(CLI::Range(1u, 1024u))
-            ->capture_default_str();
+        sub.add_option("--threads", threads_,
+                       "Threads of the brute force, 1 to 1024 (default: all available)")
+            ->transform(Count(1, 1024))
+            ->needs("--brute-force");
     }
 
     int Run(const CommandContext& context) override {
@@ -98,7 +99,7 @@ private:
     std::string mapFile_;
     CLI::Option* mapOption_ = nullptr;
     bool bruteForce_ = false;
-    unsigned threads_ = std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads_ = analysis::AvailableProcessors();
 };
 
 }  // namespace

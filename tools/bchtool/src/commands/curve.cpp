@@ -3,6 +3,7 @@
 // BPSK over Gaussian noise with hard decisions (analysis/channel.h); a table, CSV, JSON or a plot.
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "command.h"
 #include "matrixdecoder/io_error.h"
 #include "matrixdecoder/output_file.h"
+#include "numbers.h"
 
 namespace bchtool {
 namespace {
@@ -24,22 +26,16 @@ using nlohmann::ordered_json;
 
 constexpr std::size_t kMostPoints = 100000;
 
-std::string Number(double v) {
-    std::ostringstream text;
-    text << v;
-    return text.str();
-}
-
 void RequireCrossover(double p, const char* what) {
     if (!(p >= 0 && p <= 0.5)) {
-        throw UsageError(std::string("the crossover probability ") + what + " " + Number(p) +
+        throw UsageError(std::string("the crossover probability ") + what + " " + ExactText(p) +
                          " is outside [0, 0.5]");
     }
 }
 
 void RequireRange(double from, double to, const char* unit) {
     if (!(from < to)) {
-        throw UsageError(std::string("the range from ") + Number(from) + " to " + Number(to) +
+        throw UsageError(std::string("the range from ") + ExactText(from) + " to " + ExactText(to) +
                          unit + " is " + (from == to ? "empty" : "inverted") +
                          ": give a FROM below TO");
     }
@@ -48,9 +44,9 @@ void RequireRange(double from, double to, const char* unit) {
 // from, from + step, ... up to to (within rounding).
 std::vector<double> LinearPoints(double from, double to, double step, const char* unit) {
     RequireRange(from, to, unit);
-    if (!(step > 0)) throw UsageError("the step " + Number(step) + " must be greater than 0");
+    if (!(step > 0)) throw UsageError("the step " + ExactText(step) + " must be greater than 0");
     if ((to - from) / step >= kMostPoints)
-        throw UsageError("the step " + Number(step) + " gives more than 100000 points");
+        throw UsageError("the step " + ExactText(step) + " gives more than 100000 points");
     std::vector<double> points;
     for (std::size_t i = 0;; ++i) {
         const double x = from + static_cast<double>(i) * step;
@@ -79,12 +75,16 @@ public:
               "or against the crossover probability")) {
         CLI::App& sub = subcommand();
         sub.add_option("MATRIX", matrixFile_, "Matrix file")->required();
-        sub.add_option("--ebn0", ebN0_, "Eb/N0 in dB: FROM TO STEP")->expected(3);
+        sub.add_option("--ebn0", ebN0_, "Eb/N0 in dB: FROM TO STEP")
+            ->expected(3)
+            ->transform(RealNumber());
         sub.add_option("--p", crossover_,
                        "Crossover probability: FROM TO STEP (linear) or FROM TO with --per-decade")
-            ->expected(2, 3);
+            ->expected(2, 3)
+            ->transform(RealNumber());
         sub.add_option("--per-decade", perDecade_,
-                       "With --p FROM TO: this many points per decade, logarithmically spaced");
+                       "With --p FROM TO: this many points per decade, logarithmically spaced")
+            ->transform(Count(1, std::numeric_limits<int>::max()));
         sub.add_flag("--csv", csv_, "Print CSV (every rate at full precision) instead of a table");
         sub.add_flag("--json", json_, "Print the rates as JSON");
         plotOption_ = sub.add_option(
@@ -157,7 +157,6 @@ private:
         }
         if (!perDecade_) throw UsageError("--p FROM TO needs a STEP or --per-decade N");
         RequireRange(from, to, "");
-        if (*perDecade_ < 1) throw UsageError("--per-decade must be at least 1");
         if (from == 0) throw UsageError("--per-decade needs a FROM above 0 (a logarithmic axis)");
         const double decades = std::log10(to / from);
         if (decades * *perDecade_ >= kMostPoints)

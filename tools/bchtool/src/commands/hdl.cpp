@@ -1,5 +1,7 @@
 // `bchtool hdl MATRIX OUT.v [--readmemh PREFIX]`: the decoder under test, built from MATRIX, as
 // one synthesisable Verilog-2001 module.
+#include <optional>
+
 #include "command.h"
 #include "hardware/verilog_decoder.h"
 #include "matrixdecoder/output_file.h"
@@ -19,10 +21,12 @@ public:
         subcommand()
             .add_option("OUT", outFile_, "Verilog file to write (replaced if it exists)")
             ->required();
-        subcommand().add_option(
-            "--readmemh", readmemhPrefix_,
-            "Read the tables with $readmemh from PREFIX_a.mem and PREFIX_b.mem instead of case "
-            "statements (write them with: bchtool rom MATRIX PREFIX.mem --format mem --split)");
+        subcommand()
+            .add_option("--readmemh", readmemhPrefix_,
+                        "Read the tables with $readmemh from PREFIX_a.mem and PREFIX_b.mem "
+                        "instead of case statements (write them with: bchtool rom MATRIX "
+                        "PREFIX.mem --format mem --split)")
+            ->check(hardware::ReadmemhPrefixProblem);
     }
 
     int Run(const CommandContext& context) override {
@@ -42,7 +46,8 @@ public:
     bool PrintsReport() const override { return false; }
 
 private:
-    std::string matrixFile_, outFile_, readmemhPrefix_;
+    std::string matrixFile_, outFile_;
+    std::optional<std::string> readmemhPrefix_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "analysis/simulation.h"
 #include "bchtool/report.h"
 #include "command.h"
+#include "numbers.h"
 
 namespace bchtool {
 namespace {
@@ -55,22 +56,29 @@ public:
               "and bit error rates with confidence intervals, beside the exact rates")) {
         CLI::App& sub = subcommand();
         sub.add_option("MATRIX", matrixFile_, "Matrix file")->required();
-        sub.add_option("--p", crossover_, "Binary symmetric channel of this crossover probability");
+        sub.add_option("--p", crossover_, "Binary symmetric channel of this crossover probability")
+            ->transform(RealNumber());
         sub.add_option("--ebn0", ebN0_,
-                       "BPSK over Gaussian noise with hard decisions at this Eb/N0 in dB");
+                       "BPSK over Gaussian noise with hard decisions at this Eb/N0 in dB")
+            ->transform(RealNumber());
         sub.add_flag("--gaussian", gaussian_,
                      "With --ebn0: draw every bit's Gaussian noise and decide by sign (slow; a "
                      "check of the crossover formula)");
         sub.add_option("--errors", errorTarget_,
                        "Stop once each decoder has made this many frame errors (0: run the whole "
                        "budget)")
+            ->transform(Count())
             ->capture_default_str();
         sub.add_option("--frames", frameBudget_, "The most frames to simulate")
+            ->transform(Count(1))
             ->capture_default_str();
-        sub.add_option("--seed", seed_, "Seed of the random stream")->capture_default_str();
-        sub.add_option("--threads", threads_, "Threads (default: all cores)")
-            ->check(CLI::Range(1u, 1024u));
+        sub.add_option("--seed", seed_, "Seed of the random stream")
+            ->transform(Count())
+            ->capture_default_str();
+        sub.add_option("--threads", threads_, "Threads, 1 to 1024 (default: all available)")
+            ->transform(Count(1, 1024));
         sub.add_option("--confidence", confidence_, "Confidence of the intervals")
+            ->transform(RealNumber())
             ->capture_default_str();
         sub.add_flag("--json", json_, "Print the results as JSON");
     }
@@ -110,14 +118,12 @@ private:
         if (crossover_.has_value() == ebN0_.has_value())
             throw UsageError("give the channel: --p PROBABILITY or --ebn0 DB");
         if (crossover_ && !(*crossover_ >= 0 && *crossover_ <= 0.5)) {
-            throw UsageError("the crossover probability " + Number(*crossover_) +
+            throw UsageError("the crossover probability " + ExactText(*crossover_) +
                              " is outside [0, 0.5]");
         }
-        if (ebN0_ && !std::isfinite(*ebN0_)) throw UsageError("Eb/N0 must be a finite number");
         if (gaussian_ && !ebN0_) throw UsageError("--gaussian goes with --ebn0");
-        if (frameBudget_ == 0) throw UsageError("the frame budget --frames must be at least 1");
         if (!(confidence_ > 0 && confidence_ < 1)) {
-            throw UsageError("the confidence " + Number(confidence_) +
+            throw UsageError("the confidence " + ExactText(confidence_) +
                              " must lie between 0 and 1, e.g. 0.95");
         }
         analysis::SimulationSettings settings;
