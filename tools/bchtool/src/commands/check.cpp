@@ -26,7 +26,7 @@ public:
         } else {
             WriteText(context.out, report);
         }
-        return kExitSuccess;
+        return report.checksTheCode ? kExitSuccess : kExitVerdictFails;
     }
 
 private:
