@@ -37,7 +37,7 @@ ErrorRates RatesOf(const WeightSurvey& survey, double p, OutcomeCounts SurveyRow
         SumOverWeights(survey, p,
                        [decoder](const SurveyRow& row) { return (row.*decoder).dataBitErrors; }) /
         blockcode::kDataBits;
-    rates.wrongBlock = SumOverWeights(
+    rates.miscorrected = SumOverWeights(
         survey, p, [decoder](const SurveyRow& row) { return (row.*decoder).miscorrected; });
     return rates;
 }
@@ -47,11 +47,12 @@ ErrorRates RatesOf(const WeightSurvey& survey, double p, OutcomeCounts SurveyRow
 ChannelRates ExactRatesAt(const WeightSurvey& survey, double crossover) {
     ChannelRates rates;
     rates.crossover = crossover;
+    rates.uncodedCrossover = crossover;
     rates.reference = RatesOf(survey, crossover, &SurveyRow::reference);
     rates.underTest = RatesOf(survey, crossover, &SurveyRow::underTest);
     rates.uncoded.frame = -std::expm1(blockcode::kDataBits * std::log1p(-crossover));
     rates.uncoded.bit = crossover;
-    rates.uncoded.wrongBlock = rates.uncoded.frame;
+    rates.uncoded.miscorrected = rates.uncoded.frame;
     return rates;
 }
 
@@ -64,7 +65,8 @@ double CrossoverOfEbN0(double ebN0Db, double rate) {
 
 ChannelRates ExactRatesAtEbN0(const WeightSurvey& survey, double ebN0Db) {
     ChannelRates rates = ExactRatesAt(survey, CrossoverOfEbN0(ebN0Db));
-    rates.uncoded = ExactRatesAt(survey, CrossoverOfEbN0(ebN0Db, 1)).uncoded;
+    rates.uncodedCrossover = CrossoverOfEbN0(ebN0Db, 1);
+    rates.uncoded = ExactRatesAt(survey, rates.uncodedCrossover).uncoded;
     return rates;
 }
 

@@ -40,40 +40,40 @@ PatternVerdict Judge(const DecoderPair& pair,
     const Action first = underTestActions[t0];
     const Action outsidePattern = ~Action{pattern} & 0xFFFFFFFFu;  // correction bits off the error
 
-    std::uint64_t agree = 0, notCorrected = 0;
+    std::uint64_t agree = 0, leftUncorrected = 0;
     Action differences = 0;
     for (const unsigned x : codeSyndromes) {
         const Action test = underTestActions[t0 ^ x];
         const bool same = test == reference;
         agree += same;
-        notCorrected += !same & ((test & outsidePattern) == 0);
+        leftUncorrected += !same & ((test & outsidePattern) == 0);
         differences |= test ^ first;
     }
     const std::uint64_t all = codeSyndromes.size();
-    verdict.codeBlocks = {agree * blocksPerSyndrome, notCorrected * blocksPerSyndrome,
-                          (all - agree - notCorrected) * blocksPerSyndrome};
+    verdict.codeBlocks = {agree * blocksPerSyndrome, leftUncorrected * blocksPerSyndrome,
+                          (all - agree - leftUncorrected) * blocksPerSyndrome};
     verdict.sameOnEveryCodeBlock = differences == 0;
     return verdict;
 }
 
 }  // namespace
 
-std::string_view OutcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::kAgree:
-            return "agree";
-        case Outcome::kNotCorrected:
-            return "not corrected";
-        case Outcome::kMiscorrected:
-            return "miscorrected";
-    }
-    return "?";
+Agreement PatternVerdict::worst() const {
+    if (codeBlocks[2] != 0) return Agreement::kWrongBitToggled;
+    if (codeBlocks[1] != 0) return Agreement::kLeftUncorrected;
+    return Agreement::kAgree;
 }
 
-Outcome PatternVerdict::worst() const {
-    if (codeBlocks[2] != 0) return Outcome::kMiscorrected;
-    if (codeBlocks[1] != 0) return Outcome::kNotCorrected;
-    return Outcome::kAgree;
+bool ForcedByPositionField(const PatternVerdict& verdict) {
+    static_assert((kPositionOutsideField & matrixdecoder::kPositionField) == 0);
+    const CodeWord outside = BitOfPosition(kPositionOutsideField);
+    if ((verdict.pattern & outside) == 0 || !verdict.sameOnEveryCodeBlock) return false;
+    // On code block 0 the received block is the pattern itself; the decoder under test acts
+    // alike on every code block, and the reference's syndrome is that of the pattern alone.
+    const int rest = std::popcount(verdict.pattern) - 1;
+    const Report restCorrected = rest == 0 ? Report::kUncorrectable : static_cast<Report>(rest);
+    return verdict.reference.block == 0 && verdict.underTest.block == outside &&
+           verdict.underTest.report == restCorrected;
 }
 
 std::vector<int> PositionsOf(CodeWord pattern) {
@@ -108,8 +108,8 @@ PatternSurvey SurveyErrorPatterns(const DecoderPair& pair) {
     return survey;
 }
 
-OutcomeGrid OutcomeGridOf(const PatternSurvey& survey) {
-    OutcomeGrid grid{};
+AgreementGrid AgreementGridOf(const PatternSurvey& survey) {
+    AgreementGrid grid{};
     for (int weight = 1; weight <= 2; ++weight) {
         for (const PatternVerdict& verdict : survey.byWeight[weight]) {
             const std::vector<int> at = PositionsOf(verdict.pattern);

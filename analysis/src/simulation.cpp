@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -29,6 +30,9 @@ namespace {
 constexpr std::size_t kBatchFrames = 1024;  // the arrays of one pass through the chain
 constexpr double kThresholdNoiseFrom = 1.0 / 32;
 constexpr unsigned kUncorrectable = static_cast<unsigned>(Report::kUncorrectable);
+// Added to the chunk number for the stream of uncoded transmission's own noise: no chunk number
+// comes near it, so it is no other chunk's stream.
+constexpr std::uint64_t kUncodedStream = std::uint64_t{1} << 63;
 
 std::uint64_t SplitMix64(std::uint64_t& x) {
     std::uint64_t z = (x += 0x9E3779B97F4A7C15u);
@@ -65,13 +69,15 @@ private:
     std::array<std::uint64_t, 4> s_{};
 };
 
-// The channel's errors over the stream of a chunk's bits, frame after frame.
+// The channel's errors over the stream of a chunk's bits, frame after frame; `rate` is the code
+// rate R of the Gaussian samples' Eb/N0.
 class Noise {
 public:
-    Noise(const ChannelNoise& noise, Xoshiro256& random) : noise_(noise), random_(random) {
+    Noise(const ChannelNoise& noise, double rate, Xoshiro256& random)
+        : noise_(noise), random_(random) {
         const double p = noise.crossover;
         if (noise.gaussianSamples) {
-            sigma_ = 1 / std::sqrt(2 * kCodeRate * std::pow(10.0, noise.ebN0Db / 10));
+            sigma_ = 1 / std::sqrt(2 * rate * std::pow(10.0, noise.ebN0Db / 10));
         } else if (p >= kThresholdNoiseFrom) {
             threshold_ = static_cast<std::uint64_t>(std::llround(std::ldexp(p, 32)));
         } else if (p > 0) {
@@ -202,7 +208,7 @@ private:
 
 // One batch's counts in 32 bits (at most 1024 frames of 21^2), added to the totals after.
 struct BatchCounts {
-    std::uint32_t frameErrors = 0, wrongBlocks = 0, bitErrors = 0, squares = 0;
+    std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
 };
 
 // Most frames come out right. A group of frames is first tested as a whole, by OR over the
@@ -238,19 +244,19 @@ inline std::uint32_t CountOnes(CodeWord x) {
 void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* delivered,
                  const std::uint8_t* reports, std::size_t n) {
     const CodeWord mask = reports != nullptr ? ~CodeWord{0} : kDataMask;
-    std::uint32_t frameErrors = 0, wrongBlocks = 0, bitErrors = 0, squares = 0;
+    std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const CodeWord errors = delivered[i] ^ sent[i];
         const std::uint32_t flagged = reports != nullptr && reports[i] == kUncorrectable;
         const std::uint32_t wrong = (errors & mask) != 0;
         const std::uint32_t wrongData = CountOnes(errors & kDataMask);
         frameErrors += wrong | flagged;
-        wrongBlocks += wrong & (flagged ^ 1u);
+        miscorrected += wrong & (flagged ^ 1u);
         bitErrors += wrongData;
         squares += wrongData * wrongData;
     }
     counts.frameErrors += frameErrors;
-    counts.wrongBlocks += wrongBlocks;
+    counts.miscorrected += miscorrected;
     counts.bitErrors += bitErrors;
     counts.squares += squares;
 }
@@ -273,14 +279,14 @@ BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const st
 
 void Add(FrameTally& tally, const BatchCounts& counts) {
     tally.frameErrors += counts.frameErrors;
-    tally.wrongBlocks += counts.wrongBlocks;
+    tally.miscorrected += counts.miscorrected;
     tally.bitErrors += counts.bitErrors;
     tally.bitErrorSquares += counts.squares;
 }
 
 void Add(FrameTally& sum, const FrameTally& part) {
     sum.frameErrors += part.frameErrors;
-    sum.wrongBlocks += part.wrongBlocks;
+    sum.miscorrected += part.miscorrected;
     sum.bitErrors += part.bitErrors;
     sum.bitErrorSquares += part.bitErrorSquares;
 }
@@ -290,6 +296,25 @@ void Add(SimulationTally& sum, const SimulationTally& part) {
     Add(sum.reference, part.reference);
     Add(sum.underTest, part.underTest);
     Add(sum.uncoded, part.uncoded);
+}
+
+// Uncoded frames from the noise of `received`, the frames hit or Noise::kEveryFrame: only the
+// frames the noise hit can be wrong.
+void AddUncoded(FrameTally& tally, const CodeWord* sent, const CodeWord* received,
+                const std::uint32_t* hit, std::size_t hits, std::size_t n) {
+    if (hits == Noise::kEveryFrame) {
+        Add(tally, CountBatch(sent, received, nullptr, n));
+        return;
+    }
+    BatchCounts counts;
+    for (std::size_t h = 0; h < hits; ++h)
+        CountFrames(counts, sent + hit[h], received + hit[h], nullptr, 1);
+    Add(tally, counts);
+}
+
+// The channel uncoded transmission's data bits cross at Eb/N0 with R = 1.
+ChannelNoise UncodedNoiseAtEbN0(const ChannelNoise& noise) {
+    return {CrossoverOfEbN0(noise.ebN0Db, 1), noise.gaussianSamples, noise.ebN0Db, true};
 }
 
 }  // namespace
@@ -305,11 +330,15 @@ ChannelChain::ChannelChain(const DecoderPair& pair) : underTest_(pair.matrix, pa
 SimulationTally ChannelChain::SimulateChunk(const ChannelNoise& noise, std::uint64_t seed,
                                             std::uint64_t chunk, std::uint64_t frames) const {
     Xoshiro256 random(seed, chunk);
-    Noise channel(noise, random);
+    Noise channel(noise, kCodeRate, random);
+    const ChannelNoise uncodedNoise = UncodedNoiseAtEbN0(noise);
+    Xoshiro256 uncodedRandom(seed, chunk + kUncodedStream);
+    std::optional<Noise> uncodedChannel;
+    if (noise.uncodedAtEbN0) uncodedChannel.emplace(uncodedNoise, 1.0, uncodedRandom);
     std::array<CodeWord, kBatchFrames + 2> sent{};
-    std::array<CodeWord, kBatchFrames> received{}, reference{}, underTest{};
+    std::array<CodeWord, kBatchFrames> received{}, reference{}, underTest{}, uncoded{};
     std::array<std::uint8_t, kBatchFrames> referenceReports{}, underTestReports{};
-    std::array<std::uint32_t, kBatchFrames> hit{};
+    std::array<std::uint32_t, kBatchFrames> hit{}, uncodedHit{};
     SimulationTally tally;
     const auto encode = [this](std::uint64_t r) {
         const auto data = static_cast<CodeWord>(r) & kDataMask;
@@ -334,14 +363,14 @@ SimulationTally ChannelChain::SimulateChunk(const ChannelNoise& noise, std::uint
 
         Add(tally.reference, CountBatch(sent.data(), reference.data(), referenceReports.data(), n));
         Add(tally.underTest, CountBatch(sent.data(), underTest.data(), underTestReports.data(), n));
-        // Uncoded, only the frames the noise hit can be wrong.
-        if (hits == Noise::kEveryFrame) {
-            Add(tally.uncoded, CountBatch(sent.data(), received.data(), nullptr, n));
+        if (uncodedChannel) {
+            std::copy_n(sent.begin(), n, uncoded.begin());
+            const std::size_t uncodedHits =
+                uncodedChannel->Apply(std::span(uncoded).first(n), uncodedHit.data());
+            AddUncoded(tally.uncoded, sent.data(), uncoded.data(), uncodedHit.data(), uncodedHits,
+                       n);
         } else {
-            BatchCounts uncoded;
-            for (std::size_t h = 0; h < hits; ++h)
-                CountFrames(uncoded, sent.data() + hit[h], received.data() + hit[h], nullptr, 1);
-            Add(tally.uncoded, uncoded);
+            AddUncoded(tally.uncoded, sent.data(), received.data(), hit.data(), hits, n);
         }
         tally.frames += n;
         done += n;
@@ -449,7 +478,7 @@ EstimatedRates EstimateRates(const FrameTally& tally, std::uint64_t frames, doub
     const auto n = static_cast<double>(frames);
     EstimatedRates rates;
     rates.frame = WilsonInterval(static_cast<double>(tally.frameErrors), n, z);
-    rates.wrongBlock = WilsonInterval(static_cast<double>(tally.wrongBlocks), n, z);
+    rates.miscorrected = WilsonInterval(static_cast<double>(tally.miscorrected), n, z);
 
     constexpr double m = blockcode::kDataBits;
     const auto errors = static_cast<double>(tally.bitErrors);

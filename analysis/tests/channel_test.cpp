@@ -29,7 +29,7 @@ TEST(ExactRates, SmallCrossoverFollowsTheLowestUncorrectedWeight) {
         // delivering its data bits as received: 4960 * 3 * 21/32 wrong data bits in all.
         EXPECT_NEAR(rates.reference.frame / std::pow(p, 3), 4960, 4960 * near(40)) << p;
         EXPECT_NEAR(rates.reference.bit / std::pow(p, 3), 465, 465 * near(300)) << p;
-        EXPECT_NEAR(rates.reference.wrongBlock / std::pow(p, 4), miscorrected4,
+        EXPECT_NEAR(rates.reference.miscorrected / std::pow(p, 4), miscorrected4,
                     miscorrected4 * near(40))
             << p;
         // Under test with the reference matrix: the single error at position 32 (a data bit)
@@ -48,7 +48,7 @@ TEST(ExactRates, EndsOfTheRange) {
     for (const ErrorRates& r : {clean.reference, clean.underTest, clean.uncoded}) {
         EXPECT_EQ(r.frame, 0);
         EXPECT_EQ(r.bit, 0);
-        EXPECT_EQ(r.wrongBlock, 0);
+        EXPECT_EQ(r.miscorrected, 0);
     }
     // At p = 1/2 every received block is equally likely: only the 529 blocks within distance
     // 2 of the sent one come out right.

@@ -1,6 +1,6 @@
 // The channel simulation: agreement with the exact rates within loose statistical bounds, on both
-// noise methods and the Gaussian samples; the same result on any number of threads; the stop
-// rules; the intervals.
+// noise methods and the Gaussian samples, uncoded transmission at Eb/N0 on its own channel; the
+// same result on any number of threads; the stop rules; the intervals.
 #include "analysis/simulation.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +31,21 @@ TEST(Simulate, AgreesWithTheExactRates) {
         {"reference, geometric gaps", testmatrices::ReferenceMatrix(), {0.01}, 1 << 20},
         {"reference, threshold", testmatrices::ReferenceMatrix(), {0.1}, 1 << 17},
         {"swapped columns", SwappedMatrix(), {0.03}, 1 << 18},
-        {"reference, Gaussian samples", testmatrices::ReferenceMatrix(), {0, true, 3.0}, 1 << 16},
+        // Uncoded transmission at R = 1: at 3 dB its crossover is about half the coded one.
+        {"reference, 3 dB, hard decisions",
+         testmatrices::ReferenceMatrix(),
+         {CrossoverOfEbN0(3.0), false, 3.0, true},
+         1 << 17},
+        {"reference, Gaussian samples",
+         testmatrices::ReferenceMatrix(),
+         {0, true, 3.0, true},
+         1 << 16},
     };
     for (const Case& c : cases) {
         const DecoderPair pair = MakeDecoderPair(c.matrix);
-        const double p =
-            c.noise.gaussianSamples ? CrossoverOfEbN0(c.noise.ebN0Db) : c.noise.crossover;
-        const ChannelRates exact = ExactRatesAt(SurveyWeightsAndBursts(pair), p);
+        const WeightSurvey survey = SurveyWeightsAndBursts(pair);
+        const ChannelRates exact = c.noise.uncodedAtEbN0 ? ExactRatesAtEbN0(survey, c.noise.ebN0Db)
+                                                         : ExactRatesAt(survey, c.noise.crossover);
         const SimulationResult result =
             Simulate(pair, {c.noise, 5, 0, c.frames, 0}, SimulationProgressSink{});
         ASSERT_EQ(result.tally.frames, c.frames);
@@ -56,7 +64,7 @@ TEST(Simulate, AgreesWithTheExactRates) {
             const std::string what = std::string(c.name) + ", " + d.name;
             ExpectWithin(rates.frame, d.exact.frame, what + " frame");
             ExpectWithin(rates.bit, d.exact.bit, what + " bit");
-            ExpectWithin(rates.wrongBlock, d.exact.wrongBlock, what + " wrong block");
+            ExpectWithin(rates.miscorrected, d.exact.miscorrected, what + " miscorrected");
         }
     }
 }
@@ -88,6 +96,20 @@ TEST(Simulate, TheResultDependsOnTheSeedAloneNotOnThreads) {
 
     settings.seed = 12;
     EXPECT_NE(Simulate(pair, settings).tally, one.tally);
+}
+
+// Uncoded transmission's own channel draws from a stream of its own: the coded frames are the
+// same with it or without it, and uncoded transmission at R = 1 errs less than on the coded
+// frames' channel.
+TEST(Simulate, UncodedTransmissionsOwnChannelLeavesTheCodedFramesAlone) {
+    const ChannelChain chain(MakeDecoderPair(testmatrices::ReferenceMatrix()));
+    ChannelNoise noise{CrossoverOfEbN0(5.0), false, 5.0, false};
+    const SimulationTally shared = chain.SimulateChunk(noise, 7, 0, kChunkFrames);
+    noise.uncodedAtEbN0 = true;
+    const SimulationTally own = chain.SimulateChunk(noise, 7, 0, kChunkFrames);
+    EXPECT_EQ(own.reference, shared.reference);
+    EXPECT_EQ(own.underTest, shared.underTest);
+    EXPECT_LT(2 * own.uncoded.frameErrors, shared.uncoded.frameErrors);
 }
 
 TEST(Simulate, ABudgetThatIsNoWholeNumberOfChunksIsRunExactly) {

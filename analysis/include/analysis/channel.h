@@ -7,11 +7,12 @@
 // exp(log cases - k log 2 + w log p + (32 - w) log1p(-p)) in long double, keeping the relative
 // error near the working precision for rates down to the smallest doubles.
 //
-//   frame error rate: the block is not delivered as sent (flagged or miscorrected);
-//   bit error rate:   wrong data bits delivered (flagged blocks as received) / 21;
-//   wrong-block rate: a wrong block delivered without a flag (miscorrected).
+//   frame error rate:        the block not corrected (flagged or miscorrected; outcomes.h);
+//   bit error rate:          wrong data bits delivered (flagged blocks as received) / 21;
+//   miscorrected-block rate: a wrong block delivered without a flag.
 // Uncoded transmission sends the 21 data bits alone: frame error rate 1 - (1 - p)^21, computed
-// as -expm1(21 log1p(-p)), bit error rate p, and every frame error is undetected.
+// as -expm1(21 log1p(-p)), bit error rate p, and every frame error is a wrong block delivered
+// without a flag.
 //
 // BPSK over Gaussian noise with hard decisions is the binary symmetric channel of crossover
 // p = Q(sqrt(2 R Eb/N0)), R = 21/32, Q(x) = erfc(x / sqrt 2) / 2, which erfc gives without
@@ -29,11 +30,12 @@ inline constexpr double kCodeRate = 21.0 / 32.0;
 struct ErrorRates {
     double frame = 0;
     double bit = 0;
-    double wrongBlock = 0;
+    double miscorrected = 0;
 };
 
 struct ChannelRates {
-    double crossover = 0;
+    double crossover = 0;         // of the channel the code blocks cross
+    double uncodedCrossover = 0;  // of uncoded transmission's: the same over a given channel
     ErrorRates reference;
     ErrorRates underTest;
     ErrorRates uncoded;
@@ -43,7 +45,7 @@ struct ChannelRates {
 ChannelRates ExactRatesAt(const WeightSurvey& survey, double crossover);
 
 // The rates at Eb/N0 in decibels: both decoders at CrossoverOfEbN0, uncoded transmission at
-// CrossoverOfEbN0(ebN0Db, 1). The result's crossover is the coded one.
+// CrossoverOfEbN0(ebN0Db, 1), its uncodedCrossover.
 ChannelRates ExactRatesAtEbN0(const WeightSurvey& survey, double ebN0Db);
 
 // Q(sqrt(2 R Eb/N0)) for Eb/N0 given in decibels.

@@ -7,36 +7,47 @@
 // e meets exactly the key classes (ref(e), test(e) ^ x) for x in C, each on 2^21 / |C| code blocks,
 // and the survey decides each pattern by visiting C rather than the code blocks.
 //
-// Where they disagree, the outcome tells how the decoder under test went wrong, by what it
-// toggled: only error positions (possibly none) leaves errors but adds none, "not corrected";
-// any position without an error is "miscorrected".
+// Where they disagree, the agreement (outcomes.h) tells how the decoder under test went wrong,
+// by what it toggled: only error positions (possibly none) leaves errors but adds none, "left
+// uncorrected"; any position without an error is "wrong bit toggled".
+//
+// Forced disagreements. The decoder under test reads its ROM entries through their low five
+// bits (matrixdecoder::kPositionField), so position 32, stored as 0x20, reads as 0: no ROM of
+// this layout can correct an error at position 32. A pattern's disagreement is forced when the
+// pattern holds position 32, the reference corrects it, and the decoder under test, on every
+// code block, does what the best ROM of this layout would: it corrects every other position of
+// the pattern, toggles nothing else, and reports the count of what it corrected (count 0 on a
+// nonzero syndrome, i.e. uncorrectable, for the single error at 32). Its block then differs from
+// the reference's at position 32 alone.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
+#include "analysis/outcomes.h"
 #include "analysis/syndrome_decoders.h"
 
 namespace analysis {
 
-enum class Outcome : std::uint8_t { kAgree = 0, kNotCorrected = 1, kMiscorrected = 2 };
-inline constexpr int kOutcomeCount = 3;
-
-std::string_view OutcomeName(Outcome outcome);  // "agree", "not corrected", "miscorrected"
+// The position the ROM's position field cannot name.
+inline constexpr int kPositionOutsideField = 32;
 
 struct PatternVerdict {
     CodeWord pattern = 0;
-    std::array<std::uint64_t, kOutcomeCount> codeBlocks{};  // code blocks c by the outcome on c ^ e
+    std::array<std::uint64_t, kAgreementCount> codeBlocks{};  // code blocks c by agreement on c ^ e
     Decoded reference;  // both decoders on the received block e itself (code block 0)
     Decoded underTest;
     bool sameOnEveryCodeBlock =
         true;  // the decoder under test toggles and reports alike on every c ^ e
 
     bool agrees() const { return codeBlocks[1] == 0 && codeBlocks[2] == 0; }
-    Outcome worst() const;  // miscorrected before not corrected before agree
+    std::uint64_t disagreeingCodeBlocks() const { return codeBlocks[1] + codeBlocks[2]; }
+    Agreement worst() const;  // wrong bit toggled before left uncorrected before agree
 };
+
+// Whether the pattern's disagreement is forced by the ROM's position field (see above).
+bool ForcedByPositionField(const PatternVerdict& verdict);
 
 struct PatternSurvey {
     int codeSyndromeDimension = 0;  // dimension of C
@@ -51,8 +62,8 @@ PatternSurvey SurveyErrorPatterns(const DecoderPair& pair);
 std::vector<int> PositionsOf(CodeWord pattern);
 
 // The cell of pattern {p, q} (p == q: the single error at p) in a 32 x 32 grid indexed
-// [p - 1][q - 1], symmetric, by each pattern's worst outcome.
-using OutcomeGrid = std::array<std::array<Outcome, kPositions>, kPositions>;
-OutcomeGrid OutcomeGridOf(const PatternSurvey& survey);
+// [p - 1][q - 1], symmetric, by each pattern's worst agreement.
+using AgreementGrid = std::array<std::array<Agreement, kPositions>, kPositions>;
+AgreementGrid AgreementGridOf(const PatternSurvey& survey);
 
 }  // namespace analysis

@@ -5,16 +5,20 @@
 // 64-bit draw) encoded by table (the XOR of the code blocks of its low 11 and high 10 data bits);
 // the received block is decoded by blockcode::ReferenceDecodeBatch and
 // matrixdecoder::BatchDecoderUnderTest and counted as in weight_survey.h: a frame error is a block
-// not delivered as sent (flagged or wrong), a wrong block one delivered wrong without a flag, bit
-// errors the wrong data bits delivered. Uncoded transmission is counted from the same noise on the
-// data bits.
+// not corrected (flagged or miscorrected), a miscorrected block a wrong one delivered without a
+// flag, bit errors the wrong data bits delivered. Uncoded transmission sends the data bits alone:
+// over a binary symmetric channel they see the same noise as the code blocks; at Eb/N0 they carry
+// all of each bit's energy (R = 1), so with `uncodedAtEbN0` they cross a channel of their own, of
+// crossover Q(sqrt(2 Eb/N0)), as channel.h compares them. That noise is drawn from a stream of its
+// own, so the coded frames' noise is the same with or without it.
 //
 // Noise. Over a binary symmetric channel of crossover p the gaps between errors in the stream of
 // bits are geometric: for p < 1/16 each gap is drawn as floor(log U / log(1 - p)), one draw per
 // error, so error-free frames cost nothing; from 1/16 on each bit compares a 32-bit uniform with
 // round(p 2^32). BPSK over Gaussian noise with hard decisions is that channel with
 // p = Q(sqrt(2 R Eb/N0)); with `gaussianSamples` every bit instead draws its Gaussian noise
-// (polar method) and is decided by sign, far slower, a check of that formula.
+// (polar method) and is decided by sign, far slower, a check of that formula (uncoded
+// transmission's bits likewise, at R = 1).
 //
 // Reproducibility. The frames are cut into chunks of kChunkFrames, chunk i drawing from a
 // xoshiro256++ generator seeded by splitmix64 from (seed, i); threads take chunks in turn and
@@ -22,7 +26,7 @@
 // decoder has made frameErrorTarget frame errors, or at frameBudget frames (the last chunk cut
 // short), so the result depends on the seed and the settings only, never on the threads.
 //
-// Intervals. Frame and wrong-block rates get the Wilson score interval. Bit errors come in
+// Intervals. Frame and miscorrected-block rates get the Wilson score interval. Bit errors come in
 // clusters within a frame, so the bit error rate's Wilson interval is taken over the effective
 // number of bits, the bits divided by the design effect (the observed variance of a frame's bit
 // errors over the variance independent bits would have, between 1 and 21; 21 when no bit
@@ -43,12 +47,13 @@ inline constexpr std::uint64_t kChunkFrames = 1 << 16;
 struct ChannelNoise {
     double crossover = 0;          // p of the binary symmetric channel, 0 <= p <= 0.5
     bool gaussianSamples = false;  // draw Gaussian noise per bit at ebN0Db instead
-    double ebN0Db = 0;             // Eb/N0 in dB, used by gaussianSamples
+    double ebN0Db = 0;             // Eb/N0 in dB, used by gaussianSamples and uncodedAtEbN0
+    bool uncodedAtEbN0 = false;    // uncoded transmission at ebN0Db with R = 1 (see above)
 };
 
 struct FrameTally {
     std::uint64_t frameErrors = 0;
-    std::uint64_t wrongBlocks = 0;
+    std::uint64_t miscorrected = 0;
     std::uint64_t bitErrors = 0;
     std::uint64_t bitErrorSquares = 0;  // sum over frames of (wrong data bits)^2
 
@@ -119,7 +124,7 @@ struct RateInterval {
 struct EstimatedRates {
     RateInterval frame;
     RateInterval bit;
-    RateInterval wrongBlock;
+    RateInterval miscorrected;
 };
 
 // z of a two-sided interval of the given confidence (0 < confidence < 1): 1.96 for 0.95.

@@ -1,7 +1,7 @@
 // What both decoders do with every one of the 2^32 error patterns, counted by the pattern's
 // weight (0..32) and by burst length (1..32), exactly and in milliseconds.
 //
-// Outcomes. A block sent as code block c and received as c ^ e is, after decoding,
+// Outcomes (outcomes.h). A block sent as code block c and received as c ^ e is, after decoding,
 //   - corrected:    delivered as c, with a report other than 3;
 //   - flagged:      reported 3 (the reference's "uncorrectable", the decoder under test's count 0
 //                   on a nonzero syndrome), the block left as received;
@@ -39,6 +39,7 @@
 #include <functional>
 
 #include "analysis/agreement.h"
+#include "analysis/outcomes.h"
 #include "analysis/syndrome_decoders.h"
 
 namespace analysis {
@@ -54,6 +55,17 @@ struct OutcomeCounts {
     std::uint64_t flaggedDataBitErrors = 0;  // of which in flagged blocks
 
     std::uint64_t cases() const { return corrected + flagged + miscorrected; }
+    std::uint64_t of(BlockOutcome outcome) const {
+        switch (outcome) {
+            case BlockOutcome::kCorrected:
+                return corrected;
+            case BlockOutcome::kFlagged:
+                return flagged;
+            case BlockOutcome::kMiscorrected:
+                return miscorrected;
+        }
+        return 0;
+    }
     bool operator==(const OutcomeCounts&) const = default;
 };
 

@@ -9,10 +9,10 @@
 
 namespace bchtool {
 
-using analysis::kOutcomeCount;
+using analysis::Agreement;
+using analysis::AgreementGrid;
+using analysis::kAgreementCount;
 using analysis::kPositions;
-using analysis::Outcome;
-using analysis::OutcomeGrid;
 
 namespace {
 
@@ -25,13 +25,13 @@ constexpr int kLegendRow = 24;
 
 }  // namespace
 
-QColor ColorOf(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::kAgree:
+QColor ColorOf(Agreement agreement) {
+    switch (agreement) {
+        case Agreement::kAgree:
             return QColor(0x4C, 0xAF, 0x50);  // green
-        case Outcome::kNotCorrected:
+        case Agreement::kLeftUncorrected:
             return QColor(0xFF, 0xB3, 0x00);  // amber
-        case Outcome::kMiscorrected:
+        case Agreement::kWrongBitToggled:
             return QColor(0xD3, 0x2F, 0x2F);  // red
     }
     return Qt::black;
@@ -42,7 +42,7 @@ QRect MapCellRect(int p, int q) {
             kGridTop + blockcode::IndexOfPosition(p) * kCell, kCell, kCell};
 }
 
-QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title) {
+QImage RenderAgreementMap(const AgreementGrid& grid, const std::string& title) {
     EnsureGuiApplication();
     QImage image(kMapWidth, kMapHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -58,12 +58,12 @@ QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title) {
                      "Cell (row p, column q): double error at positions p and q; framed diagonal: "
                      "single error at p");
 
-    std::array<int, kOutcomeCount> patterns{};
+    std::array<int, kAgreementCount> patterns{};
     for (int p = 1; p <= kPositions; ++p) {
         for (int q = 1; q <= kPositions; ++q) {
-            const Outcome outcome = grid[p - 1][q - 1];
-            if (q <= p) ++patterns[static_cast<int>(outcome)];
-            painter.fillRect(MapCellRect(p, q), ColorOf(outcome));
+            const Agreement agreement = grid[p - 1][q - 1];
+            if (q <= p) ++patterns[static_cast<int>(agreement)];
+            painter.fillRect(MapCellRect(p, q), ColorOf(agreement));
         }
     }
     // The single errors: a dark frame inside each diagonal cell.
@@ -92,19 +92,18 @@ QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title) {
     }
 
     painter.setFont(FontOfPixelSize(12));
-    const char* const meaning[kOutcomeCount] = {
-        "agree: same corrected block and report as the reference",
-        "not corrected: errors left, no correct bit toggled",
-        "miscorrected: a correct bit toggled",
-    };
-    for (int o = 0; o < kOutcomeCount; ++o) {
-        const int y = kLegendTop + o * kLegendRow;
+    for (int a = 0; a < kAgreementCount; ++a) {
+        const int y = kLegendTop + a * kLegendRow;
         const QRect swatch(kGridLeft, y, kCell, kCell);
-        painter.fillRect(swatch, ColorOf(static_cast<Outcome>(o)));
+        painter.fillRect(swatch, ColorOf(static_cast<Agreement>(a)));
         painter.setPen(QColor(0x60, 0x60, 0x60));
         painter.drawRect(swatch.adjusted(0, 0, -1, -1));
         painter.setPen(Qt::black);
-        const QString text = QString("%1 (%2 of 528)").arg(meaning[o]).arg(patterns[o]);
+        const analysis::Term& term = analysis::kAgreementTerms[a];
+        const QString text = QString("%1: %2 (%3 of 528)")
+                                 .arg(QString::fromUtf8(term.name.data(), term.name.size()),
+                                      QString::fromUtf8(term.meaning.data(), term.meaning.size()))
+                                 .arg(patterns[a]);
         painter.drawText(QRect(kGridLeft + kCell + 8, y, kGridSize, kCell),
                          Qt::AlignLeft | Qt::AlignVCenter, text);
     }
@@ -112,7 +111,7 @@ QImage RenderAgreementMap(const OutcomeGrid& grid, const std::string& title) {
     return image;
 }
 
-std::string RenderAgreementMapPng(const OutcomeGrid& grid, const std::string& title) {
+std::string RenderAgreementMapPng(const AgreementGrid& grid, const std::string& title) {
     return PngBytesOf(RenderAgreementMap(grid, title));
 }
 

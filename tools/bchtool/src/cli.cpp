@@ -166,10 +166,7 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         "Checks a parity-check matrix for the (32,21) BCH code and the decoder ROM built from it "
         "against the reference decoder.",
         "bchtool"};
-    app.footer(
-        "Exit status: 0 success (compare: every error of weight 1 or 2 agrees), 1 compare found "
-        "disagreeing errors of weight 1 or 2, 2 wrong use or bad input, 3 the brute force and the "
-        "exact count differ (a fault of bchtool).");
+    app.footer(ExitStatusTable(""));
     app.require_subcommand(1);
     app.fallthrough(false);
 
@@ -185,6 +182,8 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     for (const auto& command : commands) {
         if (command->PrintsReport()) command->AddReportOption();
     }
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+        command->footer(ExitStatusTable(command->get_name()));
 
     try {
         app.parse(argc, argv);

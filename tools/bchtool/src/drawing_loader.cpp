@@ -53,7 +53,7 @@ const DrawingFunctions& LoadDrawing() {
 #endif
 
 void WriteAgreementMap(const DrawingFunctions& drawing, const std::string& fileName,
-                       const analysis::OutcomeGrid& grid, const std::string& title,
+                       const analysis::AgreementGrid& grid, const std::string& title,
                        const matrixdecoder::OutputOptions& output) {
     matrixdecoder::RequireFileName(fileName, "agreement map");
     std::string png;

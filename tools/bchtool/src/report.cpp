@@ -8,10 +8,12 @@
 #include <iomanip>
 #include <nlohmann/json.hpp>
 
+#include "bchtool/version.h"
+
 namespace bchtool {
 
+using analysis::Agreement;
 using analysis::CodeWord;
-using analysis::Outcome;
 using analysis::PatternVerdict;
 using analysis::PositionsOf;
 using analysis::Report;
@@ -20,7 +22,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kPosition32 = 32;
+constexpr int kPosition32 = analysis::kPositionOutsideField;
 constexpr int kPairs = analysis::kPositions * (analysis::kPositions - 1) / 2;
 
 // "1 entry", "2 entries": a count with its noun in the right number.
@@ -140,7 +142,7 @@ void WriteColumnFindings(std::ostream& out, const CheckReport& report) {
             << Hex(group.column) << ": the ROM stores position " << stored
             << " for that syndrome, so ";
         if (stored == kPosition32) {
-            out << "none of these single errors is corrected (32 reads as 0)\n";
+            out << "these single errors are flagged, none corrected (32 reads as 0)\n";
         } else {
             const std::vector<int> others(group.positions.begin() + 1, group.positions.end());
             out << "a single error at " << PositionsText(others) << " is miscorrected at position "
@@ -193,17 +195,40 @@ constexpr std::string_view kAgreementRule =
     "matches the decoder under test's count 0 with a nonzero syndrome, its 0 matches count 0 with "
     "a zero syndrome";
 
+std::string_view NameOf(Agreement agreement) { return analysis::TermOf(agreement).name; }
+std::string KeyOf(Agreement agreement) { return std::string(analysis::TermOf(agreement).key); }
+
 void WritePatternLine(std::ostream& out, const ComparisonReport::PatternLine& line,
                       std::uint64_t codeBlocks) {
     out << "  " << PositionsText(line.positions) << ": ";
     if (line.sameOnEveryCodeBlock) {
-        out << OutcomeName(line.outcome) << ": the decoder under test "
-            << UnderTestReportText(line.underTestReport) << " and "
+        out << NameOf(line.agreement) << (line.forced ? ", forced" : "")
+            << ": the decoder under test " << UnderTestReportText(line.underTestReport) << " and "
             << ToggleText(line.underTestToggles) << "\n";
     } else {
         const std::uint64_t wrong = line.codeBlocks[1] + line.codeBlocks[2];
-        out << "disagree on " << wrong << " of " << codeBlocks << " code blocks (miscorrected on "
-            << line.codeBlocks[2] << ", not corrected on " << line.codeBlocks[1] << ")\n";
+        out << "disagree on " << wrong << " of " << codeBlocks << " code blocks ("
+            << NameOf(Agreement::kWrongBitToggled) << " on " << line.codeBlocks[2] << ", "
+            << NameOf(Agreement::kLeftUncorrected) << " on " << line.codeBlocks[1] << ")\n";
+    }
+}
+
+void WriteVerdict(std::ostream& out, const ComparisonReport& report) {
+    const std::string forced =
+        "the " + std::to_string(report.forcedBlocks) + " blocks of " +
+        Count(report.forcedPatterns, "forced error pattern", "forced error patterns");
+    out << "Verdict: ";
+    if (report.disagreeingBlocks == 0) {
+        out << "the decoders agree on every block\n";
+    } else if (report.disagreeingBlocks == report.forcedBlocks) {
+        out << "the decoders disagree only where the position field forces it, on " << forced
+            << "\n";
+    } else {
+        out << "the decoders disagree on "
+            << Count(report.disagreeingBlocks - report.forcedBlocks, "block", "blocks")
+            << " where nothing forces it";
+        if (report.forcedBlocks > 0) out << ", besides " << forced;
+        out << "\n";
     }
 }
 
@@ -215,7 +240,8 @@ void WriteTableRow(std::ostream& out, const std::string& label, const Tally& tal
 ComparisonReport::PatternLine MakePatternLine(const PatternVerdict& verdict) {
     ComparisonReport::PatternLine line;
     line.positions = PositionsOf(verdict.pattern);
-    line.outcome = verdict.worst();
+    line.agreement = verdict.worst();
+    line.forced = analysis::ForcedByPositionField(verdict);
     line.codeBlocks = verdict.codeBlocks;
     line.sameOnEveryCodeBlock = verdict.sameOnEveryCodeBlock;
     line.underTestReport = verdict.underTest.report;
@@ -224,12 +250,13 @@ ComparisonReport::PatternLine MakePatternLine(const PatternVerdict& verdict) {
 }
 
 ordered_json PatternLineJson(const ComparisonReport::PatternLine& line) {
+    ordered_json codeBlocks;
+    for (int a = 0; a < analysis::kAgreementCount; ++a)
+        codeBlocks[KeyOf(static_cast<Agreement>(a))] = line.codeBlocks[a];
     ordered_json json{{"positions", line.positions},
-                      {"outcome", OutcomeName(line.outcome)},
-                      {"codeBlocks",
-                       {{"agree", line.codeBlocks[0]},
-                        {"notCorrected", line.codeBlocks[1]},
-                        {"miscorrected", line.codeBlocks[2]}}}};
+                      {"disagreement", KeyOf(line.agreement)},
+                      {"forced", line.forced},
+                      {"codeBlocks", std::move(codeBlocks)}};
     if (line.sameOnEveryCodeBlock) {
         json["testReport"] = ReportName(line.underTestReport);
         json["testToggles"] = line.underTestToggles;
@@ -307,10 +334,6 @@ ordered_json ToJson(const CheckReport& report) {
 
 // ---- compare ----
 
-bool Comparison::allUpToTwoAgree() const {
-    return Disagreeing(survey.byWeight[1]).empty() && Disagreeing(survey.byWeight[2]).empty();
-}
-
 ComparisonReport MakeComparisonReport(const Comparison& comparison) {
     ComparisonReport report;
     report.matrixName = comparison.matrixName;
@@ -335,16 +358,21 @@ ComparisonReport MakeComparisonReport(const Comparison& comparison) {
         ComparisonReport::ListedWeight& listed = report.singleAndDouble[weight - 1];
         listed.name = kNames[weight - 1];
         listed.patterns = survey.byWeight[weight].size();
-        for (const PatternVerdict* verdict : Disagreeing(survey.byWeight[weight]))
+        for (const PatternVerdict* verdict : Disagreeing(survey.byWeight[weight])) {
             listed.disagreeing.push_back(MakePatternLine(*verdict));
-        report.disagreeingUpToTwo += listed.disagreeing.size();
+            if (!listed.disagreeing.back().forced) continue;
+            ++listed.forced;
+            report.forcedBlocks += verdict->disagreeingCodeBlocks();
+        }
+        report.forcedPatterns += listed.forced;
     }
     const auto triples = Disagreeing(survey.byWeight[3]);
     report.triple.patterns = survey.byWeight[3].size();
     report.triple.disagreeing = triples.size();
     for (const PatternVerdict* verdict : triples)
-        report.triple.miscorrected += verdict->worst() == Outcome::kMiscorrected;
-    report.triple.notCorrected = triples.size() - report.triple.miscorrected;
+        report.triple.wrongBitToggled += verdict->worst() == Agreement::kWrongBitToggled;
+    report.triple.leftUncorrected = triples.size() - report.triple.wrongBitToggled;
+    report.disagreeingBlocks = report.total.disagree;
     return report;
 }
 
@@ -361,7 +389,8 @@ void WriteText(std::ostream& out, const ComparisonReport& report) {
             << report.classDimension << " syndrome classes of " << report.blocksPerClass
             << " blocks each\n";
     }
-    out << "Agreement: " << report.agreementRule << "\n";
+    out << "Agreement: " << report.agreementRule << "\n"
+        << "Disagreements: " << analysis::DisagreementsDefinition() << "\n";
     if (report.codeSyndromeDimension > 0) {
         out << "Code blocks: the matrix gives the code blocks 2^" << report.codeSyndromeDimension
             << " different syndromes, so an error pattern's outcome can depend on the code block "
@@ -378,25 +407,25 @@ void WriteText(std::ostream& out, const ComparisonReport& report) {
 
     for (const ComparisonReport::ListedWeight& listed : report.singleAndDouble) {
         out << listed.name << " errors: " << listed.disagreeing.size() << " of " << listed.patterns
-            << " disagree\n";
+            << " disagree";
+        if (listed.forced == listed.disagreeing.size() && listed.forced > 0) {
+            out << ", all forced";
+        } else if (listed.forced > 0) {
+            out << ", " << listed.forced << " of them forced";
+        }
+        out << "\n";
         for (const ComparisonReport::PatternLine& line : listed.disagreeing)
             WritePatternLine(out, line, report.codeBlocks);
     }
     out << "Triple errors: " << report.triple.disagreeing << " of " << report.triple.patterns
         << " disagree";
     if (report.triple.disagreeing > 0) {
-        out << " (" << report.triple.miscorrected << " miscorrected, " << report.triple.notCorrected
-            << " not corrected)";
+        out << " (" << report.triple.wrongBitToggled << " " << NameOf(Agreement::kWrongBitToggled)
+            << ", " << report.triple.leftUncorrected << " " << NameOf(Agreement::kLeftUncorrected)
+            << ")";
     }
     out << "\n";
-    if (report.disagreeingUpToTwo == 0) {
-        out << "Verdict: every error pattern of weight 1 or 2 agrees\n";
-    } else {
-        out << "Verdict: "
-            << Count(report.disagreeingUpToTwo, "error pattern of weight 1 or 2 disagrees",
-                     "error patterns of weight 1 or 2 disagree")
-            << "\n";
-    }
+    WriteVerdict(out, report);
 }
 
 ordered_json ToJson(const ComparisonReport& report) {
@@ -409,6 +438,7 @@ ordered_json ToJson(const ComparisonReport& report) {
     json["classDimension"] = report.classDimension;
     json["blocksPerClass"] = report.blocksPerClass;
     json["agreement"] = report.agreementRule;
+    json["forcedRule"] = analysis::kForcedMeaning;
     ordered_json rows = ordered_json::array();
     for (const ComparisonReport::ResultRow& row : report.byReferenceResult) {
         ordered_json entry{{"result", row.result}, {"name", row.name}};
@@ -427,18 +457,24 @@ ordered_json ToJson(const ComparisonReport& report) {
             lines.push_back(PatternLineJson(line));
         json[kKeys[w]] = {{"patterns", listed.patterns},
                           {"disagreeing", listed.disagreeing.size()},
+                          {"forced", listed.forced},
                           {"disagree", std::move(lines)}};
     }
     json["tripleErrors"] = {{"patterns", report.triple.patterns},
                             {"disagreeing", report.triple.disagreeing},
-                            {"miscorrected", report.triple.miscorrected},
-                            {"notCorrected", report.triple.notCorrected}};
-    json["allWeightUpToTwoAgree"] = report.disagreeingUpToTwo == 0;
+                            {KeyOf(Agreement::kWrongBitToggled), report.triple.wrongBitToggled},
+                            {KeyOf(Agreement::kLeftUncorrected), report.triple.leftUncorrected}};
+    json["verdict"] = {{"disagreeingBlocks", report.disagreeingBlocks},
+                       {"forcedBlocks", report.forcedBlocks},
+                       {"forcedPatterns", report.forcedPatterns},
+                       {"everyDisagreementForced", report.passes(false)}};
     return json;
 }
 
 void WriteJson(std::ostream& out, const ordered_json& json) {
-    out << json.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+    ordered_json document{{"tool", "bchtool"}, {"version", kVersion}, {"schema", kJsonSchema}};
+    for (const auto& [key, value] : json.items()) document[key] = value;
+    out << document.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
 }
 
 }  // namespace bchtool

@@ -12,9 +12,9 @@
 
 namespace bchtool {
 
+using analysis::Agreement;
+using analysis::AgreementGrid;
 using analysis::MakeDecoderPair;
-using analysis::Outcome;
-using analysis::OutcomeGrid;
 
 namespace {
 
@@ -29,20 +29,20 @@ QColor At(const QImage& image, int p, int q) {
     return image.pixelColor(MapCellRect(p, q).center());
 }
 
-TEST(AgreementMap, ColoursEachCellByItsPatternsWorstOutcome) {
-    OutcomeGrid grid = analysis::OutcomeGridOf(
+TEST(AgreementMap, ColoursEachCellByItsPatternsWorstAgreement) {
+    AgreementGrid grid = analysis::AgreementGridOf(
         analysis::SurveyErrorPatterns(MakeDecoderPair(testmatrices::ReferenceMatrix())));
-    grid[7 - 1][3 - 1] = grid[3 - 1][7 - 1] = Outcome::kMiscorrected;
+    grid[7 - 1][3 - 1] = grid[3 - 1][7 - 1] = Agreement::kWrongBitToggled;
     const QImage image = RenderAgreementMap(grid, "reference.mat");
 
     EXPECT_EQ(image.size(), QSize(kMapWidth, kMapHeight));
-    EXPECT_EQ(At(image, 32, 32), ColorOf(Outcome::kNotCorrected));
-    EXPECT_EQ(At(image, 32, 5), ColorOf(Outcome::kNotCorrected));
-    EXPECT_EQ(At(image, 5, 32), ColorOf(Outcome::kNotCorrected));
-    EXPECT_EQ(At(image, 5, 5), ColorOf(Outcome::kAgree));
-    EXPECT_EQ(At(image, 1, 1), ColorOf(Outcome::kAgree));
-    EXPECT_EQ(At(image, 7, 3), ColorOf(Outcome::kMiscorrected));
-    EXPECT_EQ(At(image, 3, 7), ColorOf(Outcome::kMiscorrected));
+    EXPECT_EQ(At(image, 32, 32), ColorOf(Agreement::kLeftUncorrected));
+    EXPECT_EQ(At(image, 32, 5), ColorOf(Agreement::kLeftUncorrected));
+    EXPECT_EQ(At(image, 5, 32), ColorOf(Agreement::kLeftUncorrected));
+    EXPECT_EQ(At(image, 5, 5), ColorOf(Agreement::kAgree));
+    EXPECT_EQ(At(image, 1, 1), ColorOf(Agreement::kAgree));
+    EXPECT_EQ(At(image, 7, 3), ColorOf(Agreement::kWrongBitToggled));
+    EXPECT_EQ(At(image, 3, 7), ColorOf(Agreement::kWrongBitToggled));
     // The window's order: 32 at the top left, 1 at the bottom right.
     EXPECT_LT(MapCellRect(32, 32).left(), MapCellRect(32, 1).left());
     EXPECT_LT(MapCellRect(32, 32).top(), MapCellRect(1, 32).top());
@@ -50,7 +50,7 @@ TEST(AgreementMap, ColoursEachCellByItsPatternsWorstOutcome) {
 
 // The labels are text: they need the fonts of a QGuiApplication, which must have come up.
 TEST(AgreementMap, DrawsTheRowLabels) {
-    const QImage image = RenderAgreementMap(OutcomeGrid{}, "m");
+    const QImage image = RenderAgreementMap(AgreementGrid{}, "m");
     const QRect row = MapCellRect(32, 32);
     int dark = 0;
     for (int x = 0; x < row.left(); ++x) {
@@ -66,20 +66,19 @@ TEST_F(CompareMap, DrawsTheMapAndReportsAMapThatCannotBeWritten) {
     const std::string map = Path("map.png");
     const Invocation run =
         Bchtool({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map", map});
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     const QImage image(QString::fromStdString(map));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(kMapWidth, kMapHeight));
-    EXPECT_EQ(image.pixelColor(MapCellRect(32, 7).center()), ColorOf(Outcome::kNotCorrected));
-    EXPECT_EQ(image.pixelColor(MapCellRect(8, 7).center()), ColorOf(Outcome::kAgree));
+    EXPECT_EQ(image.pixelColor(MapCellRect(32, 7).center()), ColorOf(Agreement::kLeftUncorrected));
+    EXPECT_EQ(image.pixelColor(MapCellRect(8, 7).center()), ColorOf(Agreement::kAgree));
 
     // The report stands on its own: printed in full before the map's failure and its reason.
     const Invocation unwritable =
         Bchtool({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map",
                  Path("no/dir/map.png")});
     EXPECT_EQ(unwritable.status, 2);
-    EXPECT_NE(unwritable.out.find("\nVerdict: 32 error patterns of weight 1 or 2 disagree\n"),
-              std::string::npos)
+    EXPECT_NE(unwritable.out.find("\nVerdict: the decoders disagree only where"), std::string::npos)
         << unwritable.out;
     EXPECT_NE(unwritable.err.find("no/dir/map.png"), std::string::npos) << unwritable.err;
     EXPECT_NE(unwritable.err.find("No such file or directory"), std::string::npos)

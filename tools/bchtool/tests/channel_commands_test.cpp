@@ -1,5 +1,6 @@
 // `survey`, `curve` and `simulate` end to end: their reports, the plot handed to the drawing code,
-// and the refusals of bad input with exit status 2.
+// uncoded transmission at R = 1 in both `curve` and `simulate`, and the refusals of bad input with
+// exit status 2.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +74,47 @@ TEST_F(ChannelCommands, SurveyCountsEveryPatternOnceForEachClassOfCodeBlocks) {
         << text.out;
 }
 
+// The CSV holds the same exact counts as the JSON, row for row, the table named in each row; on
+// the reference matrix only the patterns with position 32 fare differently under test.
+TEST_F(ChannelCommands, SurveyCsvHasARowPerWeightAndPerBurstLength) {
+    const auto rowOf = [](const char* table, const json& row, const char* key) {
+        std::string text =
+            std::string(table) + "," + row[key].dump() + "," + row["patterns"].dump();
+        for (const char* decoder : {"reference", "underTest"}) {
+            for (const char* outcome : {"corrected", "flagged", "miscorrected"})
+                text += "," + row[decoder][outcome].dump();
+        }
+        return text;
+    };
+    for (const matrixdecoder::ParityMatrix& matrix :
+         {testmatrices::ReferenceMatrix(), testmatrices::SwappedMatrix()}) {
+        const std::string file = Write("m.txt", testmatrices::MatrixFile(matrix, "\n"));
+        const Invocation csv = Bchtool({"survey", file, "--csv"});
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        const json survey = json::parse(Bchtool({"survey", file, "--json"}).out);
+        std::istringstream lines(csv.out);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line,
+                  "table,value,patterns,reference_corrected,reference_flagged,"
+                  "reference_miscorrected,under_test_corrected,under_test_flagged,"
+                  "under_test_miscorrected");
+        std::vector<std::string> rows;
+        while (std::getline(lines, line)) rows.push_back(line);
+        ASSERT_EQ(rows.size(), 33u + 32u);
+        for (std::size_t w = 0; w < 33; ++w)
+            EXPECT_EQ(rows[w], rowOf("weight", survey["byWeight"][w], "weight")) << w;
+        for (std::size_t b = 0; b < 32; ++b)
+            EXPECT_EQ(rows[33 + b], rowOf("burst", survey["byBurst"][b], "length")) << b + 1;
+        if (matrix == testmatrices::ReferenceMatrix()) {
+            EXPECT_EQ(rows[1], "weight,1,32,32,0,0,31,1,0");
+            EXPECT_EQ(rows[2], "weight,2,496,496,0,0,465,0,31");
+            EXPECT_EQ(rows[3], "weight,3,4960,0,4960,0,0,4960,0");
+            EXPECT_EQ(rows[33], "burst,1,32,32,0,0,31,1,0");
+        }
+    }
+}
+
 TEST_F(ChannelCommands, CurveGivesTheExactRatesAsCsvAndJson) {
     const Invocation csv = Bchtool({"curve", Reference(), "--p", "0.01", "0.05", "0.01", "--csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
@@ -80,8 +122,8 @@ TEST_F(ChannelCommands, CurveGivesTheExactRatesAsCsvAndJson) {
     std::string header, line;
     std::getline(lines, header);
     EXPECT_EQ(header,
-              "p,reference_fer,reference_ber,reference_wrong_block,under_test_fer,under_test_ber,"
-              "under_test_wrong_block,uncoded_fer,uncoded_ber,uncoded_wrong_block");
+              "p,reference_fer,reference_ber,reference_miscorrected,under_test_fer,under_test_ber,"
+              "under_test_miscorrected,uncoded_fer,uncoded_ber,uncoded_miscorrected");
     int rows = 0;
     while (std::getline(lines, line)) {
         ++rows;
@@ -144,8 +186,31 @@ TEST_F(ChannelCommands, SimulateIsReproducibleAndPrintsTheExactRateBeside) {
     const json curve = json::parse(
         Bchtool({"curve", matrix, "--p", "0.05", "0.06", "0.01", "--json"}).out)["points"][0];
     for (const char* decoder : {"reference", "underTest", "uncoded"}) {
-        for (const char* rate : {"frame", "bit", "wrongBlock"}) {
+        for (const char* rate : {"frame", "bit", "miscorrected"}) {
             EXPECT_EQ(first[decoder][rate]["exact"], curve[decoder][rate]) << decoder << rate;
+        }
+    }
+}
+
+// At Eb/N0 uncoded transmission has all of each bit's energy (R = 1) in `simulate` as in `curve`:
+// the same exact rates, and the simulated ones around them.
+TEST_F(ChannelCommands, SimulateSendsUncodedBitsAtRateOneAsCurveDoes) {
+    const std::string matrix = Reference();
+    // Intervals far out in the tails (about 4 sigma): a correct simulation does not fail by chance.
+    const json simulated =
+        json::parse(Bchtool({"simulate", matrix, "--ebn0", "4", "--frames", "100000", "--errors",
+                             "0", "--confidence", "0.9999", "--json"})
+                        .out);
+    const json curve =
+        json::parse(Bchtool({"curve", matrix, "--ebn0", "4", "5", "1", "--json"}).out)["points"][0];
+    EXPECT_DOUBLE_EQ(simulated["crossover"].get<double>(), analysis::CrossoverOfEbN0(4));
+    EXPECT_DOUBLE_EQ(simulated["uncodedCrossover"].get<double>(), analysis::CrossoverOfEbN0(4, 1));
+    for (const char* decoder : {"reference", "underTest", "uncoded"}) {
+        for (const char* rate : {"frame", "bit", "miscorrected"}) {
+            const json& r = simulated[decoder][rate];
+            EXPECT_EQ(r["exact"], curve[decoder][rate]) << decoder << rate;
+            EXPECT_LE(r["low"].get<double>(), r["exact"].get<double>()) << decoder << rate;
+            EXPECT_GE(r["high"].get<double>(), r["exact"].get<double>()) << decoder << rate;
         }
     }
 }
@@ -176,6 +241,7 @@ TEST_F(ChannelCommands, RefusesBadInputWithExit2) {
         {{"curve", m, "--p", "0", "0.5000001", "0.1"}, "TO 0.5000001 is outside [0, 0.5]"},
         {{"simulate", m, "--p", "0.5000001"}, "0.5000001 is outside [0, 0.5]"},
         {{"simulate", m, "--p", "0.1", "--confidence", "1.0000000001"}, "1.0000000001 must lie"},
+        {{"survey", m, "--csv", "--json"}, "give --csv or --json, not both"},
     };
     for (const auto& c : cases) {
         const Invocation run = Bchtool(c.arguments);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "bchtool/report.h"
+#include "bchtool/version.h"
 #include "bchtool_run.h"
 #include "matrixdecoder/rom_listing.h"
 #include "temp_dir.h"
@@ -144,35 +145,135 @@ TEST_F(BchtoolCommand, HelpExits0AndNamesNoMachinesThreadCount) {
     EXPECT_EQ(help.out.find("--threads UINT="), std::string::npos) << help.out;
 }
 
-TEST_F(BchtoolCommand, CompareNamesTheErrorsWithPosition32OnTheReferenceMatrix) {
+// The reference matrix's only disagreements are the 32 patterns with position 32, all forced.
+TEST_F(BchtoolCommand, CompareNamesTheForcedErrorsWithPosition32OnTheReferenceMatrix) {
     const Invocation run =
         RunBchtoolWith({"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile())});
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     for (const char* line :
          {"3 (uncorrectable) matches the decoder under test's count 0 with a nonzero syndrome",
-          "Single errors: 1 of 32 disagree\n"
-          "  position 32: not corrected: the decoder under test reports 0 with a nonzero syndrome "
-          "and toggles "
-          "nothing\n",
-          "  positions 32 and 31: not corrected: the decoder under test reports 1 and toggles "
-          "position 31\n",
-          "  positions 32 and 1: not corrected:", "Double errors: 31 of 496 disagree\n",
-          "Triple errors: 0 of 4960 disagree\n",
-          "1 one corrected       67108864    65011712     2097152\n"}) {
+          "\nDisagreements: left uncorrected = errors left, no correct bit toggled; wrong bit "
+          "toggled = a correct bit toggled; forced = the pattern holds position 32,",
+          "Single errors: 1 of 32 disagree, all forced\n"
+          "  position 32: left uncorrected, forced: the decoder under test reports 0 with a "
+          "nonzero syndrome and toggles nothing\n",
+          "  positions 32 and 31: left uncorrected, forced: the decoder under test reports 1 and "
+          "toggles position 31\n",
+          "  positions 32 and 1: left uncorrected, forced:",
+          "Double errors: 31 of 496 disagree, all forced\n", "Triple errors: 0 of 4960 disagree\n",
+          "1 one corrected       67108864    65011712     2097152\n",
+          "\nVerdict: the decoders disagree only where the position field forces it, on the "
+          "67108864 blocks of 32 forced error patterns\n"}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
     }
     const Invocation json = RunBchtoolWith(
         {"compare", "--json", Write("ref.txt", testmatrices::ReferenceMatrixFile())});
-    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.status, 0);
     const nlohmann::json parsed = nlohmann::json::parse(json.out);
-    EXPECT_EQ(parsed["allWeightUpToTwoAgree"], false);
     EXPECT_EQ(parsed["total"]["disagree"], 67108864u);
-    EXPECT_EQ(parsed["singleErrors"]["disagree"][0]["testReport"], "uncorrectable");
+    EXPECT_EQ(parsed["verdict"], nlohmann::json::parse(R"({"disagreeingBlocks": 67108864,
+        "forcedBlocks": 67108864, "forcedPatterns": 32, "everyDisagreementForced": true})"));
+    const nlohmann::json& single = parsed["singleErrors"]["disagree"][0];
+    EXPECT_EQ(single["testReport"], "uncorrectable");
+    EXPECT_EQ(single["disagreement"], "leftUncorrected");
+    EXPECT_EQ(single["forced"], true);
+    EXPECT_EQ(single["codeBlocks"], nlohmann::json::parse(R"({"agree": 0,
+        "leftUncorrected": 2097152, "wrongBitToggled": 0})"));
     const nlohmann::json& doubles = parsed["doubleErrors"];
     EXPECT_EQ(doubles["disagreeing"], 31);
+    EXPECT_EQ(doubles["forced"], 31);
     EXPECT_EQ(doubles["disagree"][0]["positions"], nlohmann::json({32, 31}));
     EXPECT_EQ(doubles["disagree"][0]["testToggles"], nlohmann::json({31}));
     EXPECT_EQ(parsed["tripleErrors"]["disagreeing"], 0);
+}
+
+// The exit status a CI job acts on: 1 when a verdict does not hold, 2 for bad input whatever
+// the verdict would have been, 0 from the commands that give no verdict.
+TEST_F(BchtoolCommand, ExitStatusSaysWhetherTheVerdictHolds) {
+    const std::string reference = Write("ref.txt", testmatrices::ReferenceMatrixFile());
+    const std::string duplicate =
+        Write("duplicate.txt", MatrixFile(testmatrices::DuplicateColumnMatrix()));
+    const std::string swapped = Write("swapped.txt", MatrixFile(testmatrices::SwappedMatrix()));
+    const std::string missing = Path("missing.txt");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {{"check", reference}, 0},
+        {{"check", duplicate}, 1},
+        {{"check", swapped}, 1},
+        {{"check", missing}, 2},
+        {{"compare", reference}, 0},  // every disagreement forced
+        {{"compare", reference, "--strict"}, 1},
+        {{"compare", duplicate}, 1},
+        {{"compare", swapped, "--json"}, 1},
+        {{"compare", missing, "--strict"}, 2},
+        {{"survey", duplicate}, 0},
+        {{"listing", duplicate, Path("rom.asm")}, 0},
+    };
+    for (const auto& c : cases) {
+        const Invocation run = RunBchtoolWith(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments[0] << " " << c.arguments[1] << run.err;
+    }
+}
+
+TEST_F(BchtoolCommand, HelpGivesEachCommandsExitStatuses) {
+    const struct {
+        std::string command;
+        std::vector<std::string> lines;  // beside "2" and "3", which every table has
+    } cases[] = {
+        {"", {"  1  check: it is not; compare: a disagreement that nothing forces"}},
+        {"check", {"  0  the file is a parity-check matrix of the (32,21) code", "  1  it is not"}},
+        {"compare",
+         {"  1  they disagree on a block where nothing forces it; with --strict: on any block",
+          "Forced: the pattern holds position 32, the reference corrects it,"}},
+        {"survey", {"  0  success\n  2  "}},
+        {"curve", {"  0  success\n  2  "}},
+        {"simulate", {"  0  success\n  2  "}},
+        {"rom", {"  0  success\n  2  "}},
+        {"hdl", {"  0  success\n  2  "}},
+        {"listing", {"  0  success\n  2  "}},
+    };
+    for (const auto& c : cases) {
+        const Invocation help =
+            RunBchtoolWith(c.command.empty() ? std::vector<std::string>{"--help"}
+                                             : std::vector<std::string>{c.command, "--help"});
+        ASSERT_EQ(help.status, 0) << c.command;
+        const std::string table = ExitStatusTable(c.command);
+        EXPECT_NE(help.out.find("\n" + table + "\n"), std::string::npos) << c.command << help.out;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(table.find(line), std::string::npos) << c.command << ": " << line;
+        EXPECT_NE(table.find("\n  2  wrong use, bad input or a failed write"), std::string::npos);
+        EXPECT_NE(table.find("\n  3  an internal inconsistency"), std::string::npos);
+    }
+}
+
+// Whatever the command, its JSON starts with the same three keys.
+TEST_F(BchtoolCommand, EveryJsonOutputNamesTheToolItsVersionAndItsSchema) {
+    const std::string m = Write("ref.txt", testmatrices::ReferenceMatrixFile());
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", m, "--json"},
+        {"compare", m, "--json"},
+        {"survey", m, "--json"},
+        {"curve", m, "--p", "0.01", "0.02", "0.01", "--json"},
+        {"simulate", m, "--p", "0.01", "--frames", "1000", "--json"},
+    };
+    for (const auto& command : commands) {
+        const Invocation run = RunBchtoolWith(command);
+        ASSERT_EQ(run.status, 0) << command[0] << run.err;
+        const auto json = nlohmann::ordered_json::parse(run.out);
+        std::vector<std::pair<std::string, nlohmann::ordered_json>> first;
+        for (auto it = json.begin(); it != json.end() && first.size() < 4; ++it)
+            first.emplace_back(it.key(), it.value());
+        ASSERT_EQ(first.size(), 4u) << command[0];
+        EXPECT_EQ(first[0], (std::pair<std::string, nlohmann::ordered_json>{"tool", "bchtool"}))
+            << command[0];
+        EXPECT_EQ(first[1], (std::pair<std::string, nlohmann::ordered_json>{"version", kVersion}))
+            << command[0];
+        EXPECT_EQ(first[2], (std::pair<std::string, nlohmann::ordered_json>{"schema", kJsonSchema}))
+            << command[0];
+        EXPECT_EQ(first[3].first, "matrix") << command[0];
+    }
 }
 
 // A file name is any bytes; the JSON must still parse as UTF-8, the bad byte replaced.
@@ -193,11 +294,11 @@ TEST_F(BchtoolCommand, CompareOnSwappedColumnsCountsOverCodeBlocks) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("the code blocks 2^1 different syndromes"), std::string::npos)
         << run.out;
-    EXPECT_NE(
-        run.out.find(
-            "  position 30: disagree on 1048576 of 2097152 code blocks (miscorrected on 1048576"),
-        std::string::npos)
+    EXPECT_NE(run.out.find("  position 30: disagree on 1048576 of 2097152 code blocks (wrong bit "
+                           "toggled on 1048576, left uncorrected on 0)"),
+              std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find("\nVerdict: the decoders disagree on "), std::string::npos) << run.out;
 }
 
 TEST_F(BchtoolCommand, CheckSaysInPlainWordsWhatIsWrong) {
@@ -220,7 +321,7 @@ TEST_F(BchtoolCommand, CheckSaysInPlainWordsWhatIsWrong) {
     const std::string duplicateFile =
         Write("duplicate.txt", MatrixFile(testmatrices::DuplicateColumnMatrix()));
     const Invocation duplicate = RunBchtoolWith({"check", duplicateFile});
-    EXPECT_EQ(duplicate.status, 0);
+    EXPECT_EQ(duplicate.status, 1);
     EXPECT_EQ(duplicate.out,
               "Matrix: " + duplicateFile +
                   "\n"
@@ -240,7 +341,7 @@ TEST_F(BchtoolCommand, CheckSaysInPlainWordsWhatIsWrong) {
 
     const Invocation swapped = RunBchtoolWith(
         {"check", "--json", Write("swapped.txt", MatrixFile(testmatrices::SwappedMatrix()))});
-    EXPECT_EQ(swapped.status, 0);
+    EXPECT_EQ(swapped.status, 1);
     EXPECT_EQ(nlohmann::json::parse(swapped.out)["checksTheCode"], false) << swapped.out;
 }
 
@@ -251,7 +352,7 @@ TEST_F(BchtoolCommand, CheckPutsACountOfOneInTheSingular) {
     columns[32 - 1] = 0x001;
     const Invocation run = RunBchtoolWith(
         {"check", Write("m.txt", MatrixFile(testmatrices::MatrixFromColumns(columns)))});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     for (const char* part :
          {"the code block of 1 of the 21 data bits (at position 32) has a nonzero syndrome",
           "DecROM_A holds it in 1 entry and DecROM_B in 0",
@@ -275,8 +376,7 @@ TEST_F(BchtoolCommand, CompareWithoutTheDrawingModuleStillReports) {
     const Invocation run = RunBchtoolWith(
         {"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map", Path("m.png")});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.out.find("\nVerdict: 32 error patterns of weight 1 or 2 disagree\n"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("\nVerdict: the decoders disagree only where"), std::string::npos)
         << run.out;
     EXPECT_NE(run.err.find("bchtool: no picture can be drawn: the drawing module"),
               std::string::npos)

@@ -1,10 +1,10 @@
 // The agreement map: a 32 x 32 picture of the single and double errors, drawn with QtGui alone.
 //
 // Cell (p, q), row p and column q, is the double error at positions p and q, the diagonal the
-// single error at p, coloured by the pattern's worst outcome (agree, not corrected,
-// miscorrected). Rows and columns run 32 down to 1, left to right and top to bottom, as the
-// window's ruler numbers positions, every position labelled; a legend below counts the patterns
-// of each outcome.
+// single error at p, coloured by the pattern's worst agreement (analysis/outcomes.h): agree
+// green, left uncorrected amber, wrong bit toggled red. Rows and columns run 32 down to 1, left
+// to right and top to bottom, as the window's ruler numbers positions, every position labelled;
+// a legend below names each colour in those words and counts its patterns.
 //
 // This is drawing code: bchtool reaches it through the drawing module (drawing.h), the tests
 // link it directly.
@@ -22,15 +22,15 @@ namespace bchtool {
 inline constexpr int kMapWidth = 640;
 inline constexpr int kMapHeight = 744;
 
-QColor ColorOf(analysis::Outcome outcome);
+QColor ColorOf(analysis::Agreement agreement);
 
 // The cell of row p, column q (positions 1..32) in the image.
 QRect MapCellRect(int p, int q);
 
 // title is drawn above the grid (the matrix file, as the command line named it).
-QImage RenderAgreementMap(const analysis::OutcomeGrid& grid, const std::string& title);
+QImage RenderAgreementMap(const analysis::AgreementGrid& grid, const std::string& title);
 
 // The map encoded as PNG, in memory; throws std::runtime_error if Qt cannot encode it.
-std::string RenderAgreementMapPng(const analysis::OutcomeGrid& grid, const std::string& title);
+std::string RenderAgreementMapPng(const analysis::AgreementGrid& grid, const std::string& title);
 
 }  // namespace bchtool

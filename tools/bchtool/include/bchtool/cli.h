@@ -3,20 +3,27 @@
 // and `rom`, `hdl` (the ROM and the decoder for hardware tools); one file per command in
 // src/commands/.
 //
-// Exit status: 0 success (for compare: every error of weight 1 or 2 agrees); 1 compare found a
-// single or double error on which the decoders disagree; 2 wrong use or bad input (the file,
-// line and reason on standard error); 3 the brute force and the exact count differ, a fault of
-// bchtool itself.
+// Exit status, for a CI job to act on: 0 success, or a verdict that holds; 1 a verdict that does
+// not hold (check: the file is no parity-check matrix of the code; compare: the decoders
+// disagree where nothing forces it); 2 always wrong use, bad input or a failed write (the file,
+// line and reason on standard error); 3 always an internal inconsistency, a fault of bchtool
+// itself. ExitStatusTable gives each command's table, as its --help shows it.
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 namespace bchtool {
 
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitDisagree = 1;
+inline constexpr int kExitVerdictFails = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitInternalFault = 3;
+
+// The exit statuses of `command` ("check", ...) as lines of text, "Exit status:" first, no line
+// end after the last; an empty command gives the table of bchtool as a whole.
+std::string ExitStatusTable(std::string_view command);
 
 struct DrawingFunctions;
 

@@ -22,7 +22,7 @@ namespace bchtool {
 struct DrawingFunctions {
     // The agreement map of the single and double errors (see agreement_map.h) as PNG bytes;
     // title is drawn above the grid.
-    std::string (*agreementMapPng)(const analysis::OutcomeGrid& grid, const std::string& title);
+    std::string (*agreementMapPng)(const analysis::AgreementGrid& grid, const std::string& title);
     // The error-rate plot of `curve --plot` (see curve_plot.h) as PNG bytes.
     std::string (*curvePlotPng)(const CurvePlot& plot);
 };
@@ -38,7 +38,7 @@ const DrawingFunctions& LoadDrawing();
 // given options; throws matrixdecoder::IoError with the file and the reason when it cannot be
 // written.
 void WriteAgreementMap(const DrawingFunctions& drawing, const std::string& fileName,
-                       const analysis::OutcomeGrid& grid, const std::string& title,
+                       const analysis::AgreementGrid& grid, const std::string& title,
                        const matrixdecoder::OutputOptions& output);
 
 }  // namespace bchtool

@@ -1,10 +1,12 @@
-// The reports of `bchtool check` and `bchtool compare`: plain words for people, JSON for scripts.
+// The reports of `bchtool check` and `bchtool compare`: plain words for people, JSON for scripts;
+// and the one JSON writer of every command.
 //
 // Each command's findings are first gathered into a report model (MakeCheckReport,
 // MakeComparisonReport), a plain struct of the facts its sentences state, already in the report's
 // terms: positions numbered as the window numbers them, 32 at the left, listed highest first. The
 // model is then rendered either way: WriteText for people, ToJson (then WriteJson) for scripts,
-// so the two forms cannot drift apart.
+// so the two forms cannot drift apart. The words for what a decoder did are those of
+// analysis/outcomes.h.
 #pragma once
 
 #include <array>
@@ -73,7 +75,6 @@ struct Comparison {
     // The table shown: the brute force's when there is one.
     const analysis::AgreementTable& table() const { return bruteForce ? *bruteForce : exact.table; }
     bool bruteForceMatchesExact() const { return !bruteForce || *bruteForce == exact.table; }
-    bool allUpToTwoAgree() const;
 };
 
 struct ComparisonReport {
@@ -85,8 +86,9 @@ struct ComparisonReport {
     // An error pattern on which the decoders disagree.
     struct PatternLine {
         std::vector<int> positions;
-        analysis::Outcome outcome = analysis::Outcome::kAgree;  // the worst over the code blocks
-        std::array<std::uint64_t, analysis::kOutcomeCount> codeBlocks{};  // by outcome
+        analysis::Agreement agreement = analysis::Agreement::kAgree;  // the worst over code blocks
+        bool forced = false;  // by the ROM's position field (analysis/error_patterns.h)
+        std::array<std::uint64_t, analysis::kAgreementCount> codeBlocks{};  // by agreement
         bool sameOnEveryCodeBlock = true;
         analysis::Report underTestReport = analysis::Report::kNoError;  // when the same everywhere
         std::vector<int> underTestToggles;  // the positions it toggles, likewise
@@ -94,13 +96,14 @@ struct ComparisonReport {
     struct ListedWeight {
         std::string_view name;  // "Single", "Double"
         std::size_t patterns = 0;
+        std::size_t forced = 0;  // of the disagreeing
         std::vector<PatternLine> disagreeing;
     };
     struct TripleSummary {
         std::size_t patterns = 0;
         std::size_t disagreeing = 0;
-        std::size_t miscorrected = 0;
-        std::size_t notCorrected = 0;
+        std::size_t wrongBitToggled = 0;
+        std::size_t leftUncorrected = 0;
     };
 
     std::string matrixName;
@@ -116,15 +119,29 @@ struct ComparisonReport {
     std::uint64_t codeBlocks = 0;  // code blocks an error pattern can hit
     std::array<ListedWeight, 2> singleAndDouble;
     TripleSummary triple;
-    std::size_t disagreeingUpToTwo = 0;
+    // The verdict: the blocks on which the decoders disagree, and of them those of the forced
+    // patterns (each code block hit by a forced pattern once: patterns of weight 1 or 2 on
+    // different code blocks never give the same block, the code's distance being 6).
+    std::uint64_t disagreeingBlocks = 0;
+    std::uint64_t forcedBlocks = 0;
+    std::size_t forcedPatterns = 0;
+
+    // compare's verdict: every disagreement forced, or with `strict` no disagreement at all.
+    bool passes(bool strict) const { return disagreeingBlocks == (strict ? 0 : forcedBlocks); }
 };
 
 ComparisonReport MakeComparisonReport(const Comparison& comparison);
 void WriteText(std::ostream& out, const ComparisonReport& report);
 nlohmann::ordered_json ToJson(const ComparisonReport& report);
 
-// The JSON form of a report, indented by two, and a line end. Bytes that are not UTF-8 (a file
-// name is any bytes) become U+FFFD, so the output is always valid JSON.
+// The version of the layout of every command's JSON output, raised whenever a key changes its
+// name or meaning.
+inline constexpr int kJsonSchema = 2;
+
+// A command's JSON output: the object `json` after the keys every output starts with, "tool"
+// ("bchtool"), "version" (bchtool's) and "schema" (kJsonSchema), indented by two, and a line end.
+// Bytes that are not UTF-8 (a file name is any bytes) become U+FFFD, so the output is always
+// valid JSON.
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& json);
 
 }  // namespace bchtool

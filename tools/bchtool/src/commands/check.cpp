@@ -27,7 +27,7 @@ public:
         } else {
             WriteText(context.out, report);
         }
-        return kExitSuccess;
+        return report.checksTheCode ? kExitSuccess : kExitVerdictFails;
     }
 
     std::vector<std::string> Inputs() const override { return {matrixFile_}; }

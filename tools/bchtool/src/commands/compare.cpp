@@ -34,11 +34,13 @@ public:
         : Command(app.add_subcommand(
               "compare",
               "Exact agreement of the decoder under test (ROM built from MATRIX) with the "
-              "reference decoder over all 2^32 received blocks. Exit status 0 when every error of "
-              "weight 1 or 2 agrees, 1 when some do not, 2 on bad input")) {
+              "reference decoder over all 2^32 received blocks, and the verdict: whether they "
+              "disagree only where the ROM's 5-bit position field forces it")) {
         CLI::App& sub = subcommand();
         sub.add_option("MATRIX", matrixFile_, "Matrix file")->required();
         sub.add_flag("--json", json_, "Print the comparison as JSON");
+        sub.add_flag("--strict", strict_,
+                     "Fail (exit status 1) on forced disagreements too, i.e. on any block");
         mapOption_ = sub.add_option(
             "--map", mapFile_,
             "Also draw the 32x32 agreement map of single and double errors to this PNG file");
@@ -76,7 +78,7 @@ public:
         if (mapOption_->count() > 0) {
             const DrawingFunctions& drawing =
                 context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
-            WriteAgreementMap(drawing, mapFile_, analysis::OutcomeGridOf(comparison.survey),
+            WriteAgreementMap(drawing, mapFile_, analysis::AgreementGridOf(comparison.survey),
                               matrixFile_, context.output);
         }
         if (!comparison.bruteForceMatchesExact()) {
@@ -84,7 +86,7 @@ public:
                            "fault in bchtool\n";
             return kExitInternalFault;
         }
-        return comparison.allUpToTwoAgree() ? kExitSuccess : kExitDisagree;
+        return report.passes(strict_) ? kExitSuccess : kExitVerdictFails;
     }
 
     std::vector<std::string> Inputs() const override { return {matrixFile_}; }
@@ -96,6 +98,7 @@ public:
 private:
     std::string matrixFile_;
     bool json_ = false;
+    bool strict_ = false;
     std::string mapFile_;
     CLI::Option* mapOption_ = nullptr;
     bool bruteForce_ = false;

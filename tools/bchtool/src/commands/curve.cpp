@@ -178,7 +178,7 @@ private:
                            "same Eb/N0 with R = 1\n"
                          : "Channel: binary symmetric, crossover probability p\n")
             << "Rates: exact, from every error pattern's outcome; frame = the block not "
-               "delivered as sent (flagged or wrong), bit = wrong data bits delivered / 21\n\n";
+               "corrected (flagged or miscorrected), bit = wrong data bits delivered / 21\n\n";
         char line[240];
         std::snprintf(line, sizeof line, "%8s %11s | %11s %11s | %11s %11s | %11s %11s\n",
                       onEbN0() ? "Eb/N0 dB" : "", "p", "reference", "", "under test", "", "uncoded",
@@ -204,7 +204,7 @@ private:
         if (onEbN0()) out << "ebn0_db,";
         out << "p";
         for (const ColumnRates& d : kDecoders)
-            out << ',' << d.name << "_fer," << d.name << "_ber," << d.name << "_wrong_block";
+            out << ',' << d.name << "_fer," << d.name << "_ber," << d.name << "_miscorrected";
         out << "\n";
         char value[40];
         const auto put = [&](double v) {
@@ -219,7 +219,7 @@ private:
             put(points[i].p);
             for (const ColumnRates& d : kDecoders) {
                 const analysis::ErrorRates& r = rates[i].*d.rates;
-                for (const double v : {r.frame, r.bit, r.wrongBlock}) {
+                for (const double v : {r.frame, r.bit, r.miscorrected}) {
                     out << ',';
                     put(v);
                 }
@@ -238,7 +238,7 @@ private:
             for (const auto& [key, r] : {std::pair{"reference", rates[i].reference},
                                          std::pair{"underTest", rates[i].underTest},
                                          std::pair{"uncoded", rates[i].uncoded}}) {
-                point[key] = {{"frame", r.frame}, {"bit", r.bit}, {"wrongBlock", r.wrongBlock}};
+                point[key] = {{"frame", r.frame}, {"bit", r.bit}, {"miscorrected", r.miscorrected}};
             }
             list.push_back(point);
         }

@@ -1,6 +1,7 @@
 // `bchtool simulate MATRIX`: Monte-Carlo over a binary symmetric channel or BPSK over Gaussian
 // noise with hard decisions (analysis/simulation.h), each simulated rate with its confidence
-// interval beside the exact rate of `curve`.
+// interval beside the exact rate of `curve`; at Eb/N0 uncoded transmission has R = 1, as in
+// `curve`, the two being drawn together.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -87,19 +88,18 @@ public:
         analysis::SimulationSettings settings = Settings();
         const analysis::DecoderPair pair =
             analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-        const double p = settings.noise.gaussianSamples ? analysis::CrossoverOfEbN0(*ebN0_)
-                                                        : settings.noise.crossover;
-        const analysis::ChannelRates exact =
-            analysis::ExactRatesAt(analysis::SurveyWeightsAndBursts(pair), p);
+        const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
+        const analysis::ChannelRates exact = ebN0_ ? analysis::ExactRatesAtEbN0(survey, *ebN0_)
+                                                   : analysis::ExactRatesAt(survey, *crossover_);
         const analysis::SimulationResult result = analysis::Simulate(
             pair, settings,
             context.options.progressOnTerminal ? TerminalProgress(context.err, errorTarget_)
                                                : analysis::SimulationProgressSink{});
         if (context.options.progressOnTerminal) context.err << "\n";
         if (json_) {
-            WriteJson(context.out, Json(p, exact, result));
+            WriteJson(context.out, Json(exact, result));
         } else {
-            WriteText(context.out, p, exact, result);
+            WriteText(context.out, exact, result);
         }
         return kExitSuccess;
     }
@@ -130,6 +130,7 @@ private:
         settings.noise.crossover = crossover_ ? *crossover_ : analysis::CrossoverOfEbN0(*ebN0_);
         settings.noise.gaussianSamples = gaussian_;
         settings.noise.ebN0Db = ebN0_.value_or(0);
+        settings.noise.uncodedAtEbN0 = ebN0_.has_value();
         settings.seed = seed_;
         settings.frameErrorTarget = errorTarget_;
         settings.frameBudget = frameBudget_;
@@ -137,19 +138,21 @@ private:
         return settings;
     }
 
-    std::string ChannelText(double p) const {
-        if (crossover_) return "binary symmetric, crossover probability p = " + Number(p);
+    std::string ChannelText(const analysis::ChannelRates& exact) const {
+        if (crossover_)
+            return "binary symmetric, crossover probability p = " + Number(exact.crossover);
         return "BPSK over Gaussian noise, hard decisions, Eb/N0 = " + Number(*ebN0_) +
-               " dB: crossover p = " + Number(p) +
+               " dB: crossover p = " + Number(exact.crossover) + " at R = 21/32, uncoded " +
+               Number(exact.uncodedCrossover) + " at R = 1" +
                (gaussian_ ? ", every bit's noise drawn and decided by sign"
-                          : ", drawn as a binary symmetric channel");
+                          : ", drawn as binary symmetric channels");
     }
 
-    void WriteText(std::ostream& out, double p, const analysis::ChannelRates& exact,
+    void WriteText(std::ostream& out, const analysis::ChannelRates& exact,
                    const analysis::SimulationResult& result) const {
         const analysis::SimulationTally& t = result.tally;
         out << "Matrix: " << matrixFile_ << "\n"
-            << "Channel: " << ChannelText(p) << "\n"
+            << "Channel: " << ChannelText(exact) << "\n"
             << "Frames: " << t.frames << " of a budget of " << frameBudget_ << ", "
             << (result.reachedErrorTarget ? "stopped once each decoder had made " +
                                                 std::to_string(errorTarget_) + " frame errors"
@@ -157,10 +160,11 @@ private:
                    "; seed "
             << seed_ << ", " << result.threads << (result.threads == 1 ? " thread" : " threads")
             << "\n"
-            << "Rates: frame = the block not delivered as sent (flagged or wrong), bit = wrong "
-               "data bits delivered / 21, wrong block = a wrong block delivered without a flag, "
-               "uncoded = the received data bits undecoded, over the same channel; "
-            << Number(100 * confidence_)
+            << "Rates: frame = the block not corrected (flagged or miscorrected), bit = wrong data "
+               "bits delivered / 21, miscorrected = a wrong block delivered without a flag; "
+               "uncoded = the 21 data bits sent alone, "
+            << (crossover_ ? "over the same channel" : "with all of each bit's energy (R = 1)")
+            << "; " << Number(100 * confidence_)
             << "% Wilson intervals (bit errors by their design effect); exact rates as `curve` "
                "gives them\n\n";
         char line[200];
@@ -178,7 +182,7 @@ private:
             } lines[] = {
                 {"frame", d.tally.frameErrors, rates.frame, d.exact.frame},
                 {"bit", d.tally.bitErrors, rates.bit, d.exact.bit},
-                {"wrong block", d.tally.wrongBlocks, rates.wrongBlock, d.exact.wrongBlock}};
+                {"miscorrected", d.tally.miscorrected, rates.miscorrected, d.exact.miscorrected}};
             bool first = true;
             for (const auto& l : lines) {
                 char interval[40];
@@ -194,7 +198,7 @@ private:
         }
     }
 
-    ordered_json Json(double p, const analysis::ChannelRates& exact,
+    ordered_json Json(const analysis::ChannelRates& exact,
                       const analysis::SimulationResult& result) const {
         ordered_json json;
         json["matrix"] = matrixFile_;
@@ -202,7 +206,8 @@ private:
                           : gaussian_ ? "gaussianSamples"
                                       : "bpskHardDecision";
         if (ebN0_) json["ebN0Db"] = *ebN0_;
-        json["crossover"] = p;
+        json["crossover"] = exact.crossover;
+        json["uncodedCrossover"] = exact.uncodedCrossover;
         json["seed"] = seed_;
         json["threads"] = result.threads;
         json["frames"] = result.tally.frames;
@@ -221,10 +226,10 @@ private:
                                     {"high", r.high},
                                     {"exact", exactRate}};
             };
-            json[d.key] = {
-                {"frame", rate(d.tally.frameErrors, rates.frame, d.exact.frame)},
-                {"bit", rate(d.tally.bitErrors, rates.bit, d.exact.bit)},
-                {"wrongBlock", rate(d.tally.wrongBlocks, rates.wrongBlock, d.exact.wrongBlock)}};
+            json[d.key] = {{"frame", rate(d.tally.frameErrors, rates.frame, d.exact.frame)},
+                           {"bit", rate(d.tally.bitErrors, rates.bit, d.exact.bit)},
+                           {"miscorrected",
+                            rate(d.tally.miscorrected, rates.miscorrected, d.exact.miscorrected)}};
         }
         return json;
     }
@@ -233,7 +238,7 @@ private:
                                                const analysis::SimulationResult& result) {
         return {{{"reference", "reference", result.tally.reference, exact.reference},
                  {"under test", "underTest", result.tally.underTest, exact.underTest},
-                 {"uncoded", "uncoded", result.tally.uncoded, exact.uncoded}}};  // same channel
+                 {"uncoded", "uncoded", result.tally.uncoded, exact.uncoded}}};
     }
 
     std::string matrixFile_;

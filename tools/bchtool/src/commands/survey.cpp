@@ -1,9 +1,11 @@
 // `bchtool survey MATRIX`: what both decoders do with every error pattern, by weight and by
-// burst length, counted exactly (analysis/weight_survey.h).
+// burst length, counted exactly (analysis/weight_survey.h); a table, CSV or JSON, each naming the
+// outcomes as analysis/outcomes.h does.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "analysis/outcomes.h"
 #include "analysis/weight_survey.h"
 #include "bchtool/report.h"
 #include "command.h"
@@ -26,20 +28,23 @@ std::string CasesSentence(int k) {
            " code blocks (the reference's counts in the same units)";
 }
 
-constexpr const char* kOutcomesSentence =
-    "Outcomes: corrected = delivered as sent; flagged = the reference's result 3, the decoder "
-    "under test's count 0 on a nonzero syndrome, the block left as received; miscorrected = a "
-    "wrong block delivered without a flag";
+std::string OutcomeName(analysis::BlockOutcome outcome) {
+    return std::string(analysis::TermOf(outcome).name);
+}
 
 void WriteRows(std::ostream& out, const analysis::WeightRows& rows, const char* firstColumn,
                int first) {
+    using analysis::BlockOutcome;
+    const std::string corrected = OutcomeName(BlockOutcome::kCorrected);
+    const std::string flagged = OutcomeName(BlockOutcome::kFlagged);
+    const std::string miscorrected = OutcomeName(BlockOutcome::kMiscorrected);
     char line[200];
     std::snprintf(line, sizeof line, "%-8s %11s | %13s %13s %13s | %13s %13s %13s\n", "", "",
                   "reference", "", "", "under test", "", "");
     out << line;
     std::snprintf(line, sizeof line, "%-8s %11s | %13s %13s %13s | %13s %13s %13s\n", firstColumn,
-                  "patterns", "corrected", "flagged", "miscorrected", "corrected", "flagged",
-                  "miscorrected");
+                  "patterns", corrected.c_str(), flagged.c_str(), miscorrected.c_str(),
+                  corrected.c_str(), flagged.c_str(), miscorrected.c_str());
     out << line;
     for (int i = first; i < analysis::kWeightCount; ++i) {
         const analysis::SurveyRow& row = rows[i];
@@ -53,10 +58,33 @@ void WriteRows(std::ostream& out, const analysis::WeightRows& rows, const char* 
     }
 }
 
+// One row per weight, then one per burst length, the table named in the first column; every count
+// an exact integer, in the same units as the table's.
+void WriteCsv(std::ostream& out, const analysis::WeightSurvey& survey) {
+    out << "table,value,patterns";
+    for (const char* decoder : {"reference", "under_test"}) {
+        for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
+            out << ',' << decoder << '_' << analysis::TermOf(outcome).key;
+    }
+    out << "\n";
+    const auto writeRows = [&out](const analysis::WeightRows& rows, const char* table, int first) {
+        for (int i = first; i < analysis::kWeightCount; ++i) {
+            out << table << ',' << i << ',' << rows[i].patterns;
+            for (const analysis::OutcomeCounts* counts : {&rows[i].reference, &rows[i].underTest}) {
+                for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
+                    out << ',' << counts->of(outcome);
+            }
+            out << "\n";
+        }
+    };
+    writeRows(survey.byWeight, "weight", 0);
+    writeRows(survey.byBurst, "burst", 1);
+}
+
 ordered_json CountsJson(const analysis::OutcomeCounts& counts, bool withDataBits) {
-    ordered_json json = {{"corrected", counts.corrected},
-                         {"flagged", counts.flagged},
-                         {"miscorrected", counts.miscorrected}};
+    ordered_json json;
+    for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
+        json[std::string(analysis::TermOf(outcome).key)] = counts.of(outcome);
     if (withDataBits) {
         json["dataBitErrors"] = counts.dataBitErrors;
         json["flaggedDataBitErrors"] = counts.flaggedDataBitErrors;
@@ -86,14 +114,20 @@ public:
               "miscorrects, by weight 0-32 and by burst length 1-32, counted exactly")) {
         subcommand().add_option("MATRIX", matrixFile_, "Matrix file")->required();
         subcommand().add_flag("--json", json_, "Print the survey as JSON");
+        subcommand().add_flag("--csv", csv_,
+                              "Print CSV instead of a table: a row per weight and per burst "
+                              "length, the table named in the first column");
     }
 
     int Run(const CommandContext& context) override {
+        if (csv_ && json_) throw UsageError("give --csv or --json, not both");
         const analysis::DecoderPair pair =
             analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
         if (json_) {
             WriteJson(context.out, Json(survey));
+        } else if (csv_) {
+            WriteCsv(context.out, survey);
         } else {
             WriteText(context.out, survey);
         }
@@ -107,7 +141,7 @@ private:
         out << "Matrix: " << matrixFile_ << "\n"
             << "Error patterns: all 4294967296, counted exactly by weight and by burst\n"
             << CasesSentence(survey.codeSyndromeDimension) << "\n"
-            << kOutcomesSentence << "\n\n"
+            << "Outcomes: " << analysis::BlockOutcomesDefinition() << "\n\n"
             << "By weight (errors in the block):\n";
         WriteRows(out, survey.byWeight, "weight", 0);
         out << "\nBy burst length (the first and last error that many positions apart, counted "
@@ -126,6 +160,7 @@ private:
 
     std::string matrixFile_;
     bool json_ = false;
+    bool csv_ = false;
 };
 
 }  // namespace
