@@ -41,9 +41,11 @@ public:
         sub.add_flag("--json", json_, "Print the comparison as JSON");
         sub.add_flag("--strict", strict_,
                      "Fail (exit status 1) on forced disagreements too, i.e. on any block");
-        mapOption_ = sub.add_option(
-            "--map", mapFile_,
-            "Also draw the 32x32 agreement map of single and double errors to this PNG file");
+        mapOption_ =
+            sub.add_option(
+                   "--map", mapFile_,
+                   "Also draw the 32x32 agreement map of single and double errors to this PNG file")
+                ->type_name("FILE");
         sub.add_flag("--brute-force", bruteForce_,
                      "Also decode every one of the 2^32 blocks with both decoders and print that "
                      "table (a few seconds on 2 threads)");

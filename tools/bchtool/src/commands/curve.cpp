@@ -87,10 +87,12 @@ public:
             ->transform(Count(1, std::numeric_limits<int>::max()));
         sub.add_flag("--csv", csv_, "Print CSV (every rate at full precision) instead of a table");
         sub.add_flag("--json", json_, "Print the rates as JSON");
-        plotOption_ = sub.add_option(
-            "--plot", plotFile_,
-            "Also draw the frame and bit error rates on logarithmic axes to this PNG "
-            "file");
+        plotOption_ =
+            sub.add_option(
+                   "--plot", plotFile_,
+                   "Also draw the frame and bit error rates on logarithmic axes to this PNG "
+                   "file")
+                ->type_name("FILE");
     }
 
     int Run(const CommandContext& context) override {
