@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bchtool/version.h"
 #include "command.h"
 #include "matrixdecoder/io_error.h"
 
@@ -38,6 +39,7 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         "Exit status: 0 success (compare: every error of weight 1 or 2 agrees), 1 compare found "
         "disagreeing errors of weight 1 or 2, 2 wrong use or bad input, 3 the brute force and the "
         "exact count differ (a fault of bchtool).");
+    app.set_version_flag("--version", std::string("bchtool ") + kVersion);
     app.require_subcommand(1);
     app.fallthrough(false);
 
