@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the bench needs, builds the window and bchtool (nothing else) in Release into
-# build/ and starts build/app/bchbench.
+# Installs the packages that building and running the window and bchtool need (not those of the
+# tests: install-deps.sh --run-only), builds the window and bchtool (nothing else) in Release
+# into build/ and starts build/app/bchbench.
 # The bench is a window: it needs a display (X11 or Wayland).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,7 +14,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 2
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh --run-only
 
 cmake --preset release
 cmake --build --preset release -j "$(nproc)"

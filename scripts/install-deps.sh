@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the bench need, skipping those already
-# present. Works as root or through sudo. Usage: scripts/install-deps.sh [extra-package...]
+# present. Works as root or through sudo.
+# Usage: scripts/install-deps.sh [--run-only] [extra-package...]
+#   --run-only  only what building and running the window and bchtool needs (run.sh): not the
+#               test frameworks, the hardware simulators and synthesis tools, or the packaging
+#               and manual-page tools the tests use
 set -euo pipefail
 
-packages=(
+# Building and running the window and bchtool.
+run_packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libinih-dev libcli11-dev fonts-dejavu-core
   nlohmann-json3-dev python3
   libhwy-dev
-  srecord iverilog ghdl verilator yosys
-  "$@"
 )
+# The tests and the benchmarks: GoogleTest and Google Benchmark, the tools the hardware files are
+# checked with, dpkg-shlibdeps and file (CPack's .deb), groff (the manual page's check).
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  srecord iverilog ghdl verilator yosys
+  dpkg-dev file groff-base
+)
+
+packages=("${run_packages[@]}")
+if [ "${1:-}" = "--run-only" ]; then
+  shift
+else
+  packages+=("${test_packages[@]}")
+fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bchtool/version.h"
 #include "command.h"
 #include "matrixdecoder/io_error.h"
 
@@ -136,8 +137,9 @@ int RunChecked(Command& command, std::ostream& out, std::ostream& err, const Run
     int status = kExitSuccess;
     try {
         status = command.Run(context);
-    } catch (const matrixdecoder::IoError&) {
-        // A picture that cannot be written comes after the report, which stands on its own.
+    } catch (...) {
+        // A picture that cannot be drawn or written comes after the report, which stands on its
+        // own.
         if (!reportText.str().empty()) writeReport();
         throw;
     }
@@ -167,6 +169,7 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         "against the reference decoder.",
         "bchtool"};
     app.footer(ExitStatusTable(""));
+    app.set_version_flag("--version", std::string("bchtool ") + kVersion);
     app.require_subcommand(1);
     app.fallthrough(false);
 
@@ -214,6 +217,8 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     try {
         status = RunChecked(*chosen, out, err, options);
     } catch (const matrixdecoder::IoError& e) {
+        err << "bchtool: " << e.what() << "\n";
+    } catch (const MissingPartError& e) {
         err << "bchtool: " << e.what() << "\n";
     } catch (const UsageError& e) {
         err << "bchtool: " << e.what() << "\n" << HelpLine(app);

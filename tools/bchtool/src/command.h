@@ -31,6 +31,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A part of bchtool itself that cannot be found or loaded (the drawing module): the user's line
+// was right, so the message comes without the pointer to --help.
+class MissingPartError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct CommandContext {
     std::ostream& out;  // the report: standard output, standard error or the -o file
     std::ostream& err;

@@ -133,6 +133,11 @@ TEST_F(BchtoolCommand, WrongUseExits2WithOneLineAndWhereHelpIs) {
         EXPECT_EQ(run.err.substr(lineEnd + 1), "Run '" + c.help + "' for more information.\n");
     }
     EXPECT_FALSE(std::filesystem::exists(out));
+
+    // --version needs no command.
+    const Invocation version = RunBchtoolWith({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("bchtool ") + kVersion + "\n");
 }
 
 TEST_F(BchtoolCommand, HelpExits0AndNamesNoMachinesThreadCount) {
@@ -371,7 +376,8 @@ TEST(ComparisonText, NamesOneThreadInTheSingular) {
         << out.str();
 }
 
-// The test binary has no drawing module beside it: the report stands, then a plain refusal.
+// The test binary has no drawing module beside it: the report stands, then a plain refusal that
+// names where the module was looked for.
 TEST_F(BchtoolCommand, CompareWithoutTheDrawingModuleStillReports) {
     const Invocation run = RunBchtoolWith(
         {"compare", Write("ref.txt", testmatrices::ReferenceMatrixFile()), "--map", Path("m.png")});
@@ -381,6 +387,11 @@ TEST_F(BchtoolCommand, CompareWithoutTheDrawingModuleStillReports) {
     EXPECT_NE(run.err.find("bchtool: no picture can be drawn: the drawing module"),
               std::string::npos)
         << run.err;
+    const std::filesystem::path here =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::string places = "(looked in " + here.string() + ", " +
+                               (here.parent_path() / "lib" / "bchtool").string() + " and ";
+    EXPECT_NE(run.err.find(places), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(Path("m.png")));
 }
 

@@ -1,14 +1,16 @@
 // bchtool's pictures, kept apart from the program so that bchtool starts without Qt.
 //
 // The drawing code (QtGui) is built into the module bchtool_drawing, which bchtool loads with
-// dlopen() from its own directory only when a picture is asked for. The module hands out one
-// table of plain function pointers through its one extern "C" entry point; each function
-// returns the picture's PNG bytes, and bchtool writes the file itself with the bench's one writer.
+// dlopen() only when a picture is asked for. The module hands out one table of plain function
+// pointers through its one extern "C" entry point; each function returns the picture's PNG
+// bytes, and bchtool writes the file itself with the bench's one writer.
 //
 // LinkedDrawing() is the table of the drawing code linked into the calling binary (the module
 // returns it; the tests link the drawing code directly and use it). LoadDrawing() loads the
-// module beside the executable and throws UsageError with a plain message when bchtool was built
-// without drawing, the module is missing, or it cannot be loaded.
+// module from beside the executable, from ../lib/bchtool next to it, or from the directory it was
+// installed in (drawing_loader.cpp), and throws UsageError with a plain message when bchtool was
+// built without drawing, the module is in none of these places (they are named), or it cannot be
+// loaded.
 #pragma once
 
 #include <string>

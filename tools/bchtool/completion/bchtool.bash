@@ -1,0 +1,79 @@
+# bash completion for bchtool: the commands, each command's options, the words rom's --format
+# and --layout take, and file names for the matrix, the output files and the pictures. The lists
+# are those of `bchtool --help` and `bchtool COMMAND --help` (a test keeps them equal).
+# Self-contained: it needs only bash, not the bash-completion package's helpers.
+
+_bchtool_options() {
+    case $1 in
+        listing) ;;
+        check) echo "--json --output" ;;
+        survey) echo "--json --csv --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --output" ;;
+        rom) echo "--format --layout --split" ;;
+        hdl) echo "--readmemh" ;;
+        curve) echo "--ebn0 --p --per-decade --csv --json --plot --output" ;;
+        simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --output" ;;
+    esac
+}
+
+# How many values follow option $2 of command $1 (--ebn0 FROM TO STEP in curve).
+_bchtool_values() {
+    case $1:$2 in
+        curve:--ebn0 | curve:--p) echo 3 ;;
+        *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--per-decade | \
+            *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence) echo 1 ;;
+        *) echo 0 ;;
+    esac
+}
+
+_bchtool() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local commands="listing check compare rom hdl survey curve simulate"
+    local IFS=$' \t\n'
+    COMPREPLY=()
+
+    # The command is the first word after bchtool that is not an option.
+    local command="" i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        if [[ ${COMP_WORDS[i]} != -* ]]; then
+            command=${COMP_WORDS[i]}
+            break
+        fi
+    done
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "-h --help --version" -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+        fi
+        return 0
+    fi
+
+    # A value of an option: rom's words, a file for the pictures and --readmemh, else nothing
+    # to offer (numbers). Eb/N0 values may be negative, so "-2" is a value, not an option.
+    local k option
+    for ((k = 1; k <= 3 && COMP_CWORD - k > i; k++)); do
+        option=${COMP_WORDS[COMP_CWORD - k]}
+        [[ $option == --* ]] || continue
+        if (($(_bchtool_values "$command" "$option") >= k)); then
+            case $option in
+                --format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
+                --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
+                --map | --plot | --readmemh) compopt -o filenames 2>/dev/null
+                    mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+            esac
+            [[ $cur == -[0-9.]* || $cur != -* ]] && return 0
+        fi
+        break
+    done
+
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "-h --help $(_bchtool_options "$command")" -- "$cur")
+    else
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
+    return 0
+}
+
+complete -F _bchtool bchtool
