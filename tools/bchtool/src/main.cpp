@@ -73,5 +73,7 @@ int main(int argc, char** argv) {
     DescriptorOutput standardOutput(STDOUT_FILENO);
     std::ostream out(&standardOutput);
     std::cerr.tie(&out);  // a message comes after the report lines printed before it
-    return bchtool::RunBchtool(argc, argv, out, std::cerr, options);
+    const int status = bchtool::RunBchtool(argc, argv, out, std::cerr, options);
+    std::cerr.tie(nullptr);  // out ends here; the streams are flushed again at exit
+    return status;
 }
