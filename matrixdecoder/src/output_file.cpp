@@ -518,6 +518,7 @@ void CheckOutputs(const std::vector<PlannedOutput>& outputs, const OutputOptions
 
 void ReplaceFiles(const std::vector<OutputContents>& files, const OutputOptions& options) {
     std::vector<PlannedOutput> planned;
+    planned.reserve(files.size());
     for (const OutputContents& file : files) planned.push_back({file.fileName, file.purpose});
     CheckOutputs(planned, options);
 

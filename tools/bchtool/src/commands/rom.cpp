@@ -46,6 +46,7 @@ public:
         matrixdecoder::BuildDecoderRom(LoadMatrix(context, matrixFile_), rom);
         const std::vector<hardware::RomFile> files = hardware::RomFiles(rom, format);
         std::vector<matrixdecoder::OutputContents> outputs;
+        outputs.reserve(files.size());
         for (const hardware::RomFile& file : files) {
             outputs.push_back({FileName(file.suffix), file.contents, "ROM file"});
         }
