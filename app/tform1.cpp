@@ -16,7 +16,7 @@
 #include "bench_application.h"
 #include "blockcode/bit_strings.h"
 #include "matrixdecoder/decoder_rom.h"
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 #include "matrixdecoder/parity_matrix.h"
 #include "matrixdecoder/rom_listing.h"
 #include "ui_tform1.h"
@@ -83,7 +83,7 @@ std::uint32_t MillisecondsSinceMidnight() {
 // the settings reader found for it.
 void RequireName(const BenchSettings& settings, SettingsEntry entry) {
     if (FileNameOf(settings, entry).empty()) {
-        throw matrixdecoder::IoError("", NoFileNameMessage(settings, entry));
+        throw files::IoError("", NoFileNameMessage(settings, entry));
     }
 }
 
@@ -231,7 +231,7 @@ void TForm1::RomBuildTask() {
 void TForm1::WriteListing() {
     RequireName(settings_, SettingsEntry::RomListing);
     // Neither file the bench was started from may be overwritten by its output.
-    matrixdecoder::OutputOptions output;
+    files::OutputOptions output;
     output.mustNotReplace.push_back({settings_.settingsFile.string(), "settings file"});
     output.mustNotReplace.push_back({state_.MatrixFileName, "matrix file"});
     matrixdecoder::WriteRomListing(state_.RomFileName, state_.DecoderRom, output);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "matrixdecoder/decoder_rom.h"
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace allblocks {
@@ -51,7 +51,7 @@ inline std::optional<Run> StartRun(int argc, char** argv) {
     }
     try {
         matrixdecoder::LoadParityMatrix(run.matrixFile, run.matrix);
-    } catch (const matrixdecoder::IoError& e) {
+    } catch (const files::IoError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return std::nullopt;
     }

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace {
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     try {
         matrixdecoder::LoadParityMatrix(argv[1], matrix);
         std::printf("read; ");
-    } catch (const matrixdecoder::IoError& e) {
+    } catch (const files::IoError& e) {
         std::printf("refused (%s); ", e.what());
     }
     std::printf("peak memory %ld KiB before, %ld KiB after\n", before, PeakKiB());

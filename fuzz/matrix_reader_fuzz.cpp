@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace {
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     try {
         matrixdecoder::ReadParityMatrix(file, "fuzz.txt", matrix);
-    } catch (const matrixdecoder::IoError& e) {
+    } catch (const files::IoError& e) {
         error = e.what();
     }
     const std::string expectedError =

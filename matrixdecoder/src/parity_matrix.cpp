@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 
 namespace matrixdecoder {
 namespace {
@@ -73,12 +73,12 @@ public:
             const std::string rows =
                 " with only " + std::to_string(rowsFilled_) + " of the 11 data lines";
             if (endMarkLine_ != 0) {
-                throw IoError(fileName_,
-                              "the file ends at the end-of-file mark (byte 0x1A) in line " +
-                                  std::to_string(endMarkLine_) + rows);
+                throw files::IoError(fileName_,
+                                     "the file ends at the end-of-file mark (byte 0x1A) in line " +
+                                         std::to_string(endMarkLine_) + rows);
             }
-            throw IoError(fileName_,
-                          "the file ends after line " + std::to_string(lineNumber_) + rows);
+            throw files::IoError(fileName_,
+                                 "the file ends after line " + std::to_string(lineNumber_) + rows);
         }
     }
 
@@ -144,9 +144,10 @@ private:
     }
 
     [[noreturn]] void RefuseUtf16() const {
-        throw IoError(fileName_,
-                      "the file is UTF-16 text; save it as plain text (ASCII or UTF-8) and load it "
-                      "again");
+        throw files::IoError(
+            fileName_,
+            "the file is UTF-16 text; save it as plain text (ASCII or UTF-8) and load it "
+            "again");
     }
 
     void TakeCharacter(char c) {
@@ -163,14 +164,14 @@ private:
         ++lineNumber_;
         if (kind_ == LineKind::Data) {
             if (digits_ < kPositions) {
-                throw IoError(fileName_,
-                              "line " + std::to_string(lineNumber_) + " has " +
-                                  std::to_string(digits_) +
-                                  (digits_ == 1 ? " binary digit" : " binary digits") +
-                                  " where 32 are needed" +
-                                  (endMarkLine_ == lineNumber_
-                                       ? "; the end-of-file mark (byte 0x1A) ends the file in it"
-                                       : ""));
+                throw files::IoError(
+                    fileName_, "line " + std::to_string(lineNumber_) + " has " +
+                                   std::to_string(digits_) +
+                                   (digits_ == 1 ? " binary digit" : " binary digits") +
+                                   " where 32 are needed" +
+                                   (endMarkLine_ == lineNumber_
+                                        ? "; the end-of-file mark (byte 0x1A) ends the file in it"
+                                        : ""));
             }
             matrix_.setRow(++rowsFilled_, row_);
         }
@@ -220,7 +221,7 @@ void RequireRegularFile(const std::string& fileName, mode_t mode) {
                        : S_ISBLK(mode)  ? " (it is a block device)"
                        : S_ISSOCK(mode) ? " (it is a socket)"
                                         : "";
-    throw IoError(fileName, std::string("is not a regular file") + what);
+    throw files::IoError(fileName, std::string("is not a regular file") + what);
 }
 
 // Closes the descriptor however the read ends.
@@ -241,7 +242,7 @@ std::string_view ReadChunk(int fd, const std::string& fileName,
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got >= 0) return {buffer.data(), static_cast<std::size_t>(got)};
-        if (errno != EINTR) throw IoError(fileName, "cannot read: " + SystemReason());
+        if (errno != EINTR) throw files::IoError(fileName, "cannot read: " + SystemReason());
     }
 }
 
@@ -270,18 +271,18 @@ void ParityMatrix::setRow(int row, const std::array<std::uint8_t, kPositions>& e
 }
 
 void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix) {
-    RequireFileName(fileName, "matrix file");
+    files::RequireFileName(fileName, "matrix file");
     // A FIFO or device is refused before it is opened, and opened without blocking in case the
     // name changes in between; the descriptor's own type is what counts.
     struct stat status {};
     if (::stat(fileName.c_str(), &status) != 0) {
-        throw IoError(fileName, "cannot open for reading: " + SystemReason());
+        throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
     }
     RequireRegularFile(fileName, status.st_mode);
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw IoError(fileName, "cannot open for reading: " + SystemReason());
+    if (fd < 0) throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
     const OpenFile file(fd);
-    if (::fstat(fd, &status) != 0) throw IoError(fileName, "cannot read: " + SystemReason());
+    if (::fstat(fd, &status) != 0) throw files::IoError(fileName, "cannot read: " + SystemReason());
     RequireRegularFile(fileName, status.st_mode);
 
     ReadChunksOf(file.get(), fileName, matrix);
@@ -289,9 +290,10 @@ void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix) {
 
 void ReadParityMatrixFrom(int fd, const std::string& fileName, ParityMatrix& matrix) {
     if (::isatty(fd) == 1) {
-        throw IoError(fileName,
-                      "standard input is a terminal; redirect the matrix file into it or pipe it "
-                      "in");
+        throw files::IoError(
+            fileName,
+            "standard input is a terminal; redirect the matrix file into it or pipe it "
+            "in");
     }
     ReadChunksOf(fd, fileName, matrix);
     // The rest is read and passed over, so that whatever writes into the pipe sees it taken.

@@ -39,10 +39,10 @@ std::string RomListingText(const DecoderRom& rom) {
 }
 
 void WriteRomListing(const std::string& fileName, const DecoderRom& rom,
-                     const OutputOptions& options) {
-    OutputOptions listing = options;
+                     const files::OutputOptions& options) {
+    files::OutputOptions listing = options;
     listing.purpose = "ROM listing file";
-    ReplaceFile(fileName, RomListingText(rom), listing);
+    files::ReplaceFile(fileName, RomListingText(rom), listing);
 }
 
 }  // namespace matrixdecoder

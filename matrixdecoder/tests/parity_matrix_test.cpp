@@ -13,7 +13,7 @@
 #include <random>
 
 #include "blockcode/encoder.h"
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
 
@@ -32,11 +32,12 @@ protected:
         return matrix;
     }
 
-    // The message of the IoError that loading the contents raises, or "" when none is raised.
+    // The message of the files::IoError that loading the contents raises, or "" when none is
+    // raised.
     std::string LoadError(const std::string& contents, ParityMatrix& matrix) {
         try {
             LoadParityMatrix(Write("matrix.txt", contents), matrix);
-        } catch (const IoError& e) {
+        } catch (const files::IoError& e) {
             return e.what();
         }
         return "";
@@ -157,7 +158,7 @@ TEST_F(MatrixFileTest, FilesThatCannotBeReadGiveTheSystemsReason) {
         try {
             LoadParityMatrix(c.name, matrix);
             ADD_FAILURE() << "no error for " << c.name;
-        } catch (const IoError& e) {
+        } catch (const files::IoError& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.message));
         }
     }
@@ -192,7 +193,7 @@ TEST_F(MatrixFileTest, OnlyARegularFileIsRead) {
         try {
             LoadParityMatrix(c.name, matrix);
             ADD_FAILURE() << "no error for " << c.name;
-        } catch (const IoError& e) {
+        } catch (const files::IoError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "File \"" + c.name + "\": is not a regular file (it is " + c.what + ")");
         }
@@ -272,7 +273,7 @@ TEST_F(MatrixFileTest, TheMemoryReaderReadsLikeTheFileAcrossChunkBoundaries) {
         std::string memoryError;
         try {
             ReadParityMatrix(file, Path("matrix.txt"), fromMemory);
-        } catch (const IoError& e) {
+        } catch (const files::IoError& e) {
             memoryError = e.what();
         }
         ASSERT_EQ(memoryError, fileError);
@@ -284,7 +285,7 @@ TEST_F(MatrixFileTest, TheMemoryReaderReadsLikeTheFileAcrossChunkBoundaries) {
 }
 
 // The bytes handed out in pieces of `piece` bytes after `emptyLinesBefore` line feeds; the
-// IoError's message, or "" when the matrix reads.
+// files::IoError's message, or "" when the matrix reads.
 std::string ReadInPieces(const std::string& bytes, std::size_t piece,
                          std::uint64_t emptyLinesBefore, ParityMatrix& matrix) {
     std::size_t at = 0;
@@ -296,7 +297,7 @@ std::string ReadInPieces(const std::string& bytes, std::size_t piece,
                 return chunk;
             },
             "m.txt", matrix, emptyLinesBefore);
-    } catch (const IoError& e) {
+    } catch (const files::IoError& e) {
         return e.what();
     }
     return "";

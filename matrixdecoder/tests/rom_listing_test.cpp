@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
 
@@ -100,7 +100,7 @@ TEST_F(RomListingFileTest, RefusesTheFilesItMustNotReplaceNamingTheListing) {
     try {
         WriteRomListing(matrix, ReferenceRom(), {{{matrix, "matrix file it is built from"}}});
         ADD_FAILURE() << "the matrix was overwritten";
-    } catch (const IoError& e) {
+    } catch (const files::IoError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "File \"" + matrix +
                       "\": the ROM listing file would overwrite the matrix file it is built from; "
@@ -110,7 +110,7 @@ TEST_F(RomListingFileTest, RefusesTheFilesItMustNotReplaceNamingTheListing) {
     try {
         WriteRomListing("", ReferenceRom());
         ADD_FAILURE() << "no error for the empty name";
-    } catch (const IoError& e) {
+    } catch (const files::IoError& e) {
         EXPECT_EQ(std::string(e.what()), "No file name is set for the ROM listing file");
     }
 }

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "files/output_file.h"
 #include "matrixdecoder/decoder_rom.h"
-#include "matrixdecoder/output_file.h"
 
 namespace matrixdecoder {
 
@@ -16,10 +16,10 @@ inline constexpr std::size_t kListingBytes = 29219;
 // The whole listing text.
 std::string RomListingText(const DecoderRom& rom);
 
-// Replaces the named file with the listing through ReplaceFile (see output_file.h), refusing the
-// files in options.mustNotReplace, e.g. {matrixFile, "matrix file it is built from"}; the
-// purpose named in refusals is "ROM listing file". Throws IoError.
+// Replaces the named file with the listing through files::ReplaceFile (see output_file.h), refusing
+// the files in options.mustNotReplace, e.g. {matrixFile, "matrix file it is built from"}; the
+// purpose named in refusals is "ROM listing file". Throws files::IoError.
 void WriteRomListing(const std::string& fileName, const DecoderRom& rom,
-                     const OutputOptions& options = {});
+                     const files::OutputOptions& options = {});
 
 }  // namespace matrixdecoder

@@ -19,7 +19,7 @@
 
 #include "bchtool/version.h"
 #include "command.h"
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 
 namespace bchtool {
 
@@ -34,8 +34,8 @@ matrixdecoder::ParityMatrix LoadMatrix(const CommandContext& context, const std:
 }
 
 void WriteFiles(const CommandContext& context,
-                const std::vector<matrixdecoder::OutputContents>& files) {
-    matrixdecoder::ReplaceFiles(files, context.output);
+                const std::vector<files::OutputContents>& files) {
+    files::ReplaceFiles(files, context.output);
 }
 
 void Command::AddReportOption() {
@@ -103,7 +103,7 @@ std::string HelpLine(CLI::App& app) {
 // Runs the command once its files have been checked, with its report where it belongs, then
 // makes sure the report reached its file or standard output.
 int RunChecked(Command& command, std::ostream& out, std::ostream& err, const RunOptions& options) {
-    matrixdecoder::OutputOptions output;
+    files::OutputOptions output;
     output.standardStreams = true;
     for (const std::string& input : command.Inputs()) {
         if (input == "-") {
@@ -113,16 +113,16 @@ int RunChecked(Command& command, std::ostream& out, std::ostream& err, const Run
             output.mustNotReplace.push_back({input, "matrix file it is built from"});
         }
     }
-    std::vector<matrixdecoder::PlannedOutput> outputs = command.Outputs();
+    std::vector<files::PlannedOutput> outputs = command.Outputs();
     const bool reportToFile = command.hasReportFile() && command.reportFile() != "-";
     if (command.hasReportFile()) {
         outputs.push_back({command.reportFile(), "report"});
     }
-    matrixdecoder::CheckOutputs(outputs, output);
+    files::CheckOutputs(outputs, output);
     bool fileOnStandardOutput = false;
-    for (const matrixdecoder::PlannedOutput& planned : command.Outputs()) {
+    for (const files::PlannedOutput& planned : command.Outputs()) {
         fileOnStandardOutput |=
-            matrixdecoder::InheritedDescriptorOf(planned.fileName) == STDOUT_FILENO;
+            files::InheritedDescriptorOf(planned.fileName) == STDOUT_FILENO;
     }
 
     std::ostringstream reportText;
@@ -130,9 +130,9 @@ int RunChecked(Command& command, std::ostream& out, std::ostream& err, const Run
     const CommandContext context{report, err, options, output};
     const auto writeReport = [&] {
         if (!reportToFile) return;
-        matrixdecoder::OutputOptions reportOutput = output;
+        files::OutputOptions reportOutput = output;
         reportOutput.purpose = "report";
-        matrixdecoder::ReplaceFile(command.reportFile(), reportText.str(), reportOutput);
+        files::ReplaceFile(command.reportFile(), reportText.str(), reportOutput);
     };
     int status = kExitSuccess;
     try {
@@ -216,7 +216,7 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     int status = kExitBadInput;
     try {
         status = RunChecked(*chosen, out, err, options);
-    } catch (const matrixdecoder::IoError& e) {
+    } catch (const files::IoError& e) {
         err << "bchtool: " << e.what() << "\n";
     } catch (const MissingPartError& e) {
         err << "bchtool: " << e.what() << "\n";

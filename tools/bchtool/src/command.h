@@ -3,7 +3,7 @@
 // A command file defines one Add...Command(CLI::App&) that adds its subcommand, binds the
 // options to the members of its Command object, and returns the object; RunBchtool parses the
 // line and runs the one whose subcommand was given. Failures of files and input throw
-// matrixdecoder::IoError or UsageError, which RunBchtool turns into a message and exit status 2.
+// files::IoError or UsageError, which RunBchtool turns into a message and exit status 2.
 //
 // Before a command runs, RunBchtool checks the files it will write (Outputs(), and the report
 // file of -o/--output) against the files it reads (Inputs()) and against each other, so that no
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bchtool/cli.h"
-#include "matrixdecoder/output_file.h"
+#include "files/output_file.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace bchtool {
@@ -43,7 +43,7 @@ struct CommandContext {
     std::ostream& err;
     const RunOptions& options;
     // The command's inputs protected, standard streams on: what every file write goes through.
-    matrixdecoder::OutputOptions output;
+    files::OutputOptions output;
 };
 
 class Command {
@@ -59,7 +59,7 @@ public:
     // The files the command reads ("-" standard input), as the command line named them.
     virtual std::vector<std::string> Inputs() const = 0;
     // The files it writes besides its report, as the command line named them.
-    virtual std::vector<matrixdecoder::PlannedOutput> Outputs() const { return {}; }
+    virtual std::vector<files::PlannedOutput> Outputs() const { return {}; }
     // Whether it prints a report that -o/--output may send to a file.
     virtual bool PrintsReport() const { return true; }
 
@@ -81,10 +81,10 @@ private:
 // The matrix file read with the window's reader; "-" reads standard input to its end.
 matrixdecoder::ParityMatrix LoadMatrix(const CommandContext& context, const std::string& fileName);
 
-// Writes the files of one result through the bench's one writer (matrixdecoder/output_file.h):
+// Writes the files of one result through the bench's one writer (files/output_file.h):
 // none over an input of the command, all complete before any target changes.
 void WriteFiles(const CommandContext& context,
-                const std::vector<matrixdecoder::OutputContents>& files);
+                const std::vector<files::OutputContents>& files);
 
 std::unique_ptr<Command> AddListingCommand(CLI::App& app);
 std::unique_ptr<Command> AddCheckCommand(CLI::App& app);

@@ -20,8 +20,8 @@
 
 #include "bchtool/drawing.h"
 #include "command.h"
-#include "matrixdecoder/io_error.h"
-#include "matrixdecoder/output_file.h"
+#include "files/io_error.h"
+#include "files/output_file.h"
 
 namespace bchtool {
 
@@ -100,17 +100,17 @@ const DrawingFunctions& LoadDrawing() {
 
 void WriteAgreementMap(const DrawingFunctions& drawing, const std::string& fileName,
                        const analysis::AgreementGrid& grid, const std::string& title,
-                       const matrixdecoder::OutputOptions& output) {
-    matrixdecoder::RequireFileName(fileName, "agreement map");
+                       const files::OutputOptions& output) {
+    files::RequireFileName(fileName, "agreement map");
     std::string png;
     try {
         png = drawing.agreementMapPng(grid, title);
     } catch (const std::runtime_error& e) {
-        throw matrixdecoder::IoError(fileName, e.what());
+        throw files::IoError(fileName, e.what());
     }
-    matrixdecoder::OutputOptions options = output;
+    files::OutputOptions options = output;
     options.purpose = "agreement map";
-    matrixdecoder::ReplaceFile(fileName, png, options);
+    files::ReplaceFile(fileName, png, options);
 }
 
 }  // namespace bchtool

@@ -17,7 +17,7 @@
 
 #include "analysis/error_patterns.h"
 #include "bchtool/curve_plot.h"
-#include "matrixdecoder/output_file.h"
+#include "files/output_file.h"
 
 namespace bchtool {
 
@@ -37,10 +37,10 @@ const DrawingFunctions& LinkedDrawing();
 const DrawingFunctions& LoadDrawing();
 
 // Draws the agreement map and replaces fileName with it through the bench's writer with the
-// given options; throws matrixdecoder::IoError with the file and the reason when it cannot be
+// given options; throws files::IoError with the file and the reason when it cannot be
 // written.
 void WriteAgreementMap(const DrawingFunctions& drawing, const std::string& fileName,
                        const analysis::AgreementGrid& grid, const std::string& title,
-                       const matrixdecoder::OutputOptions& output);
+                       const files::OutputOptions& output);
 
 }  // namespace bchtool

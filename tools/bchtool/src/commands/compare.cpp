@@ -92,7 +92,7 @@ public:
     }
 
     std::vector<std::string> Inputs() const override { return {matrixFile_}; }
-    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+    std::vector<files::PlannedOutput> Outputs() const override {
         if (mapOption_->count() == 0) return {};
         return {{mapFile_, "agreement map"}};
     }

@@ -15,8 +15,8 @@
 #include "bchtool/drawing.h"
 #include "bchtool/report.h"
 #include "command.h"
-#include "matrixdecoder/io_error.h"
-#include "matrixdecoder/output_file.h"
+#include "files/io_error.h"
+#include "files/output_file.h"
 #include "numbers.h"
 
 namespace bchtool {
@@ -124,7 +124,7 @@ public:
     }
 
     std::vector<std::string> Inputs() const override { return {matrixFile_}; }
-    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+    std::vector<files::PlannedOutput> Outputs() const override {
         if (plotOption_->count() == 0) return {};
         return {{plotFile_, "error-rate plot"}};
     }
@@ -282,7 +282,7 @@ private:
         try {
             png = drawing.curvePlotPng(plot);
         } catch (const std::runtime_error& e) {
-            throw matrixdecoder::IoError(plotFile_, e.what());
+            throw files::IoError(plotFile_, e.what());
         }
         WriteFiles(context, {{plotFile_, png, "error-rate plot"}});
     }

@@ -4,7 +4,7 @@
 
 #include "command.h"
 #include "hardware/verilog_decoder.h"
-#include "matrixdecoder/output_file.h"
+#include "files/output_file.h"
 
 namespace bchtool {
 namespace {
@@ -40,7 +40,7 @@ public:
     }
 
     std::vector<std::string> Inputs() const override { return {matrixFile_}; }
-    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+    std::vector<files::PlannedOutput> Outputs() const override {
         return {{outFile_, "Verilog file"}};
     }
     bool PrintsReport() const override { return false; }

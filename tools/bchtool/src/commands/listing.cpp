@@ -29,7 +29,7 @@ public:
     }
 
     std::vector<std::string> Inputs() const override { return {matrixFile_}; }
-    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+    std::vector<files::PlannedOutput> Outputs() const override {
         return {{listingFile_, "ROM listing file"}};
     }
     bool PrintsReport() const override { return false; }

@@ -3,7 +3,7 @@
 #include "command.h"
 #include "hardware/rom_formats.h"
 #include "matrixdecoder/decoder_rom.h"
-#include "matrixdecoder/output_file.h"
+#include "files/output_file.h"
 
 namespace bchtool {
 namespace {
@@ -45,23 +45,23 @@ public:
         matrixdecoder::DecoderRom rom;
         matrixdecoder::BuildDecoderRom(LoadMatrix(context, matrixFile_), rom);
         const std::vector<hardware::RomFile> files = hardware::RomFiles(rom, format);
-        std::vector<matrixdecoder::OutputContents> outputs;
+        std::vector<files::OutputContents> outputs;
         outputs.reserve(files.size());
         for (const hardware::RomFile& file : files) {
             outputs.push_back({FileName(file.suffix), file.contents, "ROM file"});
         }
         // A split pair is one result: both files are written, or neither changes.
         WriteFiles(context, outputs);
-        for (const matrixdecoder::OutputContents& output : outputs) {
+        for (const files::OutputContents& output : outputs) {
             context.out << output.fileName << "\n";
         }
         return kExitSuccess;
     }
 
     std::vector<std::string> Inputs() const override { return {matrixFile_}; }
-    std::vector<matrixdecoder::PlannedOutput> Outputs() const override {
+    std::vector<files::PlannedOutput> Outputs() const override {
         if (!split_) return {{outFile_, "ROM file"}};
-        if (matrixdecoder::InheritedDescriptorOf(outFile_) >= 0) {
+        if (files::InheritedDescriptorOf(outFile_) >= 0) {
             throw UsageError("--split writes two files; " + outFile_ +
                              " is a standard stream, which can take only one");
         }

@@ -1,6 +1,6 @@
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 
-namespace matrixdecoder {
+namespace files {
 namespace {
 
 std::string Describe(const std::string& fileName, const std::string& reason) {
@@ -19,4 +19,4 @@ void RequireFileName(const std::string& fileName, const std::string& purpose) {
     if (fileName.empty()) throw IoError("", "No file name is set for the " + purpose);
 }
 
-}  // namespace matrixdecoder
+}  // namespace files

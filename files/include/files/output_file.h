@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-namespace matrixdecoder {
+namespace files {
 
 // A file the output must never replace, and what it is ("settings file"). A descriptor of 0 or
 // more names an inherited descriptor instead of a file name (standard input read as "-").
@@ -83,4 +83,4 @@ struct PlannedOutput {
 // file, and more than one output on standard output. Throws IoError.
 void CheckOutputs(const std::vector<PlannedOutput>& outputs, const OutputOptions& options);
 
-}  // namespace matrixdecoder
+}  // namespace files

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace matrixdecoder {
+namespace files {
 
 class IoError : public std::runtime_error {
 public:
@@ -15,8 +15,8 @@ public:
     IoError(const std::string& fileName, const std::string& reason);
 };
 
-// Refuses an empty file name at once, naming what the file is for ("matrix file"): the bench
-// never reads standard input or writes standard output in place of a file.
+// Refuses an empty file name at once, naming what the file is for ("matrix file"): an empty
+// name never stands for standard input or output.
 void RequireFileName(const std::string& fileName, const std::string& purpose);
 
-}  // namespace matrixdecoder
+}  // namespace files

@@ -1,6 +1,6 @@
 // The output writer against the file system's edges, each in a scratch directory: links,
 // FIFOs, devices, permissions, long names, protected files and a file-size limit.
-#include "matrixdecoder/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -16,18 +16,18 @@
 #include <filesystem>
 #include <thread>
 
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 #include "matrixdecoder/rom_listing.h"
 #include "temp_dir.h"
 
-namespace matrixdecoder {
+namespace files {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
 // The listing's size, so that a FIFO reader sees exactly what a listing write delivers.
-const std::string kContents = RomListingText(DecoderRom{});
+const std::string kContents = matrixdecoder::RomListingText(matrixdecoder::DecoderRom{});
 
 class OutputFileTest : public TempDirTest {
 protected:
@@ -110,7 +110,7 @@ TEST_F(OutputFileTest, AFifoIsWrittenInPlaceForItsReader) {
     std::thread reader([&] { received = Read(fifo); });
     ReplaceFile(fifo, kContents);  // blocks until the reader opens, as a plain open would
     reader.join();
-    EXPECT_EQ(received.size(), kListingBytes);
+    EXPECT_EQ(received.size(), matrixdecoder::kListingBytes);
     EXPECT_EQ(received, kContents);
     struct stat status {};
     ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
@@ -381,4 +381,4 @@ TEST_F(OutputFileTest, AnInheritedDescriptorIsWrittenWhereItStands) {
 }
 
 }  // namespace
-}  // namespace matrixdecoder
+}  // namespace files

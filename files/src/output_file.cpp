@@ -1,6 +1,6 @@
 // Replacing an output file as a whole: links followed, non-regular targets written in place, the
 // new contents in an unnamed temporary file beside the target until they are complete.
-#include "matrixdecoder/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -17,9 +17,9 @@
 #include <string_view>
 #include <utility>
 
-#include "matrixdecoder/io_error.h"
+#include "files/io_error.h"
 
-namespace matrixdecoder {
+namespace files {
 namespace {
 
 // As the kernel's own limit on following links.
@@ -542,4 +542,4 @@ void ReplaceFile(const std::string& fileName, std::string_view contents,
     ReplaceFiles({{fileName, contents, options.purpose}}, options);
 }
 
-}  // namespace matrixdecoder
+}  // namespace files
