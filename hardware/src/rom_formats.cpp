@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "blockcode/bit_strings.h"
 #include "matrixdecoder/rom_listing.h"
 
 namespace hardware {
@@ -100,12 +101,7 @@ std::vector<Memory> MemoriesOf(const DecoderRom& rom, RomLayout layout, bool two
     return {};
 }
 
-// The low `digits` hexadecimal digits of the value, upper case, most significant first.
-std::string HexDigits(unsigned value, int digits) {
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = "0123456789ABCDEF"[value & 0xF];
-    return text;
-}
+using blockcode::HexDigits;
 
 std::string BytesOf(const Memory& memory) {
     std::string bytes;

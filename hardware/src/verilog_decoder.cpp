@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "blockcode/bit_strings.h"
 #include "matrixdecoder/decoder_rom.h"
 
 namespace hardware {
@@ -19,9 +20,7 @@ using matrixdecoder::ParityMatrix;
 
 // The low `digits` hexadecimal digits of the value, lower case as Verilog sources write them.
 std::string Hex(unsigned value, int digits) {
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = "0123456789abcdef"[value & 0xF];
-    return text;
+    return blockcode::HexDigits(value, digits, blockcode::LetterCase::kLower);
 }
 
 // A file name inside a // comment or a Verilog string: no line breaks, no quotes or backslashes

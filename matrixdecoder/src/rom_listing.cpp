@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "blockcode/bit_strings.h"
+
 namespace matrixdecoder {
 namespace {
 
@@ -17,9 +19,8 @@ void AppendTable(std::string& text, const char* label,
     for (int line = 0; line < kSyndromeCount / kEntriesPerLine; ++line) {
         text += kLinePrefix;
         for (int e = 0; e < kEntriesPerLine; ++e) {
-            char entry[8];
-            std::snprintf(entry, sizeof entry, "%03Xh,", table[line * kEntriesPerLine + e]);
-            text += entry;
+            text += blockcode::HexDigits(table[line * kEntriesPerLine + e], 3);
+            text += "h,";
         }
         text.pop_back();  // no comma after the last entry
         text += kLineEnd;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bchtool/version.h"
+#include "blockcode/bit_strings.h"
 
 namespace bchtool {
 
@@ -30,11 +31,7 @@ std::string Count(std::uint64_t count, std::string_view one, std::string_view ma
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string Hex(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%03X", value);
-    return text;
-}
+std::string Hex(unsigned value) { return "0x" + blockcode::HexDigits(value, 3); }
 
 // "5", "7 and 3", "9, 4 and 2".
 std::string JoinPositions(const std::vector<int>& positions) {
