@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "matrixdecoder/decoder_rom.h"
+#include "analysis/workers.h"
 #include "files/io_error.h"
+#include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace allblocks {
@@ -44,7 +45,7 @@ inline std::optional<Run> StartRun(int argc, char** argv) {
             argc > 3 ? std::strtoull(argv[3], nullptr, 0) : kAllBlocks,
             {},
             {}};
-    if (run.threads == 0) run.threads = std::max(1u, std::thread::hardware_concurrency());
+    if (run.threads == 0) run.threads = analysis::AvailableProcessors();
     if (run.blocks == 0 || run.blocks > kAllBlocks || run.blocks % kChunk != 0) {
         std::fprintf(stderr, "BLOCKS must be a multiple of %u up to 2^32\n", kChunk);
         return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "analysis/agreement.h"
 #include "analysis/error_patterns.h"
+#include "analysis/workers.h"
 #include "test_matrices.h"
 
 namespace {
@@ -57,9 +58,7 @@ void BM_BruteForce(benchmark::State& state) {
     state.SetLabel(state.range(1) == 0 ? "reference matrix" : "random matrix");
 }
 BENCHMARK(BM_BruteForce)
-    ->ArgsProduct({{1, 2,
-                    static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()))},
-                   {0, 1}})
+    ->ArgsProduct({{1, 2, static_cast<std::int64_t>(analysis::AvailableProcessors())}, {0, 1}})
     ->ArgNames({"threads", "matrix"})
     ->Iterations(1)
     ->UseRealTime()

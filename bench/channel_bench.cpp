@@ -13,6 +13,7 @@
 
 #include "analysis/simulation.h"
 #include "analysis/weight_survey.h"
+#include "analysis/workers.h"
 #include "test_matrices.h"
 
 namespace {
@@ -56,7 +57,7 @@ void BM_Simulate(benchmark::State& state) {
 }
 BENCHMARK(BM_Simulate)
     ->Arg(1)
-    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Arg(static_cast<int>(analysis::AvailableProcessors()))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -77,7 +78,7 @@ BENCHMARK(BM_Survey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_SurveyBruteForce(benchmark::State& state) {
     const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
     const WeightRows walk = CountWeightOutcomes(pair);
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = analysis::AvailableProcessors();
     for (auto _ : state) {
         const WeightRows brute = CountWeightOutcomesByBruteForce(pair, {}, threads);
         benchmark::DoNotOptimize(brute);

@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
+#include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
 #include "matrixdecoder/batch_decode.h"
 #include "verdict_tally.h"
@@ -184,8 +182,6 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
     std::atomic<unsigned> nextHi{hiBegin};
     std::atomic<std::uint64_t> blocksDone{0};
     std::mutex mutex;
-    std::condition_variable finishedChanged;
-    unsigned finished = 0;
     ClassCounts total{};
 
     auto work = [&] {
@@ -203,23 +199,10 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
         for (int r = 0; r < kReportCount; ++r) {
             for (int a = 0; a < 2; ++a) total[r][a] += counts[r][a];
         }
-        ++finished;
-        finishedChanged.notify_all();
     };
-
-    threads = std::max(1u, threads);
-    std::vector<std::thread> workers;
-    for (unsigned n = 0; n < threads; ++n) workers.emplace_back(work);
-    for (;;) {
-        {
-            std::unique_lock lock(mutex);
-            const auto allFinished = [&] { return finished == threads; };
-            if (finishedChanged.wait_for(lock, std::chrono::milliseconds(200), allFinished)) break;
-        }
+    RunWorkers(threads, work, [&] {
         if (progress) progress(blocksDone.load(), range.size());
-    }
-    for (std::thread& worker : workers) worker.join();
-    if (progress) progress(range.size(), range.size());
+    });
     return TableOf(total, 1);
 }
 

@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -20,8 +17,8 @@
 #endif
 
 #include "analysis/channel.h"
-#include "analysis/processors.h"
 #include "analysis/weight_survey.h"
+#include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
 
 namespace analysis {
@@ -387,14 +384,12 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
     const unsigned threads = settings.threads != 0 ? settings.threads : AvailableProcessors();
 
     std::mutex mutex;
-    std::condition_variable changed;
     std::map<std::uint64_t, SimulationTally> pending;  // finished, waiting for earlier chunks
     std::uint64_t merged = 0;                          // chunks summed, in order
     std::uint64_t stopAt = chunks;                     // the first chunk not needed
     SimulationResult result;
     result.threads = threads;
     std::atomic<std::uint64_t> next{0};
-    unsigned finished = 0;
 
     const auto targetReached = [&](const SimulationTally& t) {
         return settings.frameErrorTarget != 0 &&
@@ -424,13 +419,7 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
                 }
             }
         }
-        const std::lock_guard lock(mutex);
-        ++finished;
-        changed.notify_all();
     };
-
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i) workers.emplace_back(work);
     const auto report = [&] {
         if (!progress) return;
         SimulationProgress now;
@@ -441,17 +430,7 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
         }
         progress(now);
     };
-    for (;;) {
-        {
-            std::unique_lock lock(mutex);
-            if (changed.wait_for(lock, std::chrono::milliseconds(200),
-                                 [&] { return finished == threads; }))
-                break;
-        }
-        report();
-    }
-    for (std::thread& worker : workers) worker.join();
-    report();
+    RunWorkers(threads, work, report);
     return result;
 }
 

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "analysis/workers.h"
 
 namespace analysis {
 namespace {
@@ -347,10 +346,7 @@ WeightRows CountWeightOutcomesByBruteForce(const DecoderPair& pair, const BlockR
 
     std::atomic<std::uint64_t> next{0}, done{0};
     std::mutex mutex;
-    std::condition_variable finishedChanged;
-    unsigned finished = 0;
     WeightRows sum{};
-    threads = std::max(1u, threads);
 
     auto work = [&] {
         WeightRows rows{};
@@ -373,23 +369,10 @@ WeightRows CountWeightOutcomesByBruteForce(const DecoderPair& pair, const BlockR
                 *count <<= k;
             Add(sum[w].reference, reference);
         }
-        ++finished;
-        finishedChanged.notify_all();
     };
-
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i) workers.emplace_back(work);
-    for (;;) {
-        {
-            std::unique_lock lock(mutex);
-            if (finishedChanged.wait_for(lock, std::chrono::milliseconds(200),
-                                         [&] { return finished == threads; }))
-                break;
-        }
+    RunWorkers(threads, work, [&] {
         if (progress) progress(done.load(), total);
-    }
-    for (std::thread& worker : workers) worker.join();
-    if (progress) progress(total, total);
+    });
     return sum;
 }
 

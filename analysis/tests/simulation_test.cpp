@@ -7,7 +7,7 @@
 #include <sched.h>
 
 #include "analysis/channel.h"
-#include "analysis/processors.h"
+#include "analysis/workers.h"
 #include "test_matrices.h"
 
 namespace analysis {

@@ -5,7 +5,7 @@
 
 #include "analysis/agreement.h"
 #include "analysis/error_patterns.h"
-#include "analysis/processors.h"
+#include "analysis/workers.h"
 #include "bchtool/drawing.h"
 #include "bchtool/report.h"
 #include "command.h"
