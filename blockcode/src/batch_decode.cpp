@@ -90,7 +90,10 @@ std::vector<BatchPath> RunnableBatchPaths() {
 }
 
 BatchPath FastestBatchPath() {
-    static const BatchPath fastest = RunnableBatchPaths().back();
+    // By measured speed, not width: the AVX2 path's gathers are slower than the scalar path's
+    // byte lookups (docs/performance.md), so an AVX2-only processor runs the scalar path.
+    static const BatchPath fastest =
+        BatchPathRuns(BatchPath::kAvx512Gfni) ? BatchPath::kAvx512Gfni : BatchPath::kScalar;
     return fastest;
 }
 

@@ -109,7 +109,9 @@ TEST(BatchPaths, TheFastestRunsAndTheScalarPathAlwaysDoes) {
     const std::vector<BatchPath> paths = RunnableBatchPaths();
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), BatchPath::kScalar);
-    EXPECT_EQ(FastestBatchPath(), paths.back());
+    // By speed, not width: AVX-512 where it runs, else scalar, never the slower AVX2 gathers.
+    EXPECT_EQ(FastestBatchPath(),
+              BatchPathRuns(BatchPath::kAvx512Gfni) ? BatchPath::kAvx512Gfni : BatchPath::kScalar);
     for (const BatchPath path : paths) std::printf("batch path: %s\n", BatchPathName(path).data());
 }
 

@@ -56,7 +56,8 @@ bool BatchPathRuns(BatchPath path);
 // Every path that runs here, scalar first.
 std::vector<BatchPath> RunnableBatchPaths();
 
-// The widest path that runs here, determined on the first call.
+// The fastest path that runs here, determined on the first call: AVX-512 where it runs, else the
+// scalar path. The AVX2 path measured slower than the scalar one and runs only when asked for.
 BatchPath FastestBatchPath();
 
 // A bit number that names no bit: toggling it changes nothing.
