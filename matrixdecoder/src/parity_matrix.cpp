@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <vector>
 
 #include "files/io_error.h"
 
@@ -41,21 +43,25 @@ std::size_t FindLineEnd(std::string_view chunk, std::size_t from) {
 class MatrixParser {
 public:
     // emptyLinesBefore: the state after that many line feeds, past the first line's checks.
-    MatrixParser(const std::string& fileName, ParityMatrix& matrix,
+    MatrixParser(const std::string& fileName, MatrixShape shape, const MatrixRowSink& onRow,
                  std::uint64_t emptyLinesBefore = 0)
-        : fileName_(fileName), matrix_(matrix), lineNumber_(emptyLinesBefore) {
+        : fileName_(fileName),
+          shape_(shape),
+          onRow_(onRow),
+          row_(static_cast<std::size_t>(shape.columns)),
+          lineNumber_(emptyLinesBefore) {
         if (emptyLinesBefore != 0) {
             headDone_ = true;
             mayBeUtf16_ = false;
         }
     }
 
-    // Returns false once nothing more is to be read: all 11 rows, or a 0x1A byte.
+    // Returns false once nothing more is to be read: all rows, or a 0x1A byte.
     bool Feed(std::string_view chunk) {
         for (std::size_t i = 0; i < chunk.size() && !done_; ++i) {
             // The rest of a comment or of a full data line changes nothing: on to its end.
             if (!mayBeUtf16_ && (kind_ == LineKind::Comment ||
-                                 (kind_ == LineKind::Data && digits_ == kPositions))) {
+                                 (kind_ == LineKind::Data && digits_ == shape_.columns))) {
                 i = FindLineEnd(chunk, i);
                 if (i == chunk.size()) break;
             }
@@ -66,12 +72,12 @@ public:
 
     void Finish() {
         FlushHead();
-        if (done_ && rowsFilled_ == kCheckRows) return;
+        if (done_ && rowsFilled_ == shape_.rows) return;
         if (kind_ != LineKind::Empty) EndLine();
         if (lineNumber_ == 0) RefuseUtf16Line();  // a first line that ended with the file
-        if (rowsFilled_ < kCheckRows) {
-            const std::string rows =
-                " with only " + std::to_string(rowsFilled_) + " of the 11 data lines";
+        if (rowsFilled_ < shape_.rows) {
+            const std::string rows = " with only " + std::to_string(rowsFilled_) + " of the " +
+                                     std::to_string(shape_.rows) + " data lines";
             if (endMarkLine_ != 0) {
                 throw files::IoError(fileName_,
                                      "the file ends at the end-of-file mark (byte 0x1A) in line " +
@@ -120,7 +126,7 @@ private:
         if (pairedLineFeed) return;
         if (c == '\r' || c == '\n') {
             EndLine();
-            done_ = rowsFilled_ == kCheckRows;
+            done_ = rowsFilled_ == shape_.rows;
             return;
         }
         if (mayBeUtf16_) NoteFirstLineByte(c);
@@ -153,7 +159,7 @@ private:
     void TakeCharacter(char c) {
         if (kind_ == LineKind::Empty) kind_ = c == ';' ? LineKind::Comment : LineKind::Blank;
         if (kind_ == LineKind::Blank && !IsBlank(c)) kind_ = LineKind::Data;
-        if (kind_ != LineKind::Data || digits_ == kPositions) return;
+        if (kind_ != LineKind::Data || digits_ == shape_.columns) return;
         if (c == '0' || c == '1') row_[digits_++] = static_cast<std::uint8_t>(c - '0');
     }
 
@@ -163,25 +169,26 @@ private:
         mayBeUtf16_ = false;
         ++lineNumber_;
         if (kind_ == LineKind::Data) {
-            if (digits_ < kPositions) {
+            if (digits_ < shape_.columns) {
                 throw files::IoError(
                     fileName_, "line " + std::to_string(lineNumber_) + " has " +
                                    std::to_string(digits_) +
-                                   (digits_ == 1 ? " binary digit" : " binary digits") +
-                                   " where 32 are needed" +
+                                   (digits_ == 1 ? " binary digit" : " binary digits") + " where " +
+                                   std::to_string(shape_.columns) + " are needed" +
                                    (endMarkLine_ == lineNumber_
                                         ? "; the end-of-file mark (byte 0x1A) ends the file in it"
                                         : ""));
             }
-            matrix_.setRow(++rowsFilled_, row_);
+            onRow_(++rowsFilled_, row_);
         }
         kind_ = LineKind::Empty;
         digits_ = 0;
     }
 
     const std::string& fileName_;
-    ParityMatrix& matrix_;
-    std::array<std::uint8_t, kPositions> row_{};
+    MatrixShape shape_;
+    const MatrixRowSink& onRow_;
+    std::vector<std::uint8_t> row_;
     LineKind kind_ = LineKind::Empty;
     int digits_ = 0;
     int rowsFilled_ = 0;
@@ -202,9 +209,9 @@ private:
 
 // Runs the parser over the chunks that next() hands out; an empty chunk ends the input.
 template <typename NextChunk>
-void ParseChunks(const std::string& fileName, ParityMatrix& matrix, NextChunk next,
-                 std::uint64_t emptyLinesBefore = 0) {
-    MatrixParser parser(fileName, matrix, emptyLinesBefore);
+void ParseChunks(const std::string& fileName, MatrixShape shape, const MatrixRowSink& onRow,
+                 NextChunk next, std::uint64_t emptyLinesBefore = 0) {
+    MatrixParser parser(fileName, shape, onRow, emptyLinesBefore);
     for (std::string_view chunk = next(); !chunk.empty() && parser.Feed(chunk); chunk = next()) {
     }
     parser.Finish();
@@ -246,9 +253,25 @@ std::string_view ReadChunk(int fd, const std::string& fileName,
     }
 }
 
-void ReadChunksOf(int fd, const std::string& fileName, ParityMatrix& matrix) {
+void ReadChunksOf(int fd, const std::string& fileName, MatrixShape shape,
+                  const MatrixRowSink& onRow) {
     std::array<char, kChunkBytes> buffer;
-    ParseChunks(fileName, matrix, [&] { return ReadChunk(fd, fileName, buffer); });
+    ParseChunks(fileName, shape, onRow, [&] { return ReadChunk(fd, fileName, buffer); });
+}
+
+// The bench's own matrix: each row written into it as soon as it is complete.
+MatrixRowSink RowsInto(ParityMatrix& matrix) {
+    return [&matrix](int row, std::span<const std::uint8_t> digits) {
+        std::array<std::uint8_t, kPositions> entries{};
+        std::copy(digits.begin(), digits.end(), entries.begin());
+        matrix.setRow(row, entries);
+    };
+}
+
+void RequireShape(MatrixShape shape) {
+    if (shape.rows < 1 || shape.columns < 1) {
+        throw std::invalid_argument("a matrix has at least one row and one column");
+    }
 }
 
 }  // namespace
@@ -270,7 +293,8 @@ void ParityMatrix::setRow(int row, const std::array<std::uint8_t, kPositions>& e
     for (int a = 1; a <= kPositions; ++a) set(row, a, entries[a - 1]);
 }
 
-void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix) {
+void LoadMatrixRows(const std::string& fileName, MatrixShape shape, const MatrixRowSink& onRow) {
+    RequireShape(shape);
     files::RequireFileName(fileName, "matrix file");
     // A FIFO or device is refused before it is opened, and opened without blocking in case the
     // name changes in between; the descriptor's own type is what counts.
@@ -285,35 +309,51 @@ void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix) {
     if (::fstat(fd, &status) != 0) throw files::IoError(fileName, "cannot read: " + SystemReason());
     RequireRegularFile(fileName, status.st_mode);
 
-    ReadChunksOf(file.get(), fileName, matrix);
+    ReadChunksOf(file.get(), fileName, shape, onRow);
 }
 
-void ReadParityMatrixFrom(int fd, const std::string& fileName, ParityMatrix& matrix) {
+void ReadMatrixRowsFrom(int fd, const std::string& fileName, MatrixShape shape,
+                        const MatrixRowSink& onRow) {
+    RequireShape(shape);
     if (::isatty(fd) == 1) {
         throw files::IoError(
             fileName,
             "standard input is a terminal; redirect the matrix file into it or pipe it "
             "in");
     }
-    ReadChunksOf(fd, fileName, matrix);
+    ReadChunksOf(fd, fileName, shape, onRow);
     // The rest is read and passed over, so that whatever writes into the pipe sees it taken.
     std::array<char, kChunkBytes> buffer;
     while (ReadChunk(fd, fileName, buffer).size() != 0) {
     }
 }
 
-void ReadParityMatrix(std::string_view bytes, const std::string& fileName, ParityMatrix& matrix) {
-    ParseChunks(fileName, matrix, [&] {
+void ReadMatrixRows(std::string_view bytes, const std::string& fileName, MatrixShape shape,
+                    const MatrixRowSink& onRow) {
+    RequireShape(shape);
+    ParseChunks(fileName, shape, onRow, [&] {
         const std::string_view chunk = bytes.substr(0, kChunkBytes);
         bytes.remove_prefix(chunk.size());
         return chunk;
     });
 }
 
+void LoadParityMatrix(const std::string& fileName, ParityMatrix& matrix) {
+    LoadMatrixRows(fileName, {}, RowsInto(matrix));
+}
+
+void ReadParityMatrixFrom(int fd, const std::string& fileName, ParityMatrix& matrix) {
+    ReadMatrixRowsFrom(fd, fileName, {}, RowsInto(matrix));
+}
+
+void ReadParityMatrix(std::string_view bytes, const std::string& fileName, ParityMatrix& matrix) {
+    ReadMatrixRows(bytes, fileName, {}, RowsInto(matrix));
+}
+
 void ReadParityMatrixChunks(const std::function<std::string_view()>& next,
                             const std::string& fileName, ParityMatrix& matrix,
                             std::uint64_t emptyLinesBefore) {
-    ParseChunks(fileName, matrix, next, emptyLinesBefore);
+    ParseChunks(fileName, {}, RowsInto(matrix), next, emptyLinesBefore);
 }
 
 void ComputeSyndrome(const ParityMatrix& matrix, const CodeBits& bits, SyndromeBits& syndrome) {

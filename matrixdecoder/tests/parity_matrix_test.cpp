@@ -388,5 +388,39 @@ TEST(Syndrome, FollowsTheEntriesThroughEveryChange) {
     for (int a = 1; a <= 32; ++a) EXPECT_EQ(ColumnValue(ParityMatrix{}, a), 0);
 }
 
+// Another code's matrix: the same rules, with the code's sizes in the rows read and the messages.
+TEST(MatrixOfAnyShape, ReadsTheCodesRowsAndNamesItsSizesInTheMessages) {
+    const MatrixShape hamming{3, 7};
+    std::vector<std::vector<std::uint8_t>> rows;
+    const MatrixRowSink keep = [&](int row, std::span<const std::uint8_t> digits) {
+        EXPECT_EQ(row, static_cast<int>(rows.size()) + 1);
+        rows.emplace_back(digits.begin(), digits.end());
+    };
+    ReadMatrixRows("; Hamming (7,4)\n1010101 ignored 11\n0110 011\r\n0001111\n1111111\n", "h.txt",
+                   hamming, keep);
+    EXPECT_EQ(rows, (std::vector<std::vector<std::uint8_t>>{
+                        {1, 0, 1, 0, 1, 0, 1}, {0, 1, 1, 0, 0, 1, 1}, {0, 0, 0, 1, 1, 1, 1}}));
+
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"1010101\n01100\n", "File \"h.txt\": line 2 has 5 binary digits where 7 are needed"},
+        {"1010101\n0110011\n",
+         "File \"h.txt\": the file ends after line 2 with only 2 of the 3 "
+         "data lines"},
+    };
+    for (const auto& c : cases) {
+        rows.clear();
+        try {
+            ReadMatrixRows(c.text, "h.txt", hamming, keep);
+            ADD_FAILURE() << c.text;
+        } catch (const files::IoError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_FALSE(rows.empty()) << "rows read before the error reach the caller";
+    }
+}
+
 }  // namespace
 }  // namespace matrixdecoder

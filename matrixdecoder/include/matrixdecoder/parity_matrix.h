@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,25 @@ private:
 
 // One bit per row; SyndromeBits[r - 1] belongs to row r.
 using SyndromeBits = std::array<std::uint8_t, kCheckRows>;
+
+// The size of a matrix file: the bench's own is 11 data lines of 32 digits; another code's
+// matrix (bchtool --code) has the code's r lines of n digits, read by the same rules.
+struct MatrixShape {
+    int rows = kCheckRows;
+    int columns = kPositions;
+};
+
+// Each complete row, numbered from 1, as its digits (0 or 1), column 1 first.
+using MatrixRowSink = std::function<void(int row, std::span<const std::uint8_t> digits)>;
+
+// The reader for a matrix of any shape: each row goes to onRow as soon as it is complete, so
+// rows read before an error stay with the caller. Throws as LoadParityMatrix does, the messages
+// naming the shape's sizes.
+void LoadMatrixRows(const std::string& fileName, MatrixShape shape, const MatrixRowSink& onRow);
+void ReadMatrixRowsFrom(int fd, const std::string& fileName, MatrixShape shape,
+                        const MatrixRowSink& onRow);
+void ReadMatrixRows(std::string_view bytes, const std::string& fileName, MatrixShape shape,
+                    const MatrixRowSink& onRow);
 
 // Reads the named matrix file into the matrix. Throws IoError on an empty name, a file that is
 // not a regular file or cannot be opened or read, UTF-16 text, or malformed contents (a data
