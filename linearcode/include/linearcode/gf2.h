@@ -1,0 +1,43 @@
+// Linear algebra over GF(2) on Words: the rank of a set of vectors, whether a vector lies in
+// their span, and a basis of the kernel of a matrix given by its rows. The project's one
+// implementation of each; a caller with narrower vectors (the bench's 11-bit columns) widens
+// them with Word::FromUint32.
+//
+// Everything rests on Gauss-Jordan elimination (ReduceRows): a pivot is sought in the columns in
+// the order the caller gives, each pivot row is XORed into every other row holding a 1 in its
+// column, so the result is the reduced row echelon form for that column order. The order decides
+// which columns become pivots, and so which coordinates a kernel basis is systematic on: the
+// free (non-pivot) columns.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "linearcode/word.h"
+
+namespace linearcode {
+
+struct EchelonForm {
+    std::vector<Word> rows;   // independent rows; rows[j] has a 1 at pivots[j], no other row does
+    std::vector<int> pivots;  // in the order they were found
+};
+
+// The reduced row echelon form of the rows, pivots sought in columnOrder (indices 0..127). Rows
+// that reduce to zero are dropped, so rows.size() is the rank within those columns.
+EchelonForm ReduceRows(std::span<const Word> rows, std::span<const int> columnOrder);
+
+// The rank of the vectors over GF(2).
+int Rank(std::span<const Word> vectors);
+
+// Whether v is a sum of some of the vectors (the zero word always is).
+bool InSpan(std::span<const Word> vectors, const Word& v);
+
+// The kernel vector of a reduced form that has a 1 at the free column `column`, a 0 at every
+// other free column, and at each pivot the sum that makes every row's product zero.
+Word KernelVectorOfFreeColumn(const EchelonForm& form, int column);
+
+// A basis of { x of `length` bits : row . x = 0 for every row }, one vector per free column of
+// the form reduced in the order 0..length-1, lowest free column first.
+std::vector<Word> KernelBasis(std::span<const Word> rows, int length);
+
+}  // namespace linearcode

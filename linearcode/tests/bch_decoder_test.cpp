@@ -1,0 +1,72 @@
+// The algebraic decoder: its field and designed distance, its equality with the bounded-distance
+// table on every syndrome where both correct the same t, and what it refuses.
+#include "linearcode/bch_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "linearcode/code_error.h"
+#include "linearcode/code_presets.h"
+#include "linearcode/weight_distribution.h"
+
+namespace linearcode {
+namespace {
+
+TEST(BchDecoder, FindsTheFieldAndTheDesignedDistance) {
+    struct Case {
+        const char* name;
+        int m, delta;
+    };
+    for (const Case& c : {Case{"hamming-7-4", 3, 3}, Case{"hamming-8-4", 3, 3},
+                          Case{"bch-15-7", 4, 5}, Case{"bch-32-21", 5, 5}, Case{"bch-63-51", 6, 5},
+                          Case{"golay-23-12", 11, 5}, Case{"golay-24-12", 11, 5}}) {
+        const BchDecoder bch(MakePreset(c.name));
+        EXPECT_EQ(bch.fieldDegree(), c.m) << c.name;
+        EXPECT_EQ(bch.designedDistance(), c.delta) << c.name;
+    }
+    // g = x + 1 has only the zero 1 = beta^0: no run, nothing to correct.
+    EXPECT_EQ(BchDecoder(MakeCode("poly:0x3,15")).designedDistance(), 1);
+}
+
+TEST(BchDecoder, EqualsTheBoundedDistanceDecoderOnEverySyndrome) {
+    for (const char* name : {"hamming-7-4", "hamming-8-4", "bch-15-7", "bch-32-21", "bch-63-51"}) {
+        const LinearCode code = MakePreset(name);
+        ASSERT_EQ(BchDecoder(code).correctable(), CorrectableErrors(code)) << name;
+        const TableDecoder algebraic = BuildAlgebraicDecoder(code);
+        const TableDecoder bounded = BuildBoundedDistanceDecoder(code);
+        const auto difference = FirstDifference(algebraic, bounded);
+        EXPECT_FALSE(difference.has_value())
+            << name << ": syndrome " << *difference << " algebraic "
+            << TextOfWord(algebraic.toggle(*difference), code.length()) << " report "
+            << int{algebraic.report(*difference)} << ", bounded "
+            << TextOfWord(bounded.toggle(*difference), code.length()) << " report "
+            << int{bounded.report(*difference)};
+    }
+}
+
+TEST(BchDecoder, CorrectsTheGolayCodeOnlyToItsDesignedDistance) {
+    // d = 7 corrects three errors; the designed distance 5 only two, so some triples are flagged
+    // (and, beyond, a block is never corrected to a wrong one within two).
+    const LinearCode code = MakePreset("golay-23-12");
+    const TableDecoder algebraic = BuildAlgebraicDecoder(code);
+    const TableDecoder bounded = BuildBoundedDistanceDecoder(code);
+    int triples = 0;
+    for (std::uint32_t s = 0; s < code.syndromeCount(); ++s) {
+        if (bounded.report(s) <= 2) {
+            ASSERT_EQ(algebraic.entry(s), bounded.entry(s)) << s;
+        } else {
+            ASSERT_EQ(bounded.report(s), 3) << s;  // perfect: every syndrome has a leader
+            ASSERT_EQ(algebraic.entry(s), (TableEntry{Word{}, kFlagged})) << s;
+            ++triples;
+        }
+    }
+    EXPECT_EQ(triples, 1771);
+}
+
+TEST(BchDecoder, RefusesCodesItCannotDecode) {
+    EXPECT_THROW(BchDecoder(MakePreset("hsiao-22-16")), CodeError);  // no generator polynomial
+    EXPECT_THROW(BchDecoder(MakeCode("poly:0x3,2")), CodeError);     // even length
+    EXPECT_THROW(BchDecoder(MakeCode("poly:0x3,47")), CodeError);    // GF(2^23)
+}
+
+}  // namespace
+}  // namespace linearcode
