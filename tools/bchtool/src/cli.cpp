@@ -33,8 +33,7 @@ matrixdecoder::ParityMatrix LoadMatrix(const CommandContext& context, const std:
     return matrix;
 }
 
-void WriteFiles(const CommandContext& context,
-                const std::vector<files::OutputContents>& files) {
+void WriteFiles(const CommandContext& context, const std::vector<files::OutputContents>& files) {
     files::ReplaceFiles(files, context.output);
 }
 
@@ -121,8 +120,7 @@ int RunChecked(Command& command, std::ostream& out, std::ostream& err, const Run
     files::CheckOutputs(outputs, output);
     bool fileOnStandardOutput = false;
     for (const files::PlannedOutput& planned : command.Outputs()) {
-        fileOnStandardOutput |=
-            files::InheritedDescriptorOf(planned.fileName) == STDOUT_FILENO;
+        fileOnStandardOutput |= files::InheritedDescriptorOf(planned.fileName) == STDOUT_FILENO;
     }
 
     std::ostringstream reportText;

@@ -83,8 +83,7 @@ matrixdecoder::ParityMatrix LoadMatrix(const CommandContext& context, const std:
 
 // Writes the files of one result through the bench's one writer (files/output_file.h):
 // none over an input of the command, all complete before any target changes.
-void WriteFiles(const CommandContext& context,
-                const std::vector<files::OutputContents>& files);
+void WriteFiles(const CommandContext& context, const std::vector<files::OutputContents>& files);
 
 std::unique_ptr<Command> AddListingCommand(CLI::App& app);
 std::unique_ptr<Command> AddCheckCommand(CLI::App& app);

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "command.h"
-#include "hardware/verilog_decoder.h"
 #include "files/output_file.h"
+#include "hardware/verilog_decoder.h"
 
 namespace bchtool {
 namespace {

@@ -1,9 +1,9 @@
 // `bchtool rom MATRIX OUT --format F [--layout L] [--split]`: the decoder ROM, built as the window
 // builds it, in the file a programmer, an FPGA flow or firmware reads.
 #include "command.h"
+#include "files/output_file.h"
 #include "hardware/rom_formats.h"
 #include "matrixdecoder/decoder_rom.h"
-#include "files/output_file.h"
 
 namespace bchtool {
 namespace {
