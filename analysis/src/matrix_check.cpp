@@ -5,23 +5,17 @@
 #include <algorithm>
 #include <map>
 
+#include "linearcode/gf2.h"
+
 namespace analysis {
 namespace {
 
-int RankOf(std::vector<unsigned> vectors) {
-    int rank = 0;
-    for (int bit = kCheckRows - 1; bit >= 0; --bit) {
-        const auto pivot =
-            std::find_if(vectors.begin(), vectors.end(), [&](unsigned v) { return v >> bit & 1u; });
-        if (pivot == vectors.end()) continue;
-        const unsigned p = *pivot;
-        vectors.erase(pivot);
-        for (unsigned& v : vectors) {
-            if (v >> bit & 1u) v ^= p;
-        }
-        ++rank;
-    }
-    return rank;
+// The rank of the 11-bit columns, by the project's one GF(2) rank.
+int RankOf(const std::vector<unsigned>& columns) {
+    std::vector<linearcode::Word> vectors;
+    vectors.reserve(columns.size());
+    for (const unsigned column : columns) vectors.push_back(linearcode::Word::FromUint32(column));
+    return linearcode::Rank(vectors);
 }
 
 }  // namespace
