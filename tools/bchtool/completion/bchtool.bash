@@ -6,12 +6,12 @@
 
 _bchtool_options() {
     case $1 in
-        listing) ;;
+        listing) echo "--code" ;;
         check) echo "--json --output" ;;
         survey) echo "--json --csv --output" ;;
         compare) echo "--json --strict --map --brute-force --threads --output" ;;
         rom) echo "--format --layout --split --code" ;;
-        hdl) echo "--readmemh" ;;
+        hdl) echo "--readmemh --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --output" ;;
         simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --output" ;;
     esac

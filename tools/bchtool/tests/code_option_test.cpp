@@ -10,6 +10,7 @@
 
 #include "bchtool_run.h"
 #include "hardware/rom_formats.h"
+#include "hardware/verilog_decoder.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/weight_distribution.h"
@@ -44,7 +45,7 @@ std::map<std::string, std::string> FilesIn(const std::filesystem::path& director
 }
 
 // The command lines whose outputs must not change: rom in every format, layout and split the
-// bench's ROM takes. OUT is the last word but the
+// bench's ROM takes, hdl with both forms of the tables, and listing. OUT is the last word but the
 // options: "{out}" is replaced by the output's name.
 std::vector<std::vector<std::string>> BenchOutputLines() {
     std::vector<std::vector<std::string>> lines;
@@ -57,6 +58,9 @@ std::vector<std::vector<std::string>> BenchOutputLines() {
         lines.push_back({"rom", "{matrix}", "{out}", "--format", format, "--split"});
     }
     lines.push_back({"rom", "{matrix}", "{out}", "--format", "asm"});
+    lines.push_back({"hdl", "{matrix}", "{out}"});
+    lines.push_back({"hdl", "{matrix}", "{out}", "--readmemh", "tables"});
+    lines.push_back({"listing", "{matrix}", "{out}"});
     return lines;
 }
 
@@ -120,6 +124,21 @@ TEST_F(CodeOption, AnotherCodesMatrixGivesTheCoresRomInItsShape) {
         }
         EXPECT_EQ(run.out, names);
         EXPECT_EQ(static_cast<int>(rom.tables.size()), linearcode::CorrectableErrors(code));
+    }
+}
+
+TEST_F(CodeOption, HdlOfAnotherCodeIsTheLibrarysModuleOfItsRom) {
+    const linearcode::LinearCode code = linearcode::MakePreset("hsiao-39-32");
+    const std::string matrix = Write("hsiao.txt", MatrixFileOf(code.matrix()));
+    for (const std::optional<std::string>& prefix : {std::optional<std::string>(), {"tables"}}) {
+        std::vector<std::string> line = {"hdl", matrix, Path("dec.v"), "--code", "hsiao-39-32"};
+        if (prefix) line.insert(line.end(), {"--readmemh", *prefix});
+        const Invocation run = RunBchtoolWith(line);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Read(Path("dec.v")),
+                  hardware::VerilogDecoderText(code.matrix(), linearcode::BuildDecoderRom(code),
+                                               "the (39,32) code hsiao-39-32",
+                                               {matrix, "decoder_under_test", prefix}));
     }
 }
 
@@ -212,6 +231,15 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
          "the 2kx16 layout is made for two tables of 2048 entries; the ROM of the (39,32) code "
          "hsiao-39-32 has 1 table of 128 entries"},
         {rom(bench, "poly:0x3,7"), "the (7,6) code poly:0x3,7 corrects no error"},
+        {{"hdl", Path("unread.txt"), Path("o.v"), "--code", "poly:0x8FAF,31"},
+         "case tables of 15 syndrome bits would have up to 32768 lines each; beyond 12 bits the "
+         "tables are read with $readmemh (--readmemh PREFIX)"},
+        {{"hdl", Path("unread.txt"), Path("o.v"), "--code", "poly:0x3,7"}, "corrects no error"},
+        {{"hdl", bench, Path("o.v"), "--code", "hsiao-39-32"}, "where 39 are needed"},
+        {{"listing", hsiao, Path("o.asm"), "--code", "hsiao-39-32"},
+         "the asm listing is the bench's layout"},
+        {{"listing", Path("unread.txt"), Path("o.asm"), "--code", "golay-24-12"},
+         "has 3 tables of 4096 entries"},
     };
     for (const auto& c : cases) {
         const Invocation run = RunBchtoolWith(c.line);
