@@ -282,7 +282,7 @@ std::string COf(const std::vector<Memory>& memories, const std::string& title, i
     return text;
 }
 
-void RefuseWhatTheFormatCannotExpress(const RomFormatOptions& options) {
+void RefuseWhatTheFormatCannotExpress(const RomFormatOptions& options, int tables) {
     const std::string format(NameOf(options.format));
     if (options.format == RomFormat::kAsm && options.layout != RomLayout::kTwoTables) {
         throw RomFormatError(
@@ -293,8 +293,8 @@ void RefuseWhatTheFormatCannotExpress(const RomFormatOptions& options) {
     if (!options.split) return;
     if (options.format == RomFormat::kAsm || options.format == RomFormat::kVhdl ||
         options.format == RomFormat::kC) {
-        throw RomFormatError("split tables: the " + format +
-                             " format holds both tables in one file");
+        throw RomFormatError("split tables: the " + format + " format holds " +
+                             (tables == 2 ? "both" : "the") + " tables in one file");
     }
     if (options.layout != RomLayout::kTwoTables) {
         throw RomFormatError("split tables apply to the 2x2kx8 layout only: " +
@@ -362,7 +362,7 @@ std::string CodeTitle(const linearcode::LinearCode& code) {
 
 void CheckRomShape(const RomFormatOptions& options, int tables, int checks,
                    std::string_view codeTitle) {
-    RefuseWhatTheFormatCannotExpress(options);
+    RefuseWhatTheFormatCannotExpress(options, tables);
     if (tables == 0) {
         throw RomFormatError(PlainTitle(codeTitle) +
                              " corrects no error, so its decoder has no ROM");

@@ -146,6 +146,17 @@ matrixdecoder::MatrixRowSink RowTextsInto(std::vector<std::string>& rows) {
 linearcode::LinearCode LoadCodeFile(const RunOptions& options, const std::string& fileName) {
     const std::string bytes = ReadCodeFile(options, fileName);
     const FileShape shape = ShapeOfMatrixText(bytes);
+    if (shape.rows == 0) {
+        throw files::IoError(fileName,
+                             "holds no data line; a code's matrix is r lines of n binary digits");
+    }
+    if (shape.columns == 0) {
+        throw files::IoError(fileName, "line " + std::to_string(shape.firstLine) +
+                                           ", the first data line, has no binary digits");
+    }
+    std::vector<std::string> rows;
+    // The reader refuses UTF-16 text and a line with too few digits in its own words, first.
+    matrixdecoder::ReadMatrixRows(bytes, fileName, {shape.rows, shape.columns}, RowTextsInto(rows));
     if (shape.rows > linearcode::kMaxChecks) {
         throw files::IoError(fileName, "holds more than 24 data lines, the most checks a code has");
     }
@@ -154,14 +165,6 @@ linearcode::LinearCode LoadCodeFile(const RunOptions& options, const std::string
                                            std::to_string(shape.columns) +
                                            " binary digits, more than a code's 128 positions");
     }
-    if (shape.rows == 0) {
-        throw files::IoError(fileName,
-                             "holds no data line; a code's matrix is r lines of n binary digits");
-    }
-    std::vector<std::string> rows;
-    // The reader refuses UTF-16 text and a line without digits in its own words.
-    matrixdecoder::ReadMatrixRows(bytes, fileName, {shape.rows, std::max(shape.columns, 1)},
-                                  RowTextsInto(rows));
     if (shape.longerLine != 0) {
         throw files::IoError(fileName, "line " + std::to_string(shape.longerLine) + " has " +
                                            std::to_string(shape.longerDigits) +

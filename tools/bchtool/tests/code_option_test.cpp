@@ -199,6 +199,12 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
     for (int row = 0; row < 25; ++row) tall += std::string(30, '0') + "1\n";
     const std::string tallFile = Write("tall.txt", tall);
     const std::string shortRows = Write("short.txt", "; c\n" + std::string(39, '1') + "\n");
+    const std::string utf16 = Write("utf16.txt", std::string("\xFF\xFE"
+                                                             "1\0"
+                                                             "0\0"
+                                                             "\n\0",
+                                                             8));
+    const std::string letters = Write("letters.txt", "; c\nabc\n");
     const auto rom = [&](const std::string& matrix, const std::string& code) {
         return std::vector<std::string>{"rom", matrix,   Path("o.bin"), "--format",
                                         "bin", "--code", code};
@@ -218,6 +224,9 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
         {rom(bench, noData), "holds no data line"},
         {rom(bench, wide), "line 1 has 129 binary digits, more than a code's 128 positions"},
         {rom(bench, tallFile), "holds more than 24 data lines"},
+        {rom(bench, utf16), "the file is UTF-16 text"},
+        {rom(bench, dir_.string()), "is not a regular file"},
+        {rom(bench, letters), "line 2, the first data line, has no binary digits"},
         {rom(bench, Path("missing-dir/code.txt")), "no preset and no file has that name"},
         // The matrix under test is read in the code's shape.
         {rom(bench, "hsiao-39-32"), "has 32 binary digits where 39 are needed"},
