@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "files/io_error.h"
@@ -182,6 +184,41 @@ linearcode::LinearCode LoadCodeFile(const RunOptions& options, const std::string
     }
 }
 
+// The matrix file read as r lines of n digits through the bench's reader; "-" reads the
+// context's standard input.
+linearcode::ParityCheckMatrix LoadShapedMatrix(const CommandContext& context,
+                                               const std::string& fileName, int rows, int columns) {
+    std::vector<std::string> rowTexts;
+    const matrixdecoder::MatrixShape shape{rows, columns};
+    if (fileName == "-") {
+        matrixdecoder::ReadMatrixRowsFrom(context.options.standardInput, fileName, shape,
+                                          RowTextsInto(rowTexts));
+    } else {
+        matrixdecoder::LoadMatrixRows(fileName, shape, RowTextsInto(rowTexts));
+    }
+    return linearcode::MatrixFromRowTexts(rowTexts);
+}
+
+linearcode::LinearCode MakeCodeOf(const std::string& spec, const RunOptions& options,
+                                  const std::string& matrixFile) {
+    if (NamesAFile(spec)) {
+        if (spec == "-" && matrixFile == "-") {
+            throw UsageError("MATRIX and --code are both standard input, which holds one file");
+        }
+        return LoadCodeFile(options, spec);
+    }
+    if (spec.substr(0, kPolyPrefix.size()) != kPolyPrefix && !IsPreset(spec)) {
+        throw UsageError("--code " + spec +
+                         ": no preset and no file has that name; the presets are " + PresetList() +
+                         ", or poly:0xG,N[,+parity], or a matrix file");
+    }
+    try {
+        return linearcode::MakeCode(spec);
+    } catch (const linearcode::CodeError& e) {
+        throw UsageError(std::string("--code: ") + e.what());
+    }
+}
+
 }  // namespace
 
 std::string PresetList() {
@@ -208,26 +245,6 @@ std::vector<std::string> CodeOption::Inputs() const {
     return {};
 }
 
-static linearcode::LinearCode MakeCodeOf(const std::string& spec, const RunOptions& options,
-                                         const std::string& matrixFile) {
-    if (NamesAFile(spec)) {
-        if (spec == "-" && matrixFile == "-") {
-            throw UsageError("MATRIX and --code are both standard input, which holds one file");
-        }
-        return LoadCodeFile(options, spec);
-    }
-    if (spec.substr(0, kPolyPrefix.size()) != kPolyPrefix && !IsPreset(spec)) {
-        throw UsageError("--code " + spec +
-                         ": no preset and no file has that name; the presets are " + PresetList() +
-                         ", or poly:0xG,N[,+parity], or a matrix file");
-    }
-    try {
-        return linearcode::MakeCode(spec);
-    } catch (const linearcode::CodeError& e) {
-        throw UsageError(std::string("--code: ") + e.what());
-    }
-}
-
 void CodeOption::Read(const RunOptions& options, const std::string& matrixFile) {
     if (code_) return;
     code_ = MakeCodeOf(spec_.value_or(kDefaultCode), options, matrixFile);
@@ -241,19 +258,6 @@ CodeUnderTest CodeOption::LoadMatrix(const CommandContext& context,
 
 linearcode::DecoderRom BuildRomUnderTest(const CodeUnderTest& tested, int tables) {
     return linearcode::BuildDecoderRom(tested.matrix, tables, tested.code.romFieldBits());
-}
-
-linearcode::ParityCheckMatrix LoadShapedMatrix(const CommandContext& context,
-                                               const std::string& fileName, int rows, int columns) {
-    std::vector<std::string> rowTexts;
-    const matrixdecoder::MatrixShape shape{rows, columns};
-    if (fileName == "-") {
-        matrixdecoder::ReadMatrixRowsFrom(context.options.standardInput, fileName, shape,
-                                          RowTextsInto(rowTexts));
-    } else {
-        matrixdecoder::LoadMatrixRows(fileName, shape, RowTextsInto(rowTexts));
-    }
-    return linearcode::MatrixFromRowTexts(rowTexts);
 }
 
 }  // namespace bchtool

@@ -5,7 +5,7 @@
 //   code_.Add(subcommand());                         // in the command's constructor
 //   code_.Read(options, matrixFile_);                // in Prepare, before the outputs are planned
 //   const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);  // in Run
-//   BuildRomUnderTest(tested);                       // r rows and n columns, as the code has
+//   BuildRomUnderTest(tested, code_.romTables());    // r rows and n columns, as the code has
 //
 // CODE is, in this order of trial: "poly:G,N" or "poly:G,N,+parity" (linearcode/code_presets.h),
 // a preset's name, or the name of a file holding the code's reference parity-check matrix, "-"
@@ -43,7 +43,6 @@ class CodeOption {
 public:
     void Add(CLI::App& command);
 
-    bool given() const { return spec_.has_value(); }
     // The file --code reads, if it names one, for the command's Inputs().
     std::vector<std::string> Inputs() const;
 
@@ -68,10 +67,5 @@ linearcode::DecoderRom BuildRomUnderTest(const CodeUnderTest& tested, int tables
 
 // The help text's list of the presets, "bch-32-21, hamming-7-4, ...".
 std::string PresetList();
-
-// The matrix file read as r lines of n digits through the bench's reader; "-" reads the
-// context's standard input.
-linearcode::ParityCheckMatrix LoadShapedMatrix(const CommandContext& context,
-                                               const std::string& fileName, int rows, int columns);
 
 }  // namespace bchtool
