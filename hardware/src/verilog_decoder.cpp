@@ -2,20 +2,24 @@
 //
 // Each syndrome bit is written as the XOR of the received positions its matrix row selects, so a
 // synthesis tool sees the same linear map as ParityMatrix::syndromeOf. The toggle mask of a
-// position field f is (1 << f) >> 1 over the 32-bit vector received[32:1]: f = p sets bit p-1 of
-// the vector, which is received[p], and f = 0 sets nothing, so "no position" needs no test.
+// position field f is (1 << f) >> 1 over the vector received[n:1]: f = p sets bit p-1 of the
+// vector, which is received[p], and f = 0 sets nothing, so "no position" needs no test. Where a
+// field can name position n, whose 1 << n the n bits would lose, the mask is 1 << (f - 1) and
+// f = 0 is tested.
+// The bench's module is the module of its matrix and ROM, through the same writer.
 #include "hardware/verilog_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "blockcode/bit_strings.h"
+#include "hardware/rom_formats.h"
 #include "matrixdecoder/decoder_rom.h"
 
 namespace hardware {
 namespace {
 
 using matrixdecoder::DecoderRom;
-using matrixdecoder::kSyndromeCount;
 using matrixdecoder::ParityMatrix;
 
 // The low `digits` hexadecimal digits of the value, lower case as Verilog sources write them.
@@ -34,48 +38,91 @@ std::string PlainText(const std::string& text) {
     return plain;
 }
 
-std::string HeaderComment(const ParityMatrix& matrix, const VerilogDecoderOptions& options) {
+// The shape of the module: n positions, r syndrome bits, t tables read through f-bit fields.
+struct Shape {
+    int length = 0;
+    int checks = 0;
+    int tables = 0;
+    int fieldBits = 0;
+};
+
+std::string TableName(int j) { return std::string("DecROM_") + static_cast<char>('A' + j); }
+std::string Letter(int j) { return std::string(1, static_cast<char>('a' + j)); }
+
+// "DecROM_A", "DecROM_A and DecROM_B", "DecROM_A, DecROM_B and DecROM_C".
+std::string TableList(int tables) {
+    std::string list;
+    for (int j = 0; j < tables; ++j) {
+        if (j > 0) list += j + 1 == tables ? " and " : ", ";
+        list += TableName(j);
+    }
+    return list;
+}
+
+std::string NumberWord(int value) {
+    static const char* const kWords[] = {"zero", "one", "two",   "three", "four",
+                                         "five", "six", "seven", "eight"};
+    return value >= 0 && value <= 8 ? kWords[value] : std::to_string(value);
+}
+
+// What a stored position the field cannot hold comes to: for the bench, "so a stored 32 is never
+// corrected".
+std::string UnreadPositions(const Shape& shape) {
+    const int largest = (1 << shape.fieldBits) - 1;
+    if (shape.length <= largest) return "";
+    if (shape.length == largest + 1) {
+        return ", so a stored " + std::to_string(shape.length) + " is never corrected";
+    }
+    return ", so positions above " + std::to_string(largest) + " are never corrected";
+}
+
+std::string HeaderComment(const linearcode::ParityCheckMatrix& matrix, const Shape& shape,
+                          std::string_view codeTitle, const VerilogDecoderOptions& options) {
+    const std::string n = std::to_string(shape.length);
+    const std::string r = std::to_string(shape.checks);
     std::string text;
-    text +=
-        "// Decoder under test of the (32,21) BCH code, written by bchtool hdl from the matrix\n";
+    text += "// Decoder under test of " + PlainText(std::string(codeTitle)) +
+            ", written by bchtool hdl from the matrix\n";
     text += "// file \"" + PlainText(options.matrixFileName) + "\".\n";
     text += "//\n";
-    text +=
-        "// Positions as on the bench's ruler: received[p] is position p, p = 32 the leftmost\n";
-    text +=
-        "// character of the binary text and p = 1 the rightmost; the bench's CodeWord bit k is\n";
-    text += "// received[32 - k]. Matrix row r (data line r of the file, column 1 first) gives\n";
-    text += "// syndrome[11 - r]; column a multiplies received[a]. The rows as read:\n";
-    for (int r = 1; r <= matrixdecoder::kCheckRows; ++r) {
-        std::string digits;
-        for (const auto entry : matrix.row(r)) digits += entry ? '1' : '0';
-        char line[80];
-        std::snprintf(line, sizeof line, "//   row %2d (syndrome[%2d]): %s\n", r,
-                      matrixdecoder::kCheckRows - r, digits.c_str());
-        text += line;
+    text += "// Positions as on the bench's ruler: received[p] is position p, p = " + n +
+            " the leftmost\n";
+    text += "// character of the binary text and p = 1 the rightmost; the " +
+            std::string(shape.length == matrixdecoder::kPositions ? "bench's CodeWord bit k"
+                                                                  : "block's index k") +
+            " is\n";
+    text += "// received[" + n +
+            " - k]. Matrix row r (data line r of the file, column 1 first) gives\n";
+    text += "// syndrome[" + r + " - r]; column a multiplies received[a]. The rows as read:\n";
+    for (int row = 1; row <= shape.checks; ++row) {
+        char line[64];
+        std::snprintf(line, sizeof line, "//   row %2d (syndrome[%2d]): ", row, shape.checks - row);
+        text += line + linearcode::RowText(matrix, row) + "\n";
     }
     text += "//\n";
-    text +=
-        "// DecROM_A and DecROM_B are addressed by the syndrome; each entry names a position to\n";
-    text +=
-        "// toggle by its low five bits, 0 for none, so a stored 32 is never corrected. Nothing\n";
+    text += "// " + TableList(shape.tables) + (shape.tables == 1 ? " is" : " are") +
+            " addressed by the syndrome; each entry names a position to\n";
+    text += "// toggle by its low " + NumberWord(shape.fieldBits) + " bits, 0 for none" +
+            UnreadPositions(shape) + ". Nothing\n";
     text += "// is toggled when the syndrome is 0. count is the number of positions toggled.\n";
     return text;
 }
 
-// One always block for all eleven bits, so that a new received block wakes the tables once in a
-// simulator rather than once for every syndrome bit that changes. Its event list names received,
-// its only input, outright: "@(*)" over an all-zero matrix would read nothing and never run.
-std::string SyndromeBlock(const ParityMatrix& matrix) {
+// One always block for all syndrome bits, so that a new received block wakes the tables once in
+// a simulator rather than once for every syndrome bit that changes. Its event list names
+// received, its only input, outright: "@(*)" over an all-zero matrix would read nothing and
+// never run.
+std::string SyndromeBlock(const linearcode::ParityCheckMatrix& matrix) {
     constexpr int kTermsPerLine = 5;
     std::string text = "    always @(received) begin\n";
-    for (int r = 1; r <= matrixdecoder::kCheckRows; ++r) {
-        const std::string lhs =
-            "        syndrome[" + std::to_string(matrixdecoder::kCheckRows - r) + "] = ";
+    const int n = matrix.length();
+    for (int r = 1; r <= matrix.checks(); ++r) {
+        const std::string lhs = "        syndrome[" + std::to_string(matrix.checks() - r) + "] = ";
+        const linearcode::Word row = matrix.row(r);
         std::string terms;
         int onLine = 0;
-        for (int a = matrixdecoder::kPositions; a >= 1; --a) {
-            if (matrix.at(r, a) == 0) continue;
+        for (int a = n; a >= 1; --a) {
+            if (!row.test(linearcode::IndexOfPosition(n, a))) continue;
             if (onLine == kTermsPerLine) {  // continue under the first term
                 terms += '\n';
                 terms.append(lhs.size() - 2, ' ');
@@ -94,30 +141,102 @@ std::string SyndromeBlock(const ParityMatrix& matrix) {
     return text;
 }
 
-std::string CaseTable(const std::string& name,
-                      const std::array<std::uint8_t, kSyndromeCount>& table) {
+std::string CaseTable(const std::string& name, const std::vector<std::uint8_t>& table, int checks) {
+    const std::string address = std::to_string(checks) + "'h";
+    const int digits = (checks + 3) / 4;
     std::string text = "    reg [7:0] " + name + ";\n";
     text += "    always @(*) begin\n        case (syndrome)\n";
-    for (int s = 0; s < kSyndromeCount; ++s) {
+    for (std::size_t s = 0; s < table.size(); ++s) {
         if (table[s] == 0) continue;
-        text += "            11'h" + Hex(static_cast<unsigned>(s), 3) + ": " + name + " = 8'h" +
-                Hex(table[s], 2) + ";\n";
+        text += "            " + address + Hex(static_cast<unsigned>(s), digits) + ": " + name +
+                " = 8'h" + Hex(table[s], 2) + ";\n";
     }
     text += "            default: " + name + " = 8'h00;\n        endcase\n    end\n";
     return text;
 }
 
 // The prefix as it stands: ReadmemhPrefixProblem has passed it.
-std::string ReadmemhTables(const std::string& prefix) {
+std::string ReadmemhTables(const std::string& prefix, const Shape& shape) {
+    const std::string last = std::to_string((std::uint64_t{1} << shape.checks) - 1);
     std::string text;
-    text += "    reg [7:0] dec_rom_a [0:2047];\n";
-    text += "    reg [7:0] dec_rom_b [0:2047];\n";
+    for (int j = 0; j < shape.tables; ++j)
+        text += "    reg [7:0] dec_rom_" + Letter(j) + " [0:" + last + "];\n";
     text += "    initial begin\n";
-    text += "        $readmemh(\"" + prefix + "_a.mem\", dec_rom_a);\n";
-    text += "        $readmemh(\"" + prefix + "_b.mem\", dec_rom_b);\n";
+    for (int j = 0; j < shape.tables; ++j) {
+        text += "        $readmemh(\"" + prefix + "_" + Letter(j) + ".mem\", dec_rom_" + Letter(j) +
+                ");\n";
+    }
     text += "    end\n";
-    text += "    wire [7:0] DecROM_A = dec_rom_a[syndrome];\n";
-    text += "    wire [7:0] DecROM_B = dec_rom_b[syndrome];\n";
+    for (int j = 0; j < shape.tables; ++j) {
+        text += "    wire [7:0] " + TableName(j) + " = dec_rom_" + Letter(j) + "[syndrome];\n";
+    }
+    return text;
+}
+
+// "[32:1]" padded to the width of the widest range of the port list.
+std::string Padded(const std::string& range, std::size_t width) {
+    return range + std::string(width - range.size(), ' ');
+}
+
+std::string PortList(const Shape& shape, int countBits) {
+    const std::string positions = "[" + std::to_string(shape.length) + ":1]";
+    const std::string syndrome = "[" + std::to_string(shape.checks - 1) + ":0]";
+    const std::string count = "[" + std::to_string(countBits - 1) + ":0]";
+    const std::size_t width = std::max({positions.size(), syndrome.size(), count.size()});
+    std::string text;
+    text += "    input  wire " + Padded(positions, width) + " received,\n";
+    text += "    output reg  " + Padded(syndrome, width) + " syndrome,\n";
+    text += "    output wire " + Padded("", width) + " nonzero,\n";
+    text += "    output wire " + Padded(positions, width) + " corrected,\n";
+    text += "    output wire " + Padded(count, width) + " count\n";
+    return text;
+}
+
+// The fields, the toggle masks, corrected and count.
+std::string Correction(const Shape& shape, int countBits) {
+    const int f = shape.fieldBits;
+    const std::string field = "[" + std::to_string(f - 1) + ":0]";
+    const std::string zero = std::to_string(f) + "'d0";
+    // (1 << f) >> 1 over n bits holds every position a field can name below n; where a field
+    // can name n itself, the mark of f = p is written as 1 << (p - 1) instead.
+    const bool shiftedOut = (1 << f) - 1 >= shape.length;
+    const std::string n = std::to_string(shape.length);
+    std::string text;
+    text += "    // The decoder's " + NumberWord(f) + "-bit position fields: ";
+    if (f == 8) {
+        text += "every bit of an entry is read.\n";
+    } else if (f == 7) {
+        text += "bit 7 of an entry is not read.\n";
+    } else {
+        text += "bits 7.." + std::to_string(f) + " of an entry are not read.\n";
+    }
+    for (int j = 0; j < shape.tables; ++j) {
+        text +=
+            "    wire " + field + " position_" + Letter(j) + " = " + TableName(j) + field + ";\n";
+    }
+    if (shiftedOut) {
+        text += "    // f = p marks received[p]; f = 0 marks nothing.\n";
+    } else {
+        text += "    // (1 << f) >> 1 marks received[f]; f = 0 marks nothing.\n";
+    }
+    for (int j = 0; j < shape.tables; ++j) {
+        const std::string position = "position_" + Letter(j);
+        text += "    wire [" + n + ":1] toggle_" + Letter(j) + " = ";
+        text += shiftedOut ? position + " == " + zero + " ? " + n + "'d0 : " + n + "'d1 << (" +
+                                 position + " - " + std::to_string(f) + "'d1);\n"
+                           : "(" + n + "'d1 << " + position + ") >> 1;\n";
+    }
+    text += "    assign corrected = nonzero ? received";
+    for (int j = 0; j < shape.tables; ++j) text += " ^ toggle_" + Letter(j);
+    text += " : received;\n";
+    text += "    assign count = nonzero ? ";
+    for (int j = 0; j < shape.tables; ++j) {
+        if (j > 0) text += " + ";
+        const std::string named = "position_" + Letter(j) + " != " + zero;
+        text += countBits == 1 ? "(" + named + ")"
+                               : "{" + std::to_string(countBits - 1) + "'b0, " + named + "}";
+    }
+    text += "\n                           : " + std::to_string(countBits) + "'d0;\n";
     return text;
 }
 
@@ -145,45 +264,73 @@ std::string ReadmemhPrefixProblem(std::string_view prefix) {
     return "";
 }
 
+std::string VerilogShapeProblem(int tables, int checks, const VerilogDecoderOptions& options) {
+    if (tables == 0) return "the code corrects no error, so its decoder has no tables";
+    if (!options.readmemhPrefix && checks > kMaxCaseTableChecks) {
+        return "case tables of " + std::to_string(checks) + " syndrome bits would have up to " +
+               std::to_string(std::uint64_t{1} << checks) + " lines each; beyond " +
+               std::to_string(kMaxCaseTableChecks) +
+               " bits the tables are read with $readmemh (--readmemh PREFIX)";
+    }
+    return "";
+}
+
 std::string VerilogDecoderText(const ParityMatrix& matrix, const VerilogDecoderOptions& options) {
+    DecoderRom rom;
+    matrixdecoder::BuildDecoderRom(matrix, rom);
+    std::vector<std::uint32_t> columns(matrixdecoder::kPositions);
+    for (int a = 1; a <= matrixdecoder::kPositions; ++a) {
+        columns[static_cast<std::size_t>(
+            linearcode::IndexOfPosition(matrixdecoder::kPositions, a))] = matrix.column(a);
+    }
+    return VerilogDecoderText(linearcode::ParityCheckMatrix(matrixdecoder::kCheckRows, columns),
+                              GenericRomOf(rom), "the (32,21) BCH code", options);
+}
+
+std::string VerilogDecoderText(const linearcode::ParityCheckMatrix& matrix,
+                               const linearcode::DecoderRom& rom, std::string_view codeTitle,
+                               const VerilogDecoderOptions& options) {
     if (options.readmemhPrefix) {
         const std::string problem = ReadmemhPrefixProblem(*options.readmemhPrefix);
         if (!problem.empty()) throw VerilogDecoderError(problem);
     }
-    DecoderRom rom;
-    matrixdecoder::BuildDecoderRom(matrix, rom);
+    const Shape shape{matrix.length(), matrix.checks(), static_cast<int>(rom.tables.size()),
+                      rom.fieldBits};
+    const std::string problem = VerilogShapeProblem(shape.tables, shape.checks, options);
+    if (!problem.empty()) throw VerilogDecoderError(problem);
+    if (rom.length != shape.length || rom.fieldBits < 1 || rom.fieldBits > 8) {
+        throw VerilogDecoderError("a ROM for " + std::to_string(rom.length) +
+                                  " positions with a field of " + std::to_string(rom.fieldBits) +
+                                  " bits for a matrix of " + std::to_string(shape.length));
+    }
+    for (const auto& table : rom.tables) {
+        if (table.size() != matrix.syndromeCount()) {
+            throw VerilogDecoderError("a ROM table of " + std::to_string(table.size()) +
+                                      " entries for " + std::to_string(matrix.syndromeCount()) +
+                                      " syndromes");
+        }
+    }
+    const int countBits = linearcode::FieldBitsFor(shape.tables);
 
-    std::string text = HeaderComment(matrix, options);
+    std::string text = HeaderComment(matrix, shape, codeTitle, options);
     text += "`default_nettype none\n\n";
     text += "module " + options.moduleName + " (\n";
-    text += "    input  wire [32:1] received,\n";
-    text += "    output reg  [10:0] syndrome,\n";
-    text += "    output wire        nonzero,\n";
-    text += "    output wire [32:1] corrected,\n";
-    text += "    output wire [1:0]  count\n";
+    text += PortList(shape, countBits);
     text += ");\n";
     text += SyndromeBlock(matrix);
     text += "    assign nonzero = |syndrome;\n\n";
-    // The entries are stored whole; the position fields read bits 4..0 only.
+    // The entries are stored whole; the position fields may read only their low bits.
     text += "    /* verilator lint_off UNUSEDSIGNAL */\n";
     if (options.readmemhPrefix) {
-        text += ReadmemhTables(*options.readmemhPrefix);
+        text += ReadmemhTables(*options.readmemhPrefix, shape);
     } else {
-        text += CaseTable("DecROM_A", rom.decRomA);
-        text += CaseTable("DecROM_B", rom.decRomB);
+        for (int j = 0; j < shape.tables; ++j) {
+            text += CaseTable(TableName(j), rom.tables[static_cast<std::size_t>(j)], shape.checks);
+        }
     }
     text += "    /* verilator lint_on UNUSEDSIGNAL */\n";
     text += "\n";
-    text += "    // The decoder's five-bit position fields: bits 7..5 of an entry are not read.\n";
-    text += "    wire [4:0] position_a = DecROM_A[4:0];\n";
-    text += "    wire [4:0] position_b = DecROM_B[4:0];\n";
-    text += "    // (1 << f) >> 1 marks received[f]; f = 0 marks nothing.\n";
-    text += "    wire [32:1] toggle_a = (32'd1 << position_a) >> 1;\n";
-    text += "    wire [32:1] toggle_b = (32'd1 << position_b) >> 1;\n";
-    text += "    assign corrected = nonzero ? received ^ toggle_a ^ toggle_b : received;\n";
-    text +=
-        "    assign count = nonzero ? {1'b0, position_a != 5'd0} + {1'b0, position_b != 5'd0}\n";
-    text += "                           : 2'd0;\n";
+    text += Correction(shape, countBits);
     text += "endmodule\n\n`default_nettype wire\n";
     return text;
 }

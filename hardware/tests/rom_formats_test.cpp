@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "external_tool.h"
+#include "linearcode/code_presets.h"
 #include "matrixdecoder/rom_listing.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
@@ -550,6 +551,187 @@ TEST(RomFormatsText, NamesRoundTripAndUnknownNamesListTheKnownOnes) {
     } catch (const RomFormatError& e) {
         EXPECT_STREQ(e.what(), "unknown layout \"\"; the layouts are 2x2kx8, 4kx8, 2kx16");
     }
+}
+
+// The ROM of another code: t tables of 2^r entries, through the same writers. Three tables of
+// 2^15 random bytes make one memory of 96 KiB, beyond the 64 KiB that Intel HEX addresses
+// without extended address records; the source formats get a smaller one, which their tools
+// read in moments.
+linearcode::DecoderRom RandomGenericRom(int tables, int checks) {
+    std::mt19937 random(static_cast<unsigned>(29 + tables * 100 + checks));
+    linearcode::DecoderRom rom;
+    rom.length = 100;
+    rom.fieldBits = 7;
+    rom.tables.assign(static_cast<std::size_t>(tables),
+                      std::vector<std::uint8_t>(std::size_t{1} << checks));
+    for (auto& table : rom.tables) {
+        for (auto& entry : table) entry = static_cast<std::uint8_t>(random());
+    }
+    return rom;
+}
+
+constexpr char kOtherTitle[] = "the (100,85) code test";
+
+// What each file of the default layout must hold: the tables one after the other, or one each.
+std::vector<std::vector<unsigned>> GenericMemories(const linearcode::DecoderRom& rom, bool split) {
+    std::vector<std::vector<unsigned>> memories;
+    for (const auto& table : rom.tables) {
+        if (split || memories.empty()) memories.emplace_back();
+        memories.back().insert(memories.back().end(), table.begin(), table.end());
+    }
+    return memories;
+}
+
+std::string BytesOf(const std::vector<unsigned>& words) {
+    return std::string(words.begin(), words.end());
+}
+
+TEST_F(RomFormats, AnyCodesTablesInEveryFileFormatReadBackByItsConsumers) {
+    const linearcode::DecoderRom rom = RandomGenericRom(3, 15);
+    const bool haveSrecord = HaveTool("srec_cat");
+    const bool haveIverilog = HaveTool("iverilog") && HaveTool("vvp");
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "split" : "one memory");
+        const auto expected = GenericMemories(rom, split);
+        const auto files = [&](RomFormat format) {
+            auto result = RomFiles(rom, {format, RomLayout::kTwoTables, split}, kOtherTitle);
+            EXPECT_EQ(result.size(), expected.size());
+            return result;
+        };
+        const auto bin = files(RomFormat::kBin);
+        const auto hex = files(RomFormat::kIhex);
+        const auto mem = files(RomFormat::kMem);
+        const auto coe = files(RomFormat::kCoe);
+        const auto mif = files(RomFormat::kMif);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(bin[i].suffix, split ? std::string("_") + static_cast<char>('a' + i) : "");
+            EXPECT_EQ(bin[i].contents, BytesOf(expected[i]));
+            EXPECT_EQ(ParseCoe(coe[i].contents).words, expected[i]);
+            EXPECT_EQ(ParseMif(mif[i].contents).words, expected[i]);
+            EXPECT_NE(mif[i].contents.find("-- Decoder ROM of the (100,85) code test: "),
+                      std::string::npos);
+            // Beyond 64 KiB the upper address comes in an extended linear address record.
+            EXPECT_EQ(hex[i].contents.find(":020000040001F9\n") != std::string::npos,
+                      expected[i].size() > 65536);
+            if (haveSrecord) {
+                Write("rom.hex", hex[i].contents);
+                const auto back =
+                    RunInDirectory(dir_, "srec_cat rom.hex -intel -o back.bin -binary");
+                ASSERT_EQ(back.status, 0) << back.output;
+                EXPECT_EQ(Read(Path("back.bin")), BytesOf(expected[i]));
+            }
+            if (haveIverilog) {
+                Write("rom.mem", mem[i].contents);
+                const std::string depth = std::to_string(expected[i].size());
+                Write("dump.v", "module dump;\nreg [7:0] rom [0:" + depth +
+                                    "-1];\ninteger i;\ninitial begin\n"
+                                    "  $readmemh(\"rom.mem\", rom);\n  for (i = 0; i < " +
+                                    depth +
+                                    "; i = i + 1) $display(\"%h\", rom[i]);\nend\nendmodule\n");
+                const auto run =
+                    RunInDirectory(dir_, "iverilog -g2001 -o dump dump.v && vvp -n dump");
+                ASSERT_EQ(run.status, 0) << run.output;
+                ASSERT_EQ(run.output.find("WARNING"), std::string::npos) << run.output;
+                EXPECT_EQ(NumbersOf(run.output, 16), expected[i]);
+            }
+        }
+    }
+}
+
+TEST_F(RomFormats, AnyCodesTablesInTheSourceFormatsCompile) {
+    const linearcode::DecoderRom rom = RandomGenericRom(3, 6);
+    std::string expectedOutput;
+    for (const auto& table : rom.tables) {
+        expectedOutput += "64\n";
+        for (const unsigned entry : table) expectedOutput += std::to_string(entry) + "\n";
+    }
+    if (HaveTool("gcc")) {
+        const auto c = RomFiles(rom, {RomFormat::kC, RomLayout::kTwoTables, false}, kOtherTitle);
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_NE(c[0].contents.find("/* Decoder ROM of the (100,85) code test, entries = "
+                                     "positions 1..100 (0 for none).\n"),
+                  std::string::npos);
+        Write("decoder_rom.h", c[0].contents);
+        std::string prints;
+        for (const char* name : {"DecROM_A", "DecROM_B", "DecROM_C"}) {
+            prints += std::string("    printf(\"%u\\n\", (unsigned)") + name +
+                      "_LENGTH);\n    for (i = 0; i < " + name +
+                      "_LENGTH; ++i) printf(\"%u\\n\", (unsigned)" + name + "[i]);\n";
+        }
+        Write("main.c",
+              "#include <stdio.h>\n#include \"decoder_rom.h\"\nint main(void) {\n"
+              "    unsigned i;\n" +
+                  prints + "    return 0;\n}\n");
+        const auto run = RunInDirectory(
+            dir_, "gcc -std=c99 -Wall -Wextra -pedantic -Werror -o dump main.c && ./dump");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, expectedOutput);
+    }
+    if (HaveTool("ghdl")) {
+        const auto vhdl =
+            RomFiles(rom, {RomFormat::kVhdl, RomLayout::kTwoTables, false}, kOtherTitle);
+        ASSERT_EQ(vhdl.size(), 1u);
+        Write("decoder_rom_pkg.vhd", vhdl[0].contents);
+        std::string prints;
+        for (const char* name : {"DecROM_A", "DecROM_B", "DecROM_C"}) {
+            prints += std::string("    write(l, integer'image(") + name +
+                      "'length)); writeline(output, l);\n    for i in " + name +
+                      "'range loop\n      write(l, integer'image(to_integer(unsigned(" + name +
+                      "(i))))); writeline(output, l);\n    end loop;\n";
+        }
+        Write("tb.vhd",
+              "library ieee;\nuse ieee.std_logic_1164.all;\nuse ieee.numeric_std.all;\n"
+              "use std.textio.all;\nuse work.decoder_rom_pkg.all;\n"
+              "entity tb is\nend entity;\narchitecture dump of tb is\nbegin\n"
+              "  process\n    variable l : line;\n  begin\n" +
+                  prints + "    wait;\n  end process;\nend architecture;\n");
+        const auto run =
+            RunInDirectory(dir_, "ghdl -a decoder_rom_pkg.vhd tb.vhd && ghdl -e tb && ghdl -r tb");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, expectedOutput);
+    }
+}
+
+TEST(RomFormatsText, TitlesTheBenchsCodeByItsMatrixAndOthersByTheirNames) {
+    EXPECT_EQ(CodeTitle(linearcode::MakePreset("bch-32-21")), "the (32,21) BCH code");
+    EXPECT_EQ(CodeTitle(linearcode::MakeCode("poly:0x769,31,+parity")), "the (32,21) BCH code");
+    EXPECT_EQ(CodeTitle(linearcode::MakePreset("hsiao-39-32")), "the (39,32) code hsiao-39-32");
+    EXPECT_EQ(CodeTitle(linearcode::MakeCode("poly:0x769,31")), "the (31,21) code poly:0x769,31");
+}
+
+TEST(RomFormatsText, RefusesTheBenchsLayoutsAndListingForAnotherShape) {
+    const struct {
+        RomFormatOptions options;
+        int tables, checks;
+        std::string reason;
+    } cases[] = {
+        {{RomFormat::kAsm, RomLayout::kTwoTables, false},
+         1,
+         7,
+         "the asm listing is the bench's layout, DecROM_A and DecROM_B of 2048 bytes each; the "
+         "ROM of T has 1 table of 128 entries"},
+        {{RomFormat::kAsm, RomLayout::kTwoTables, false}, 2, 12, "has 2 tables of 4096 entries"},
+        {{RomFormat::kBin, RomLayout::kOneTable4K, false},
+         3,
+         11,
+         "the 4kx8 layout is made for two tables of 2048 entries; the ROM of T has 3 tables of "
+         "2048 entries"},
+        {{RomFormat::kMem, RomLayout::kWords2K, false}, 1, 8, "the 2kx16 layout is made for"},
+        {{RomFormat::kMem, RomLayout::kTwoTables, true},
+         0,
+         8,
+         "T corrects no error, so its decoder has no ROM"},
+    };
+    for (const auto& c : cases) {
+        try {
+            CheckRomShape(c.options, c.tables, c.checks, "T");
+            ADD_FAILURE() << "accepted: " << c.reason;
+        } catch (const RomFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(CheckRomShape({RomFormat::kAsm, RomLayout::kTwoTables, false}, 2, 11, "T"));
+    EXPECT_NO_THROW(CheckRomShape({RomFormat::kMif, RomLayout::kTwoTables, true}, 1, 24, "T"));
 }
 
 TEST(RomFormatsText, SuffixGoesBeforeTheLastExtension) {

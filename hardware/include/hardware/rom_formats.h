@@ -6,6 +6,13 @@
 // writes them, each under RomFileName(out, file.suffix). Entries are the ROM's bytes as they are
 // (positions 1..32, 0 for none), not cut to the decoder's five-bit position field.
 //
+// The ROM of any code (linearcode/decoder_rom.h: t tables of 2^r entries, positions 1..n) goes
+// through the same writers: each entry one byte, which holds any position of the core's codes
+// (n <= 128), whatever width of it the decoder reads. The tables are DecROM_A, DecROM_B,
+// DecROM_C, ..., split into files _a, _b, _c, ...; one memory holds table j at j * 2^r. Intel
+// HEX beyond 64 KiB gets extended linear address records. The bench's ROM is the case t = 2,
+// r = 11, the only shape that the 4kx8 and 2kx16 layouts and the asm listing are made for.
+//
 // Layouts, for the memories the ROM is built into:
 //   - 2x2kx8 (default): DecROM_A and DecROM_B, two 2048 x 8 tables. A format that holds one
 //     memory puts A at 0..2047 and B at 2048..4095, or with `split` writes one file per table;
@@ -24,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "linearcode/decoder_rom.h"
+#include "linearcode/linear_code.h"
 #include "matrixdecoder/decoder_rom.h"
 
 namespace hardware {
@@ -64,6 +73,28 @@ struct RomFile {
 // format cannot express.
 std::vector<RomFile> RomFiles(const matrixdecoder::DecoderRom& rom,
                               const RomFormatOptions& options);
+
+// What the files' comments call the code: "the (32,21) BCH code" for a code with the bench's
+// matrix, whatever its name, else "the (n,k) code NAME".
+std::string CodeTitle(const linearcode::LinearCode& code);
+
+// Throws RomFormatError when the options cannot express a ROM of `tables` tables of 2^checks
+// entries: no tables (a code that corrects no error), or a layout or the listing made for the
+// bench's two tables of 2048 entries.
+void CheckRomShape(const RomFormatOptions& options, int tables, int checks,
+                   std::string_view codeTitle);
+
+// The ROM of any code, its comments naming the code by codeTitle. The bench's ROM, with the
+// bench's title, gives RomFiles(matrixdecoder::DecoderRom) byte for byte. Throws RomFormatError
+// as CheckRomShape does.
+std::vector<RomFile> RomFiles(const linearcode::DecoderRom& rom, const RomFormatOptions& options,
+                              std::string_view codeTitle);
+
+// The suffix of table j's file when the tables are split: "_a", "_b", ...
+std::string RomTableSuffix(int table);
+
+// The bench's two tables as the generic ROM, read through the bench's five-bit field.
+linearcode::DecoderRom GenericRomOf(const matrixdecoder::DecoderRom& rom);
 
 // The name of a file with a suffix: the suffix goes before the last extension of the name's last
 // component ("out/rom.mem" + "_a" is "out/rom_a.mem"), or at the end when there is none.

@@ -15,6 +15,14 @@
 // The tables are case statements over the syndrome, or, with readmemhPrefix set, two ROMs that
 // $readmemh fills from "<prefix>_a.mem" and "<prefix>_b.mem" (the files `bchtool rom` writes with
 // --format mem --split for the output name "<prefix>.mem").
+//
+// The decoder under test of any code (linearcode/decoder_rom.h) is the same module carried to n
+// positions, r syndrome bits and t tables DecROM_A, DecROM_B, DecROM_C, ...: received[n:1],
+// syndrome[r-1:0], corrected[n:1], count wide enough for 0..t, each entry read through the ROM's
+// position field of f bits; with $readmemh the tables come from "<prefix>_a.mem",
+// "<prefix>_b.mem", ... A case table has a line per nonzero entry, up to 2^r of them, so beyond
+// r = 12 the tables must be read with $readmemh. For the bench's matrix and ROM the text is the
+// bench's module byte for byte.
 #pragma once
 
 #include <optional>
@@ -22,6 +30,8 @@
 #include <string>
 #include <string_view>
 
+#include "linearcode/decoder_rom.h"
+#include "linearcode/parity_check_matrix.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace hardware {
@@ -47,6 +57,21 @@ std::string ReadmemhPrefixProblem(std::string_view prefix);
 // The module's source text. The ROM is built from the matrix with BuildDecoderRom. Throws
 // VerilogDecoderError on a prefix that ReadmemhPrefixProblem refuses.
 std::string VerilogDecoderText(const matrixdecoder::ParityMatrix& matrix,
+                               const VerilogDecoderOptions& options);
+
+// The most syndrome bits whose tables may be written as case statements.
+inline constexpr int kMaxCaseTableChecks = 12;
+
+// Why a decoder of `tables` tables over `checks` syndrome bits cannot be written with these
+// options (no tables; case tables beyond kMaxCaseTableChecks), or "" when it can.
+std::string VerilogShapeProblem(int tables, int checks, const VerilogDecoderOptions& options);
+
+// The module of any code's decoder under test: the matrix's syndrome, the ROM built from it,
+// its top comment naming the code by codeTitle (hardware::CodeTitle). Throws VerilogDecoderError
+// on what ReadmemhPrefixProblem or VerilogShapeProblem refuses, or a ROM that does not fit the
+// matrix.
+std::string VerilogDecoderText(const linearcode::ParityCheckMatrix& matrix,
+                               const linearcode::DecoderRom& rom, std::string_view codeTitle,
                                const VerilogDecoderOptions& options);
 
 }  // namespace hardware

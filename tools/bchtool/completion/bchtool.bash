@@ -1,26 +1,30 @@
 # bash completion for bchtool: the commands, each command's options, the words rom's --format
-# and --layout take, and file names for the matrix, the output files and the pictures. The lists
+# and --layout take, the presets of --code, and file names for the matrix, the output files and
+# the pictures. The lists
 # are those of `bchtool --help` and `bchtool COMMAND --help` (a test keeps them equal).
 # Self-contained: it needs only bash, not the bash-completion package's helpers.
 
 _bchtool_options() {
     case $1 in
-        listing) ;;
+        listing) echo "--code" ;;
         check) echo "--json --output" ;;
         survey) echo "--json --csv --output" ;;
         compare) echo "--json --strict --map --brute-force --threads --output" ;;
-        rom) echo "--format --layout --split" ;;
-        hdl) echo "--readmemh" ;;
+        rom) echo "--format --layout --split --code" ;;
+        hdl) echo "--readmemh --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --output" ;;
         simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --output" ;;
     esac
 }
 
+# The presets --code takes, as `bchtool rom --help` lists them; a file name is the other choice.
+_bchtool_presets="bch-32-21 hamming-7-4 hamming-8-4 golay-23-12 golay-24-12 bch-15-7 bch-63-51 hsiao-22-16 hsiao-39-32 hsiao-72-64"
+
 # How many values follow option $2 of command $1 (--ebn0 FROM TO STEP in curve).
 _bchtool_values() {
     case $1:$2 in
         curve:--ebn0 | curve:--p) echo 3 ;;
-        *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--per-decade | \
+        *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--code | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence) echo 1 ;;
         *) echo 0 ;;
     esac
@@ -61,6 +65,8 @@ _bchtool() {
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
                 --map | --plot | --readmemh) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+                --code) compopt -o filenames 2>/dev/null
+                    mapfile -t COMPREPLY < <(compgen -W "$_bchtool_presets" -- "$cur"; compgen -f -- "$cur") ;;
             esac
             [[ $cur == -[0-9.]* || $cur != -* ]] && return 0
         fi

@@ -102,6 +102,7 @@ std::string HelpLine(CLI::App& app) {
 // Runs the command once its files have been checked, with its report where it belongs, then
 // makes sure the report reached its file or standard output.
 int RunChecked(Command& command, std::ostream& out, std::ostream& err, const RunOptions& options) {
+    command.Prepare(options);
     files::OutputOptions output;
     output.standardStreams = true;
     for (const std::string& input : command.Inputs()) {

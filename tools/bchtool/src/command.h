@@ -54,6 +54,9 @@ public:
     Command& operator=(const Command&) = delete;
 
     bool chosen() const { return subcommand_->parsed(); }
+    // Reads what the command's files depend on (the code of --code, which says how many tables
+    // a split ROM has), before Inputs() and Outputs() are asked for.
+    virtual void Prepare(const RunOptions& /*options*/) {}
     virtual int Run(const CommandContext& context) = 0;
 
     // The files the command reads ("-" standard input), as the command line named them.

@@ -1,5 +1,10 @@
-// `bchtool listing MATRIX OUT`: the window's ROM listing, from the same reader, build and writer.
+// `bchtool listing MATRIX OUT [--code CODE]`: the window's ROM listing, from the same reader,
+// build and writer; for another code, only where its ROM has the listing's two tables of 2048.
+#include <algorithm>
+
+#include "code_option.h"
 #include "command.h"
+#include "hardware/rom_formats.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/rom_listing.h"
 
@@ -18,17 +23,34 @@ public:
         subcommand()
             .add_option("OUT", listingFile_, "Listing file to write (replaced if it exists)")
             ->required();
+        code_.Add(subcommand());
     }
 
+    void Prepare(const RunOptions& options) override { code_.Read(options, matrixFile_); }
+
     int Run(const CommandContext& context) override {
-        const matrixdecoder::ParityMatrix matrix = LoadMatrix(context, matrixFile_);
-        matrixdecoder::DecoderRom rom;
-        matrixdecoder::BuildDecoderRom(matrix, rom);
-        matrixdecoder::WriteRomListing(listingFile_, rom, context.output);
+        const hardware::RomFormatOptions listing{hardware::RomFormat::kAsm,
+                                                 hardware::RomLayout::kTwoTables, false};
+        try {
+            hardware::CheckRomShape(listing, code_.romTables(), code_.code().checkCount(),
+                                    hardware::CodeTitle(code_.code()));
+        } catch (const hardware::RomFormatError& e) {
+            throw UsageError(e.what());
+        }
+        const linearcode::DecoderRom rom =
+            BuildRomUnderTest(code_.LoadMatrix(context, matrixFile_), code_.romTables());
+        matrixdecoder::DecoderRom tables;
+        std::ranges::copy(rom.tables[0], tables.decRomA.begin());
+        std::ranges::copy(rom.tables[1], tables.decRomB.begin());
+        matrixdecoder::WriteRomListing(listingFile_, tables, context.output);
         return kExitSuccess;
     }
 
-    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs = code_.Inputs();
+        inputs.insert(inputs.begin(), matrixFile_);
+        return inputs;
+    }
     std::vector<files::PlannedOutput> Outputs() const override {
         return {{listingFile_, "ROM listing file"}};
     }
@@ -36,6 +58,7 @@ public:
 
 private:
     std::string matrixFile_, listingFile_;
+    CodeOption code_;
 };
 
 }  // namespace

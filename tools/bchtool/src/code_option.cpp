@@ -1,0 +1,263 @@
+// The code of --code and the matrix under test in its shape.
+//
+// A code's matrix file gives its own shape, which the bench's reader is told in advance: a first
+// pass over the bytes finds n (the digits of the first data line) and r (the data lines up to the
+// end or the 0x1A mark), by the reader's rules for what a data line is; the reader then reads
+// the file at that shape, with every check and message of its own (UTF-16 text, a line with too
+// few digits). What it does not refuse, a data line with more digits than the first, whose rest
+// it would pass over, is refused here, since the rows of one matrix have one length.
+#include "code_option.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "files/io_error.h"
+#include "linearcode/code_error.h"
+#include "linearcode/code_presets.h"
+#include "linearcode/weight_distribution.h"
+#include "matrixdecoder/parity_matrix.h"
+
+namespace bchtool {
+namespace {
+
+constexpr std::string_view kPolyPrefix = "poly:";
+// A code's matrix is at most 24 lines of 128 digits; this leaves room for any comments.
+constexpr std::size_t kMaxCodeFileBytes = std::size_t{16} << 20;
+
+bool IsPreset(std::string_view name) {
+    for (const std::string& preset : linearcode::PresetNames()) {
+        if (name == preset) return true;
+    }
+    return false;
+}
+
+bool NamesAFile(const std::string& spec) {
+    if (spec == "-") return true;
+    if (spec.substr(0, kPolyPrefix.size()) == kPolyPrefix || IsPreset(spec)) return false;
+    struct stat status {};
+    return ::stat(spec.c_str(), &status) == 0;
+}
+
+std::string SystemReason() { return std::strerror(errno); }
+
+// Appends what the descriptor holds, refusing more than kMaxCodeFileBytes.
+void ReadAll(int fd, const std::string& fileName, std::string& bytes) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw files::IoError(fileName, "cannot read: " + SystemReason());
+        if (got == 0) return;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > kMaxCodeFileBytes) {
+            throw files::IoError(fileName, "is larger than 16 MiB, too large for a code's matrix");
+        }
+    }
+}
+
+std::string ReadCodeFile(const RunOptions& options, const std::string& fileName) {
+    std::string bytes;
+    if (fileName == "-") {
+        if (::isatty(options.standardInput) == 1) {
+            throw files::IoError(fileName,
+                                 "standard input is a terminal; redirect the code's matrix file "
+                                 "into it or pipe it in");
+        }
+        ReadAll(options.standardInput, fileName, bytes);
+        return bytes;
+    }
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    try {
+        if (!regular) throw files::IoError(fileName, "is not a regular file");
+        ReadAll(fd, fileName, bytes);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+struct FileShape {
+    int rows = 0;                  // data lines, counted up to one beyond the core's 24
+    int columns = 0;               // digits of the first data line
+    std::uint64_t firstLine = 0;   // its line number
+    std::uint64_t longerLine = 0;  // the first data line with more digits, 0 for none
+    int longerDigits = 0;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// The reader's rules for lines: CR, LF and CR LF end a line, 0x1A ends the file, a line whose
+// first character is ";" is a comment, one of blanks only is skipped, any other is a data line
+// whose "0" and "1" characters are its digits.
+FileShape ShapeOfMatrixText(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    FileShape shape;
+    std::uint64_t line = 0;
+    const auto takeLine = [&](std::string_view content) {
+        ++line;
+        if (content.empty() || content.front() == ';') return;
+        int digits = 0;
+        bool data = false;
+        for (const char c : content) {
+            data |= !IsBlank(c);
+            digits += c == '0' || c == '1' ? 1 : 0;
+        }
+        if (!data || shape.rows > linearcode::kMaxChecks) return;
+        if (++shape.rows == 1) {
+            shape.columns = digits;
+            shape.firstLine = line;
+        } else if (digits > shape.columns && shape.longerLine == 0) {
+            shape.longerLine = line;
+            shape.longerDigits = digits;
+        }
+    };
+    const std::size_t end = std::min(text.find('\x1A'), text.size());
+    text = text.substr(0, end);
+    while (!text.empty()) {
+        const std::size_t stop = text.find_first_of("\r\n");
+        takeLine(text.substr(0, stop));
+        if (stop == std::string_view::npos) break;
+        const bool crlf = text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n';
+        text.remove_prefix(stop + (crlf ? 2 : 1));
+    }
+    return shape;
+}
+
+// The sink that keeps each row as MatrixFromRowTexts reads it.
+matrixdecoder::MatrixRowSink RowTextsInto(std::vector<std::string>& rows) {
+    return [&rows](int row, std::span<const std::uint8_t> digits) {
+        std::string text;
+        for (const std::uint8_t digit : digits) text += digit != 0 ? '1' : '0';
+        rows.resize(static_cast<std::size_t>(row));
+        rows[static_cast<std::size_t>(row - 1)] = std::move(text);
+    };
+}
+
+linearcode::LinearCode LoadCodeFile(const RunOptions& options, const std::string& fileName) {
+    const std::string bytes = ReadCodeFile(options, fileName);
+    const FileShape shape = ShapeOfMatrixText(bytes);
+    if (shape.rows == 0) {
+        throw files::IoError(fileName,
+                             "holds no data line; a code's matrix is r lines of n binary digits");
+    }
+    if (shape.columns == 0) {
+        throw files::IoError(fileName, "line " + std::to_string(shape.firstLine) +
+                                           ", the first data line, has no binary digits");
+    }
+    std::vector<std::string> rows;
+    // The reader refuses UTF-16 text and a line with too few digits in its own words, first.
+    matrixdecoder::ReadMatrixRows(bytes, fileName, {shape.rows, shape.columns}, RowTextsInto(rows));
+    if (shape.rows > linearcode::kMaxChecks) {
+        throw files::IoError(fileName, "holds more than 24 data lines, the most checks a code has");
+    }
+    if (shape.columns > linearcode::kMaxLength) {
+        throw files::IoError(fileName, "line " + std::to_string(shape.firstLine) + " has " +
+                                           std::to_string(shape.columns) +
+                                           " binary digits, more than a code's 128 positions");
+    }
+    if (shape.longerLine != 0) {
+        throw files::IoError(fileName, "line " + std::to_string(shape.longerLine) + " has " +
+                                           std::to_string(shape.longerDigits) +
+                                           " binary digits where the first data line, line " +
+                                           std::to_string(shape.firstLine) + ", has " +
+                                           std::to_string(shape.columns));
+    }
+    try {
+        linearcode::CodeDescription description;
+        description.name = fileName == "-" ? "of standard input" : "of \"" + fileName + "\"";
+        return linearcode::LinearCode(linearcode::MatrixFromRowTexts(rows), description);
+    } catch (const linearcode::CodeError& e) {
+        throw files::IoError(fileName,
+                             std::string("is no parity-check matrix of a code: ") + e.what());
+    }
+}
+
+// The matrix file read as r lines of n digits through the bench's reader; "-" reads the
+// context's standard input.
+linearcode::ParityCheckMatrix LoadShapedMatrix(const CommandContext& context,
+                                               const std::string& fileName, int rows, int columns) {
+    std::vector<std::string> rowTexts;
+    const matrixdecoder::MatrixShape shape{rows, columns};
+    if (fileName == "-") {
+        matrixdecoder::ReadMatrixRowsFrom(context.options.standardInput, fileName, shape,
+                                          RowTextsInto(rowTexts));
+    } else {
+        matrixdecoder::LoadMatrixRows(fileName, shape, RowTextsInto(rowTexts));
+    }
+    return linearcode::MatrixFromRowTexts(rowTexts);
+}
+
+linearcode::LinearCode MakeCodeOf(const std::string& spec, const RunOptions& options,
+                                  const std::string& matrixFile) {
+    if (NamesAFile(spec)) {
+        if (spec == "-" && matrixFile == "-") {
+            throw UsageError("MATRIX and --code are both standard input, which holds one file");
+        }
+        return LoadCodeFile(options, spec);
+    }
+    if (spec.substr(0, kPolyPrefix.size()) != kPolyPrefix && !IsPreset(spec)) {
+        throw UsageError("--code " + spec +
+                         ": no preset and no file has that name; the presets are " + PresetList() +
+                         ", or poly:0xG,N[,+parity], or a matrix file");
+    }
+    try {
+        return linearcode::MakeCode(spec);
+    } catch (const linearcode::CodeError& e) {
+        throw UsageError(std::string("--code: ") + e.what());
+    }
+}
+
+}  // namespace
+
+std::string PresetList() {
+    std::string list;
+    for (const std::string& name : linearcode::PresetNames())
+        list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+void CodeOption::Add(CLI::App& command) {
+    command
+        .add_option("--code", spec_,
+                    "The code MATRIX belongs to: a preset (" + PresetList() +
+                        "), a generator polynomial poly:0xG,N or poly:0xG,N,+parity (extended by "
+                        "an even-parity bit), or a file with the code's parity-check matrix (r "
+                        "lines of n digits; - is standard input); MATRIX then has r lines of n "
+                        "digits (default " +
+                        kDefaultCode + ", the bench's 11 x 32)")
+        ->type_name("CODE");
+}
+
+std::vector<std::string> CodeOption::Inputs() const {
+    if (spec_ && NamesAFile(*spec_)) return {*spec_};
+    return {};
+}
+
+void CodeOption::Read(const RunOptions& options, const std::string& matrixFile) {
+    if (code_) return;
+    code_ = MakeCodeOf(spec_.value_or(kDefaultCode), options, matrixFile);
+    romTables_ = linearcode::CorrectableErrors(*code_);
+}
+
+CodeUnderTest CodeOption::LoadMatrix(const CommandContext& context,
+                                     const std::string& matrixFile) const {
+    return {code(), LoadShapedMatrix(context, matrixFile, code().checkCount(), code().length())};
+}
+
+linearcode::DecoderRom BuildRomUnderTest(const CodeUnderTest& tested, int tables) {
+    return linearcode::BuildDecoderRom(tested.matrix, tables, tested.code.romFieldBits());
+}
+
+}  // namespace bchtool

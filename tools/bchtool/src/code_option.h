@@ -1,0 +1,71 @@
+// --code CODE: the code a command's matrix belongs to, and the matrix of the decoder under test
+// read with that code's shape.
+//
+//   CodeOption code_;
+//   code_.Add(subcommand());                         // in the command's constructor
+//   code_.Read(options, matrixFile_);                // in Prepare, before the outputs are planned
+//   const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);  // in Run
+//   BuildRomUnderTest(tested, code_.romTables());    // r rows and n columns, as the code has
+//
+// CODE is, in this order of trial: "poly:G,N" or "poly:G,N,+parity" (linearcode/code_presets.h),
+// a preset's name, or the name of a file holding the code's reference parity-check matrix, "-"
+// being standard input. The file is read with the bench's reader rules (comments, blank lines,
+// line ends, the 0x1A end mark, a byte-order mark); its data lines are the r rows and every one
+// has the n binary digits of the first. A name that is none of these is refused with the presets
+// listed. Without --code the code is bch-32-21, whose 11 x 32 shape is the bench's matrix file:
+// the same reader at the same size, so every output stays what the bench's own path gives.
+//
+// A code that the core refuses (rows not independent, no data bit, more than 128 positions or 24
+// checks) and a file that cannot be read throw files::IoError naming the file; a bad CODE text
+// throws UsageError.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "linearcode/decoder_rom.h"
+#include "linearcode/linear_code.h"
+#include "linearcode/parity_check_matrix.h"
+
+namespace bchtool {
+
+inline constexpr char kDefaultCode[] = "bch-32-21";
+
+struct CodeUnderTest {
+    linearcode::LinearCode code;
+    linearcode::ParityCheckMatrix matrix;  // of the decoder under test, the code's shape
+};
+
+class CodeOption {
+public:
+    void Add(CLI::App& command);
+
+    // The file --code reads, if it names one, for the command's Inputs().
+    std::vector<std::string> Inputs() const;
+
+    // Reads the code once; matrixFile is MATRIX, which may not be standard input as well.
+    void Read(const RunOptions& options, const std::string& matrixFile);
+    // The code Read gave.
+    const linearcode::LinearCode& code() const { return code_.value(); }
+    // The tables of its decoder ROM: the errors it corrects.
+    int romTables() const { return romTables_; }
+    // The code and the matrix file (or "-") read with its shape.
+    CodeUnderTest LoadMatrix(const CommandContext& context, const std::string& matrixFile) const;
+
+private:
+    std::optional<std::string> spec_;
+    std::optional<linearcode::LinearCode> code_;
+    int romTables_ = 0;
+};
+
+// The decoder ROM of the matrix under test: t = the code's correctable errors, the position field
+// the code's (the bench's five bits for bch-32-21). For bch-32-21 the bench's ROM byte for byte.
+linearcode::DecoderRom BuildRomUnderTest(const CodeUnderTest& tested, int tables);
+
+// The help text's list of the presets, "bch-32-21, hamming-7-4, ...".
+std::string PresetList();
+
+}  // namespace bchtool
