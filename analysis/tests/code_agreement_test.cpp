@@ -24,7 +24,8 @@ void ExpectSameTables(const CodeAgreement& exact, const CodeAgreement& brute,
 }
 
 TEST(CountCodeAgreement, EqualsTheBruteForceOverEveryBlock) {
-    for (const char* preset : {"hamming-7-4", "hamming-8-4", "bch-15-7"}) {
+    for (const char* preset :
+         {"hamming-7-4", "hamming-8-4", "bch-15-7", "hsiao-22-16", "golay-23-12", "golay-24-12"}) {
         const LinearCode code = linearcode::MakePreset(preset);
         const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
         for (const NamedDecoder& underTest : DecodersUnderTest(code)) {
@@ -34,22 +35,6 @@ TEST(CountCodeAgreement, EqualsTheBruteForceOverEveryBlock) {
             EXPECT_EQ(exact.total().blocks(), Count(1) << code.length()) << name;
         }
     }
-}
-
-// One broken decoder each for the larger codes: the brute force takes seconds in a debug build.
-TEST(CountCodeAgreement, EqualsTheBruteForceOnTheGolayAndHsiaoCodes) {
-    const LinearCode golay = linearcode::MakePreset("golay-23-12");
-    const TableDecoder golayReference = linearcode::BuildBoundedDistanceDecoder(golay);
-    const TableDecoder golayUnderTest =
-        RomDecoderOf(WithColumns(golay.matrix(), {{4, golay.matrix().column(9)}}), 3);
-    ExpectSameTables(CountCodeAgreement(golayReference, golayUnderTest),
-                     AgreementByBruteForce(golayReference, golayUnderTest), "golay-23-12");
-
-    const LinearCode hsiao = linearcode::MakePreset("hsiao-22-16");
-    const TableDecoder hsiaoReference = linearcode::BuildBoundedDistanceDecoder(hsiao);
-    const TableDecoder hsiaoUnderTest = RomDecoderOf(RandomFullRankMatrix(7, 22, 3), 1);
-    ExpectSameTables(CountCodeAgreement(hsiaoReference, hsiaoUnderTest),
-                     AgreementByBruteForce(hsiaoReference, hsiaoUnderTest), "hsiao-22-16");
 }
 
 TEST(CountCodeAgreement, ADecoderAgreesWithItselfOnEveryBlock) {

@@ -2,12 +2,14 @@
 // force over every block those analyses are held against.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/code_agreement.h"
+#include "analysis/code_survey.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/gf2.h"
@@ -93,6 +95,101 @@ inline CodeAgreement AgreementByBruteForce(const TableDecoder& reference,
         result.byCount.push_back(countsOf(byReport[report]));
     result.flagged = countsOf(byReport[linearcode::kFlagged]);
     return result;
+}
+
+}  // namespace analysis::codetests
+
+namespace analysis::codetests {
+
+// The survey's counts by decoding, in units of (pattern, code block): every pattern on every code
+// block when `everyCodeBlock` (2^(n + k) decodings), else every pattern on every distinct
+// syndrome the code blocks give each decoder, the count of code blocks per syndrome applied. Burst
+// rows count no data bits, as the survey's do.
+struct BruteForceRows {
+    std::vector<CodeSurveyRow> byWeight, byBurst;
+};
+
+// The distinct syndromes the code blocks give the decoder's matrix.
+inline std::vector<std::uint32_t> CodeBlockSyndromes(const LinearCode& code,
+                                                     const TableDecoder& decoder) {
+    std::vector<bool> seen(decoder.syndromeCount(), false);
+    std::vector<std::uint32_t> syndromes;
+    Word block;
+    for (std::uint64_t i = 0;;) {
+        const std::uint32_t s = decoder.syndromeOf(block);
+        if (!seen[s]) {
+            seen[s] = true;
+            syndromes.push_back(s);
+        }
+        if (++i == (std::uint64_t{1} << code.dimension())) break;
+        block ^= code.generator()[std::countr_zero(i)];
+    }
+    return syndromes;
+}
+
+inline int BurstLength(const Word& word) {
+    if (word.none()) return 0;
+    int highest = 127;
+    while (!word.test(highest)) --highest;
+    return highest - word.lowestBit() + 1;
+}
+
+inline void TallyOutcome(CodeOutcomeCounts& counts, const Word& errorsLeft, bool flagged,
+                         const Word& data, std::uint64_t weight, bool withData) {
+    const bool right = errorsLeft.none();
+    counts.flagged += flagged ? weight : 0;
+    counts.corrected += !flagged && right ? weight : 0;
+    counts.miscorrected += !flagged && !right ? weight : 0;
+    if (!withData) return;
+    const std::uint64_t wrong = static_cast<std::uint64_t>((errorsLeft & data).popcount());
+    counts.dataBitErrors += wrong * weight;
+    counts.flaggedDataBitErrors += flagged ? wrong * weight : 0;
+}
+
+inline BruteForceRows SurveyByBruteForce(const LinearCode& code, const TableDecoder& reference,
+                                         const TableDecoder& underTest, bool everyCodeBlock) {
+    const int n = code.length(), k = code.dimension();
+    BruteForceRows rows{std::vector<CodeSurveyRow>(n + 1), std::vector<CodeSurveyRow>(n + 1)};
+    const std::vector<std::uint32_t> referenceSyndromes = CodeBlockSyndromes(code, reference);
+    const std::vector<std::uint32_t> underTestSyndromes = CodeBlockSyndromes(code, underTest);
+    const auto tallyOne = [&](CodeOutcomeCounts& byWeight, CodeOutcomeCounts& byBurst,
+                              const TableDecoder& decoder,
+                              const std::vector<std::uint32_t>& syndromes, const Word& e) {
+        if (everyCodeBlock) {
+            Word block;
+            for (std::uint64_t i = 0;;) {
+                const linearcode::Decoded out = decoder.Decode(block ^ e);
+                const Word left = out.word ^ block;
+                TallyOutcome(byWeight, left, out.flagged(), code.dataMask(), 1, true);
+                if (e.any()) TallyOutcome(byBurst, left, out.flagged(), code.dataMask(), 1, false);
+                if (++i == (std::uint64_t{1} << k)) break;
+                block ^= code.generator()[std::countr_zero(i)];
+            }
+            return;
+        }
+        const std::uint64_t blocksPerSyndrome = (std::uint64_t{1} << k) / syndromes.size();
+        for (const std::uint32_t x : syndromes) {
+            const std::uint32_t s = decoder.syndromeOf(e) ^ x;
+            const Word left = e ^ decoder.toggle(s);
+            const bool flagged = decoder.report(s) == linearcode::kFlagged;
+            TallyOutcome(byWeight, left, flagged, code.dataMask(), blocksPerSyndrome, true);
+            if (e.any())
+                TallyOutcome(byBurst, left, flagged, code.dataMask(), blocksPerSyndrome, false);
+        }
+    };
+    CodeOutcomeCounts unused;
+    for (std::uint64_t v = 0; v < (std::uint64_t{1} << n); ++v) {
+        const Word e(v, 0);
+        CodeSurveyRow& weightRow = rows.byWeight[e.popcount()];
+        CodeSurveyRow& burstRow = e.any() ? rows.byBurst[BurstLength(e)] : rows.byBurst[0];
+        weightRow.patterns += 1;
+        if (e.any()) burstRow.patterns += 1;
+        tallyOne(weightRow.reference, e.any() ? burstRow.reference : unused, reference,
+                 referenceSyndromes, e);
+        tallyOne(weightRow.underTest, e.any() ? burstRow.underTest : unused, underTest,
+                 underTestSyndromes, e);
+    }
+    return rows;
 }
 
 }  // namespace analysis::codetests
