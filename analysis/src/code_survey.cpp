@@ -7,30 +7,86 @@
 #include <stdexcept>
 #include <string>
 
+#include "code_survey_cells.h"
 #include "syndrome_classes.h"
 
 namespace analysis {
 namespace {
 
+using detail::CellWidth;
+
 using linearcode::LinearCode;
 using linearcode::TableDecoder;
 using linearcode::Word;
 
-// [row][class], row-major: row w holds classCount counts.
+// The class tables' cells are as narrow as the code allows: a pattern count of one weight is
+// C(n, w), the data bits those patterns hold at most n times that, a burst count below 2^n.
+//   n <= 60:  machine words (n C(n, n/2) < 2^63);
+//   n <= 124: two words (124 C(124, 62) < 2^128);
+//   beyond:   192-bit counts.
+// The walk's cost is in these additions, so each step down in width saves a third or more.
+constexpr int kLongestOneWordTables = 60;
+constexpr int kLongestTwoWordTables = 124;
+
+// An unsigned 128-bit cell, modulo 2^128.
+struct TwoWords {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+
+    TwoWords() = default;
+    TwoWords(std::uint64_t value) : low(value) {}  // implicit, as the other cells take literals
+    TwoWords(std::uint64_t lowWord, std::uint64_t highWord) : low(lowWord), high(highWord) {}
+
+    TwoWords& operator+=(const TwoWords& other) {
+        low += other.low;
+        high += other.high + (low < other.low ? 1u : 0u);
+        return *this;
+    }
+    friend TwoWords operator+(TwoWords a, const TwoWords& b) { return a += b; }
+    friend TwoWords operator-(const TwoWords& a, const TwoWords& b) {
+        return {a.low - b.low, a.high - b.high - (a.low < b.low ? 1u : 0u)};
+    }
+    friend bool operator==(const TwoWords&, const TwoWords&) = default;
+};
+
+Count ToCount(const Count& count) { return count; }
+Count ToCount(std::uint64_t count) { return count; }
+Count ToCount(const TwoWords& cell) { return Count(cell.low) + (Count(cell.high) << 64); }
+
+CellWidth WidthFor(int length) {
+    if (length <= kLongestOneWordTables) return CellWidth::kOneWord;
+    if (length <= kLongestTwoWordTables) return CellWidth::kTwoWords;
+    return CellWidth::kCount;
+}
+
+std::uint64_t CellBytes(CellWidth width) {
+    switch (width) {
+        case CellWidth::kOneWord:
+            return sizeof(std::uint64_t);
+        case CellWidth::kTwoWords:
+            return sizeof(TwoWords);
+        case CellWidth::kCount:
+            break;
+    }
+    return sizeof(Count);
+}
+
+// [row][class], row-major: row w holds classCount cells.
+template <class Cell>
 class ClassTable {
 public:
     ClassTable(int rows, std::uint32_t classCount)
-        : classCount_(classCount), counts_(static_cast<std::size_t>(rows) * classCount) {}
+        : classCount_(classCount), cells_(static_cast<std::size_t>(rows) * classCount) {}
 
-    Count* row(int w) { return counts_.data() + static_cast<std::size_t>(w) * classCount_; }
-    const Count* row(int w) const {
-        return counts_.data() + static_cast<std::size_t>(w) * classCount_;
+    Cell* row(int w) { return cells_.data() + static_cast<std::size_t>(w) * classCount_; }
+    const Cell* row(int w) const {
+        return cells_.data() + static_cast<std::size_t>(w) * classCount_;
     }
-    const Count& at(int w, std::uint32_t c) const { return row(w)[c]; }
+    const Cell& at(int w, std::uint32_t c) const { return row(w)[c]; }
 
 private:
     std::uint32_t classCount_;
-    std::vector<Count> counts_;
+    std::vector<Cell> cells_;
 };
 
 detail::SyndromeClasses ClassesOf(const LinearCode& code, const TableDecoder& decoder) {
@@ -41,12 +97,13 @@ detail::SyndromeClasses ClassesOf(const LinearCode& code, const TableDecoder& de
 
 std::uint64_t DecoderBytes(int length, int checks, std::uint32_t classCount) {
     const std::uint64_t syndromes = std::uint64_t{1} << checks;
+    const std::uint64_t cellBytes = CellBytes(WidthFor(length));
     const std::uint64_t tables =
-        2 * static_cast<std::uint64_t>(length + 1) * classCount * sizeof(Count);
+        2 * static_cast<std::uint64_t>(length + 1) * classCount * cellBytes;
     // Per syndrome its class and its place in class order; per class an offset, the flagged
     // syndromes, and the burst walk's interior.
     return syndromes * 2 * sizeof(std::uint32_t) +
-           classCount * (sizeof(std::uint32_t) + sizeof(std::uint64_t) + sizeof(Count)) + tables;
+           classCount * (sizeof(std::uint32_t) + sizeof(std::uint64_t) + cellBytes) + tables;
 }
 
 int BurstLengthOf(const Word& word) {
@@ -63,6 +120,8 @@ struct DecoderCounts {
     std::vector<Count> burstPatterns;         // [0..n]
 };
 
+// One decoder's counts, the class tables' cells of type Cell (std::uint64_t or Count).
+template <class Cell>
 class DecoderSurvey {
 public:
     DecoderSurvey(const LinearCode& code, const TableDecoder& decoder)
@@ -91,33 +150,33 @@ private:
     }
 
     // sum over classes c of flaggedOfClass[c] * table[w][c].
-    Count FlaggedSum(const Count* row) const {
+    Count FlaggedSum(const Cell* row) const {
         Count sum;
         for (std::uint32_t c = 0; c < classes_.classCount; ++c) {
-            if (flaggedOfClass_[c] != 0) sum += row[c] * flaggedOfClass_[c];
+            if (flaggedOfClass_[c] != 0) sum += ToCount(row[c]) * flaggedOfClass_[c];
         }
         return sum;
     }
 
-    static Count RowSum(const Count* row, std::uint32_t classCount) {
+    static Count RowSum(const Cell* row, std::uint32_t classCount) {
         Count sum;
-        for (std::uint32_t c = 0; c < classCount; ++c) sum += row[c];
+        for (std::uint32_t c = 0; c < classCount; ++c) sum += ToCount(row[c]);
         return sum;
     }
 
     std::vector<CodeOutcomeCounts> CountWeights() const {
         const std::uint32_t q = classes_.classCount;
         const int v = classes_.dimension;
-        ClassTable patterns(n_ + 1, q), dataBits(n_ + 1, q);
+        ClassTable<Cell> patterns(n_ + 1, q), dataBits(n_ + 1, q);
         patterns.row(0)[0] = 1;
         for (int i = 0; i < n_; ++i) {
             const std::uint32_t column = columnClass_[i];
             const bool data = code_.isData(i);
             for (int w = i + 1; w >= 1; --w) {
-                Count* nw = patterns.row(w);
-                Count* dw = dataBits.row(w);
-                const Count* nPrevious = patterns.row(w - 1);
-                const Count* dPrevious = dataBits.row(w - 1);
+                Cell* nw = patterns.row(w);
+                Cell* dw = dataBits.row(w);
+                const Cell* nPrevious = patterns.row(w - 1);
+                const Cell* dPrevious = dataBits.row(w - 1);
                 for (std::uint32_t c = 0; c < q; ++c) {
                     const std::uint32_t from = c ^ column;
                     dw[c] += dPrevious[from];
@@ -153,7 +212,7 @@ private:
     // those with j right: a change of N[w][c] - 2 P_j[w][c] = 2 M[w][c] - N[w][c]. The syndromes
     // are taken class by class, so that each (class, data bit) runs its chain once, weighted by
     // how many syndromes of the class (and how many flagged ones) toggle that bit.
-    void AddToggledDataBits(const ClassTable& patterns,
+    void AddToggledDataBits(const ClassTable<Cell>& patterns,
                             std::vector<CodeOutcomeCounts>& counts) const {
         const std::uint32_t q = classes_.classCount;
         const std::uint32_t syndromes = decoder_.syndromeCount();
@@ -168,7 +227,7 @@ private:
         }
         const Word data = code_.dataMask();
         std::vector<std::uint64_t> all(n_, 0), flagged(n_, 0);
-        std::vector<Count> withoutHere(n_ + 1), withoutThere(n_ + 1);
+        std::vector<Cell> withoutHere(n_ + 1), withoutThere(n_ + 1);
         for (std::uint32_t c = 0; c < q; ++c) {
             Word touched;
             for (std::uint32_t i = begin[c]; i < begin[c + 1]; ++i) {
@@ -185,13 +244,14 @@ private:
                 const std::uint32_t there = c ^ columnClass_[j];
                 // M[w][c] = N[w][c] - M[w-1][c ^ column_j], alternating between the two classes.
                 for (int w = 0; w <= n_; ++w) {
-                    const Count here = w == 0 ? Count() : withoutThere[w - 1];
-                    const Count away = w == 0 ? Count() : withoutHere[w - 1];
-                    withoutHere[w] = patterns.at(w, c) - here;
-                    withoutThere[w] = patterns.at(w, there) - away;
+                    withoutHere[w] = patterns.at(w, c) - (w == 0 ? Cell{} : withoutThere[w - 1]);
+                    withoutThere[w] =
+                        patterns.at(w, there) - (w == 0 ? Cell{} : withoutHere[w - 1]);
                 }
                 for (int w = 0; w <= n_; ++w) {
-                    const Count change = withoutHere[w] + withoutHere[w] - patterns.at(w, c);
+                    // Negative where more patterns hold j than not: exact modulo 2^192.
+                    const Count without = ToCount(withoutHere[w]);
+                    const Count change = without + without - ToCount(patterns.at(w, c));
                     counts[w].dataBitErrors += change * all[j];
                     if (flagged[j] != 0) counts[w].flaggedDataBitErrors += change * flagged[j];
                 }
@@ -204,26 +264,26 @@ private:
     void CountBursts(DecoderCounts& counts) const {
         const std::uint32_t q = classes_.classCount;
         const int v = classes_.dimension;
-        ClassTable bursts(n_ + 1, q);
-        std::vector<Count> interior(q);
+        ClassTable<Cell> bursts(n_ + 1, q);
+        std::vector<Cell> interior(q);
         for (int first = 0; first < n_; ++first) {
             const std::uint32_t firstClass = columnClass_[first];
             bursts.row(1)[firstClass] += 1;
-            std::fill(interior.begin(), interior.end(), Count());
+            std::fill(interior.begin(), interior.end(), Cell{});
             interior[0] = 1;
             for (int last = first + 1; last < n_; ++last) {
                 const std::uint32_t column = columnClass_[last];
                 const std::uint32_t ends = firstClass ^ column;
-                Count* row = bursts.row(last - first + 1);
+                Cell* row = bursts.row(last - first + 1);
+                // The interior spans few classes while it is short: skip the empty ones.
                 for (std::uint32_t c = 0; c < q; ++c) {
-                    if (!interior[c].isZero()) row[c ^ ends] += interior[c];
+                    if (interior[c] != Cell{}) row[c ^ ends] += interior[c];
                 }
                 // The last position joins the interior of the longer bursts.
                 for (std::uint32_t c = 0; c < q; ++c) {
                     const std::uint32_t d = c ^ column;
                     if (c > d) continue;
-                    const Count sum =
-                        c == d ? interior[c] + interior[c] : interior[c] + interior[d];
+                    const Cell sum = interior[c] + interior[d];  // twice interior[c] when c == d
                     interior[c] = sum;
                     interior[d] = sum;
                 }
@@ -298,9 +358,18 @@ CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
     CheckLength(code, reference, "the reference decoder");
     CheckLength(code, underTest, "the decoder under test");
     CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
+    return detail::SurveyCodeInCells(code, reference, underTest, WidthFor(code.length()));
+}
 
-    DecoderCounts referenceCounts = DecoderSurvey(code, reference).Run();
-    DecoderCounts underTestCounts = DecoderSurvey(code, underTest).Run();
+CodeSurvey detail::SurveyCodeInCells(const LinearCode& code, const TableDecoder& reference,
+                                     const TableDecoder& underTest, CellWidth width) {
+    const auto countsOf = [&code, width](const TableDecoder& decoder) {
+        if (width == CellWidth::kOneWord) return DecoderSurvey<std::uint64_t>(code, decoder).Run();
+        if (width == CellWidth::kTwoWords) return DecoderSurvey<TwoWords>(code, decoder).Run();
+        return DecoderSurvey<Count>(code, decoder).Run();
+    };
+    const DecoderCounts referenceCounts = countsOf(reference);
+    const DecoderCounts underTestCounts = countsOf(underTest);
 
     CodeSurvey survey;
     const int n = code.length();

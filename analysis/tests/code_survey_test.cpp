@@ -6,6 +6,7 @@
 
 #include "analysis/bench_table_decoders.h"
 #include "analysis/weight_survey.h"
+#include "code_survey_cells.h"
 #include "code_test_decoders.h"
 #include "test_matrices.h"
 
@@ -44,15 +45,27 @@ void ExpectEqualToBruteForce(const CodeSurvey& survey, const BruteForceRows& bru
     }
 }
 
+// The paths of longer codes, whose tables hold wider cells, count the same on a short one.
+void ExpectTheSameInEveryCellWidth(const LinearCode& code, const TableDecoder& reference,
+                                   const TableDecoder& underTest, const CodeSurvey& survey,
+                                   const std::string& name) {
+    using detail::CellWidth;
+    for (const CellWidth width : {CellWidth::kOneWord, CellWidth::kTwoWords, CellWidth::kCount}) {
+        EXPECT_EQ(detail::SurveyCodeInCells(code, reference, underTest, width), survey)
+            << name << ", cell width " << static_cast<int>(width);
+    }
+}
+
 TEST(SurveyCode, EqualsDecodingEveryPatternOnEveryCodeBlock) {
     for (const char* preset : {"hamming-7-4", "hamming-8-4", "bch-15-7"}) {
         const LinearCode code = linearcode::MakePreset(preset);
         const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
         for (const NamedDecoder& underTest : DecodersUnderTest(code)) {
             const std::string name = std::string(preset) + ", " + underTest.name;
-            ExpectEqualToBruteForce(SurveyCode(code, reference, underTest.decoder),
-                                    SurveyByBruteForce(code, reference, underTest.decoder, true),
-                                    name);
+            const CodeSurvey survey = SurveyCode(code, reference, underTest.decoder);
+            ExpectEqualToBruteForce(
+                survey, SurveyByBruteForce(code, reference, underTest.decoder, true), name);
+            ExpectTheSameInEveryCellWidth(code, reference, underTest.decoder, survey, name);
         }
     }
 }
@@ -96,7 +109,9 @@ TEST(SurveyCode, EqualsTheBenchsSurveyOnThe32_21Code) {
         linearcode::CodeDescription description;
         for (int j = 0; j < 21; ++j) description.dataIndices.push_back(j);
         const LinearCode code(reference.matrix(), description);
-        const CodeSurvey core = SurveyCode(code, reference, TableDecoderOf(pair.underTest));
+        const TableDecoder underTest = TableDecoderOf(pair.underTest);
+        const CodeSurvey core = SurveyCode(code, reference, underTest);
+        ExpectTheSameInEveryCellWidth(code, reference, underTest, core, name);
         EXPECT_EQ(core.caseDimension, bench.codeSyndromeDimension) << name;
         for (int w = 0; w <= 32; ++w) {
             EXPECT_EQ(core.byWeight[w].patterns, Count(bench.byWeight[w].patterns)) << name << w;
