@@ -1,0 +1,21 @@
+// The bench's decoders as core table decoders; the mapping is in bench_table_decoders.h.
+#include "analysis/bench_table_decoders.h"
+
+#include <vector>
+
+namespace analysis {
+
+linearcode::TableDecoder TableDecoderOf(const SyndromeDecoder& decoder) {
+    std::vector<std::uint32_t> columns(kPositions);
+    for (int i = 0; i < kPositions; ++i) columns[i] = SyndromeOf(decoder, CodeWord{1} << i);
+    const linearcode::ParityCheckMatrix matrix(kCheckRows, std::move(columns));
+    return linearcode::TableDecoder::FromFunction(matrix, [&decoder](std::uint32_t s) {
+        const Report report = decoder.report[s];
+        return linearcode::TableEntry{linearcode::Word::FromUint32(decoder.correction[s]),
+                                      report == Report::kUncorrectable
+                                          ? linearcode::kFlagged
+                                          : static_cast<std::uint8_t>(report)};
+    });
+}
+
+}  // namespace analysis

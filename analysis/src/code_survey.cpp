@@ -1,0 +1,404 @@
+// The survey of any code by weight and by burst: the weight-enumerating walk over syndrome
+// classes. The reasoning is in code_survey.h.
+#include "analysis/code_survey.h"
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <string>
+
+#include "code_survey_cells.h"
+#include "syndrome_classes.h"
+
+namespace analysis {
+namespace {
+
+using detail::CellWidth;
+
+using linearcode::LinearCode;
+using linearcode::TableDecoder;
+using linearcode::Word;
+
+// The class tables' cells are as narrow as the code allows: a pattern count of one weight is
+// C(n, w), the data bits those patterns hold at most n times that, a burst count below 2^n.
+//   n <= 60:  machine words (n C(n, n/2) < 2^63);
+//   n <= 124: two words (124 C(124, 62) < 2^128);
+//   beyond:   192-bit counts.
+// The walk's cost is in these additions, so each step down in width saves a third or more.
+constexpr int kLongestOneWordTables = 60;
+constexpr int kLongestTwoWordTables = 124;
+
+// An unsigned 128-bit cell, modulo 2^128.
+struct TwoWords {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+
+    TwoWords() = default;
+    TwoWords(std::uint64_t value) : low(value) {}  // implicit, as the other cells take literals
+    TwoWords(std::uint64_t lowWord, std::uint64_t highWord) : low(lowWord), high(highWord) {}
+
+    TwoWords& operator+=(const TwoWords& other) {
+        low += other.low;
+        high += other.high + (low < other.low ? 1u : 0u);
+        return *this;
+    }
+    friend TwoWords operator+(TwoWords a, const TwoWords& b) { return a += b; }
+    friend TwoWords operator-(const TwoWords& a, const TwoWords& b) {
+        return {a.low - b.low, a.high - b.high - (a.low < b.low ? 1u : 0u)};
+    }
+    friend bool operator==(const TwoWords&, const TwoWords&) = default;
+};
+
+Count ToCount(const Count& count) { return count; }
+Count ToCount(std::uint64_t count) { return count; }
+Count ToCount(const TwoWords& cell) { return Count(cell.low) + (Count(cell.high) << 64); }
+
+CellWidth WidthFor(int length) {
+    if (length <= kLongestOneWordTables) return CellWidth::kOneWord;
+    if (length <= kLongestTwoWordTables) return CellWidth::kTwoWords;
+    return CellWidth::kCount;
+}
+
+std::uint64_t CellBytes(CellWidth width) {
+    switch (width) {
+        case CellWidth::kOneWord:
+            return sizeof(std::uint64_t);
+        case CellWidth::kTwoWords:
+            return sizeof(TwoWords);
+        case CellWidth::kCount:
+            break;
+    }
+    return sizeof(Count);
+}
+
+// [row][class], row-major: row w holds classCount cells.
+template <class Cell>
+class ClassTable {
+public:
+    ClassTable(int rows, std::uint32_t classCount)
+        : classCount_(classCount), cells_(static_cast<std::size_t>(rows) * classCount) {}
+
+    Cell* row(int w) { return cells_.data() + static_cast<std::size_t>(w) * classCount_; }
+    const Cell* row(int w) const {
+        return cells_.data() + static_cast<std::size_t>(w) * classCount_;
+    }
+    const Cell& at(int w, std::uint32_t c) const { return row(w)[c]; }
+
+private:
+    std::uint32_t classCount_;
+    std::vector<Cell> cells_;
+};
+
+detail::SyndromeClasses ClassesOf(const LinearCode& code, const TableDecoder& decoder) {
+    std::vector<std::uint32_t> codeSyndromes;
+    for (const Word& block : code.generator()) codeSyndromes.push_back(decoder.syndromeOf(block));
+    return detail::ClassesModulo(decoder.checkCount(), codeSyndromes);
+}
+
+std::uint64_t DecoderBytes(int length, int checks, std::uint32_t classCount) {
+    const std::uint64_t syndromes = std::uint64_t{1} << checks;
+    const std::uint64_t cellBytes = CellBytes(WidthFor(length));
+    const std::uint64_t tables =
+        2 * static_cast<std::uint64_t>(length + 1) * classCount * cellBytes;
+    // Per syndrome its class and its place in class order; per class an offset, the flagged
+    // syndromes, and the burst walk's interior.
+    return syndromes * 2 * sizeof(std::uint32_t) +
+           classCount * (sizeof(std::uint32_t) + sizeof(std::uint64_t) + cellBytes) + tables;
+}
+
+int BurstLengthOf(const Word& word) {
+    if (word.none()) return 0;
+    const int highest = word.lane(1) != 0 ? 127 - std::countl_zero(word.lane(1))
+                                          : 63 - std::countl_zero(word.lane(0));
+    return highest - word.lowestBit() + 1;
+}
+
+struct DecoderCounts {
+    int cosetDimension = 0;
+    std::vector<CodeOutcomeCounts> byWeight;  // [0..n]
+    std::vector<CodeOutcomeCounts> byBurst;   // [0..n]
+    std::vector<Count> burstPatterns;         // [0..n]
+};
+
+// One decoder's counts, the class tables' cells of type Cell (std::uint64_t or Count).
+template <class Cell>
+class DecoderSurvey {
+public:
+    DecoderSurvey(const LinearCode& code, const TableDecoder& decoder)
+        : code_(code),
+          decoder_(decoder),
+          n_(code.length()),
+          classes_(ClassesOf(code, decoder)),
+          columnClass_(n_),
+          flaggedOfClass_(classes_.classCount, 0) {
+        for (int i = 0; i < n_; ++i) columnClass_[i] = classes_.classOf[decoder.matrix().column(i)];
+        for (std::uint32_t s = 0; s < decoder.syndromeCount(); ++s)
+            flaggedOfClass_[classes_.classOf[s]] += decoder.report(s) == linearcode::kFlagged;
+    }
+
+    DecoderCounts Run() {
+        DecoderCounts counts;
+        counts.cosetDimension = classes_.dimension;
+        counts.byWeight = CountWeights();
+        CountBursts(counts);
+        return counts;
+    }
+
+private:
+    std::uint32_t ClassOfWord(const Word& word) const {
+        return classes_.classOf[decoder_.syndromeOf(word)];
+    }
+
+    // sum over classes c of flaggedOfClass[c] * table[w][c].
+    Count FlaggedSum(const Cell* row) const {
+        Count sum;
+        for (std::uint32_t c = 0; c < classes_.classCount; ++c) {
+            if (flaggedOfClass_[c] != 0) sum += ToCount(row[c]) * flaggedOfClass_[c];
+        }
+        return sum;
+    }
+
+    static Count RowSum(const Cell* row, std::uint32_t classCount) {
+        Count sum;
+        for (std::uint32_t c = 0; c < classCount; ++c) sum += ToCount(row[c]);
+        return sum;
+    }
+
+    std::vector<CodeOutcomeCounts> CountWeights() const {
+        const std::uint32_t q = classes_.classCount;
+        const int v = classes_.dimension;
+        ClassTable<Cell> patterns(n_ + 1, q), dataBits(n_ + 1, q);
+        patterns.row(0)[0] = 1;
+        for (int i = 0; i < n_; ++i) {
+            const std::uint32_t column = columnClass_[i];
+            const bool data = code_.isData(i);
+            for (int w = i + 1; w >= 1; --w) {
+                Cell* nw = patterns.row(w);
+                Cell* dw = dataBits.row(w);
+                const Cell* nPrevious = patterns.row(w - 1);
+                const Cell* dPrevious = dataBits.row(w - 1);
+                for (std::uint32_t c = 0; c < q; ++c) {
+                    const std::uint32_t from = c ^ column;
+                    dw[c] += dPrevious[from];
+                    if (data) dw[c] += nPrevious[from];
+                    nw[c] += nPrevious[from];
+                }
+            }
+        }
+
+        std::vector<CodeOutcomeCounts> counts(n_ + 1);
+        for (int w = 0; w <= n_; ++w) {
+            CodeOutcomeCounts& row = counts[w];
+            row.flagged = FlaggedSum(patterns.row(w));
+            row.dataBitErrors = RowSum(dataBits.row(w), q) << v;
+            row.flaggedDataBitErrors = FlaggedSum(dataBits.row(w));
+        }
+        const std::uint32_t syndromes = decoder_.syndromeCount();
+        for (std::uint32_t s = 0; s < syndromes; ++s) {
+            if (decoder_.report(s) == linearcode::kFlagged) continue;
+            const Word& toggle = decoder_.toggle(s);
+            if (ClassOfWord(toggle) == classes_.classOf[s])
+                counts[toggle.popcount()].corrected += 1;
+        }
+        for (int w = 0; w <= n_; ++w) {
+            CodeOutcomeCounts& row = counts[w];
+            row.miscorrected = (Binomial(n_, w) << v) - row.flagged - row.corrected;
+        }
+        AddToggledDataBits(patterns, counts);
+        return counts;
+    }
+
+    // Where a syndrome's toggle holds data bit j, the patterns without j deliver it wrong and
+    // those with j right: a change of N[w][c] - 2 P_j[w][c] = 2 M[w][c] - N[w][c]. The syndromes
+    // are taken class by class, so that each (class, data bit) runs its chain once, weighted by
+    // how many syndromes of the class (and how many flagged ones) toggle that bit.
+    void AddToggledDataBits(const ClassTable<Cell>& patterns,
+                            std::vector<CodeOutcomeCounts>& counts) const {
+        const std::uint32_t q = classes_.classCount;
+        const std::uint32_t syndromes = decoder_.syndromeCount();
+        std::vector<std::uint32_t> begin(q + 1, 0);
+        for (std::uint32_t s = 0; s < syndromes; ++s) ++begin[classes_.classOf[s] + 1];
+        for (std::uint32_t c = 0; c < q; ++c) begin[c + 1] += begin[c];
+        std::vector<std::uint32_t> inClassOrder(syndromes);
+        {
+            std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
+            for (std::uint32_t s = 0; s < syndromes; ++s)
+                inClassOrder[next[classes_.classOf[s]]++] = s;
+        }
+        const Word data = code_.dataMask();
+        std::vector<std::uint64_t> all(n_, 0), flagged(n_, 0);
+        std::vector<Cell> withoutHere(n_ + 1), withoutThere(n_ + 1);
+        for (std::uint32_t c = 0; c < q; ++c) {
+            Word touched;
+            for (std::uint32_t i = begin[c]; i < begin[c + 1]; ++i) {
+                const std::uint32_t s = inClassOrder[i];
+                const Word bits = decoder_.toggle(s) & data;
+                const bool isFlagged = decoder_.report(s) == linearcode::kFlagged;
+                linearcode::ForEachBit(bits, [&](int j) {
+                    ++all[j];
+                    flagged[j] += isFlagged;
+                });
+                touched |= bits;
+            }
+            linearcode::ForEachBit(touched, [&](int j) {
+                const std::uint32_t there = c ^ columnClass_[j];
+                // M[w][c] = N[w][c] - M[w-1][c ^ column_j], alternating between the two classes.
+                for (int w = 0; w <= n_; ++w) {
+                    withoutHere[w] = patterns.at(w, c) - (w == 0 ? Cell{} : withoutThere[w - 1]);
+                    withoutThere[w] =
+                        patterns.at(w, there) - (w == 0 ? Cell{} : withoutHere[w - 1]);
+                }
+                for (int w = 0; w <= n_; ++w) {
+                    // Negative where more patterns hold j than not: exact modulo 2^192.
+                    const Count without = ToCount(withoutHere[w]);
+                    const Count change = without + without - ToCount(patterns.at(w, c));
+                    counts[w].dataBitErrors += change * all[j];
+                    if (flagged[j] != 0) counts[w].flaggedDataBitErrors += change * flagged[j];
+                }
+                all[j] = 0;
+                flagged[j] = 0;
+            });
+        }
+    }
+
+    void CountBursts(DecoderCounts& counts) const {
+        const std::uint32_t q = classes_.classCount;
+        const int v = classes_.dimension;
+        ClassTable<Cell> bursts(n_ + 1, q);
+        std::vector<Cell> interior(q);
+        for (int first = 0; first < n_; ++first) {
+            const std::uint32_t firstClass = columnClass_[first];
+            bursts.row(1)[firstClass] += 1;
+            std::fill(interior.begin(), interior.end(), Cell{});
+            interior[0] = 1;
+            for (int last = first + 1; last < n_; ++last) {
+                const std::uint32_t column = columnClass_[last];
+                const std::uint32_t ends = firstClass ^ column;
+                Cell* row = bursts.row(last - first + 1);
+                // The interior spans few classes while it is short: skip the empty ones.
+                for (std::uint32_t c = 0; c < q; ++c) {
+                    if (interior[c] != Cell{}) row[c ^ ends] += interior[c];
+                }
+                // The last position joins the interior of the longer bursts.
+                for (std::uint32_t c = 0; c < q; ++c) {
+                    const std::uint32_t d = c ^ column;
+                    if (c > d) continue;
+                    const Cell sum = interior[c] + interior[d];  // twice interior[c] when c == d
+                    interior[c] = sum;
+                    interior[d] = sum;
+                }
+            }
+        }
+        counts.byBurst.assign(n_ + 1, {});
+        counts.burstPatterns.assign(n_ + 1, {});
+        for (int length = 1; length <= n_; ++length)
+            counts.byBurst[length].flagged = FlaggedSum(bursts.row(length));
+        for (std::uint32_t s = 0; s < decoder_.syndromeCount(); ++s) {
+            if (decoder_.report(s) == linearcode::kFlagged) continue;
+            const Word& toggle = decoder_.toggle(s);
+            if (toggle.any() && ClassOfWord(toggle) == classes_.classOf[s])
+                counts.byBurst[BurstLengthOf(toggle)].corrected += 1;
+        }
+        for (int length = 1; length <= n_; ++length) {
+            CodeOutcomeCounts& row = counts.byBurst[length];
+            counts.burstPatterns[length] = RowSum(bursts.row(length), q);
+            row.miscorrected = (counts.burstPatterns[length] << v) - row.flagged - row.corrected;
+        }
+    }
+
+    const LinearCode& code_;
+    const TableDecoder& decoder_;
+    int n_;
+    detail::SyndromeClasses classes_;
+    std::vector<std::uint32_t> columnClass_;     // [index]
+    std::vector<std::uint64_t> flaggedOfClass_;  // [class]: its flagged syndromes
+};
+
+void Scale(CodeOutcomeCounts& counts, int bits) {
+    for (Count* count : {&counts.corrected, &counts.flagged, &counts.miscorrected,
+                         &counts.dataBitErrors, &counts.flaggedDataBitErrors})
+        *count <<= bits;
+}
+
+void CheckLength(const LinearCode& code, const TableDecoder& decoder, const char* which) {
+    if (decoder.length() != code.length()) {
+        throw std::invalid_argument(
+            std::string(which) + " has " + std::to_string(decoder.length()) +
+            " positions where the code has " + std::to_string(code.length()));
+    }
+}
+
+}  // namespace
+
+Count CodeOutcomeCounts::of(BlockOutcome outcome) const {
+    switch (outcome) {
+        case BlockOutcome::kCorrected:
+            return corrected;
+        case BlockOutcome::kFlagged:
+            return flagged;
+        case BlockOutcome::kMiscorrected:
+            return miscorrected;
+    }
+    return {};
+}
+
+std::uint64_t CodeSurveyBytes(const LinearCode& code, const TableDecoder& reference,
+                              const TableDecoder& underTest) {
+    std::uint64_t bytes = 0;
+    for (const TableDecoder* decoder : {&reference, &underTest}) {
+        const detail::SyndromeClasses classes = ClassesOf(code, *decoder);
+        bytes =
+            std::max(bytes, DecoderBytes(code.length(), decoder->checkCount(), classes.classCount));
+    }
+    return bytes;
+}
+
+CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
+                      const TableDecoder& underTest, std::uint64_t memoryLimit) {
+    CheckLength(code, reference, "the reference decoder");
+    CheckLength(code, underTest, "the decoder under test");
+    CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
+    return detail::SurveyCodeInCells(code, reference, underTest, WidthFor(code.length()));
+}
+
+CodeSurvey detail::SurveyCodeInCells(const LinearCode& code, const TableDecoder& reference,
+                                     const TableDecoder& underTest, CellWidth width) {
+    const auto countsOf = [&code, width](const TableDecoder& decoder) {
+        if (width == CellWidth::kOneWord) return DecoderSurvey<std::uint64_t>(code, decoder).Run();
+        if (width == CellWidth::kTwoWords) return DecoderSurvey<TwoWords>(code, decoder).Run();
+        return DecoderSurvey<Count>(code, decoder).Run();
+    };
+    const DecoderCounts referenceCounts = countsOf(reference);
+    const DecoderCounts underTestCounts = countsOf(underTest);
+
+    CodeSurvey survey;
+    const int n = code.length();
+    survey.length = n;
+    survey.dimension = code.dimension();
+    survey.referenceCosetDimension = referenceCounts.cosetDimension;
+    survey.testCosetDimension = underTestCounts.cosetDimension;
+    survey.caseDimension = std::max(survey.referenceCosetDimension, survey.testCosetDimension);
+    const int referenceShift = survey.caseDimension - survey.referenceCosetDimension;
+    const int underTestShift = survey.caseDimension - survey.testCosetDimension;
+    survey.byWeight.resize(n + 1);
+    survey.byBurst.resize(n + 1);
+    for (int w = 0; w <= n; ++w) {
+        CodeSurveyRow& row = survey.byWeight[w];
+        row.patterns = Binomial(n, w);
+        row.reference = referenceCounts.byWeight[w];
+        row.underTest = underTestCounts.byWeight[w];
+        Scale(row.reference, referenceShift);
+        Scale(row.underTest, underTestShift);
+    }
+    for (int length = 1; length <= n; ++length) {
+        CodeSurveyRow& row = survey.byBurst[length];
+        row.patterns = underTestCounts.burstPatterns[length];
+        row.reference = referenceCounts.byBurst[length];
+        row.underTest = underTestCounts.byBurst[length];
+        Scale(row.reference, referenceShift);
+        Scale(row.underTest, underTestShift);
+    }
+    return survey;
+}
+
+}  // namespace analysis

@@ -1,0 +1,194 @@
+// The survey of any code against decoding every pattern on every code block of small codes,
+// against the bench's survey on the (32,21) code, and the behaviour of perfect and Hsiao codes.
+#include "analysis/code_survey.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/bench_table_decoders.h"
+#include "analysis/weight_survey.h"
+#include "code_survey_cells.h"
+#include "code_test_decoders.h"
+#include "test_matrices.h"
+
+namespace analysis {
+namespace {
+
+using namespace codetests;
+
+CodeOutcomeCounts InBlocks(CodeOutcomeCounts counts, const CodeSurvey& survey) {
+    const int shift = survey.dimension - survey.caseDimension;
+    for (Count* count : {&counts.corrected, &counts.flagged, &counts.miscorrected,
+                         &counts.dataBitErrors, &counts.flaggedDataBitErrors})
+        *count <<= shift;
+    return counts;
+}
+
+void ExpectEqualToBruteForce(const CodeSurvey& survey, const BruteForceRows& brute,
+                             const std::string& name) {
+    const int n = survey.length;
+    ASSERT_EQ(survey.byWeight.size(), static_cast<std::size_t>(n + 1)) << name;
+    for (int w = 0; w <= n; ++w) {
+        const CodeSurveyRow& row = survey.byWeight[w];
+        EXPECT_EQ(row.patterns, brute.byWeight[w].patterns) << name << ", weight " << w;
+        EXPECT_EQ(InBlocks(row.reference, survey), brute.byWeight[w].reference)
+            << name << ", reference, weight " << w;
+        EXPECT_EQ(InBlocks(row.underTest, survey), brute.byWeight[w].underTest)
+            << name << ", under test, weight " << w;
+    }
+    for (int length = 1; length <= n; ++length) {
+        const CodeSurveyRow& row = survey.byBurst[length];
+        EXPECT_EQ(row.patterns, brute.byBurst[length].patterns) << name << ", burst " << length;
+        EXPECT_EQ(InBlocks(row.reference, survey), brute.byBurst[length].reference)
+            << name << ", reference, burst " << length;
+        EXPECT_EQ(InBlocks(row.underTest, survey), brute.byBurst[length].underTest)
+            << name << ", under test, burst " << length;
+    }
+}
+
+// The paths of longer codes, whose tables hold wider cells, count the same on a short one.
+void ExpectTheSameInEveryCellWidth(const LinearCode& code, const TableDecoder& reference,
+                                   const TableDecoder& underTest, const CodeSurvey& survey,
+                                   const std::string& name) {
+    using detail::CellWidth;
+    for (const CellWidth width : {CellWidth::kOneWord, CellWidth::kTwoWords, CellWidth::kCount}) {
+        EXPECT_EQ(detail::SurveyCodeInCells(code, reference, underTest, width), survey)
+            << name << ", cell width " << static_cast<int>(width);
+    }
+}
+
+TEST(SurveyCode, EqualsDecodingEveryPatternOnEveryCodeBlock) {
+    for (const char* preset : {"hamming-7-4", "hamming-8-4", "bch-15-7"}) {
+        const LinearCode code = linearcode::MakePreset(preset);
+        const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+        for (const NamedDecoder& underTest : DecodersUnderTest(code)) {
+            const std::string name = std::string(preset) + ", " + underTest.name;
+            const CodeSurvey survey = SurveyCode(code, reference, underTest.decoder);
+            ExpectEqualToBruteForce(
+                survey, SurveyByBruteForce(code, reference, underTest.decoder, true), name);
+            ExpectTheSameInEveryCellWidth(code, reference, underTest.decoder, survey, name);
+        }
+    }
+}
+
+TEST(SurveyCode, EqualsDecodingEveryPatternOfTheGolayAndHsiaoCodes) {
+    const LinearCode golay = linearcode::MakePreset("golay-23-12");
+    const TableDecoder golayReference = linearcode::BuildBoundedDistanceDecoder(golay);
+    const TableDecoder golayUnderTest = RomDecoderOf(WithColumns(golay.matrix(), {{2, 0}}), 3);
+    ExpectEqualToBruteForce(SurveyCode(golay, golayReference, golayUnderTest),
+                            SurveyByBruteForce(golay, golayReference, golayUnderTest, false),
+                            "golay-23-12, zero column");
+
+    const LinearCode hsiao = linearcode::MakePreset("hsiao-22-16");
+    const TableDecoder hsiaoReference = linearcode::BuildBoundedDistanceDecoder(hsiao);
+    const TableDecoder hsiaoUnderTest =
+        RomDecoderOf(WithColumns(hsiao.matrix(), {{5, hsiao.matrix().column(20)}}), 1);
+    ExpectEqualToBruteForce(SurveyCode(hsiao, hsiaoReference, hsiaoUnderTest),
+                            SurveyByBruteForce(hsiao, hsiaoReference, hsiaoUnderTest, false),
+                            "hsiao-22-16, repeated column");
+}
+
+TEST(SurveyCode, EqualsTheBenchsSurveyOnThe32_21Code) {
+    using testmatrices::MatrixFromColumns;
+    auto damaged = testmatrices::DuplicateColumn();
+    damaged[20 - 1] = 0;
+    std::mt19937 random(11);
+    const std::vector<std::pair<std::string, ParityMatrix>> matrices = {
+        {"reference", testmatrices::ReferenceMatrix()},
+        {"swapped", testmatrices::SwappedMatrix()},
+        {"damaged", MatrixFromColumns(damaged)},
+        {"random", testmatrices::RandomMatrix(random)},
+    };
+    const auto same = [](const CodeOutcomeCounts& core, const OutcomeCounts& bench) {
+        return core == CodeOutcomeCounts{bench.corrected, bench.flagged, bench.miscorrected,
+                                         bench.dataBitErrors, bench.flaggedDataBitErrors};
+    };
+    for (const auto& [name, matrix] : matrices) {
+        const DecoderPair pair = MakeDecoderPair(matrix);
+        const WeightSurvey bench = SurveyWeightsAndBursts(pair);
+        const TableDecoder reference = TableDecoderOf(pair.reference);
+        linearcode::CodeDescription description;
+        for (int j = 0; j < 21; ++j) description.dataIndices.push_back(j);
+        const LinearCode code(reference.matrix(), description);
+        const TableDecoder underTest = TableDecoderOf(pair.underTest);
+        const CodeSurvey core = SurveyCode(code, reference, underTest);
+        ExpectTheSameInEveryCellWidth(code, reference, underTest, core, name);
+        EXPECT_EQ(core.caseDimension, bench.codeSyndromeDimension) << name;
+        for (int w = 0; w <= 32; ++w) {
+            EXPECT_EQ(core.byWeight[w].patterns, Count(bench.byWeight[w].patterns)) << name << w;
+            EXPECT_TRUE(same(core.byWeight[w].reference, bench.byWeight[w].reference))
+                << name << ", reference, weight " << w;
+            EXPECT_TRUE(same(core.byWeight[w].underTest, bench.byWeight[w].underTest))
+                << name << ", under test, weight " << w;
+        }
+        for (int length = 1; length <= 32; ++length) {
+            EXPECT_EQ(core.byBurst[length].patterns, Count(bench.byBurst[length].patterns))
+                << name << length;
+            EXPECT_TRUE(same(core.byBurst[length].reference, bench.byBurst[length].reference))
+                << name << ", reference, burst " << length;
+            EXPECT_TRUE(same(core.byBurst[length].underTest, bench.byBurst[length].underTest))
+                << name << ", under test, burst " << length;
+        }
+    }
+}
+
+// A perfect code corrects every pattern within its radius and every other pattern lands in the
+// sphere of a wrong code block: nothing is ever flagged.
+TEST(SurveyCode, ThePerfectGolayCodeNeverFlags) {
+    const LinearCode code = linearcode::MakePreset("golay-23-12");
+    const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+    const CodeSurvey survey = SurveyCode(code, reference, RomDecoderOf(code.matrix(), 3));
+    ASSERT_EQ(survey.caseDimension, 0);
+    for (int w = 0; w <= 23; ++w) {
+        const CodeSurveyRow& row = survey.byWeight[w];
+        for (const CodeOutcomeCounts* counts : {&row.reference, &row.underTest}) {
+            EXPECT_EQ(counts->flagged, Count()) << w;
+            EXPECT_EQ(counts->corrected, w <= 3 ? row.patterns : Count()) << w;
+            EXPECT_EQ(counts->miscorrected, w <= 3 ? Count() : row.patterns) << w;
+        }
+    }
+}
+
+TEST(SurveyCode, AHsiaoCodeCorrectsEverySingleAndFlagsEveryDouble) {
+    const LinearCode code = linearcode::MakePreset("hsiao-72-64");
+    const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+    const CodeSurvey survey = SurveyCode(code, reference, RomDecoderOf(code.matrix(), 1));
+    for (const CodeOutcomeCounts* counts :
+         {&survey.byWeight[1].reference, &survey.byWeight[1].underTest}) {
+        EXPECT_EQ(counts->corrected, Count(72));
+        EXPECT_EQ(counts->dataBitErrors, Count());
+    }
+    for (const CodeOutcomeCounts* counts :
+         {&survey.byWeight[2].reference, &survey.byWeight[2].underTest}) {
+        EXPECT_EQ(counts->flagged, Count(72 * 71 / 2));
+        // Each flagged double delivers its data bits as received: C(64,2) * 2 + 64 * 8.
+        EXPECT_EQ(counts->dataBitErrors, Count(64 * 63 + 64 * 8));
+        EXPECT_EQ(counts->flaggedDataBitErrors, counts->dataBitErrors);
+    }
+    EXPECT_EQ(survey.byBurst[2].reference.flagged, Count(71));
+    // The whole survey at n = 72: every row adds up to its patterns.
+    for (int w = 0; w <= 72; ++w)
+        EXPECT_EQ(survey.byWeight[w].underTest.cases(), Binomial(72, w)) << w;
+}
+
+TEST(SurveyCode, RefusesTablesAboveTheLimitWithTheirSize) {
+    // n = 128 and r = 20: two tables of 129 * 2^20 counts per decoder, about 6.5 GB.
+    const LinearCode code = linearcode::MakeHsiaoCode(20, 108);
+    const TableDecoder decoder = linearcode::BuildBoundedDistanceDecoder(code, 1);
+    const std::uint64_t bytes = CodeSurveyBytes(code, decoder, decoder);
+    EXPECT_GT(bytes, 6'400'000'000u);
+    EXPECT_LT(bytes, 6'700'000'000u);
+    try {
+        SurveyCode(code, decoder, decoder);
+        ADD_FAILURE() << "no refusal";
+    } catch (const MemoryLimitError& error) {
+        EXPECT_EQ(error.bytesNeeded(), bytes);
+        EXPECT_EQ(error.limit(), kDefaultMemoryLimit);
+        EXPECT_NE(std::string(error.what()).find(std::to_string(bytes)), std::string::npos);
+    }
+    const LinearCode seven = linearcode::MakePreset("hamming-7-4");
+    EXPECT_THROW(SurveyCode(seven, linearcode::BuildBoundedDistanceDecoder(seven), decoder),
+                 std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace analysis
