@@ -69,38 +69,6 @@ inline std::vector<NamedDecoder> DecodersUnderTest(const LinearCode& code) {
     return decoders;
 }
 
-// Agreement by decoding every one of the 2^n blocks (n <= 24), the disagreements told apart by
-// what the decoder under test toggles beside the reference's toggles.
-inline CodeAgreement AgreementByBruteForce(const TableDecoder& reference,
-                                           const TableDecoder& underTest) {
-    const int n = reference.length();
-    std::vector<std::array<std::uint64_t, 3>> byReport(256);
-    for (std::uint64_t y = 0; y < (std::uint64_t{1} << n); ++y) {
-        const Word block(y, 0);
-        const linearcode::Decoded a = reference.Decode(block);
-        const linearcode::Decoded b = underTest.Decode(block);
-        const Word referenceToggle = a.word ^ block, testToggle = b.word ^ block;
-        const int kind = a == b ? 0 : (testToggle & ~referenceToggle).any() ? 2 : 1;
-        ++byReport[a.report][kind];
-    }
-    CodeAgreement result;
-    const auto countsOf = [](const std::array<std::uint64_t, 3>& c) {
-        return AgreementCounts{c[0], c[1], c[2]};
-    };
-    int maxCount = 0;
-    for (int report = 0; report < linearcode::kFlagged; ++report) {
-        if (byReport[report][0] + byReport[report][1] + byReport[report][2] != 0) maxCount = report;
-    }
-    for (int report = 0; report <= maxCount; ++report)
-        result.byCount.push_back(countsOf(byReport[report]));
-    result.flagged = countsOf(byReport[linearcode::kFlagged]);
-    return result;
-}
-
-}  // namespace analysis::codetests
-
-namespace analysis::codetests {
-
 // The survey's counts by decoding, in units of (pattern, code block): every pattern on every code
 // block when `everyCodeBlock` (2^(n + k) decodings), else every pattern on every distinct
 // syndrome the code blocks give each decoder, the count of code blocks per syndrome applied. Burst
@@ -190,6 +158,39 @@ inline BruteForceRows SurveyByBruteForce(const LinearCode& code, const TableDeco
                  underTestSyndromes, e);
     }
     return rows;
+}
+
+// Agreement by decoding every block of a range (2^f of them, f <= 24), the disagreements told
+// apart by what the decoder under test toggles beside the reference's toggles.
+inline CodeAgreement AgreementByBruteForce(const TableDecoder& reference,
+                                           const TableDecoder& underTest,
+                                           const CodeBlockRange& range) {
+    std::vector<std::array<std::uint64_t, 3>> byReport(256);
+    for (std::uint64_t z = 0; z < (std::uint64_t{1} << range.freeIndices); ++z) {
+        const Word block = range.base ^ Word(z, 0);
+        const linearcode::Decoded a = reference.Decode(block);
+        const linearcode::Decoded b = underTest.Decode(block);
+        const Word referenceToggle = a.word ^ block, testToggle = b.word ^ block;
+        const int kind = a == b ? 0 : (testToggle & ~referenceToggle).any() ? 2 : 1;
+        ++byReport[a.report][kind];
+    }
+    CodeAgreement result;
+    const auto countsOf = [](const std::array<std::uint64_t, 3>& c) {
+        return AgreementCounts{c[0], c[1], c[2]};
+    };
+    int maxCount = 0;
+    for (int report = 0; report < linearcode::kFlagged; ++report) {
+        if (byReport[report][0] + byReport[report][1] + byReport[report][2] != 0) maxCount = report;
+    }
+    for (int report = 0; report <= maxCount; ++report)
+        result.byCount.push_back(countsOf(byReport[report]));
+    result.flagged = countsOf(byReport[linearcode::kFlagged]);
+    return result;
+}
+
+inline CodeAgreement AgreementByBruteForce(const TableDecoder& reference,
+                                           const TableDecoder& underTest) {
+    return AgreementByBruteForce(reference, underTest, {reference.length(), {}});
 }
 
 }  // namespace analysis::codetests
