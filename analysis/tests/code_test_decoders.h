@@ -2,6 +2,7 @@
 // force over every block those analyses are held against.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -191,6 +192,55 @@ inline CodeAgreement AgreementByBruteForce(const TableDecoder& reference,
 inline CodeAgreement AgreementByBruteForce(const TableDecoder& reference,
                                            const TableDecoder& underTest) {
     return AgreementByBruteForce(reference, underTest, {reference.length(), {}});
+}
+
+// The syndromes the code blocks give the decoder's matrix, from a basis of the generator's
+// syndromes: for codes whose 2^k code blocks are too many to visit.
+inline std::vector<std::uint32_t> SpanOfCodeSyndromes(const LinearCode& code,
+                                                      const TableDecoder& decoder) {
+    std::vector<std::uint32_t> basis;
+    for (const Word& block : code.generator()) {
+        std::uint32_t v = decoder.syndromeOf(block);
+        for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
+        if (v == 0) continue;
+        basis.push_back(v);
+        std::sort(basis.rbegin(), basis.rend());  // reduce by the largest leading bits first
+    }
+    std::vector<std::uint32_t> span = {0};
+    for (const std::uint32_t b : basis) {
+        const std::size_t size = span.size();
+        for (std::size_t i = 0; i < size; ++i) span.push_back(span[i] ^ b);
+    }
+    return span;
+}
+
+// The weight rows over a range of patterns by decoding each on every syndrome its code blocks
+// give, in the survey's units: 2^m cases per pattern, m the larger span's dimension.
+inline std::vector<CodeSurveyRow> WeightRowsOfRangeByBruteForce(const LinearCode& code,
+                                                                const TableDecoder& reference,
+                                                                const TableDecoder& underTest,
+                                                                const CodeBlockRange& range) {
+    const std::vector<std::uint32_t> referenceSpan = SpanOfCodeSyndromes(code, reference);
+    const std::vector<std::uint32_t> underTestSpan = SpanOfCodeSyndromes(code, underTest);
+    const std::uint64_t cases = std::max(referenceSpan.size(), underTestSpan.size());
+    std::vector<CodeSurveyRow> rows(code.length() + 1);
+    const auto tally = [&](CodeOutcomeCounts& counts, const TableDecoder& decoder,
+                           const std::vector<std::uint32_t>& span, const Word& e) {
+        const std::uint64_t weight = cases / span.size();
+        for (const std::uint32_t x : span) {
+            const std::uint32_t s = decoder.syndromeOf(e) ^ x;
+            TallyOutcome(counts, e ^ decoder.toggle(s), decoder.report(s) == linearcode::kFlagged,
+                         code.dataMask(), weight, true);
+        }
+    };
+    for (std::uint64_t z = 0; z < (std::uint64_t{1} << range.freeIndices); ++z) {
+        const Word e = range.base ^ Word(z, 0);
+        CodeSurveyRow& row = rows[e.popcount()];
+        row.patterns += 1;
+        tally(row.reference, reference, referenceSpan, e);
+        tally(row.underTest, underTest, underTestSpan, e);
+    }
+    return rows;
 }
 
 }  // namespace analysis::codetests

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/code_range.h"
 #include "analysis/count.h"
 #include "analysis/memory_budget.h"
 #include "linearcode/table_decoder.h"
@@ -48,12 +49,6 @@ struct AgreementCounts {
     Count blocks() const { return agree + disagree(); }
     AgreementCounts& operator+=(const AgreementCounts& other);
     bool operator==(const AgreementCounts&) const = default;
-};
-
-// The blocks base ^ z, z any word on indices 0..freeIndices-1; base is 0 there.
-struct CodeBlockRange {
-    int freeIndices = 0;
-    linearcode::Word base;
 };
 
 struct CodeAgreement {
