@@ -159,19 +159,38 @@ std::uint64_t CodeAgreementBytes(int testChecks) {
 
 CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecoder& underTest,
                                  std::uint64_t memoryLimit) {
+    return CountCodeAgreement(reference, underTest, CodeBlockRange{reference.length(), {}},
+                              memoryLimit);
+}
+
+CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecoder& underTest,
+                                 const CodeBlockRange& range, std::uint64_t memoryLimit) {
     const int n = reference.length();
     if (underTest.length() != n) {
         throw std::invalid_argument("the decoder under test has " +
                                     std::to_string(underTest.length()) +
                                     " positions where the reference has " + std::to_string(n));
     }
+    if (range.freeIndices < 0 || range.freeIndices > n ||
+        (range.base & Word::FirstBits(range.freeIndices)).any() ||
+        (range.base & ~Word::FirstBits(n)).any()) {
+        throw std::invalid_argument(
+            "a range of blocks frees indices 0..f-1 of a base that is 0 there");
+    }
     CheckMemoryBudget("the exact agreement", CodeAgreementBytes(underTest.checkCount()),
                       memoryLimit);
+    const int f = range.freeIndices;
+    const Word free = Word::FirstBits(f);
 
-    // V = H_test ker H_ref, and the classes of the test syndromes modulo V.
+    // V = H_test (ker H_ref within the free indices), and the classes of the test syndromes
+    // modulo V.
+    std::vector<Word> freeRows = reference.matrix().rows();
+    for (Word& row : freeRows) row &= free;
     std::vector<std::uint32_t> kernelSyndromes;
-    for (const Word& word : linearcode::KernelBasis(reference.matrix().rows(), n))
-        kernelSyndromes.push_back(underTest.syndromeOf(word));
+    for (const Word& word : linearcode::KernelBasis(freeRows, std::max(f, 1))) {
+        if ((word & free) == word && word.any())
+            kernelSyndromes.push_back(underTest.syndromeOf(word));
+    }
     const detail::SyndromeClasses classes =
         detail::ClassesModulo(underTest.checkCount(), kernelSyndromes);
     const ClassHistograms histograms = HistogramsOf(underTest, classes);
@@ -183,7 +202,7 @@ CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecod
         const int r1 = reference.checkCount();
         std::vector<std::uint32_t> pivotValue(r1, 0);
         std::vector<Word> pivotBlock(r1);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < f; ++i) {
             std::uint32_t v = reference.matrix().column(i);
             Word block = Word::Bit(i);
             for (int b = r1 - 1; b >= 0 && v != 0; --b) {
@@ -203,6 +222,7 @@ CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecod
 
     CodeAgreement result;
     result.length = n;
+    result.freeIndices = f;
     result.referenceRank = static_cast<int>(basisReference.size());
     result.testCosetDimension = classes.dimension;
     result.stackedRank = result.referenceRank + result.testCosetDimension;
@@ -214,7 +234,7 @@ CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecod
     };
     std::vector<PairSums> byReport(256);
     const std::uint64_t classSize = std::uint64_t{1} << classes.dimension;
-    std::uint32_t s1 = 0, s2 = 0;
+    std::uint32_t s1 = reference.syndromeOf(range.base), s2 = underTest.syndromeOf(range.base);
     const std::uint64_t reached = std::uint64_t{1} << result.referenceRank;
     for (std::uint64_t step = 0;;) {
         const Word& toggle = reference.toggle(s1);
@@ -230,7 +250,7 @@ CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecod
         s2 ^= basisTest[b];
     }
 
-    const int shift = n - result.stackedRank;
+    const int shift = f - result.stackedRank;
     const auto weighted = [shift](const PairSums& sums) {
         return AgreementCounts{Count(sums.agree) << shift, Count(sums.leftUncorrected) << shift,
                                Count(sums.wrongBitToggled) << shift};

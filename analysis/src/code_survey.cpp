@@ -106,6 +106,11 @@ std::uint64_t DecoderBytes(int length, int checks, std::uint32_t classCount) {
            classCount * (sizeof(std::uint32_t) + sizeof(std::uint64_t) + cellBytes) + tables;
 }
 
+// The patterns of weight w in the range: the base's ones and w - |base| of the free positions.
+Count PatternsOfWeight(const CodeBlockRange& range, int w) {
+    return Binomial(range.freeIndices, w - range.base.popcount());
+}
+
 int BurstLengthOf(const Word& word) {
     if (word.none()) return 0;
     const int highest = word.lane(1) != 0 ? 127 - std::countl_zero(word.lane(1))
@@ -124,10 +129,12 @@ struct DecoderCounts {
 template <class Cell>
 class DecoderSurvey {
 public:
-    DecoderSurvey(const LinearCode& code, const TableDecoder& decoder)
+    DecoderSurvey(const LinearCode& code, const TableDecoder& decoder, const CodeBlockRange& range)
         : code_(code),
           decoder_(decoder),
           n_(code.length()),
+          range_(range),
+          free_(Word::FirstBits(range.freeIndices)),
           classes_(ClassesOf(code, decoder)),
           columnClass_(n_),
           flaggedOfClass_(classes_.classCount, 0) {
@@ -136,11 +143,11 @@ public:
             flaggedOfClass_[classes_.classOf[s]] += decoder.report(s) == linearcode::kFlagged;
     }
 
-    DecoderCounts Run() {
+    DecoderCounts Run(bool withBursts) {
         DecoderCounts counts;
         counts.cosetDimension = classes_.dimension;
         counts.byWeight = CountWeights();
-        CountBursts(counts);
+        if (withBursts) CountBursts(counts);
         return counts;
     }
 
@@ -168,11 +175,16 @@ private:
         const std::uint32_t q = classes_.classCount;
         const int v = classes_.dimension;
         ClassTable<Cell> patterns(n_ + 1, q), dataBits(n_ + 1, q);
-        patterns.row(0)[0] = 1;
-        for (int i = 0; i < n_; ++i) {
+        // The range's base, then its free positions one at a time.
+        const int baseWeight = range_.base.popcount();
+        const std::uint32_t baseClass = ClassOfWord(range_.base);
+        patterns.row(baseWeight)[baseClass] = 1;
+        dataBits.row(baseWeight)[baseClass] =
+            static_cast<std::uint64_t>((range_.base & code_.dataMask()).popcount());
+        for (int i = 0; i < range_.freeIndices; ++i) {
             const std::uint32_t column = columnClass_[i];
             const bool data = code_.isData(i);
-            for (int w = i + 1; w >= 1; --w) {
+            for (int w = baseWeight + i + 1; w > baseWeight; --w) {
                 Cell* nw = patterns.row(w);
                 Cell* dw = dataBits.row(w);
                 const Cell* nPrevious = patterns.row(w - 1);
@@ -197,12 +209,12 @@ private:
         for (std::uint32_t s = 0; s < syndromes; ++s) {
             if (decoder_.report(s) == linearcode::kFlagged) continue;
             const Word& toggle = decoder_.toggle(s);
-            if (ClassOfWord(toggle) == classes_.classOf[s])
+            if ((toggle & ~free_) == range_.base && ClassOfWord(toggle) == classes_.classOf[s])
                 counts[toggle.popcount()].corrected += 1;
         }
         for (int w = 0; w <= n_; ++w) {
             CodeOutcomeCounts& row = counts[w];
-            row.miscorrected = (Binomial(n_, w) << v) - row.flagged - row.corrected;
+            row.miscorrected = (PatternsOfWeight(range_, w) << v) - row.flagged - row.corrected;
         }
         AddToggledDataBits(patterns, counts);
         return counts;
@@ -226,7 +238,7 @@ private:
                 inClassOrder[next[classes_.classOf[s]]++] = s;
         }
         const Word data = code_.dataMask();
-        std::vector<std::uint64_t> all(n_, 0), flagged(n_, 0);
+        std::vector<std::uint64_t> toggling(n_, 0), flaggedToggling(n_, 0);  // [j]: syndromes
         std::vector<Cell> withoutHere(n_ + 1), withoutThere(n_ + 1);
         for (std::uint32_t c = 0; c < q; ++c) {
             Word touched;
@@ -235,12 +247,24 @@ private:
                 const Word bits = decoder_.toggle(s) & data;
                 const bool isFlagged = decoder_.report(s) == linearcode::kFlagged;
                 linearcode::ForEachBit(bits, [&](int j) {
-                    ++all[j];
-                    flagged[j] += isFlagged;
+                    ++toggling[j];
+                    flaggedToggling[j] += isFlagged;
                 });
                 touched |= bits;
             }
             linearcode::ForEachBit(touched, [&](int j) {
+                if (j >= range_.freeIndices) {
+                    // A fixed position: every pattern holds the base's bit there.
+                    for (int w = 0; w <= n_; ++w) {
+                        const Count here = ToCount(patterns.at(w, c));
+                        const Count change = range_.base.test(j) ? Count() - here : here;
+                        counts[w].dataBitErrors += change * toggling[j];
+                        counts[w].flaggedDataBitErrors += change * flaggedToggling[j];
+                    }
+                    toggling[j] = 0;
+                    flaggedToggling[j] = 0;
+                    return;
+                }
                 const std::uint32_t there = c ^ columnClass_[j];
                 // M[w][c] = N[w][c] - M[w-1][c ^ column_j], alternating between the two classes.
                 for (int w = 0; w <= n_; ++w) {
@@ -252,11 +276,11 @@ private:
                     // Negative where more patterns hold j than not: exact modulo 2^192.
                     const Count without = ToCount(withoutHere[w]);
                     const Count change = without + without - ToCount(patterns.at(w, c));
-                    counts[w].dataBitErrors += change * all[j];
-                    if (flagged[j] != 0) counts[w].flaggedDataBitErrors += change * flagged[j];
+                    counts[w].dataBitErrors += change * toggling[j];
+                    counts[w].flaggedDataBitErrors += change * flaggedToggling[j];
                 }
-                all[j] = 0;
-                flagged[j] = 0;
+                toggling[j] = 0;
+                flaggedToggling[j] = 0;
             });
         }
     }
@@ -309,6 +333,8 @@ private:
     const LinearCode& code_;
     const TableDecoder& decoder_;
     int n_;
+    CodeBlockRange range_;
+    Word free_;
     detail::SyndromeClasses classes_;
     std::vector<std::uint32_t> columnClass_;     // [index]
     std::vector<std::uint64_t> flaggedOfClass_;  // [class]: its flagged syndromes
@@ -358,15 +384,36 @@ CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
     CheckLength(code, reference, "the reference decoder");
     CheckLength(code, underTest, "the decoder under test");
     CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
-    return detail::SurveyCodeInCells(code, reference, underTest, WidthFor(code.length()));
+    return detail::SurveyCodeInCells(code, reference, underTest, {code.length(), {}},
+                                     WidthFor(code.length()));
+}
+
+CodeSurvey SurveyCodeWeightsOnRange(const LinearCode& code, const TableDecoder& reference,
+                                    const TableDecoder& underTest, const CodeBlockRange& range,
+                                    std::uint64_t memoryLimit) {
+    CheckLength(code, reference, "the reference decoder");
+    CheckLength(code, underTest, "the decoder under test");
+    const int n = code.length();
+    if (range.freeIndices < 0 || range.freeIndices > n ||
+        (range.base & Word::FirstBits(range.freeIndices)).any() ||
+        (range.base & ~Word::FirstBits(n)).any()) {
+        throw std::invalid_argument(
+            "a range of patterns frees indices 0..f-1 of a base that is 0 there");
+    }
+    CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
+    return detail::SurveyCodeInCells(code, reference, underTest, range, WidthFor(n));
 }
 
 CodeSurvey detail::SurveyCodeInCells(const LinearCode& code, const TableDecoder& reference,
-                                     const TableDecoder& underTest, CellWidth width) {
-    const auto countsOf = [&code, width](const TableDecoder& decoder) {
-        if (width == CellWidth::kOneWord) return DecoderSurvey<std::uint64_t>(code, decoder).Run();
-        if (width == CellWidth::kTwoWords) return DecoderSurvey<TwoWords>(code, decoder).Run();
-        return DecoderSurvey<Count>(code, decoder).Run();
+                                     const TableDecoder& underTest, const CodeBlockRange& range,
+                                     CellWidth width) {
+    const bool whole = range.freeIndices == code.length();
+    const auto countsOf = [&](const TableDecoder& decoder) {
+        if (width == CellWidth::kOneWord)
+            return DecoderSurvey<std::uint64_t>(code, decoder, range).Run(whole);
+        if (width == CellWidth::kTwoWords)
+            return DecoderSurvey<TwoWords>(code, decoder, range).Run(whole);
+        return DecoderSurvey<Count>(code, decoder, range).Run(whole);
     };
     const DecoderCounts referenceCounts = countsOf(reference);
     const DecoderCounts underTestCounts = countsOf(underTest);
@@ -381,15 +428,16 @@ CodeSurvey detail::SurveyCodeInCells(const LinearCode& code, const TableDecoder&
     const int referenceShift = survey.caseDimension - survey.referenceCosetDimension;
     const int underTestShift = survey.caseDimension - survey.testCosetDimension;
     survey.byWeight.resize(n + 1);
-    survey.byBurst.resize(n + 1);
     for (int w = 0; w <= n; ++w) {
         CodeSurveyRow& row = survey.byWeight[w];
-        row.patterns = Binomial(n, w);
+        row.patterns = PatternsOfWeight(range, w);
         row.reference = referenceCounts.byWeight[w];
         row.underTest = underTestCounts.byWeight[w];
         Scale(row.reference, referenceShift);
         Scale(row.underTest, underTestShift);
     }
+    if (!whole) return survey;
+    survey.byBurst.resize(n + 1);
     for (int length = 1; length <= n; ++length) {
         CodeSurveyRow& row = survey.byBurst[length];
         row.patterns = underTestCounts.burstPatterns[length];

@@ -1,6 +1,7 @@
 // The survey with the width of its class tables' cells chosen by the caller, so that a test can
 // hold the three paths against each other on the same code: one machine word (exact up to length
-// 60, the default there), two (up to 124) or a 192-bit count (any length). No memory check.
+// 60, the default there), two (up to 124) or a 192-bit count (any length). The bursts are counted
+// on the whole range alone. No checks.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ enum class CellWidth : std::uint8_t { kOneWord, kTwoWords, kCount };
 
 CodeSurvey SurveyCodeInCells(const linearcode::LinearCode& code,
                              const linearcode::TableDecoder& reference,
-                             const linearcode::TableDecoder& underTest, CellWidth width);
+                             const linearcode::TableDecoder& underTest, const CodeBlockRange& range,
+                             CellWidth width);
 
 }  // namespace analysis::detail

@@ -37,6 +37,34 @@ TEST(CountCodeAgreement, EqualsTheBruteForceOverEveryBlock) {
     }
 }
 
+// Longer codes on ranges of 2^20 blocks: the base on the fixed indices random, or zero.
+TEST(CountCodeAgreement, EqualsTheBruteForceOnRangesOfLongerCodes) {
+    std::mt19937_64 random(63);
+    for (const char* preset : {"bch-63-51", "hsiao-39-32", "hsiao-72-64"}) {
+        const LinearCode code = linearcode::MakePreset(preset);
+        const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+        const int n = code.length();
+        const Word fixed = Word::FirstBits(n) & ~Word::FirstBits(20);
+        for (const NamedDecoder& underTest : DecodersUnderTest(code)) {
+            for (const Word base : {Word(), Word(random(), random()) & fixed}) {
+                const CodeBlockRange range{20, base};
+                const std::string name = std::string(preset) + ", " + underTest.name + ", base " +
+                                         linearcode::TextOfWord(base, n);
+                const CodeAgreement exact = CountCodeAgreement(reference, underTest.decoder, range);
+                ExpectSameTables(exact, AgreementByBruteForce(reference, underTest.decoder, range),
+                                 name);
+                EXPECT_EQ(exact.total().blocks(), Count(1) << 20) << name;
+            }
+        }
+    }
+    const TableDecoder seven =
+        linearcode::BuildBoundedDistanceDecoder(linearcode::MakePreset("hamming-7-4"));
+    EXPECT_THROW(CountCodeAgreement(seven, seven, CodeBlockRange{3, Word::Bit(2)}),
+                 std::invalid_argument);
+    EXPECT_THROW(CountCodeAgreement(seven, seven, CodeBlockRange{3, Word::Bit(7)}),
+                 std::invalid_argument);
+}
+
 TEST(CountCodeAgreement, ADecoderAgreesWithItselfOnEveryBlock) {
     const LinearCode code = linearcode::MakePreset("hsiao-72-64");
     const TableDecoder decoder = linearcode::BuildBoundedDistanceDecoder(code);
@@ -75,6 +103,23 @@ TEST(CountCodeAgreement, EqualsTheBenchsExactAgreementOnThe32_21Code) {
             const Tally& tally = bench.table.byReference[report];
             EXPECT_EQ(counts.agree, Count(tally.agree)) << name << ", report " << report;
             EXPECT_EQ(counts.disagree(), Count(tally.disagree)) << name << ", report " << report;
+        }
+        // And on a range: the top 20 bits of the CodeWord fixed, as the bench's range fixes them.
+        const BlockRange benchRange{20, 0xA5C3F};
+        const CodeAgreement onRange =
+            CountCodeAgreement(TableDecoderOf(pair.reference), TableDecoderOf(pair.underTest),
+                               CodeBlockRange{12, Word::FromUint32(0xA5C3Fu << 12)});
+        const AgreementTable benchOnRange = CountAgreementExactly(pair, benchRange).table;
+        for (int report = 0; report < kReportCount; ++report) {
+            const AgreementCounts& counts =
+                report == 3 ? onRange.flagged
+                : static_cast<std::size_t>(report) < onRange.byCount.size()
+                    ? onRange.byCount[report]
+                    : AgreementCounts{};
+            const Tally& tally = benchOnRange.byReference[report];
+            EXPECT_EQ(counts.agree, Count(tally.agree)) << name << ", range, report " << report;
+            EXPECT_EQ(counts.disagree(), Count(tally.disagree))
+                << name << ", range, report " << report;
         }
     }
 }

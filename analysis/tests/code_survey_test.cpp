@@ -51,7 +51,9 @@ void ExpectTheSameInEveryCellWidth(const LinearCode& code, const TableDecoder& r
                                    const std::string& name) {
     using detail::CellWidth;
     for (const CellWidth width : {CellWidth::kOneWord, CellWidth::kTwoWords, CellWidth::kCount}) {
-        EXPECT_EQ(detail::SurveyCodeInCells(code, reference, underTest, width), survey)
+        EXPECT_EQ(detail::SurveyCodeInCells(code, reference, underTest,
+                                            {code.length(), linearcode::Word()}, width),
+                  survey)
             << name << ", cell width " << static_cast<int>(width);
     }
 }
@@ -129,6 +131,67 @@ TEST(SurveyCode, EqualsTheBenchsSurveyOnThe32_21Code) {
                 << name << ", under test, burst " << length;
         }
     }
+}
+
+// Longer codes on ranges of 2^16 patterns, the base on the fixed indices random, or zero; the
+// decoders under test whose code blocks give at most 4 syndromes, so that the brute force stays
+// short (the random matrices, whose code blocks give every syndrome, are held against the brute
+// force on the short codes above).
+TEST(SurveyCodeWeightsOnRange, EqualsDecodingEveryPatternOfRangesOfLongerCodes) {
+    std::mt19937_64 random(39);
+    for (const char* preset : {"bch-63-51", "hsiao-39-32", "hsiao-72-64"}) {
+        const LinearCode code = linearcode::MakePreset(preset);
+        const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+        const int n = code.length();
+        const Word fixed = Word::FirstBits(n) & ~Word::FirstBits(16);
+        for (const NamedDecoder& underTest : DecodersUnderTest(code)) {
+            if (SpanOfCodeSyndromes(code, underTest.decoder).size() > 4) continue;
+            for (const Word base : {Word(), Word(random(), random()) & fixed}) {
+                const CodeBlockRange range{16, base};
+                const std::string name = std::string(preset) + ", " + underTest.name + ", base " +
+                                         linearcode::TextOfWord(base, n);
+                const CodeSurvey survey =
+                    SurveyCodeWeightsOnRange(code, reference, underTest.decoder, range);
+                const std::vector<CodeSurveyRow> brute =
+                    WeightRowsOfRangeByBruteForce(code, reference, underTest.decoder, range);
+                ASSERT_EQ(survey.byWeight.size(), brute.size()) << name;
+                for (std::size_t w = 0; w < brute.size(); ++w)
+                    EXPECT_EQ(survey.byWeight[w], brute[w]) << name << ", weight " << w;
+                EXPECT_TRUE(survey.byBurst.empty()) << name;
+            }
+        }
+    }
+}
+
+TEST(SurveyCodeWeightsOnRange, EqualsTheBenchsRangesOnThe32_21Code) {
+    const auto same = [](const CodeOutcomeCounts& core, const OutcomeCounts& bench) {
+        return core == CodeOutcomeCounts{bench.corrected, bench.flagged, bench.miscorrected,
+                                         bench.dataBitErrors, bench.flaggedDataBitErrors};
+    };
+    for (const ParityMatrix& matrix :
+         {testmatrices::ReferenceMatrix(), testmatrices::SwappedMatrix()}) {
+        const DecoderPair pair = MakeDecoderPair(matrix);
+        const TableDecoder reference = TableDecoderOf(pair.reference);
+        linearcode::CodeDescription description;
+        for (int j = 0; j < 21; ++j) description.dataIndices.push_back(j);
+        const LinearCode code(reference.matrix(), description);
+        const TableDecoder underTest = TableDecoderOf(pair.underTest);
+        for (const BlockRange benchRange : {BlockRange{12, 0x9F3}, BlockRange{20, 0x5A5A5}}) {
+            const int free = 32 - benchRange.fixedBits;
+            const WeightRows bench = CountWeightOutcomes(pair, benchRange);
+            const CodeSurvey core = SurveyCodeWeightsOnRange(
+                code, reference, underTest, {free, Word::FromUint32(benchRange.prefix << free)});
+            for (int w = 0; w <= 32; ++w) {
+                EXPECT_EQ(core.byWeight[w].patterns, Count(bench[w].patterns)) << w;
+                EXPECT_TRUE(same(core.byWeight[w].reference, bench[w].reference)) << w;
+                EXPECT_TRUE(same(core.byWeight[w].underTest, bench[w].underTest)) << w;
+            }
+        }
+    }
+    const LinearCode seven = linearcode::MakePreset("hamming-7-4");
+    const TableDecoder decoder = linearcode::BuildBoundedDistanceDecoder(seven);
+    EXPECT_THROW(SurveyCodeWeightsOnRange(seven, decoder, decoder, {3, Word::Bit(1)}),
+                 std::invalid_argument);
 }
 
 // A perfect code corrects every pattern within its radius and every other pattern lands in the

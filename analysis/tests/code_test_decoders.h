@@ -2,6 +2,7 @@
 // force over every block those analyses are held against.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -68,38 +69,6 @@ inline std::vector<NamedDecoder> DecodersUnderTest(const LinearCode& code) {
     }
     return decoders;
 }
-
-// Agreement by decoding every one of the 2^n blocks (n <= 24), the disagreements told apart by
-// what the decoder under test toggles beside the reference's toggles.
-inline CodeAgreement AgreementByBruteForce(const TableDecoder& reference,
-                                           const TableDecoder& underTest) {
-    const int n = reference.length();
-    std::vector<std::array<std::uint64_t, 3>> byReport(256);
-    for (std::uint64_t y = 0; y < (std::uint64_t{1} << n); ++y) {
-        const Word block(y, 0);
-        const linearcode::Decoded a = reference.Decode(block);
-        const linearcode::Decoded b = underTest.Decode(block);
-        const Word referenceToggle = a.word ^ block, testToggle = b.word ^ block;
-        const int kind = a == b ? 0 : (testToggle & ~referenceToggle).any() ? 2 : 1;
-        ++byReport[a.report][kind];
-    }
-    CodeAgreement result;
-    const auto countsOf = [](const std::array<std::uint64_t, 3>& c) {
-        return AgreementCounts{c[0], c[1], c[2]};
-    };
-    int maxCount = 0;
-    for (int report = 0; report < linearcode::kFlagged; ++report) {
-        if (byReport[report][0] + byReport[report][1] + byReport[report][2] != 0) maxCount = report;
-    }
-    for (int report = 0; report <= maxCount; ++report)
-        result.byCount.push_back(countsOf(byReport[report]));
-    result.flagged = countsOf(byReport[linearcode::kFlagged]);
-    return result;
-}
-
-}  // namespace analysis::codetests
-
-namespace analysis::codetests {
 
 // The survey's counts by decoding, in units of (pattern, code block): every pattern on every code
 // block when `everyCodeBlock` (2^(n + k) decodings), else every pattern on every distinct
@@ -188,6 +157,88 @@ inline BruteForceRows SurveyByBruteForce(const LinearCode& code, const TableDeco
                  referenceSyndromes, e);
         tallyOne(weightRow.underTest, e.any() ? burstRow.underTest : unused, underTest,
                  underTestSyndromes, e);
+    }
+    return rows;
+}
+
+// Agreement by decoding every block of a range (2^f of them, f <= 24), the disagreements told
+// apart by what the decoder under test toggles beside the reference's toggles.
+inline CodeAgreement AgreementByBruteForce(const TableDecoder& reference,
+                                           const TableDecoder& underTest,
+                                           const CodeBlockRange& range) {
+    std::vector<std::array<std::uint64_t, 3>> byReport(256);
+    for (std::uint64_t z = 0; z < (std::uint64_t{1} << range.freeIndices); ++z) {
+        const Word block = range.base ^ Word(z, 0);
+        const linearcode::Decoded a = reference.Decode(block);
+        const linearcode::Decoded b = underTest.Decode(block);
+        const Word referenceToggle = a.word ^ block, testToggle = b.word ^ block;
+        const int kind = a == b ? 0 : (testToggle & ~referenceToggle).any() ? 2 : 1;
+        ++byReport[a.report][kind];
+    }
+    CodeAgreement result;
+    const auto countsOf = [](const std::array<std::uint64_t, 3>& c) {
+        return AgreementCounts{c[0], c[1], c[2]};
+    };
+    int maxCount = 0;
+    for (int report = 0; report < linearcode::kFlagged; ++report) {
+        if (byReport[report][0] + byReport[report][1] + byReport[report][2] != 0) maxCount = report;
+    }
+    for (int report = 0; report <= maxCount; ++report)
+        result.byCount.push_back(countsOf(byReport[report]));
+    result.flagged = countsOf(byReport[linearcode::kFlagged]);
+    return result;
+}
+
+inline CodeAgreement AgreementByBruteForce(const TableDecoder& reference,
+                                           const TableDecoder& underTest) {
+    return AgreementByBruteForce(reference, underTest, {reference.length(), {}});
+}
+
+// The syndromes the code blocks give the decoder's matrix, from a basis of the generator's
+// syndromes: for codes whose 2^k code blocks are too many to visit.
+inline std::vector<std::uint32_t> SpanOfCodeSyndromes(const LinearCode& code,
+                                                      const TableDecoder& decoder) {
+    std::vector<std::uint32_t> basis;
+    for (const Word& block : code.generator()) {
+        std::uint32_t v = decoder.syndromeOf(block);
+        for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
+        if (v == 0) continue;
+        basis.push_back(v);
+        std::sort(basis.rbegin(), basis.rend());  // reduce by the largest leading bits first
+    }
+    std::vector<std::uint32_t> span = {0};
+    for (const std::uint32_t b : basis) {
+        const std::size_t size = span.size();
+        for (std::size_t i = 0; i < size; ++i) span.push_back(span[i] ^ b);
+    }
+    return span;
+}
+
+// The weight rows over a range of patterns by decoding each on every syndrome its code blocks
+// give, in the survey's units: 2^m cases per pattern, m the larger span's dimension.
+inline std::vector<CodeSurveyRow> WeightRowsOfRangeByBruteForce(const LinearCode& code,
+                                                                const TableDecoder& reference,
+                                                                const TableDecoder& underTest,
+                                                                const CodeBlockRange& range) {
+    const std::vector<std::uint32_t> referenceSpan = SpanOfCodeSyndromes(code, reference);
+    const std::vector<std::uint32_t> underTestSpan = SpanOfCodeSyndromes(code, underTest);
+    const std::uint64_t cases = std::max(referenceSpan.size(), underTestSpan.size());
+    std::vector<CodeSurveyRow> rows(code.length() + 1);
+    const auto tally = [&](CodeOutcomeCounts& counts, const TableDecoder& decoder,
+                           const std::vector<std::uint32_t>& span, const Word& e) {
+        const std::uint64_t weight = cases / span.size();
+        for (const std::uint32_t x : span) {
+            const std::uint32_t s = decoder.syndromeOf(e) ^ x;
+            TallyOutcome(counts, e ^ decoder.toggle(s), decoder.report(s) == linearcode::kFlagged,
+                         code.dataMask(), weight, true);
+        }
+    };
+    for (std::uint64_t z = 0; z < (std::uint64_t{1} << range.freeIndices); ++z) {
+        const Word e = range.base ^ Word(z, 0);
+        CodeSurveyRow& row = rows[e.popcount()];
+        row.patterns += 1;
+        tally(row.reference, reference, referenceSpan, e);
+        tally(row.underTest, underTest, underTestSpan, e);
     }
     return rows;
 }

@@ -24,11 +24,16 @@
 // left uncorrected (found by running over the class's distinct entries, or over the subsets of
 // the reference's toggle when fewer); the rest of the class's |V| syndromes toggled a wrong bit.
 // Time O(2^r1 + 2^r2 log) and memory of a few words per test syndrome, at most 2^24 of them.
+//
+// The same argument holds on a range of the blocks, base ^ span(unit blocks at indices 0..f-1):
+// ker H_ref and the unit blocks are taken within the free indices, and the walk starts at the
+// base's syndromes. A brute force over a range of a long code is then compared number for number.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "analysis/code_range.h"
 #include "analysis/count.h"
 #include "analysis/memory_budget.h"
 #include "linearcode/table_decoder.h"
@@ -48,13 +53,14 @@ struct AgreementCounts {
 
 struct CodeAgreement {
     int length = 0;                        // n
+    int freeIndices = 0;                   // f: the range's 2^f blocks, f = n for all of them
     int referenceRank = 0;                 // rank H_ref: 2^rank reference syndromes are reached
     int testCosetDimension = 0;            // dim V: each meets 2^dim V test syndromes
-    int stackedRank = 0;                   // d = referenceRank + testCosetDimension
+    int stackedRank = 0;                   // d = referenceRank + testCosetDimension, in the range
     std::vector<AgreementCounts> byCount;  // [the reference's report 0..max, the errors it fixed]
     AgreementCounts flagged;               // the blocks the reference flags
 
-    Count blocksPerPair() const { return Count(1) << (length - stackedRank); }  // 2^(n - d)
+    Count blocksPerPair() const { return Count(1) << (freeIndices - stackedRank); }  // 2^(f - d)
     AgreementCounts total() const;
     bool operator==(const CodeAgreement&) const = default;
 };
@@ -66,6 +72,13 @@ std::uint64_t CodeAgreementBytes(int testChecks);
 // exceed memoryLimit bytes.
 CodeAgreement CountCodeAgreement(const linearcode::TableDecoder& reference,
                                  const linearcode::TableDecoder& underTest,
+                                 std::uint64_t memoryLimit = kDefaultMemoryLimit);
+
+// The same over a range of the blocks; also throws std::invalid_argument when the base is not 0
+// on the free indices or reaches beyond index n - 1.
+CodeAgreement CountCodeAgreement(const linearcode::TableDecoder& reference,
+                                 const linearcode::TableDecoder& underTest,
+                                 const CodeBlockRange& range,
                                  std::uint64_t memoryLimit = kDefaultMemoryLimit);
 
 }  // namespace analysis

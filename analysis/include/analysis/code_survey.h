@@ -35,13 +35,20 @@
 // free interior one position at a time; their rows count no data bits.
 //
 // Counts are exact (count.h): up to 2^128 patterns times 2^24 cases, and 128 times as many data
-// bits. Memory: per decoder, two tables of (n + 1) 2^(r - dim V) counts of 24 bytes and a few
-// words per syndrome, computed first (CodeSurveyBytes) and refused above the caller's limit.
+// bits. The class tables' cells are as narrow as the length allows (8 bytes up to n = 60, 16 up to
+// 124, 24 beyond), the walk's additions being its cost. Memory: per decoder, two tables of
+// (n + 1) 2^(r - dim V) cells and a few words per syndrome, computed first (CodeSurveyBytes) and
+// refused above the caller's limit: at n = 128, r = 20 about 6.5 GB.
+//
+// On a range of the patterns (code_range.h: a base and free low indices) the walk starts from the
+// base's weight and class and adds the free positions alone; a toggle is a corrected pattern only
+// when it lies in the range, and a fixed data position is wrong in every pattern or in none.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "analysis/code_range.h"
 #include "analysis/count.h"
 #include "analysis/memory_budget.h"
 #include "analysis/outcomes.h"
@@ -97,5 +104,14 @@ std::uint64_t CodeSurveyBytes(const linearcode::LinearCode& code,
 CodeSurvey SurveyCode(const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
                       const linearcode::TableDecoder& underTest,
                       std::uint64_t memoryLimit = kDefaultMemoryLimit);
+
+// The weight rows alone over the error patterns of a range (code_range.h), by the same walk
+// started at the base's weight and class and run over the free positions; byBurst is left empty.
+// Also throws std::invalid_argument on a range that does not fit the code.
+CodeSurvey SurveyCodeWeightsOnRange(const linearcode::LinearCode& code,
+                                    const linearcode::TableDecoder& reference,
+                                    const linearcode::TableDecoder& underTest,
+                                    const CodeBlockRange& range,
+                                    std::uint64_t memoryLimit = kDefaultMemoryLimit);
 
 }  // namespace analysis
