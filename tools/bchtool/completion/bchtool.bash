@@ -12,7 +12,7 @@ _bchtool_options() {
         compare) echo "--json --strict --map --brute-force --threads --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --code" ;;
-        curve) echo "--ebn0 --p --per-decade --csv --json --plot --output" ;;
+        curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;
         simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --output" ;;
     esac
 }

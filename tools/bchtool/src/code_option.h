@@ -46,6 +46,9 @@ class CodeOption {
 public:
     void Add(CLI::App& command);
 
+    // Whether --code was given: without it a command keeps the bench's own path.
+    bool given() const { return spec_.has_value(); }
+
     // The file --code reads, if it names one, for the command's Inputs().
     std::vector<std::string> Inputs() const;
 

@@ -3,6 +3,7 @@
 // codes end to end with properties known of them; bad use refused with exit status 2.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -64,6 +65,56 @@ TEST(CodeCommands, SurveyOfTheBenchsCodeIsTheBenchsSurvey) {
         EXPECT_EQ(WithoutBenchCode(Succeeded(With(line, With(code, {"--json"}))).out),
                   ordered_json::parse(Succeeded(With(line, {"--json"})).out));
     }
+}
+
+TEST(CodeCommands, CurveOfTheBenchsCodeIsTheBenchsCurve) {
+    const std::vector<std::string> code = {"--code", "bch-32-21"};
+    for (const char* shipped : {"app/data/matrix.txt", "examples/random.txt"}) {
+        for (const std::vector<std::string>& axis :
+             {std::vector<std::string>{}, {"--p", "1e-4", "0.1", "--per-decade", "3"}}) {
+            SCOPED_TRACE(std::string(shipped) + (axis.empty() ? "" : " --p"));
+            const std::vector<std::string> line = With({"curve", SourcePath(shipped)}, axis);
+            EXPECT_EQ(WithoutLines(Succeeded(With(line, code)).out, "Code: "), Succeeded(line).out);
+            EXPECT_EQ(Succeeded(With(line, With(code, {"--csv"}))).out,
+                      Succeeded(With(line, {"--csv"})).out);
+            EXPECT_EQ(WithoutBenchCode(Succeeded(With(line, With(code, {"--json"}))).out),
+                      ordered_json::parse(Succeeded(With(line, {"--json"})).out));
+        }
+    }
+}
+
+TEST(CodeCommands, CurveOfOtherCodesHasTheirRates) {
+    // Hamming (7,4), perfect: a frame is lost exactly when two or more of its 7 bits cross, and
+    // every lost frame is miscorrected.
+    const ordered_json hamming =
+        ordered_json::parse(Succeeded({"curve", kHamming, "--code", "hamming-7-4", "--p", "0.001",
+                                       "0.1", "--per-decade", "2", "--json"})
+                                .out);
+    EXPECT_DOUBLE_EQ(hamming.at("codeRate").get<double>(), 4.0 / 7.0);
+    ASSERT_EQ(hamming.at("points").size(), 5u);
+    for (const ordered_json& point : hamming.at("points")) {
+        const double p = point.at("crossover").get<double>();
+        SCOPED_TRACE(p);
+        double lost = 0;
+        const int binomial7[] = {1, 7, 21, 35, 35, 21, 7, 1};
+        for (int w = 2; w <= 7; ++w) lost += binomial7[w] * std::pow(p, w) * std::pow(1 - p, 7 - w);
+        for (const char* decoder : {"reference", "underTest"}) {
+            EXPECT_NEAR(point.at(decoder).at("frame").get<double>(), lost, lost * 1e-12);
+            EXPECT_EQ(point.at(decoder).at("miscorrected"), point.at(decoder).at("frame"));
+        }
+        EXPECT_NEAR(point.at("uncoded").at("frame").get<double>(), 1 - std::pow(1 - p, 4), 1e-15);
+    }
+    // Hsiao (72,64) on Eb/N0: both decoders the same, the table's bit rate over 64 data bits.
+    const Invocation text =
+        Succeeded({"curve", kHsiao, "--code", "hsiao-72-64", "--ebn0", "0", "10", "5"});
+    EXPECT_NE(text.out.find("R = 64/72;"), std::string::npos);
+    EXPECT_NE(text.out.find("bit = wrong data bits delivered / 64\n"), std::string::npos);
+    const ordered_json hsiao = ordered_json::parse(
+        Succeeded({"curve", kHsiao, "--code", "hsiao-72-64", "--ebn0", "0", "10", "5", "--json"})
+            .out);
+    ASSERT_EQ(hsiao.at("points").size(), 3u);
+    for (const ordered_json& point : hsiao.at("points"))
+        EXPECT_EQ(point.at("reference"), point.at("underTest"));
 }
 
 // The survey's JSON rows of one table, each "patterns" and the decoder's three outcomes as the
@@ -135,6 +186,9 @@ TEST(CodeCommands, BadUseOfCodeIsRefused) {
         {{"survey", kHamming, "--code", "hamming-7-4", "--csv", "--json"}, "not both"},
         {{"survey", kHamming, "--code", "hsiao-72-64"}, "where 72 are needed"},
         {{"survey", kHamming, "--code", "no-such-code"}, "no preset and no file"},
+        {{"curve", kHsiao, "--code", "hsiao-72-64", "--memory", "1000"},
+         "the survey needs 607232 bytes"},
+        {{"curve", kHamming, "--code", "hamming-7-4", "--p", "0.6", "0.7", "0.1"}, "outside"},
     };
     for (const Case& c : cases) {
         std::string what;

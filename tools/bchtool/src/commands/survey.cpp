@@ -256,7 +256,7 @@ public:
     }
 
 private:
-    bool codeGiven() { return subcommand().count("--code") > 0; }
+    bool codeGiven() const { return code_.given(); }
 
     int RunCode(const CommandContext& context) const {
         const linearcode::LinearCode& code = code_.code();
