@@ -9,7 +9,7 @@ _bchtool_options() {
         listing) echo "--code" ;;
         check) echo "--json --output" ;;
         survey) echo "--json --csv --code --memory --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;

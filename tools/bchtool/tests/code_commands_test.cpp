@@ -2,13 +2,16 @@
 // bench's own path (the text adds the line that names the code, the JSON its "code" key); other
 // codes end to end with properties known of them; bad use refused with exit status 2.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/count.h"
 #include "bchtool_run.h"
 
 namespace bchtool {
@@ -44,6 +47,27 @@ std::string WithoutLines(const std::string& text, const std::string& prefix) {
         if (line.rfind(prefix, 0) != 0) kept += line + "\n";
     }
     return kept;
+}
+
+// The JSON with every number beyond 64 bits, which nlohmann would round to a double, kept as the
+// string of its digits.
+class ExactNumbers : public nlohmann::detail::json_sax_dom_parser<ordered_json> {
+public:
+    using json_sax_dom_parser::json_sax_dom_parser;
+    bool number_float(double /*rounded*/, const std::string& text) {
+        std::string digits = text;
+        return string(digits);
+    }
+};
+ordered_json ParseExact(const std::string& text) {
+    ordered_json json;
+    ExactNumbers sax(json);
+    EXPECT_TRUE(ordered_json::sax_parse(text, &sax)) << text;
+    return json;
+}
+// A count's digits, as the output wrote them.
+std::string Digits(const ordered_json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
 // The JSON with its "code" key removed, after checking that it names the bench's code.
@@ -117,6 +141,96 @@ TEST(CodeCommands, CurveOfOtherCodesHasTheirRates) {
         EXPECT_EQ(point.at("reference"), point.at("underTest"));
 }
 
+// The fields of compare's JSON that the bench's path and --code's share.
+ordered_json SharedComparison(const ordered_json& json) {
+    ordered_json rows = ordered_json::array();
+    for (const ordered_json& row : json.at("byReferenceResult")) {
+        rows.push_back({row.at("result"), row.at("name"), row.at("blocks"), row.at("agree"),
+                        row.at("disagree")});
+    }
+    return {rows, json.at("classDimension"), json.at("blocksPerClass"),
+            json.at("codeSyndromeDimension"), json.at("verdict")};
+}
+
+TEST(CodeCommands, CompareOfTheBenchsCodeGivesTheBenchsTableAndVerdict) {
+    // Beside the bench's numbers the text adds the two disagreements to the table and lists no
+    // single or double errors; the table's numbers and the verdict are the same.
+    for (const char* shipped : kShippedMatrices) {
+        for (const std::vector<std::string>& strict :
+             {std::vector<std::string>{}, std::vector<std::string>{"--strict"}}) {
+            SCOPED_TRACE(std::string(shipped) + (strict.empty() ? "" : " --strict"));
+            const std::vector<std::string> line =
+                With({"compare", SourcePath(shipped), "--json"}, strict);
+            const Invocation bench = RunBchtoolWith(line);
+            const Invocation code = RunBchtoolWith(With(line, {"--code", "bch-32-21"}));
+            ASSERT_NE(bench.status, 2) << bench.err;
+            EXPECT_EQ(code.status, bench.status) << code.err;
+            EXPECT_EQ(SharedComparison(WithoutBenchCode(code.out)),
+                      SharedComparison(ordered_json::parse(bench.out)));
+        }
+    }
+}
+
+// The file's matrix with the digits of two columns swapped in every row.
+std::string SwapColumns(const std::string& file, std::size_t a, std::size_t b) {
+    std::istringstream in(file);
+    std::string text, line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != ';') std::swap(line[a], line[b]);
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(CodeCommands, CompareOfOtherCodesAgreesOnTheirOwnMatrix) {
+    struct Case {
+        std::string matrix, code, total;
+    };
+    for (const Case& c : {Case{kHamming, "hamming-7-4", "128"},
+                          Case{kHsiao, "hsiao-72-64", "4722366482869645213696"}}) {
+        SCOPED_TRACE(c.code);
+        for (const char* strict : {"--json", "--strict"}) {
+            const Invocation run =
+                Succeeded({"compare", c.matrix, "--code", c.code, "--json", strict});
+            const ordered_json json = ParseExact(run.out);
+            EXPECT_EQ(Digits(json.at("total").at("blocks")), c.total);
+            EXPECT_EQ(Digits(json.at("total").at("agree")), c.total);
+            EXPECT_EQ(json.at("verdict").at("forcedPatterns"), 0);
+        }
+        const Invocation text = Succeeded({"compare", c.matrix, "--code", c.code});
+        EXPECT_NE(text.out.find("Verdict: the decoders agree on every block\n"), std::string::npos);
+    }
+}
+
+TEST(CodeCommands, CompareOfAnotherCodesWrongMatrixFails) {
+    // Two columns of the Hsiao matrix swapped: the decoder under test corrects those two
+    // positions into each other, and nothing forces it.
+    std::ifstream in(kHsiao);
+    const std::string swapped =
+        SwapColumns(std::string(std::istreambuf_iterator<char>(in), {}), 3, 40);
+    RunOptions options;
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ASSERT_EQ(::write(pipe[1], swapped.data(), swapped.size()),
+              static_cast<ssize_t>(swapped.size()));
+    ::close(pipe[1]);
+    options.standardInput = pipe[0];
+    const Invocation run =
+        RunBchtoolWith({"compare", "-", "--code", "hsiao-72-64", "--json"}, options);
+    ::close(pipe[0]);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const ordered_json json = ParseExact(run.out);
+    // Every row's disagreements split into the two kinds, and the singles are among them.
+    for (const ordered_json& row : json.at("byReferenceResult")) {
+        EXPECT_EQ(analysis::Count::FromDecimal(Digits(row.at("disagree"))),
+                  analysis::Count::FromDecimal(Digits(row.at("leftUncorrected"))) +
+                      analysis::Count::FromDecimal(Digits(row.at("wrongBitToggled"))));
+    }
+    EXPECT_NE(Digits(json.at("byReferenceResult").at(1).at("disagree")), "0");
+    EXPECT_EQ(json.at("verdict").at("forcedBlocks"), 0);
+    EXPECT_FALSE(json.at("verdict").at("everyDisagreementForced").get<bool>());
+}
+
 // The survey's JSON rows of one table, each "patterns" and the decoder's three outcomes as the
 // digits the output holds.
 struct SurveyRow {
@@ -124,7 +238,7 @@ struct SurveyRow {
 };
 std::vector<SurveyRow> RowsOf(const ordered_json& survey, const char* table, const char* decoder) {
     std::vector<SurveyRow> rows;
-    const auto digits = [](const ordered_json& v) { return v.dump(); };
+    const auto digits = [](const ordered_json& v) { return Digits(v); };
     for (const ordered_json& row : survey.at(table)) {
         const ordered_json& counts = row.at(decoder);
         rows.push_back({digits(row.at("patterns")), digits(counts.at("corrected")),
@@ -157,7 +271,8 @@ TEST(CodeCommands, SurveyOfOtherCodesShowsWhatIsKnownOfThem) {
     // patterns and their counts are written as whole JSON numbers, past 64 bits.
     const Invocation hsiaoRun = Succeeded({"survey", kHsiao, "--code", "hsiao-72-64", "--json"});
     EXPECT_NE(hsiaoRun.out.find("\"patterns\": 4722366482869645213696,"), std::string::npos);
-    const ordered_json hsiao = ordered_json::parse(hsiaoRun.out);
+    const ordered_json hsiao = ParseExact(hsiaoRun.out);
+    EXPECT_EQ(Digits(hsiao.at("patterns")), "4722366482869645213696");
     for (const char* decoder : {"reference", "underTest"}) {
         SCOPED_TRACE(decoder);
         const std::vector<SurveyRow> rows = RowsOf(hsiao, "byWeight", decoder);
@@ -186,6 +301,9 @@ TEST(CodeCommands, BadUseOfCodeIsRefused) {
         {{"survey", kHamming, "--code", "hamming-7-4", "--csv", "--json"}, "not both"},
         {{"survey", kHamming, "--code", "hsiao-72-64"}, "where 72 are needed"},
         {{"survey", kHamming, "--code", "no-such-code"}, "no preset and no file"},
+        {{"compare", kHsiao, "--code", "hsiao-72-64", "--memory", "1"}, "above the limit of 1"},
+        {{"compare", kHamming, "--code", "hamming-7-4", "--map", "map.png"}, "--map draws"},
+        {{"compare", kHamming, "--code", "hamming-7-4", "--brute-force"}, "--brute-force"},
         {{"curve", kHsiao, "--code", "hsiao-72-64", "--memory", "1000"},
          "the survey needs 607232 bytes"},
         {{"curve", kHamming, "--code", "hamming-7-4", "--p", "0.6", "0.7", "0.1"}, "outside"},
