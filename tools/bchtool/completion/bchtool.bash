@@ -7,7 +7,7 @@
 _bchtool_options() {
     case $1 in
         listing) echo "--code" ;;
-        check) echo "--json --output" ;;
+        check) echo "--json --code --output" ;;
         survey) echo "--json --csv --code --memory --output" ;;
         compare) echo "--json --strict --map --brute-force --threads --code --memory --output" ;;
         rom) echo "--format --layout --split --code" ;;

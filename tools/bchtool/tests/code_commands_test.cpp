@@ -78,6 +78,54 @@ ordered_json WithoutBenchCode(const std::string& text) {
     return json;
 }
 
+// A pipe holding `text` as standard input.
+class PipedInput {
+public:
+    explicit PipedInput(const std::string& text) {
+        EXPECT_EQ(::pipe(fds_), 0);
+        EXPECT_EQ(::write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fds_[1]);
+        options.standardInput = fds_[0];
+    }
+    ~PipedInput() { ::close(fds_[0]); }
+    PipedInput(const PipedInput&) = delete;
+    PipedInput& operator=(const PipedInput&) = delete;
+
+    RunOptions options;
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+std::string FileText(const std::string& name) {
+    std::ifstream in(name);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The file's matrix with the digits of column `column` (0 the leftmost, position 1) set to those of
+// `from`, or to zeros when from < 0.
+std::string CopyColumn(const std::string& file, std::size_t column, int from) {
+    std::istringstream in(file);
+    std::string text, line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != ';')
+            line[column] = from < 0 ? '0' : line[static_cast<std::size_t>(from)];
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The file's matrix with the digits of two columns swapped in every row.
+std::string SwapColumns(const std::string& file, std::size_t a, std::size_t b) {
+    std::istringstream in(file);
+    std::string text, line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != ';') std::swap(line[a], line[b]);
+        text += line + "\n";
+    }
+    return text;
+}
+
 TEST(CodeCommands, SurveyOfTheBenchsCodeIsTheBenchsSurvey) {
     for (const char* shipped : kShippedMatrices) {
         SCOPED_TRACE(shipped);
@@ -171,17 +219,6 @@ TEST(CodeCommands, CompareOfTheBenchsCodeGivesTheBenchsTableAndVerdict) {
     }
 }
 
-// The file's matrix with the digits of two columns swapped in every row.
-std::string SwapColumns(const std::string& file, std::size_t a, std::size_t b) {
-    std::istringstream in(file);
-    std::string text, line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] != ';') std::swap(line[a], line[b]);
-        text += line + "\n";
-    }
-    return text;
-}
-
 TEST(CodeCommands, CompareOfOtherCodesAgreesOnTheirOwnMatrix) {
     struct Case {
         std::string matrix, code, total;
@@ -205,19 +242,10 @@ TEST(CodeCommands, CompareOfOtherCodesAgreesOnTheirOwnMatrix) {
 TEST(CodeCommands, CompareOfAnotherCodesWrongMatrixFails) {
     // Two columns of the Hsiao matrix swapped: the decoder under test corrects those two
     // positions into each other, and nothing forces it.
-    std::ifstream in(kHsiao);
-    const std::string swapped =
-        SwapColumns(std::string(std::istreambuf_iterator<char>(in), {}), 3, 40);
-    RunOptions options;
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    ASSERT_EQ(::write(pipe[1], swapped.data(), swapped.size()),
-              static_cast<ssize_t>(swapped.size()));
-    ::close(pipe[1]);
-    options.standardInput = pipe[0];
+    const std::string swapped = SwapColumns(FileText(kHsiao), 3, 40);
+    PipedInput input(swapped);
     const Invocation run =
-        RunBchtoolWith({"compare", "-", "--code", "hsiao-72-64", "--json"}, options);
-    ::close(pipe[0]);
+        RunBchtoolWith({"compare", "-", "--code", "hsiao-72-64", "--json"}, input.options);
     EXPECT_EQ(run.status, 1) << run.err;
     const ordered_json json = ParseExact(run.out);
     // Every row's disagreements split into the two kinds, and the singles are among them.
@@ -229,6 +257,72 @@ TEST(CodeCommands, CompareOfAnotherCodesWrongMatrixFails) {
     EXPECT_NE(Digits(json.at("byReferenceResult").at(1).at("disagree")), "0");
     EXPECT_EQ(json.at("verdict").at("forcedBlocks"), 0);
     EXPECT_FALSE(json.at("verdict").at("everyDisagreementForced").get<bool>());
+}
+
+TEST(CodeCommands, CheckOfTheBenchsCodeFindsWhatTheBenchFinds) {
+    for (const char* shipped : kShippedMatrices) {
+        SCOPED_TRACE(shipped);
+        const std::vector<std::string> line = {"check", SourcePath(shipped), "--json"};
+        const Invocation bench = RunBchtoolWith(line);
+        const Invocation code = RunBchtoolWith(With(line, {"--code", "bch-32-21"}));
+        EXPECT_EQ(code.status, bench.status) << code.err;
+        const ordered_json a = WithoutBenchCode(code.out);
+        const ordered_json b = ordered_json::parse(bench.out);
+        for (const char* key :
+             {"checksTheCode", "rank", "dataBitsNotInKernel", "zeroColumns", "repeatedColumns"})
+            EXPECT_EQ(a.at(key), b.at(key)) << key;
+        // Position 32, which the bench's five bits read as 0, in as many DecROM_A entries.
+        int inA = 0;
+        for (const ordered_json& entry : b.at("position32Entries"))
+            inA += entry.at("decRomA") == 32;
+        EXPECT_EQ(a.at("unreadablePositions"),
+                  ordered_json::parse(R"([{"position": 32, "entries": [)" + std::to_string(inA) +
+                                      ", 0]}]"));
+    }
+}
+
+TEST(CodeCommands, CheckOfOtherCodesTellsTheirMatrixFromOthers) {
+    struct Case {
+        std::string name, text;
+        int status;
+        std::vector<std::string> findings;
+    };
+    const std::string hsiao = FileText(kHsiao);
+    const std::string hamming = FileText(kHamming);
+    // The Hamming rows in another order: the same code.
+    std::istringstream rows(hamming);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(rows, line);) lines.push_back(line);
+    const std::string reordered = lines[3] + "\n" + lines[1] + "\n" + lines[2] + "\n";
+    const std::vector<Case> cases = {
+        {"hamming-7-4",
+         hamming,
+         0,
+         {"Code: the matrix checks the (7,4) code hamming-7-4: every code block has syndrome 0 "
+          "and the rank is 3\n",
+          "Positions: the decoder's 3-bit position field reads every position 1 to 7\n"}},
+        {"hamming-7-4", reordered, 0, {"Code: the matrix checks the (7,4) code hamming-7-4"}},
+        {"hsiao-72-64", hsiao, 0, {"Columns: all 72 nonzero and distinct"}},
+        // Position 3's column (the file's third digits) zero, then equal to position 1's.
+        {"hsiao-72-64",
+         CopyColumn(hsiao, 2, -1),
+         1,
+         {"Code: not a parity-check matrix of the (72,64) code hsiao-72-64: the code block",
+          "Zero column at position 3: a single error there has syndrome 0 and is not seen\n"}},
+        {"hsiao-72-64",
+         CopyColumn(hsiao, 2, 0),
+         1,
+         {"Positions 3 and 1 share column 0x01: the ROM stores position 3 for that syndrome, so a "
+          "single error at position 1 is miscorrected at position 3\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + "\n" + c.text);
+        PipedInput input(c.text);
+        const Invocation run = RunBchtoolWith({"check", "-", "--code", c.name}, input.options);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        for (const std::string& finding : c.findings)
+            EXPECT_NE(run.out.find(finding), std::string::npos) << run.out;
+    }
 }
 
 // The survey's JSON rows of one table, each "patterns" and the decoder's three outcomes as the
