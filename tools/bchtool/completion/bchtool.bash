@@ -13,7 +13,7 @@ _bchtool_options() {
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;
-        simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --output" ;;
+        simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --code --memory --output" ;;
     esac
 }
 

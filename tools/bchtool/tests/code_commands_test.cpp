@@ -325,6 +325,57 @@ TEST(CodeCommands, CheckOfOtherCodesTellsTheirMatrixFromOthers) {
     }
 }
 
+// simulate's JSON without the threads it ran on.
+ordered_json WithoutThreads(const std::string& text) {
+    ordered_json json = ordered_json::parse(text);
+    json.erase("threads");
+    return json;
+}
+
+TEST(CodeCommands, SimulateOfAnyCodeIsReproducibleAndMeetsTheExactRates) {
+    struct Case {
+        std::string matrix, code;
+        std::vector<std::string> channel;
+    };
+    const std::vector<Case> cases = {
+        {kHamming, "hamming-7-4", {"--p", "0.02"}},
+        {kHsiao, "hsiao-72-64", {"--ebn0", "5"}},
+        {SourcePath("app/data/matrix.txt"), "bch-32-21", {"--p", "0.01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::vector<std::string> line = With(
+            {"simulate", c.matrix, "--code", c.code, "--json", "--frames", "300000"}, c.channel);
+        const Invocation one = Succeeded(With(line, {"--threads", "1"}));
+        EXPECT_EQ(WithoutThreads(Succeeded(With(line, {"--threads", "5"})).out),
+                  WithoutThreads(one.out));
+        EXPECT_NE(WithoutThreads(Succeeded(With(line, {"--threads", "2", "--seed", "7"})).out),
+                  WithoutThreads(one.out));
+        const ordered_json json = ordered_json::parse(one.out);
+        for (const char* decoder : {"reference", "underTest", "uncoded"}) {
+            for (const char* rate : {"frame", "bit"}) {
+                const ordered_json& r = json.at(decoder).at(rate);
+                EXPECT_LE(r.at("low").get<double>(), r.at("exact").get<double>())
+                    << decoder << " " << rate;
+                EXPECT_GE(r.at("high").get<double>(), r.at("exact").get<double>())
+                    << decoder << " " << rate;
+            }
+        }
+    }
+    // The exact rates beside the bench's code's simulation are the bench's own; the simulated
+    // frames come from a stream of their own.
+    const std::vector<std::string> bench = {
+        "simulate", SourcePath("app/data/matrix.txt"), "--json", "--ebn0", "6", "--frames",
+        "70000"};
+    const ordered_json a = ordered_json::parse(Succeeded(bench).out);
+    const ordered_json b = WithoutBenchCode(Succeeded(With(bench, {"--code", "bch-32-21"})).out);
+    for (const char* decoder : {"reference", "underTest", "uncoded"}) {
+        for (const char* rate : {"frame", "bit", "miscorrected"})
+            EXPECT_EQ(a.at(decoder).at(rate).at("exact"), b.at(decoder).at(rate).at("exact"));
+    }
+    EXPECT_EQ(a.at("crossover"), b.at("crossover"));
+}
+
 // The survey's JSON rows of one table, each "patterns" and the decoder's three outcomes as the
 // digits the output holds.
 struct SurveyRow {
@@ -398,6 +449,10 @@ TEST(CodeCommands, BadUseOfCodeIsRefused) {
         {{"compare", kHsiao, "--code", "hsiao-72-64", "--memory", "1"}, "above the limit of 1"},
         {{"compare", kHamming, "--code", "hamming-7-4", "--map", "map.png"}, "--map draws"},
         {{"compare", kHamming, "--code", "hamming-7-4", "--brute-force"}, "--brute-force"},
+        {{"simulate", kHamming, "--code", "hamming-7-4", "--ebn0", "5", "--gaussian"},
+         "--gaussian draws the bench's code only"},
+        {{"simulate", kHsiao, "--code", "hsiao-72-64", "--p", "0.01", "--memory", "1000"},
+         "the survey needs 607232 bytes"},
         {{"curve", kHsiao, "--code", "hsiao-72-64", "--memory", "1000"},
          "the survey needs 607232 bytes"},
         {{"curve", kHamming, "--code", "hamming-7-4", "--p", "0.6", "0.7", "0.1"}, "outside"},
