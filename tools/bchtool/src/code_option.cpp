@@ -283,7 +283,8 @@ void MemoryOption::Add(CLI::App& command) {
                     "With --code: the most bytes the computation's tables may take; one that "
                     "needs more is refused with its figure (default 4294967296, 4 GiB)")
         ->type_name("BYTES")
-        ->transform(Count(1));
+        ->transform(Count(1))
+        ->needs(command.get_option("--code"));
 }
 
 void RefuseAboveMemoryLimit(const analysis::MemoryLimitError& error) {

@@ -80,7 +80,8 @@ linearcode::TableDecoder DecoderUnderTestOf(const CodeUnderTest& tested, int tab
 nlohmann::ordered_json CodeJsonOf(const linearcode::LinearCode& code, int tables);
 
 // --memory BYTES: the most the tables of a computation over --code's code may take. A
-// computation that needs more is refused with its figure before anything is allocated.
+// computation that needs more is refused with its figure before anything is allocated. Added
+// after the command's --code, which it needs.
 class MemoryOption {
 public:
     void Add(CLI::App& command);

@@ -443,6 +443,8 @@ TEST(CodeCommands, BadUseOfCodeIsRefused) {
         {{"survey", kHsiao, "--code", "hsiao-72-64", "--memory", "1000"},
          "the survey needs 607232 bytes (593.0 KiB) of tables, above the limit of 1000 bytes"},
         {{"survey", kHsiao, "--code", "hsiao-72-64", "--memory", "0"}, "--memory"},
+        {{"survey", SourcePath("app/data/matrix.txt"), "--memory", "1000"},
+         "--memory requires --code"},
         {{"survey", kHamming, "--code", "hamming-7-4", "--csv", "--json"}, "not both"},
         {{"survey", kHamming, "--code", "hsiao-72-64"}, "where 72 are needed"},
         {{"survey", kHamming, "--code", "no-such-code"}, "no preset and no file"},
