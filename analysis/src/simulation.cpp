@@ -453,13 +453,18 @@ RateInterval WilsonInterval(double events, double trials, double z) {
 }
 
 EstimatedRates EstimateRates(const FrameTally& tally, std::uint64_t frames, double confidence) {
+    return EstimateRates(tally, frames, confidence, blockcode::kDataBits);
+}
+
+EstimatedRates EstimateRates(const FrameTally& tally, std::uint64_t frames, double confidence,
+                             int dataBits) {
     const double z = NormalQuantileOfConfidence(confidence);
     const auto n = static_cast<double>(frames);
     EstimatedRates rates;
     rates.frame = WilsonInterval(static_cast<double>(tally.frameErrors), n, z);
     rates.miscorrected = WilsonInterval(static_cast<double>(tally.miscorrected), n, z);
 
-    constexpr double m = blockcode::kDataBits;
+    const auto m = static_cast<double>(dataBits);
     const auto errors = static_cast<double>(tally.bitErrors);
     const double p = errors / (m * n);
     double designEffect = m;

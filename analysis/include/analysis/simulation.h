@@ -134,5 +134,8 @@ double NormalQuantileOfConfidence(double confidence);
 RateInterval WilsonInterval(double events, double trials, double z);
 
 EstimatedRates EstimateRates(const FrameTally& tally, std::uint64_t frames, double confidence);
+// The same for frames of `dataBits` data bits (the bench's frames have 21).
+EstimatedRates EstimateRates(const FrameTally& tally, std::uint64_t frames, double confidence,
+                             int dataBits);
 
 }  // namespace analysis

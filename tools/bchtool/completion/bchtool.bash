@@ -7,13 +7,13 @@
 _bchtool_options() {
     case $1 in
         listing) echo "--code" ;;
-        check) echo "--json --output" ;;
-        survey) echo "--json --csv --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --output" ;;
+        check) echo "--json --code --output" ;;
+        survey) echo "--json --csv --code --memory --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --code" ;;
-        curve) echo "--ebn0 --p --per-decade --csv --json --plot --output" ;;
-        simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --output" ;;
+        curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;
+        simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --code --memory --output" ;;
     esac
 }
 
@@ -24,7 +24,7 @@ _bchtool_presets="bch-32-21 hamming-7-4 hamming-8-4 golay-23-12 golay-24-12 bch-
 _bchtool_values() {
     case $1:$2 in
         curve:--ebn0 | curve:--p) echo 3 ;;
-        *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--code | *:--per-decade | \
+        *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--code | *:--memory | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence) echo 1 ;;
         *) echo 0 ;;
     esac

@@ -23,6 +23,7 @@
 #include "linearcode/code_presets.h"
 #include "linearcode/weight_distribution.h"
 #include "matrixdecoder/parity_matrix.h"
+#include "numbers.h"
 
 namespace bchtool {
 namespace {
@@ -258,6 +259,36 @@ CodeUnderTest CodeOption::LoadMatrix(const CommandContext& context,
 
 linearcode::DecoderRom BuildRomUnderTest(const CodeUnderTest& tested, int tables) {
     return linearcode::BuildDecoderRom(tested.matrix, tables, tested.code.romFieldBits());
+}
+
+linearcode::TableDecoder ReferenceDecoderOf(const linearcode::LinearCode& code) {
+    return linearcode::BuildBoundedDistanceDecoder(code);
+}
+
+linearcode::TableDecoder DecoderUnderTestOf(const CodeUnderTest& tested, int tables) {
+    return linearcode::DecoderOfRom(tested.matrix, BuildRomUnderTest(tested, tables));
+}
+
+nlohmann::ordered_json CodeJsonOf(const linearcode::LinearCode& code, int tables) {
+    return {{"name", code.name()},
+            {"length", code.length()},
+            {"dataBits", code.dimension()},
+            {"checks", code.checkCount()},
+            {"correctable", tables}};
+}
+
+void MemoryOption::Add(CLI::App& command) {
+    command
+        .add_option("--memory", limit_,
+                    "With --code: the most bytes the computation's tables may take; one that "
+                    "needs more is refused with its figure (default 4294967296, 4 GiB)")
+        ->type_name("BYTES")
+        ->transform(Count(1))
+        ->needs(command.get_option("--code"));
+}
+
+void RefuseAboveMemoryLimit(const analysis::MemoryLimitError& error) {
+    throw UsageError(std::string(error.what()) + "; --memory BYTES raises the limit");
 }
 
 }  // namespace bchtool

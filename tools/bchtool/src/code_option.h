@@ -21,14 +21,17 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/memory_budget.h"
 #include "command.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/parity_check_matrix.h"
+#include "linearcode/table_decoder.h"
 
 namespace bchtool {
 
@@ -42,6 +45,9 @@ struct CodeUnderTest {
 class CodeOption {
 public:
     void Add(CLI::App& command);
+
+    // Whether --code was given: without it a command keeps the bench's own path.
+    bool given() const { return spec_.has_value(); }
 
     // The file --code reads, if it names one, for the command's Inputs().
     std::vector<std::string> Inputs() const;
@@ -64,6 +70,29 @@ private:
 // The decoder ROM of the matrix under test: t = the code's correctable errors, the position field
 // the code's (the bench's five bits for bch-32-21). For bch-32-21 the bench's ROM byte for byte.
 linearcode::DecoderRom BuildRomUnderTest(const CodeUnderTest& tested, int tables);
+
+// The two decoders the commands of --code set against each other: the code's bounded-distance
+// decoder (for bch-32-21 the bench's reference decoder) and the decoder of MATRIX's ROM.
+linearcode::TableDecoder ReferenceDecoderOf(const linearcode::LinearCode& code);
+linearcode::TableDecoder DecoderUnderTestOf(const CodeUnderTest& tested, int tables);
+
+// The "code" of a command's JSON output: its name, n, k, r and the errors its ROM corrects.
+nlohmann::ordered_json CodeJsonOf(const linearcode::LinearCode& code, int tables);
+
+// --memory BYTES: the most the tables of a computation over --code's code may take. A
+// computation that needs more is refused with its figure before anything is allocated. Added
+// after the command's --code, which it needs.
+class MemoryOption {
+public:
+    void Add(CLI::App& command);
+    std::uint64_t limit() const { return limit_; }
+
+private:
+    std::uint64_t limit_ = analysis::kDefaultMemoryLimit;
+};
+
+// The refusal of a computation above the limit, as bchtool words it: exit status 2.
+[[noreturn]] void RefuseAboveMemoryLimit(const analysis::MemoryLimitError& error);
 
 // The help text's list of the presets, "bch-32-21, hamming-7-4, ...".
 std::string PresetList();

@@ -468,10 +468,56 @@ ordered_json ToJson(const ComparisonReport& report) {
     return json;
 }
 
+namespace {
+
+// nlohmann's indented form (two spaces a level, "key": value, empty containers as {} and []),
+// with the binary values of ExactNumber written as their digits.
+void DumpJson(std::string& text, const ordered_json& value, int indent) {
+    const std::string inner(static_cast<std::size_t>(indent + 2), ' ');
+    const auto scalar = [](const ordered_json& v) {
+        return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    };
+    if (value.is_binary()) {
+        const auto& digits = value.get_binary();
+        text.append(digits.begin(), digits.end());
+    } else if (value.is_object() && !value.empty()) {
+        text += "{\n";
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            text += first ? "" : ",\n";
+            first = false;
+            text += inner + scalar(ordered_json(key)) + ": ";
+            DumpJson(text, member, indent + 2);
+        }
+        text += "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "}";
+    } else if (value.is_array() && !value.empty()) {
+        text += "[\n";
+        bool first = true;
+        for (const ordered_json& element : value) {
+            text += first ? "" : ",\n";
+            first = false;
+            text += inner;
+            DumpJson(text, element, indent + 2);
+        }
+        text += "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "]";
+    } else {
+        text += scalar(value);
+    }
+}
+
+}  // namespace
+
 void WriteJson(std::ostream& out, const ordered_json& json) {
     ordered_json document{{"tool", "bchtool"}, {"version", kVersion}, {"schema", kJsonSchema}};
     for (const auto& [key, value] : json.items()) document[key] = value;
-    out << document.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+    std::string text;
+    DumpJson(text, document, 0);
+    out << text << "\n";
+}
+
+ordered_json ExactNumber(const analysis::Count& count) {
+    const std::string digits = count.ToDecimal();
+    return ordered_json::binary(std::vector<std::uint8_t>(digits.begin(), digits.end()));
 }
 
 }  // namespace bchtool

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/agreement.h"
+#include "analysis/count.h"
 #include "analysis/error_patterns.h"
 #include "analysis/matrix_check.h"
 
@@ -143,5 +144,10 @@ inline constexpr int kJsonSchema = 2;
 // Bytes that are not UTF-8 (a file name is any bytes) become U+FFFD, so the output is always
 // valid JSON.
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& json);
+
+// An exact count of any size as a JSON value that WriteJson writes as a plain JSON number, all of
+// its decimal digits: nlohmann's own numbers stop at 64 bits, and a double would round. In the
+// tree it is a binary value holding the digits, a type no other value of bchtool's output takes.
+nlohmann::ordered_json ExactNumber(const analysis::Count& count);
 
 }  // namespace bchtool

@@ -1,10 +1,95 @@
-// `bchtool check MATRIX`: what the matrix is, seen from the decoder it builds.
+// `bchtool check MATRIX`: what the matrix is, seen from the decoder it builds. With --code, whether
+// it is a parity-check matrix of that code, its zero and repeated columns, and the positions its
+// ROM's field cannot carry, in the bench's sentences.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
 #include "analysis/matrix_check.h"
 #include "bchtool/report.h"
+#include "code_option.h"
 #include "command.h"
+#include "hardware/rom_formats.h"
+#include "linearcode/decoder_rom.h"
+#include "linearcode/gf2.h"
 
 namespace bchtool {
 namespace {
+
+// What check finds in a matrix of any code.
+struct CodeCheck {
+    int rank = 0;
+    std::vector<int> dataBitsNotInKernel;  // positions, highest first
+    std::vector<int> zeroColumns;
+    std::vector<std::pair<std::uint32_t, std::vector<int>>> repeatedColumns;  // highest first
+    struct Unreadable {
+        int position = 0;
+        std::vector<int> entries;  // of each table
+    };
+    std::vector<Unreadable> unreadable;  // stored positions the field reads as 0
+    int fieldBits = 0;
+
+    bool checksTheCode(int checks) const { return rank == checks && dataBitsNotInKernel.empty(); }
+};
+
+CodeCheck CheckCodeMatrix(const CodeUnderTest& tested, const linearcode::DecoderRom& rom) {
+    const linearcode::LinearCode& code = tested.code;
+    const linearcode::ParityCheckMatrix& matrix = tested.matrix;
+    const int n = code.length();
+    CodeCheck check;
+    check.rank = linearcode::Rank(matrix.rows());
+    const linearcode::SyndromeTables syndromes(matrix);
+    for (std::size_t j = 0; j < code.generator().size(); ++j) {
+        if (syndromes.Of(code.generator()[j]) != 0)
+            check.dataBitsNotInKernel.push_back(
+                linearcode::PositionOfIndex(n, code.dataIndices()[j]));
+    }
+    std::map<std::uint32_t, std::vector<int>> byColumn;
+    for (int position = n; position >= 1; --position)
+        byColumn[matrix.columnOfPosition(position)].push_back(position);
+    for (const auto& [column, positions] : byColumn) {
+        if (column == 0) {
+            check.zeroColumns = positions;
+        } else if (positions.size() > 1) {
+            check.repeatedColumns.emplace_back(column, positions);
+        }
+    }
+    std::ranges::sort(check.repeatedColumns, [](const auto& a, const auto& b) {
+        return a.second.front() > b.second.front();
+    });
+    std::ranges::sort(check.dataBitsNotInKernel, std::greater<>());
+    check.fieldBits = rom.fieldBits;
+    for (int position = n; position >= 1; --position) {
+        if (rom.PositionOfEntry(static_cast<std::uint8_t>(position)) != 0) continue;
+        CodeCheck::Unreadable unreadable{position, {}};
+        for (const std::vector<std::uint8_t>& table : rom.tables) {
+            unreadable.entries.push_back(
+                static_cast<int>(std::ranges::count(table.begin() + 1, table.end(), position)));
+        }
+        check.unreadable.push_back(std::move(unreadable));
+    }
+    return check;
+}
+
+// "5", "7 and 3", "9, 4 and 2".
+std::string JoinPositions(const std::vector<int>& positions) {
+    std::string text;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
+        text += std::to_string(positions[i]);
+    }
+    return text;
+}
+
+std::string PositionsText(const std::vector<int>& positions) {
+    return (positions.size() == 1 ? "position " : "positions ") + JoinPositions(positions);
+}
+
+std::string ColumnHex(std::uint32_t column, int checks) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", (checks + 3) / 4, column);
+    return text;
+}
 
 class CheckCommand : public Command {
 public:
@@ -16,9 +101,15 @@ public:
               "carry")) {
         subcommand().add_option("MATRIX", matrixFile_, "Matrix file")->required();
         subcommand().add_flag("--json", json_, "Print the findings as JSON");
+        code_.Add(subcommand());
+    }
+
+    void Prepare(const RunOptions& options) override {
+        if (code_.given()) code_.Read(options, matrixFile_);
     }
 
     int Run(const CommandContext& context) override {
+        if (code_.given()) return RunCode(context);
         const analysis::DecoderPair pair =
             analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         const CheckReport report = MakeCheckReport(matrixFile_, analysis::CheckMatrix(pair));
@@ -30,11 +121,121 @@ public:
         return report.checksTheCode ? kExitSuccess : kExitVerdictFails;
     }
 
-    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs = code_.Inputs();
+        inputs.insert(inputs.begin(), matrixFile_);
+        return inputs;
+    }
 
 private:
+    int RunCode(const CommandContext& context) const {
+        const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+        const CodeCheck check =
+            CheckCodeMatrix(tested, BuildRomUnderTest(tested, code_.romTables()));
+        if (json_) {
+            WriteJson(context.out, CodeJson(check));
+        } else {
+            WriteCodeText(context.out, check);
+        }
+        return check.checksTheCode(code_.code().checkCount()) ? kExitSuccess : kExitVerdictFails;
+    }
+
+    void WriteCodeText(std::ostream& out, const CodeCheck& check) const {
+        const linearcode::LinearCode& code = code_.code();
+        const int n = code.length(), k = code.dimension(), r = code.checkCount();
+        const std::string title = hardware::CodeTitle(code);
+        out << "Matrix: " << matrixFile_ << "\n";
+        if (check.checksTheCode(r)) {
+            out << "Code: the matrix checks " << title
+                << ": every code block has syndrome 0 and the rank is " << r << "\n";
+        }
+        if (!check.dataBitsNotInKernel.empty()) {
+            const bool one = check.dataBitsNotInKernel.size() == 1;
+            out << "Code: not a parity-check matrix of " << title << ": the code "
+                << (one ? "block" : "blocks") << " of " << check.dataBitsNotInKernel.size()
+                << " of the " << k << " data bits (at " << PositionsText(check.dataBitsNotInKernel)
+                << ") " << (one ? "has" : "have")
+                << " a nonzero syndrome, so the decoder under test finds errors in error-free "
+                   "blocks\n";
+        }
+        if (check.rank < r) {
+            out << (check.dataBitsNotInKernel.empty()
+                        ? "Code: every code block has syndrome 0, but the rank is "
+                        : "Rank: ")
+                << check.rank << ", not " << r << ": only 2^" << check.rank
+                << " syndromes occur and 2^" << n - check.rank
+                << " blocks have syndrome 0, where the code has 2^" << k << "\n";
+        }
+        if (check.zeroColumns.empty() && check.repeatedColumns.empty()) {
+            out << "Columns: all " << n
+                << " nonzero and distinct: every single error has a syndrome of its own\n";
+        }
+        if (!check.zeroColumns.empty()) {
+            const bool one = check.zeroColumns.size() == 1;
+            out << (one ? "Zero column at " : "Zero columns at ")
+                << PositionsText(check.zeroColumns) << ": a single error "
+                << (one ? "there" : "at any of them") << " has syndrome 0 and is not seen\n";
+        }
+        const auto unreadable = [&](int position) {
+            return std::ranges::any_of(
+                check.unreadable, [position](const auto& u) { return u.position == position; });
+        };
+        for (const auto& [column, positions] : check.repeatedColumns) {
+            const int stored = positions.front();
+            out << "Positions " << JoinPositions(positions) << " share column "
+                << ColumnHex(column, r) << ": the ROM stores position " << stored
+                << " for that syndrome, so ";
+            if (unreadable(stored)) {
+                out << "these single errors are flagged, none corrected (" << stored
+                    << " reads as 0)\n";
+            } else {
+                const std::vector<int> others(positions.begin() + 1, positions.end());
+                out << "a single error at " << PositionsText(others)
+                    << " is miscorrected at position " << stored << "\n";
+            }
+        }
+        if (check.unreadable.empty()) {
+            out << "Positions: the decoder's " << check.fieldBits
+                << "-bit position field reads every position 1 to " << n << "\n";
+        }
+        for (const CodeCheck::Unreadable& u : check.unreadable) {
+            out << "Position " << u.position << " does not fit the decoder's " << check.fieldBits
+                << "-bit position field: ";
+            for (std::size_t j = 0; j < u.entries.size(); ++j) {
+                out << (j == 0                      ? ""
+                        : j + 1 == u.entries.size() ? " and "
+                                                    : ", ")
+                    << "DecROM_" << static_cast<char>('A' + j) << " "
+                    << (j == 0 ? "holds it in " : "in ") << u.entries[j]
+                    << (j == 0 ? (u.entries[j] == 1 ? " entry" : " entries") : "");
+            }
+            out << ", each read as 0, so the decoder never corrects position " << u.position
+                << "\n";
+        }
+    }
+
+    nlohmann::ordered_json CodeJson(const CodeCheck& check) const {
+        using nlohmann::ordered_json;
+        ordered_json repeated = ordered_json::array();
+        for (const auto& [column, positions] : check.repeatedColumns)
+            repeated.push_back({{"column", column}, {"positions", positions}});
+        ordered_json unreadable = ordered_json::array();
+        for (const CodeCheck::Unreadable& u : check.unreadable)
+            unreadable.push_back({{"position", u.position}, {"entries", u.entries}});
+        return {{"code", CodeJsonOf(code_.code(), code_.romTables())},
+                {"matrix", matrixFile_},
+                {"checksTheCode", check.checksTheCode(code_.code().checkCount())},
+                {"rank", check.rank},
+                {"dataBitsNotInKernel", check.dataBitsNotInKernel},
+                {"zeroColumns", check.zeroColumns},
+                {"repeatedColumns", repeated},
+                {"positionFieldBits", check.fieldBits},
+                {"unreadablePositions", unreadable}};
+    }
+
     std::string matrixFile_;
     bool json_ = false;
+    CodeOption code_;
 };
 
 }  // namespace

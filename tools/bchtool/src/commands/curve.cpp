@@ -1,6 +1,8 @@
 // `bchtool curve MATRIX`: the exact frame and bit error rates of both decoders and of uncoded
 // transmission over a binary symmetric channel, against its crossover p or against Eb/N0 for
 // BPSK over Gaussian noise with hard decisions (analysis/channel.h); a table, CSV, JSON or a plot.
+// With --code, the rates of any code from its exact survey (analysis/code_channel.h), the same
+// outputs sized by its k data bits and rate k / n.
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -11,12 +13,16 @@
 #include <vector>
 
 #include "analysis/channel.h"
+#include "analysis/code_channel.h"
+#include "analysis/code_survey.h"
 #include "bchtool/curve_plot.h"
 #include "bchtool/drawing.h"
 #include "bchtool/report.h"
+#include "code_option.h"
 #include "command.h"
 #include "files/io_error.h"
 #include "files/output_file.h"
+#include "hardware/rom_formats.h"
 #include "numbers.h"
 
 namespace bchtool {
@@ -93,18 +99,40 @@ public:
                    "Also draw the frame and bit error rates on logarithmic axes to this PNG "
                    "file")
                 ->type_name("FILE");
+        code_.Add(sub);
+        memory_.Add(sub);
+    }
+
+    void Prepare(const RunOptions& options) override {
+        if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
     int Run(const CommandContext& context) override {
         const std::vector<Point> points = Points();
-        const analysis::DecoderPair pair =
-            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-        const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
         std::vector<analysis::ChannelRates> rates;
         rates.reserve(points.size());
-        for (const Point& point : points) {
-            rates.push_back(onEbN0() ? analysis::ExactRatesAtEbN0(survey, point.ebN0Db)
-                                     : analysis::ExactRatesAt(survey, point.p));
+        if (codeGiven()) {
+            const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+            analysis::CodeSurvey survey;
+            try {
+                survey = analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),
+                                              DecoderUnderTestOf(tested, code_.romTables()),
+                                              memory_.limit());
+            } catch (const analysis::MemoryLimitError& e) {
+                RefuseAboveMemoryLimit(e);
+            }
+            for (const Point& point : points) {
+                rates.push_back(onEbN0() ? analysis::ExactCodeRatesAtEbN0(survey, point.ebN0Db)
+                                         : analysis::ExactCodeRatesAt(survey, point.p));
+            }
+        } else {
+            const analysis::DecoderPair pair =
+                analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+            const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
+            for (const Point& point : points) {
+                rates.push_back(onEbN0() ? analysis::ExactRatesAtEbN0(survey, point.ebN0Db)
+                                         : analysis::ExactRatesAt(survey, point.p));
+            }
         }
 
         // The plot first: a plot that cannot be written refuses the whole command.
@@ -123,7 +151,11 @@ public:
         return kExitSuccess;
     }
 
-    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs = code_.Inputs();
+        inputs.insert(inputs.begin(), matrixFile_);
+        return inputs;
+    }
     std::vector<files::PlannedOutput> Outputs() const override {
         if (plotOption_->count() == 0) return {};
         return {{plotFile_, "error-rate plot"}};
@@ -136,6 +168,13 @@ private:
     };
 
     bool onEbN0() const { return crossover_.empty(); }
+    bool codeGiven() const { return code_.given(); }
+    // The data bits and the length of the code: the bench's 21 of 32 without --code.
+    int dataBits() const { return codeGiven() ? code_.code().dimension() : 21; }
+    int length() const { return codeGiven() ? code_.code().length() : 32; }
+    double codeRate() const {
+        return codeGiven() ? static_cast<double>(dataBits()) / length() : analysis::kCodeRate;
+    }
 
     std::vector<Point> Points() const {
         if (csv_ && json_) throw UsageError("give --csv or --json, not both");
@@ -145,7 +184,7 @@ private:
             if (perDecade_) throw UsageError("--per-decade goes with --p");
             const std::vector<double> db = ebN0_.empty() ? std::vector<double>{0, 12, 0.5} : ebN0_;
             for (const double x : LinearPoints(db[0], db[1], db[2], " dB"))
-                points.push_back({x, analysis::CrossoverOfEbN0(x)});
+                points.push_back({x, analysis::CrossoverOfEbN0(x, codeRate())});
             return points;
         }
         const double from = crossover_[0], to = crossover_[1];
@@ -174,13 +213,17 @@ private:
 
     void WriteTable(std::ostream& out, const std::vector<Point>& points,
                     const std::vector<analysis::ChannelRates>& rates) const {
-        out << "Matrix: " << matrixFile_ << "\n"
-            << (onEbN0() ? "Channel: BPSK over Gaussian noise, hard decisions: a binary symmetric "
-                           "channel of crossover p = Q(sqrt(2 R Eb/N0)), R = 21/32; uncoded at the "
-                           "same Eb/N0 with R = 1\n"
-                         : "Channel: binary symmetric, crossover probability p\n")
+        const std::string k = std::to_string(dataBits());
+        out << "Matrix: " << matrixFile_ << "\n";
+        if (codeGiven()) out << "Code: " << hardware::CodeTitle(code_.code()) << "\n";
+        out << (onEbN0() ? "Channel: BPSK over Gaussian noise, hard decisions: a binary symmetric "
+                           "channel of crossover p = Q(sqrt(2 R Eb/N0)), R = " +
+                               k + "/" + std::to_string(length()) +
+                               "; uncoded at the same Eb/N0 with R = 1\n"
+                         : std::string("Channel: binary symmetric, crossover probability p\n"))
             << "Rates: exact, from every error pattern's outcome; frame = the block not "
-               "corrected (flagged or miscorrected), bit = wrong data bits delivered / 21\n\n";
+               "corrected (flagged or miscorrected), bit = wrong data bits delivered / "
+            << k << "\n\n";
         char line[240];
         std::snprintf(line, sizeof line, "%8s %11s | %11s %11s | %11s %11s | %11s %11s\n",
                       onEbN0() ? "Eb/N0 dB" : "", "p", "reference", "", "under test", "", "uncoded",
@@ -244,10 +287,13 @@ private:
             }
             list.push_back(point);
         }
-        return {{"matrix", matrixFile_},
-                {"axis", onEbN0() ? "ebN0Db" : "crossover"},
-                {"codeRate", analysis::kCodeRate},
-                {"points", list}};
+        ordered_json json;
+        if (codeGiven()) json["code"] = CodeJsonOf(code_.code(), code_.romTables());
+        json["matrix"] = matrixFile_;
+        json["axis"] = onEbN0() ? "ebN0Db" : "crossover";
+        json["codeRate"] = codeRate();
+        json["points"] = list;
+        return json;
     }
 
     void WritePlot(const CommandContext& context, const DrawingFunctions& drawing,
@@ -265,11 +311,13 @@ private:
             analysis::ErrorRates analysis::ChannelRates::*rates;
         } decoders[] = {{"reference decoder", 0x1565C0, &analysis::ChannelRates::reference},
                         {"decoder under test", 0xD84315, &analysis::ChannelRates::underTest},
-                        {onEbN0() ? "uncoded (21 bits, R = 1)" : "uncoded (21 bits)", 0x757575,
-                         &analysis::ChannelRates::uncoded}};
+                        {"", 0x757575, &analysis::ChannelRates::uncoded}};
+        const std::string uncoded =
+            "uncoded (" + std::to_string(dataBits()) + " bits" + (onEbN0() ? ", R = 1)" : ")");
         for (const auto& d : decoders) {
-            CurveSeries frames{std::string(d.label) + ", frames", d.rgb, false, {}};
-            CurveSeries bits{std::string(d.label) + ", bits", d.rgb, true, {}};
+            const std::string label = *d.label != '\0' ? std::string(d.label) : uncoded;
+            CurveSeries frames{label + ", frames", d.rgb, false, {}};
+            CurveSeries bits{label + ", bits", d.rgb, true, {}};
             for (std::size_t i = 0; i < points.size(); ++i) {
                 const double x = onEbN0() ? points[i].ebN0Db : points[i].p;
                 frames.points.emplace_back(x, (rates[i].*d.rates).frame);
@@ -295,6 +343,8 @@ private:
     bool json_ = false;
     std::string plotFile_;
     CLI::Option* plotOption_ = nullptr;
+    CodeOption code_;
+    MemoryOption memory_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // `bchtool simulate MATRIX`: Monte-Carlo over a binary symmetric channel or BPSK over Gaussian
 // noise with hard decisions (analysis/simulation.h), each simulated rate with its confidence
 // interval beside the exact rate of `curve`; at Eb/N0 uncoded transmission has R = 1, as in
-// `curve`, the two being drawn together.
+// `curve`, the two being drawn together. With --code, frames of any code through its two table
+// decoders (code_simulation.h), beside the exact rates of its survey.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,9 +13,14 @@
 #include <thread>
 
 #include "analysis/channel.h"
+#include "analysis/code_channel.h"
+#include "analysis/code_survey.h"
 #include "analysis/simulation.h"
 #include "bchtool/report.h"
+#include "code_option.h"
+#include "code_simulation.h"
 #include "command.h"
+#include "hardware/rom_formats.h"
 #include "numbers.h"
 
 namespace bchtool {
@@ -82,10 +88,23 @@ public:
             ->transform(RealNumber())
             ->capture_default_str();
         sub.add_flag("--json", json_, "Print the results as JSON");
+        code_.Add(sub);
+        memory_.Add(sub);
+    }
+
+    void Prepare(const RunOptions& options) override {
+        if (!code_.given()) return;
+        if (gaussian_) {
+            throw UsageError(
+                "--gaussian draws the bench's code only; with --code the channel is drawn as a "
+                "binary symmetric channel");
+        }
+        code_.Read(options, matrixFile_);
     }
 
     int Run(const CommandContext& context) override {
         analysis::SimulationSettings settings = Settings();
+        if (code_.given()) return RunCode(context, settings);
         const analysis::DecoderPair pair =
             analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
@@ -104,9 +123,49 @@ public:
         return kExitSuccess;
     }
 
-    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs = code_.Inputs();
+        inputs.insert(inputs.begin(), matrixFile_);
+        return inputs;
+    }
 
 private:
+    int RunCode(const CommandContext& context, const analysis::SimulationSettings& bench) const {
+        const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+        const linearcode::TableDecoder reference = ReferenceDecoderOf(tested.code);
+        const linearcode::TableDecoder underTest = DecoderUnderTestOf(tested, code_.romTables());
+        analysis::CodeSurvey survey;
+        try {
+            survey = analysis::SurveyCode(tested.code, reference, underTest, memory_.limit());
+        } catch (const analysis::MemoryLimitError& e) {
+            RefuseAboveMemoryLimit(e);
+        }
+        const analysis::ChannelRates exact = ebN0_
+                                                 ? analysis::ExactCodeRatesAtEbN0(survey, *ebN0_)
+                                                 : analysis::ExactCodeRatesAt(survey, *crossover_);
+        CodeSimulationSettings settings;
+        settings.noise = {exact.crossover, ebN0_.has_value(), exact.uncodedCrossover};
+        settings.seed = bench.seed;
+        settings.frameErrorTarget = bench.frameErrorTarget;
+        settings.frameBudget = bench.frameBudget;
+        settings.threads = bench.threads;
+        const analysis::SimulationResult result = SimulateCode(
+            tested.code, reference, underTest, settings,
+            context.options.progressOnTerminal ? TerminalProgress(context.err, errorTarget_)
+                                               : analysis::SimulationProgressSink{});
+        if (context.options.progressOnTerminal) context.err << "\n";
+        if (json_) {
+            WriteJson(context.out, Json(exact, result));
+        } else {
+            WriteText(context.out, exact, result);
+        }
+        return kExitSuccess;
+    }
+
+    // The data bits and the length of the code: the bench's 21 of 32 without --code.
+    int dataBits() const { return code_.given() ? code_.code().dimension() : 21; }
+    int length() const { return code_.given() ? code_.code().length() : 32; }
+
     struct DecoderLine {
         const char* name;
         const char* key;
@@ -127,7 +186,10 @@ private:
                              " must lie between 0 and 1, e.g. 0.95");
         }
         analysis::SimulationSettings settings;
-        settings.noise.crossover = crossover_ ? *crossover_ : analysis::CrossoverOfEbN0(*ebN0_);
+        settings.noise.crossover =
+            crossover_
+                ? *crossover_
+                : analysis::CrossoverOfEbN0(*ebN0_, static_cast<double>(dataBits()) / length());
         settings.noise.gaussianSamples = gaussian_;
         settings.noise.ebN0Db = ebN0_.value_or(0);
         settings.noise.uncodedAtEbN0 = ebN0_.has_value();
@@ -142,8 +204,9 @@ private:
         if (crossover_)
             return "binary symmetric, crossover probability p = " + Number(exact.crossover);
         return "BPSK over Gaussian noise, hard decisions, Eb/N0 = " + Number(*ebN0_) +
-               " dB: crossover p = " + Number(exact.crossover) + " at R = 21/32, uncoded " +
-               Number(exact.uncodedCrossover) + " at R = 1" +
+               " dB: crossover p = " + Number(exact.crossover) +
+               " at R = " + std::to_string(dataBits()) + "/" + std::to_string(length()) +
+               ", uncoded " + Number(exact.uncodedCrossover) + " at R = 1" +
                (gaussian_ ? ", every bit's noise drawn and decided by sign"
                           : ", drawn as binary symmetric channels");
     }
@@ -151,8 +214,10 @@ private:
     void WriteText(std::ostream& out, const analysis::ChannelRates& exact,
                    const analysis::SimulationResult& result) const {
         const analysis::SimulationTally& t = result.tally;
-        out << "Matrix: " << matrixFile_ << "\n"
-            << "Channel: " << ChannelText(exact) << "\n"
+        const std::string k = std::to_string(dataBits());
+        out << "Matrix: " << matrixFile_ << "\n";
+        if (code_.given()) out << "Code: " << hardware::CodeTitle(code_.code()) << "\n";
+        out << "Channel: " << ChannelText(exact) << "\n"
             << "Frames: " << t.frames << " of a budget of " << frameBudget_ << ", "
             << (result.reachedErrorTarget ? "stopped once each decoder had made " +
                                                 std::to_string(errorTarget_) + " frame errors"
@@ -161,8 +226,9 @@ private:
             << seed_ << ", " << result.threads << (result.threads == 1 ? " thread" : " threads")
             << "\n"
             << "Rates: frame = the block not corrected (flagged or miscorrected), bit = wrong data "
-               "bits delivered / 21, miscorrected = a wrong block delivered without a flag; "
-               "uncoded = the 21 data bits sent alone, "
+               "bits delivered / "
+            << k << ", miscorrected = a wrong block delivered without a flag; uncoded = the " << k
+            << " data bits sent alone, "
             << (crossover_ ? "over the same channel" : "with all of each bit's energy (R = 1)")
             << "; " << Number(100 * confidence_)
             << "% Wilson intervals (bit errors by their design effect); exact rates as `curve` "
@@ -173,7 +239,7 @@ private:
         out << line;
         for (const DecoderLine& d : Decoders(exact, result)) {
             const analysis::EstimatedRates rates =
-                analysis::EstimateRates(d.tally, t.frames, confidence_);
+                analysis::EstimateRates(d.tally, t.frames, confidence_, dataBits());
             const struct {
                 const char* name;
                 std::uint64_t events;
@@ -201,6 +267,7 @@ private:
     ordered_json Json(const analysis::ChannelRates& exact,
                       const analysis::SimulationResult& result) const {
         ordered_json json;
+        if (code_.given()) json["code"] = CodeJsonOf(code_.code(), code_.romTables());
         json["matrix"] = matrixFile_;
         json["channel"] = crossover_  ? "binarySymmetric"
                           : gaussian_ ? "gaussianSamples"
@@ -217,7 +284,7 @@ private:
         json["confidence"] = confidence_;
         for (const DecoderLine& d : Decoders(exact, result)) {
             const analysis::EstimatedRates rates =
-                analysis::EstimateRates(d.tally, result.tally.frames, confidence_);
+                analysis::EstimateRates(d.tally, result.tally.frames, confidence_, dataBits());
             const auto rate = [](std::uint64_t events, const analysis::RateInterval& r,
                                  double exactRate) {
                 return ordered_json{{"events", events},
@@ -251,6 +318,8 @@ private:
     unsigned threads_ = 0;
     double confidence_ = 0.95;
     bool json_ = false;
+    CodeOption code_;
+    MemoryOption memory_;
 };
 
 }  // namespace

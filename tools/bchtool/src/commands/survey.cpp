@@ -1,14 +1,19 @@
-// `bchtool survey MATRIX`: what both decoders do with every error pattern, by weight and by
-// burst length, counted exactly (analysis/weight_survey.h); a table, CSV or JSON, each naming the
-// outcomes as analysis/outcomes.h does.
+// `bchtool survey MATRIX [--code CODE]`: what both decoders do with every error pattern, by
+// weight and by burst length, counted exactly (analysis/weight_survey.h, and for --code
+// analysis/code_survey.h); a table, CSV or JSON, each naming the outcomes as analysis/outcomes.h
+// does. A code's survey has the bench's shape sized by n, its counts exact at any size.
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "analysis/code_survey.h"
 #include "analysis/outcomes.h"
 #include "analysis/weight_survey.h"
 #include "bchtool/report.h"
+#include "code_option.h"
 #include "command.h"
+#include "hardware/rom_formats.h"
 
 namespace bchtool {
 namespace {
@@ -104,23 +109,133 @@ ordered_json RowsJson(const analysis::WeightRows& rows, const char* key, int fir
     return json;
 }
 
+// ---- the survey of --code's code ----
+
+// The sentence of CasesSentence for a code of k data bits, its cases 2^m per pattern.
+std::string CodeCasesSentence(const analysis::CodeSurvey& survey) {
+    const int m = survey.caseDimension;
+    if (m == 0) return CasesSentence(0);
+    const std::string classes = (analysis::Count(1) << m).ToDecimal();
+    return "Counts: error patterns times " + classes + ": the matrix gives the code blocks " +
+           classes + " different syndromes, so each pattern is counted once on each of " + classes +
+           " classes of " + survey.codeBlocksPerCase().ToDecimal() +
+           " code blocks (the reference's counts in the same units)";
+}
+
+// The table of WriteRows, each column as wide as the bench's or its widest count.
+void WriteCodeRows(std::ostream& out, const std::vector<analysis::CodeSurveyRow>& rows,
+                   const char* firstColumn, int first) {
+    using analysis::BlockOutcome;
+    int patternsWidth = 11, countWidth = 13;
+    for (std::size_t i = static_cast<std::size_t>(first); i < rows.size(); ++i) {
+        patternsWidth =
+            std::max(patternsWidth, static_cast<int>(rows[i].patterns.ToDecimal().size()));
+        for (const analysis::CodeOutcomeCounts* counts : {&rows[i].reference, &rows[i].underTest}) {
+            for (const BlockOutcome outcome : analysis::kBlockOutcomes)
+                countWidth =
+                    std::max(countWidth, static_cast<int>(counts->of(outcome).ToDecimal().size()));
+        }
+    }
+    const auto pad = [](const std::string& text, int width, bool left = false) {
+        const std::string fill(
+            static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))), ' ');
+        return left ? text + fill : fill + text;
+    };
+    const auto line = [&](const std::string& head, const std::string& patterns,
+                          const std::array<std::string, 6>& counts) {
+        std::string text = pad(head, 8, true) + " " + pad(patterns, patternsWidth) + " |";
+        for (std::size_t j = 0; j < counts.size(); ++j) {
+            text += " " + pad(counts[j], countWidth);
+            if (j == 2) text += " |";
+        }
+        out << text << "\n";
+    };
+    const std::string corrected = OutcomeName(BlockOutcome::kCorrected);
+    const std::string flagged = OutcomeName(BlockOutcome::kFlagged);
+    const std::string miscorrected = OutcomeName(BlockOutcome::kMiscorrected);
+    line("", "", {"reference", "", "", "under test", "", ""});
+    line(firstColumn, "patterns",
+         {corrected, flagged, miscorrected, corrected, flagged, miscorrected});
+    for (std::size_t i = static_cast<std::size_t>(first); i < rows.size(); ++i) {
+        const analysis::CodeSurveyRow& row = rows[i];
+        line(std::to_string(i), row.patterns.ToDecimal(),
+             {row.reference.corrected.ToDecimal(), row.reference.flagged.ToDecimal(),
+              row.reference.miscorrected.ToDecimal(), row.underTest.corrected.ToDecimal(),
+              row.underTest.flagged.ToDecimal(), row.underTest.miscorrected.ToDecimal()});
+    }
+}
+
+void WriteCodeCsv(std::ostream& out, const analysis::CodeSurvey& survey) {
+    out << "table,value,patterns";
+    for (const char* decoder : {"reference", "under_test"}) {
+        for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
+            out << ',' << decoder << '_' << analysis::TermOf(outcome).key;
+    }
+    out << "\n";
+    const auto writeRows = [&out](const std::vector<analysis::CodeSurveyRow>& rows,
+                                  const char* table, int first) {
+        for (std::size_t i = static_cast<std::size_t>(first); i < rows.size(); ++i) {
+            out << table << ',' << i << ',' << rows[i].patterns;
+            for (const analysis::CodeOutcomeCounts* counts :
+                 {&rows[i].reference, &rows[i].underTest}) {
+                for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
+                    out << ',' << counts->of(outcome);
+            }
+            out << "\n";
+        }
+    };
+    writeRows(survey.byWeight, "weight", 0);
+    writeRows(survey.byBurst, "burst", 1);
+}
+
+ordered_json CodeCountsJson(const analysis::CodeOutcomeCounts& counts, bool withDataBits) {
+    ordered_json json;
+    for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
+        json[std::string(analysis::TermOf(outcome).key)] = ExactNumber(counts.of(outcome));
+    if (withDataBits) {
+        json["dataBitErrors"] = ExactNumber(counts.dataBitErrors);
+        json["flaggedDataBitErrors"] = ExactNumber(counts.flaggedDataBitErrors);
+    }
+    return json;
+}
+
+ordered_json CodeRowsJson(const std::vector<analysis::CodeSurveyRow>& rows, const char* key,
+                          int first, bool withDataBits) {
+    ordered_json json = ordered_json::array();
+    for (std::size_t i = static_cast<std::size_t>(first); i < rows.size(); ++i) {
+        json.push_back({{key, i},
+                        {"patterns", ExactNumber(rows[i].patterns)},
+                        {"reference", CodeCountsJson(rows[i].reference, withDataBits)},
+                        {"underTest", CodeCountsJson(rows[i].underTest, withDataBits)}});
+    }
+    return json;
+}
+
 class SurveyCommand : public Command {
 public:
     explicit SurveyCommand(CLI::App& app)
         : Command(app.add_subcommand(
               "survey",
               "What the reference decoder and the decoder under test (ROM built from MATRIX) do "
-              "with every one of the 2^32 error patterns: how many each corrects, flags and "
-              "miscorrects, by weight 0-32 and by burst length 1-32, counted exactly")) {
+              "with every one of the 2^32 error patterns (2^n with --code): how many each "
+              "corrects, flags and miscorrects, by weight 0-32 and by burst length 1-32 (0-n "
+              "and 1-n), counted exactly")) {
         subcommand().add_option("MATRIX", matrixFile_, "Matrix file")->required();
         subcommand().add_flag("--json", json_, "Print the survey as JSON");
         subcommand().add_flag("--csv", csv_,
                               "Print CSV instead of a table: a row per weight and per burst "
                               "length, the table named in the first column");
+        code_.Add(subcommand());
+        memory_.Add(subcommand());
+    }
+
+    void Prepare(const RunOptions& options) override {
+        if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
     int Run(const CommandContext& context) override {
         if (csv_ && json_) throw UsageError("give --csv or --json, not both");
+        if (codeGiven()) return RunCode(context);
         const analysis::DecoderPair pair =
             analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
@@ -134,9 +249,60 @@ public:
         return kExitSuccess;
     }
 
-    std::vector<std::string> Inputs() const override { return {matrixFile_}; }
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs = code_.Inputs();
+        inputs.insert(inputs.begin(), matrixFile_);
+        return inputs;
+    }
 
 private:
+    bool codeGiven() const { return code_.given(); }
+
+    int RunCode(const CommandContext& context) const {
+        const linearcode::LinearCode& code = code_.code();
+        const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+        const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
+        const linearcode::TableDecoder underTest = DecoderUnderTestOf(tested, code_.romTables());
+        analysis::CodeSurvey survey;
+        try {
+            survey = analysis::SurveyCode(code, reference, underTest, memory_.limit());
+        } catch (const analysis::MemoryLimitError& e) {
+            RefuseAboveMemoryLimit(e);
+        }
+        if (json_) {
+            WriteJson(context.out, CodeJson(survey));
+        } else if (csv_) {
+            WriteCodeCsv(context.out, survey);
+        } else {
+            WriteCodeText(context.out, survey);
+        }
+        return kExitSuccess;
+    }
+
+    void WriteCodeText(std::ostream& out, const analysis::CodeSurvey& survey) const {
+        out << "Matrix: " << matrixFile_ << "\n"
+            << "Code: " << hardware::CodeTitle(code_.code()) << "\n"
+            << "Error patterns: all " << (analysis::Count(1) << survey.length).ToDecimal()
+            << ", counted exactly by weight and by burst\n"
+            << CodeCasesSentence(survey) << "\n"
+            << "Outcomes: " << analysis::BlockOutcomesDefinition() << "\n\n"
+            << "By weight (errors in the block):\n";
+        WriteCodeRows(out, survey.byWeight, "weight", 0);
+        out << "\nBy burst length (the first and last error that many positions apart, counted "
+               "inclusively; any errors between; within the block, no wrap-around):\n";
+        WriteCodeRows(out, survey.byBurst, "length", 1);
+    }
+
+    ordered_json CodeJson(const analysis::CodeSurvey& survey) const {
+        return {{"code", CodeJsonOf(code_.code(), code_.romTables())},
+                {"matrix", matrixFile_},
+                {"patterns", ExactNumber(analysis::Count(1) << survey.length)},
+                {"codeSyndromeDimension", survey.caseDimension},
+                {"casesPerPattern", ExactNumber(survey.casesPerPattern())},
+                {"byWeight", CodeRowsJson(survey.byWeight, "weight", 0, true)},
+                {"byBurst", CodeRowsJson(survey.byBurst, "length", 1, false)}};
+    }
+
     void WriteText(std::ostream& out, const analysis::WeightSurvey& survey) const {
         out << "Matrix: " << matrixFile_ << "\n"
             << "Error patterns: all 4294967296, counted exactly by weight and by burst\n"
@@ -161,6 +327,8 @@ private:
     std::string matrixFile_;
     bool json_ = false;
     bool csv_ = false;
+    CodeOption code_;
+    MemoryOption memory_;
 };
 
 }  // namespace

@@ -1,0 +1,150 @@
+#include "code_simulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "analysis/workers.h"
+
+namespace bchtool {
+namespace {
+
+// splitmix64: the seed of chunk i of stream `seed`, and the generator of each chunk's draws.
+std::uint64_t SplitMix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+class Stream {
+public:
+    Stream(std::uint64_t seed, std::uint64_t chunk, std::uint64_t which) {
+        std::uint64_t mix = seed;
+        state_ = SplitMix(mix) ^ (chunk * 0xD1B54A32D192ED03u) ^ (which * 0x8CB92BA72F3D8DD7u);
+        SplitMix(state_);
+    }
+    std::uint64_t Next() { return SplitMix(state_); }
+    // A uniform in (0, 1].
+    double Uniform() { return (static_cast<double>(Next() >> 11) + 1) * 0x1.0p-53; }
+
+private:
+    std::uint64_t state_;
+};
+
+// The errors of one frame of `length` bits over a channel of crossover p.
+linearcode::Word Noise(Stream& stream, int length, double p) {
+    linearcode::Word noise;
+    if (p <= 0) return noise;
+    const double logKeep = std::log1p(-p);
+    for (double position = -1;;) {
+        position += 1 + std::floor(std::log(stream.Uniform()) / logKeep);
+        if (!(position < length)) return noise;
+        noise.set(static_cast<int>(position));
+    }
+}
+
+void Count(analysis::FrameTally& tally, const linearcode::Word& sent,
+           const linearcode::Word& delivered, bool flagged, const linearcode::Word& data) {
+    const auto wrong = static_cast<std::uint64_t>(((delivered ^ sent) & data).popcount());
+    const bool corrected = !flagged && delivered == sent;
+    tally.frameErrors += corrected ? 0 : 1;
+    tally.miscorrected += !flagged && !corrected ? 1 : 0;
+    tally.bitErrors += wrong;
+    tally.bitErrorSquares += wrong * wrong;
+}
+
+void Add(analysis::FrameTally& sum, const analysis::FrameTally& part) {
+    sum.frameErrors += part.frameErrors;
+    sum.miscorrected += part.miscorrected;
+    sum.bitErrors += part.bitErrors;
+    sum.bitErrorSquares += part.bitErrorSquares;
+}
+
+analysis::SimulationTally SimulateChunk(const linearcode::LinearCode& code,
+                                        const linearcode::TableDecoder& reference,
+                                        const linearcode::TableDecoder& underTest,
+                                        const CodeSimulationSettings& settings, std::uint64_t chunk,
+                                        std::uint64_t frames) {
+    Stream draws(settings.seed, chunk, 0);
+    Stream uncodedDraws(settings.seed, chunk, 1);
+    const int n = code.length(), k = code.dimension();
+    const linearcode::Word dataBits = linearcode::Word::FirstBits(k);
+    analysis::SimulationTally tally;
+    tally.frames = frames;
+    for (std::uint64_t f = 0; f < frames; ++f) {
+        const linearcode::Word data = linearcode::Word(draws.Next(), draws.Next()) & dataBits;
+        const linearcode::Word sent = code.Encode(data);
+        const linearcode::Word received = sent ^ Noise(draws, n, settings.noise.crossover);
+        for (const auto& [decoder, counts] :
+             {std::pair{&reference, &tally.reference}, std::pair{&underTest, &tally.underTest}}) {
+            const linearcode::Decoded out = decoder->Decode(received);
+            Count(*counts, sent, out.flagged() ? received : out.word, out.flagged(),
+                  code.dataMask());
+        }
+        // The data bits alone: the noise of the data positions, or a channel of their own.
+        linearcode::Word uncoded;
+        if (settings.noise.uncodedAtEbN0) {
+            uncoded = Noise(uncodedDraws, k, settings.noise.uncodedCrossover);
+        } else {
+            const linearcode::Word noise = received ^ sent;
+            for (int j = 0; j < k; ++j) {
+                if (noise.test(code.dataIndices()[static_cast<std::size_t>(j)])) uncoded.set(j);
+            }
+        }
+        Count(tally.uncoded, data, data ^ uncoded, false, dataBits);
+    }
+    return tally;
+}
+
+}  // namespace
+
+analysis::SimulationResult SimulateCode(const linearcode::LinearCode& code,
+                                        const linearcode::TableDecoder& reference,
+                                        const linearcode::TableDecoder& underTest,
+                                        const CodeSimulationSettings& settings,
+                                        const analysis::SimulationProgressSink& progress) {
+    analysis::SimulationResult result;
+    result.threads = settings.threads != 0 ? settings.threads : analysis::AvailableProcessors();
+    const std::uint64_t chunks =
+        (settings.frameBudget + analysis::kChunkFrames - 1) / analysis::kChunkFrames;
+    const auto reached = [&](const analysis::SimulationTally& t) {
+        return settings.frameErrorTarget != 0 &&
+               t.reference.frameErrors >= settings.frameErrorTarget &&
+               t.underTest.frameErrors >= settings.frameErrorTarget;
+    };
+    analysis::SimulationTally& total = result.tally;
+    for (std::uint64_t first = 0; first < chunks; first += result.threads) {
+        const std::uint64_t round = std::min<std::uint64_t>(result.threads, chunks - first);
+        std::vector<analysis::SimulationTally> parts(round);
+        std::vector<std::thread> workers;
+        for (std::uint64_t i = 0; i < round; ++i) {
+            const std::uint64_t chunk = first + i;
+            const std::uint64_t frames = std::min<std::uint64_t>(
+                analysis::kChunkFrames, settings.frameBudget - chunk * analysis::kChunkFrames);
+            workers.emplace_back([&, i, chunk, frames] {
+                parts[i] = SimulateChunk(code, reference, underTest, settings, chunk, frames);
+            });
+        }
+        for (std::thread& worker : workers) worker.join();
+        for (const analysis::SimulationTally& part : parts) {
+            total.frames += part.frames;
+            Add(total.reference, part.reference);
+            Add(total.underTest, part.underTest);
+            Add(total.uncoded, part.uncoded);
+            if (reached(total)) {
+                result.reachedErrorTarget = true;
+                break;
+            }
+        }
+        if (progress) {
+            progress({total.frames, settings.frameBudget, total.reference.frameErrors,
+                      total.underTest.frameErrors});
+        }
+        if (result.reachedErrorTarget) break;
+    }
+    return result;
+}
+
+}  // namespace bchtool
