@@ -201,8 +201,9 @@ ordered_json SharedComparison(const ordered_json& json) {
 }
 
 TEST(CodeCommands, CompareOfTheBenchsCodeGivesTheBenchsTableAndVerdict) {
-    // Beside the bench's numbers the text adds the two disagreements to the table and lists no
-    // single or double errors; the table's numbers and the verdict are the same.
+    // The text names the code, words the agreement for any code and splits the table's
+    // disagreements in two columns; the table's numbers, the pattern lines and the verdict are
+    // the bench's.
     for (const char* shipped : kShippedMatrices) {
         for (const std::vector<std::string>& strict :
              {std::vector<std::string>{}, std::vector<std::string>{"--strict"}}) {
@@ -216,6 +217,16 @@ TEST(CodeCommands, CompareOfTheBenchsCodeGivesTheBenchsTableAndVerdict) {
             EXPECT_EQ(SharedComparison(WithoutBenchCode(code.out)),
                       SharedComparison(ordered_json::parse(bench.out)));
         }
+        // The pattern lines and the verdict, word for word.
+        const auto patternsAndVerdict = [](const std::string& text) {
+            const std::size_t from = text.find("\nSingle errors: ");
+            return from == std::string::npos ? std::string() : text.substr(from);
+        };
+        const std::string bench = RunBchtoolWith({"compare", SourcePath(shipped)}).out;
+        ASSERT_FALSE(patternsAndVerdict(bench).empty());
+        EXPECT_EQ(patternsAndVerdict(
+                      RunBchtoolWith({"compare", SourcePath(shipped), "--code", "bch-32-21"}).out),
+                  patternsAndVerdict(bench));
     }
 }
 
@@ -255,6 +266,13 @@ TEST(CodeCommands, CompareOfAnotherCodesWrongMatrixFails) {
                       analysis::Count::FromDecimal(Digits(row.at("wrongBitToggled"))));
     }
     EXPECT_NE(Digits(json.at("byReferenceResult").at(1).at("disagree")), "0");
+    PipedInput again(swapped);
+    const Invocation text =
+        RunBchtoolWith({"compare", "-", "--code", "hsiao-72-64"}, again.options);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("\nSingle errors: 72 of 72 disagree\n  position 72: disagree on "),
+              std::string::npos)
+        << text.out;
     EXPECT_EQ(json.at("verdict").at("forcedBlocks"), 0);
     EXPECT_FALSE(json.at("verdict").at("everyDisagreementForced").get<bool>());
 }

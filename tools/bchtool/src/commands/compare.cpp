@@ -50,57 +50,120 @@ struct ForcedCount {
     std::uint64_t patterns = 0;
 };
 
-ForcedCount CountForced(const linearcode::LinearCode& code,
-                        const linearcode::TableDecoder& reference,
-                        const linearcode::TableDecoder& underTest, int fieldBits, int errors) {
-    const int n = code.length();
-    linearcode::Word unreadable;
-    for (int position = 1; position <= n; ++position) {
-        if ((position & ((1 << fieldBits) - 1)) == 0)
-            unreadable.set(linearcode::IndexOfPosition(n, position));
-    }
-    ForcedCount forced;
-    if (unreadable.none()) return forced;
-    // The syndromes the code blocks give the decoder under test: a basis, then its span.
-    std::vector<std::uint32_t> basis;
-    for (const linearcode::Word& block : code.generator()) {
-        std::uint32_t v = underTest.syndromeOf(block);
-        for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
-        if (v != 0) {
-            basis.push_back(v);
-            std::ranges::sort(basis, std::greater<>());
+// What one error pattern meets: the reference's entry (its matrix checks the code, so it is the
+// same on every code block) and the decoder under test's on each class of code blocks, the
+// syndromes H_test e ^ x for x in H_test ker H_code. A disagreement is judged against the pattern
+// itself, as the bench's pattern lines are: a wrong bit toggled is a toggle outside the pattern.
+class PatternJudge {
+public:
+    PatternJudge(const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
+                 const linearcode::TableDecoder& underTest, int fieldBits)
+        : reference_(reference), underTest_(underTest) {
+        const int n = code.length();
+        for (int position = 1; position <= n; ++position) {
+            if ((position & ((1 << fieldBits) - 1)) == 0)
+                unreadable_.set(linearcode::IndexOfPosition(n, position));
         }
+        std::vector<std::uint32_t> basis;
+        for (const linearcode::Word& block : code.generator()) {
+            std::uint32_t v = underTest.syndromeOf(block);
+            for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
+            if (v != 0) {
+                basis.push_back(v);
+                std::ranges::sort(basis, std::greater<>());
+            }
+        }
+        for (const std::uint32_t b : basis) {
+            const std::size_t size = offsets_.size();
+            for (std::size_t i = 0; i < size; ++i) offsets_.push_back(offsets_[i] ^ b);
+        }
+        blocksPerClass_ = analysis::Count(1) << (code.dimension() - static_cast<int>(basis.size()));
     }
-    std::vector<std::uint32_t> offsets{0};
-    for (const std::uint32_t b : basis) {
-        const std::size_t size = offsets.size();
-        for (std::size_t i = 0; i < size; ++i) offsets.push_back(offsets[i] ^ b);
+
+    bool anyUnreadable() const { return unreadable_.any(); }
+    std::size_t classes() const { return offsets_.size(); }
+    const analysis::Count& blocksPerClass() const { return blocksPerClass_; }
+
+    // Forced: the reference corrects the pattern, which holds a position the field reads as 0,
+    // and the decoder under test corrects every other position of it, toggles nothing else and
+    // reports that count (flags it when nothing is left), alike on every code block.
+    bool Forced(const linearcode::Word& pattern) const {
+        if ((pattern & unreadable_).none()) return false;
+        const linearcode::TableEntry corrected{pattern,
+                                               static_cast<std::uint8_t>(pattern.popcount())};
+        if (reference_.entry(reference_.syndromeOf(pattern)) != corrected) return false;
+        const linearcode::Word left = pattern & ~unreadable_;
+        const linearcode::TableEntry expected{
+            left, left.none() ? linearcode::kFlagged : static_cast<std::uint8_t>(left.popcount())};
+        const std::uint32_t s = underTest_.syndromeOf(pattern);
+        return std::ranges::all_of(
+            offsets_, [&](std::uint32_t x) { return underTest_.entry(s ^ x) == expected; });
     }
+
+    struct Verdict {
+        std::array<std::uint64_t, analysis::kAgreementCount> classes{};  // by agreement
+        bool same = true;                  // one entry of the decoder under test on every class
+        linearcode::TableEntry underTest;  // the first class's
+        analysis::Agreement worst = analysis::Agreement::kAgree;
+    };
+
+    Verdict Judge(const linearcode::Word& pattern) const {
+        const linearcode::TableEntry ref = reference_.entry(reference_.syndromeOf(pattern));
+        const std::uint32_t s = underTest_.syndromeOf(pattern);
+        Verdict verdict;
+        verdict.underTest = underTest_.entry(s);
+        for (const std::uint32_t x : offsets_) {
+            const linearcode::TableEntry test = underTest_.entry(s ^ x);
+            verdict.same &= test == verdict.underTest;
+            const analysis::Agreement agreement = test == ref ? analysis::Agreement::kAgree
+                                                  : (test.toggle & ~pattern).any()
+                                                      ? analysis::Agreement::kWrongBitToggled
+                                                      : analysis::Agreement::kLeftUncorrected;
+            ++verdict.classes[static_cast<std::size_t>(agreement)];
+            verdict.worst = std::max(verdict.worst, agreement);
+        }
+        return verdict;
+    }
+
+private:
+    const linearcode::TableDecoder& reference_;
+    const linearcode::TableDecoder& underTest_;
+    linearcode::Word unreadable_;
+    std::vector<std::uint32_t> offsets_{0};
+    analysis::Count blocksPerClass_;
+};
+
+// Calls visit(pattern) for every pattern of `weight` errors among n positions.
+void ForEachPattern(int n, int weight, const std::function<void(const linearcode::Word&)>& visit) {
+    // Indices in increasing order: position n first, then its pairs with n - 1, n - 2, ..., as
+    // the reports list them.
+    const std::function<void(linearcode::Word, int, int)> ordered = [&](linearcode::Word pattern,
+                                                                        int left, int from) {
+        if (left == 0) {
+            visit(pattern);
+            return;
+        }
+        for (int i = from; i <= n - left; ++i) {
+            linearcode::Word wider = pattern;
+            wider.set(i);
+            ordered(wider, left - 1, i + 1);
+        }
+    };
+    ordered(linearcode::Word(), weight, 0);
+}
+
+ForcedCount CountForced(const linearcode::LinearCode& code, const PatternJudge& judge, int errors) {
+    ForcedCount forced;
+    if (!judge.anyUnreadable()) return forced;
     const analysis::Count blocksPerPattern = analysis::Count(1) << code.dimension();
-    const std::function<void(linearcode::Word, int, int)> visit = [&](linearcode::Word pattern,
-                                                                      int weight, int next) {
-        if ((pattern & unreadable).any()) {
-            const linearcode::TableEntry corrected{pattern, static_cast<std::uint8_t>(weight)};
-            const linearcode::Word left = pattern & ~unreadable;
-            const linearcode::TableEntry expected{
-                left,
-                left.none() ? linearcode::kFlagged : static_cast<std::uint8_t>(left.popcount())};
-            const std::uint32_t s = underTest.syndromeOf(pattern);
-            const bool alike = std::ranges::all_of(
-                offsets, [&](std::uint32_t x) { return underTest.entry(s ^ x) == expected; });
-            if (reference.entry(reference.syndromeOf(pattern)) == corrected && alike) {
+    for (int weight = 1; weight <= errors; ++weight) {
+        ForEachPattern(code.length(), weight, [&](const linearcode::Word& pattern) {
+            if (judge.Forced(pattern)) {
                 ++forced.patterns;
                 forced.blocks += blocksPerPattern;
             }
-        }
-        if (weight == errors) return;
-        for (int i = next; i < n; ++i) {
-            linearcode::Word wider = pattern;
-            wider.set(i);
-            visit(wider, weight + 1, i + 1);
-        }
-    };
-    visit(linearcode::Word(), 0, 0);
+        });
+    }
     return forced;
 }
 
@@ -219,14 +282,14 @@ private:
         } catch (const analysis::MemoryLimitError& e) {
             RefuseAboveMemoryLimit(e);
         }
-        const ForcedCount forced =
-            CountForced(code, reference, underTest, rom.fieldBits, code_.romTables());
+        const PatternJudge judge(code, reference, underTest, rom.fieldBits);
+        const ForcedCount forced = CountForced(code, judge, code_.romTables());
         const analysis::Count disagreeing = agreement.total().disagree();
         const bool passes = disagreeing == (strict_ ? analysis::Count(0) : forced.blocks);
         if (json_) {
             WriteJson(context.out, CodeJson(agreement, forced, rom.fieldBits));
         } else {
-            WriteCodeText(context.out, agreement, forced, rom.fieldBits);
+            WriteCodeText(context.out, agreement, forced, rom.fieldBits, judge);
         }
         return passes ? kExitSuccess : kExitVerdictFails;
     }
@@ -253,7 +316,7 @@ private:
     }
 
     void WriteCodeText(std::ostream& out, const analysis::CodeAgreement& agreement,
-                       const ForcedCount& forced, int fieldBits) const {
+                       const ForcedCount& forced, int fieldBits, const PatternJudge& judge) const {
         const analysis::Count total = agreement.total().blocks();
         out << "Matrix: " << matrixFile_ << "\n"
             << "Code: " << hardware::CodeTitle(code_.code()) << "\n"
@@ -292,6 +355,7 @@ private:
         for (const auto& [label, counts] : CodeRows(agreement)) row(label, counts);
         row("all", agreement.total());
         out << "\n";
+        WritePatterns(out, judge);
 
         const analysis::Count disagreeing = agreement.total().disagree();
         const std::string forcedText =
@@ -311,6 +375,96 @@ private:
             if (!forced.blocks.isZero()) out << ", besides " << forcedText;
             out << "\n";
         }
+    }
+
+    // The single and double errors (those the code corrects) on which the decoders disagree, a
+    // line each, then the count of the patterns of the next weight, as the bench lists them;
+    // left out when the patterns and their classes of code blocks are too many to visit.
+    void WritePatterns(std::ostream& out, const PatternJudge& judge) const {
+        static const char* const kNames[] = {"", "Single", "Double", "Triple"};
+        const int n = code_.code().length();
+        const int listed = std::min(code_.romTables(), 2);
+        const analysis::Count work =
+            analysis::Binomial(n, listed + 1) * static_cast<std::uint64_t>(judge.classes());
+        if (listed == 0) return;
+        if (work > analysis::Count(std::uint64_t{1} << 26)) {
+            out << "Error patterns: not listed, " << work
+                << " cases of a pattern and a class of code blocks being too many to visit\n";
+            return;
+        }
+        const analysis::Count codeBlocks = judge.blocksPerClass() * judge.classes();
+        for (int weight = 1; weight <= listed + 1; ++weight) {
+            std::vector<std::string> lines;
+            std::uint64_t forced = 0;
+            std::array<std::uint64_t, analysis::kAgreementCount> worst{};
+            ForEachPattern(n, weight, [&](const linearcode::Word& pattern) {
+                const PatternJudge::Verdict verdict = judge.Judge(pattern);
+                ++worst[static_cast<std::size_t>(verdict.worst)];
+                if (verdict.worst == analysis::Agreement::kAgree || weight > listed) return;
+                const bool isForced = judge.Forced(pattern);
+                forced += isForced ? 1 : 0;
+                lines.push_back("  " + PatternText(pattern) + ": " +
+                                VerdictText(verdict, isForced, judge, codeBlocks));
+            });
+            const std::uint64_t disagreeing = worst[1] + worst[2];
+            out << kNames[weight] << " errors: " << disagreeing << " of "
+                << analysis::Binomial(n, weight) << " disagree";
+            if (weight > listed) {
+                if (disagreeing > 0) {
+                    out << " (" << worst[2] << " "
+                        << analysis::TermOf(analysis::Agreement::kWrongBitToggled).name << ", "
+                        << worst[1] << " "
+                        << analysis::TermOf(analysis::Agreement::kLeftUncorrected).name << ")";
+                }
+                out << "\n";
+                continue;
+            }
+            if (forced == disagreeing && forced > 0) {
+                out << ", all forced";
+            } else if (forced > 0) {
+                out << ", " << forced << " of them forced";
+            }
+            out << "\n";
+            for (const std::string& line : lines) out << line << "\n";
+        }
+    }
+
+    // "position 7", "positions 32 and 1": position n at the left.
+    std::string PatternText(const linearcode::Word& pattern) const {
+        const int n = code_.code().length();
+        std::vector<int> positions;
+        for (int i = 0; i < n; ++i) {
+            if (pattern.test(i)) positions.push_back(linearcode::PositionOfIndex(n, i));
+        }
+        std::string text = positions.size() == 1 ? "position " : "positions ";
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
+            text += std::to_string(positions[i]);
+        }
+        return text;
+    }
+
+    std::string VerdictText(const PatternJudge::Verdict& verdict, bool forced,
+                            const PatternJudge& judge, const analysis::Count& codeBlocks) const {
+        if (!verdict.same) {
+            const analysis::Count wrong = judge.blocksPerClass() * verdict.classes[2];
+            const analysis::Count left = judge.blocksPerClass() * verdict.classes[1];
+            return "disagree on " + (wrong + left).ToDecimal() + " of " + codeBlocks.ToDecimal() +
+                   " code blocks (" +
+                   std::string(analysis::TermOf(analysis::Agreement::kWrongBitToggled).name) +
+                   " on " + wrong.ToDecimal() + ", " +
+                   std::string(analysis::TermOf(analysis::Agreement::kLeftUncorrected).name) +
+                   " on " + left.ToDecimal() + ")";
+        }
+        const linearcode::TableEntry& entry = verdict.underTest;
+        const std::string report = entry.report == linearcode::kFlagged
+                                       ? "reports 0 with a nonzero syndrome"
+                                   : entry.report == 0 ? "reports 0 with a zero syndrome"
+                                                       : "reports " + std::to_string(entry.report);
+        return std::string(analysis::TermOf(verdict.worst).name) + (forced ? ", forced" : "") +
+               ": the decoder under test " + report + " and " +
+               (entry.toggle.none() ? std::string("toggles nothing")
+                                    : "toggles " + PatternText(entry.toggle));
     }
 
     nlohmann::ordered_json CodeJson(const analysis::CodeAgreement& agreement,
