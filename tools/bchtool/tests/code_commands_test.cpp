@@ -189,15 +189,30 @@ TEST(CodeCommands, CurveOfOtherCodesHasTheirRates) {
         EXPECT_EQ(point.at("reference"), point.at("underTest"));
 }
 
-// The fields of compare's JSON that the bench's path and --code's share.
+// The fields of compare's JSON that the bench's path and --code's share: the table's numbers, the
+// pattern lists and the verdict.
 ordered_json SharedComparison(const ordered_json& json) {
     ordered_json rows = ordered_json::array();
     for (const ordered_json& row : json.at("byReferenceResult")) {
         rows.push_back({row.at("result"), row.at("name"), row.at("blocks"), row.at("agree"),
                         row.at("disagree")});
     }
-    return {rows, json.at("classDimension"), json.at("blocksPerClass"),
-            json.at("codeSyndromeDimension"), json.at("verdict")};
+    ordered_json patterns = ordered_json::array();
+    for (const char* key : {"singleErrors", "doubleErrors"}) {
+        const ordered_json& listed = json.at(key);
+        patterns.push_back({listed.at("patterns"), listed.at("disagreeing"), listed.at("forced")});
+        for (const ordered_json& line : listed.at("disagree")) {
+            patterns.push_back({line.at("positions"), line.at("disagreement"), line.at("forced"),
+                                line.at("codeBlocks"), line.value("testToggles", ordered_json())});
+        }
+    }
+    return {rows,
+            json.at("classDimension"),
+            json.at("blocksPerClass"),
+            json.at("codeSyndromeDimension"),
+            patterns,
+            json.at("tripleErrors"),
+            json.at("verdict")};
 }
 
 TEST(CodeCommands, CompareOfTheBenchsCodeGivesTheBenchsTableAndVerdict) {

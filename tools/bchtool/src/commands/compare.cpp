@@ -287,7 +287,7 @@ private:
         const analysis::Count disagreeing = agreement.total().disagree();
         const bool passes = disagreeing == (strict_ ? analysis::Count(0) : forced.blocks);
         if (json_) {
-            WriteJson(context.out, CodeJson(agreement, forced, rom.fieldBits));
+            WriteJson(context.out, CodeJson(agreement, forced, rom.fieldBits, judge));
         } else {
             WriteCodeText(context.out, agreement, forced, rom.fieldBits, judge);
         }
@@ -377,65 +377,147 @@ private:
         }
     }
 
-    // The single and double errors (those the code corrects) on which the decoders disagree, a
-    // line each, then the count of the patterns of the next weight, as the bench lists them;
-    // left out when the patterns and their classes of code blocks are too many to visit.
-    void WritePatterns(std::ostream& out, const PatternJudge& judge) const {
-        static const char* const kNames[] = {"", "Single", "Double", "Triple"};
+    struct ListedLine {
+        linearcode::Word pattern;
+        PatternJudge::Verdict verdict;
+        bool forced = false;
+    };
+    struct ListedWeight {
+        int weight = 0;
+        bool listed = false;  // a line per disagreeing pattern; else only their count
+        std::uint64_t forced = 0;
+        std::array<std::uint64_t, analysis::kAgreementCount> worst{};  // patterns by agreement
+        std::vector<ListedLine> lines;
+
+        std::uint64_t disagreeing() const { return worst[1] + worst[2]; }
+    };
+
+    // The single and double errors (those the code corrects) on which the decoders disagree,
+    // then the count of the patterns of the next weight, as the bench lists them; none when the
+    // code corrects nothing, or when the patterns and their classes of code blocks are too many to
+    // visit (`work` tells how many).
+    std::vector<ListedWeight> ListPatterns(const PatternJudge& judge, analysis::Count& work) const {
         const int n = code_.code().length();
         const int listed = std::min(code_.romTables(), 2);
-        const analysis::Count work =
-            analysis::Binomial(n, listed + 1) * static_cast<std::uint64_t>(judge.classes());
-        if (listed == 0) return;
-        if (work > analysis::Count(std::uint64_t{1} << 26)) {
-            out << "Error patterns: not listed, " << work
-                << " cases of a pattern and a class of code blocks being too many to visit\n";
-            return;
-        }
-        const analysis::Count codeBlocks = judge.blocksPerClass() * judge.classes();
+        work = analysis::Binomial(n, listed + 1) * static_cast<std::uint64_t>(judge.classes());
+        std::vector<ListedWeight> weights;
+        if (listed == 0 || work > analysis::Count(std::uint64_t{1} << 26)) return weights;
         for (int weight = 1; weight <= listed + 1; ++weight) {
-            std::vector<std::string> lines;
-            std::uint64_t forced = 0;
-            std::array<std::uint64_t, analysis::kAgreementCount> worst{};
+            ListedWeight listing;
+            listing.weight = weight;
+            listing.listed = weight <= listed;
             ForEachPattern(n, weight, [&](const linearcode::Word& pattern) {
                 const PatternJudge::Verdict verdict = judge.Judge(pattern);
-                ++worst[static_cast<std::size_t>(verdict.worst)];
-                if (verdict.worst == analysis::Agreement::kAgree || weight > listed) return;
-                const bool isForced = judge.Forced(pattern);
-                forced += isForced ? 1 : 0;
-                lines.push_back("  " + PatternText(pattern) + ": " +
-                                VerdictText(verdict, isForced, judge, codeBlocks));
+                ++listing.worst[static_cast<std::size_t>(verdict.worst)];
+                if (verdict.worst == analysis::Agreement::kAgree || !listing.listed) return;
+                const bool forced = judge.Forced(pattern);
+                listing.forced += forced ? 1 : 0;
+                listing.lines.push_back({pattern, verdict, forced});
             });
-            const std::uint64_t disagreeing = worst[1] + worst[2];
-            out << kNames[weight] << " errors: " << disagreeing << " of "
-                << analysis::Binomial(n, weight) << " disagree";
-            if (weight > listed) {
+            weights.push_back(std::move(listing));
+        }
+        return weights;
+    }
+
+    static constexpr const char* kWeightNames[] = {"", "Single", "Double", "Triple"};
+    static constexpr const char* kWeightKeys[] = {"", "singleErrors", "doubleErrors",
+                                                  "tripleErrors"};
+
+    void WritePatterns(std::ostream& out, const PatternJudge& judge) const {
+        analysis::Count work;
+        const std::vector<ListedWeight> weights = ListPatterns(judge, work);
+        if (weights.empty() && code_.romTables() > 0) {
+            out << "Error patterns: not listed, " << work
+                << " cases of a pattern and a class of code blocks being too many to visit\n";
+        }
+        const analysis::Count codeBlocks = judge.blocksPerClass() * judge.classes();
+        for (const ListedWeight& listing : weights) {
+            const std::uint64_t disagreeing = listing.disagreeing();
+            out << kWeightNames[listing.weight] << " errors: " << disagreeing << " of "
+                << analysis::Binomial(code_.code().length(), listing.weight) << " disagree";
+            if (!listing.listed) {
                 if (disagreeing > 0) {
-                    out << " (" << worst[2] << " "
+                    out << " (" << listing.worst[2] << " "
                         << analysis::TermOf(analysis::Agreement::kWrongBitToggled).name << ", "
-                        << worst[1] << " "
+                        << listing.worst[1] << " "
                         << analysis::TermOf(analysis::Agreement::kLeftUncorrected).name << ")";
                 }
                 out << "\n";
                 continue;
             }
-            if (forced == disagreeing && forced > 0) {
+            if (listing.forced == disagreeing && listing.forced > 0) {
                 out << ", all forced";
-            } else if (forced > 0) {
-                out << ", " << forced << " of them forced";
+            } else if (listing.forced > 0) {
+                out << ", " << listing.forced << " of them forced";
             }
             out << "\n";
-            for (const std::string& line : lines) out << line << "\n";
+            for (const ListedLine& line : listing.lines) {
+                out << "  " << PatternText(line.pattern) << ": "
+                    << VerdictText(line.verdict, line.forced, judge, codeBlocks) << "\n";
+            }
         }
     }
 
-    // "position 7", "positions 32 and 1": position n at the left.
-    std::string PatternText(const linearcode::Word& pattern) const {
+    // The listing's keys, "singleErrors", "doubleErrors" and the next weight's count, as the
+    // bench's JSON has them; every count of code blocks exact.
+    void AddPatternsJson(nlohmann::ordered_json& json, const PatternJudge& judge) const {
+        using nlohmann::ordered_json;
+        analysis::Count work;
+        const int n = code_.code().length();
+        for (const ListedWeight& listing : ListPatterns(judge, work)) {
+            const analysis::Count patterns = analysis::Binomial(n, listing.weight);
+            if (!listing.listed) {
+                json[kWeightKeys[listing.weight]] = {
+                    {"patterns", ExactNumber(patterns)},
+                    {"disagreeing", listing.disagreeing()},
+                    {std::string(analysis::TermOf(analysis::Agreement::kWrongBitToggled).key),
+                     listing.worst[2]},
+                    {std::string(analysis::TermOf(analysis::Agreement::kLeftUncorrected).key),
+                     listing.worst[1]}};
+                continue;
+            }
+            ordered_json lines = ordered_json::array();
+            for (const ListedLine& line : listing.lines) {
+                ordered_json codeBlocks;
+                for (int a = 0; a < analysis::kAgreementCount; ++a) {
+                    codeBlocks[std::string(
+                        analysis::TermOf(static_cast<analysis::Agreement>(a)).key)] =
+                        ExactNumber(judge.blocksPerClass() *
+                                    line.verdict.classes[static_cast<std::size_t>(a)]);
+                }
+                ordered_json entry{
+                    {"positions", PositionsOf(line.pattern)},
+                    {"disagreement", std::string(analysis::TermOf(line.verdict.worst).key)},
+                    {"forced", line.forced},
+                    {"codeBlocks", std::move(codeBlocks)}};
+                if (line.verdict.same) {
+                    const linearcode::TableEntry& test = line.verdict.underTest;
+                    entry["testFlagged"] = test.report == linearcode::kFlagged;
+                    entry["testCount"] = test.report == linearcode::kFlagged ? 0 : test.report;
+                    entry["testToggles"] = PositionsOf(test.toggle);
+                }
+                lines.push_back(std::move(entry));
+            }
+            json[kWeightKeys[listing.weight]] = {{"patterns", ExactNumber(patterns)},
+                                                 {"disagreeing", listing.disagreeing()},
+                                                 {"forced", listing.forced},
+                                                 {"disagree", std::move(lines)}};
+        }
+    }
+
+    // The pattern's positions, highest first.
+    std::vector<int> PositionsOf(const linearcode::Word& pattern) const {
         const int n = code_.code().length();
         std::vector<int> positions;
         for (int i = 0; i < n; ++i) {
             if (pattern.test(i)) positions.push_back(linearcode::PositionOfIndex(n, i));
         }
+        return positions;
+    }
+
+    // "position 7", "positions 32 and 1": position n at the left.
+    std::string PatternText(const linearcode::Word& pattern) const {
+        const std::vector<int> positions = PositionsOf(pattern);
         std::string text = positions.size() == 1 ? "position " : "positions ";
         for (std::size_t i = 0; i < positions.size(); ++i) {
             if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
@@ -468,7 +550,8 @@ private:
     }
 
     nlohmann::ordered_json CodeJson(const analysis::CodeAgreement& agreement,
-                                    const ForcedCount& forced, int fieldBits) const {
+                                    const ForcedCount& forced, int fieldBits,
+                                    const PatternJudge& judge) const {
         using nlohmann::ordered_json;
         const auto counts = [](const analysis::AgreementCounts& c) {
             return ordered_json{
@@ -488,20 +571,21 @@ private:
             rows.push_back(std::move(entry));
         }
         const analysis::Count disagreeing = agreement.total().disagree();
-        return {{"code", CodeJsonOf(code_.code(), code_.romTables())},
-                {"matrix", matrixFile_},
-                {"method", "exact"},
-                {"classDimension", agreement.stackedRank},
-                {"blocksPerClass", ExactNumber(agreement.blocksPerPair())},
-                {"positionFieldBits", fieldBits},
-                {"byReferenceResult", std::move(rows)},
-                {"total", counts(agreement.total())},
-                {"codeSyndromeDimension", agreement.testCosetDimension},
-                {"verdict",
-                 {{"disagreeingBlocks", ExactNumber(disagreeing)},
-                  {"forcedBlocks", ExactNumber(forced.blocks)},
-                  {"forcedPatterns", forced.patterns},
-                  {"everyDisagreementForced", disagreeing == forced.blocks}}}};
+        ordered_json json = {{"code", CodeJsonOf(code_.code(), code_.romTables())},
+                             {"matrix", matrixFile_},
+                             {"method", "exact"},
+                             {"classDimension", agreement.stackedRank},
+                             {"blocksPerClass", ExactNumber(agreement.blocksPerPair())},
+                             {"positionFieldBits", fieldBits},
+                             {"byReferenceResult", std::move(rows)},
+                             {"total", counts(agreement.total())},
+                             {"codeSyndromeDimension", agreement.testCosetDimension}};
+        AddPatternsJson(json, judge);
+        json["verdict"] = {{"disagreeingBlocks", ExactNumber(disagreeing)},
+                           {"forcedBlocks", ExactNumber(forced.blocks)},
+                           {"forcedPatterns", forced.patterns},
+                           {"everyDisagreementForced", disagreeing == forced.blocks}};
+        return json;
     }
 
     std::string matrixFile_;
