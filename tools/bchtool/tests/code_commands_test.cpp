@@ -301,8 +301,8 @@ TEST(CodeCommands, CheckOfTheBenchsCodeFindsWhatTheBenchFinds) {
         EXPECT_EQ(code.status, bench.status) << code.err;
         const ordered_json a = WithoutBenchCode(code.out);
         const ordered_json b = ordered_json::parse(bench.out);
-        for (const char* key :
-             {"checksTheCode", "rank", "dataBitsNotInKernel", "zeroColumns", "repeatedColumns"})
+        for (const char* key : {"checksTheCode", "rank", "dataBitsNotInKernel", "zeroColumns",
+                                "repeatedColumns", "clashes", "pairsWithZeroOrRepeatedColumn"})
             EXPECT_EQ(a.at(key), b.at(key)) << key;
         // Position 32, which the bench's five bits read as 0, in as many DecROM_A entries.
         int inA = 0;

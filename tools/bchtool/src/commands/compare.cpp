@@ -2,6 +2,7 @@
 // by brute force and drawn as the agreement map. With --code, the exact agreement of any code's
 // decoders by cosets (analysis/code_agreement.h), by the reference's report, and the verdict.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
