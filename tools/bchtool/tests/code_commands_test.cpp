@@ -189,20 +189,36 @@ TEST(CodeCommands, CurveOfOtherCodesHasTheirRates) {
         EXPECT_EQ(point.at("reference"), point.at("underTest"));
 }
 
-// The fields of compare's JSON that the bench's path and --code's share.
+// The fields of compare's JSON that the bench's path and --code's share: the table's numbers, the
+// pattern lists and the verdict.
 ordered_json SharedComparison(const ordered_json& json) {
     ordered_json rows = ordered_json::array();
     for (const ordered_json& row : json.at("byReferenceResult")) {
         rows.push_back({row.at("result"), row.at("name"), row.at("blocks"), row.at("agree"),
                         row.at("disagree")});
     }
-    return {rows, json.at("classDimension"), json.at("blocksPerClass"),
-            json.at("codeSyndromeDimension"), json.at("verdict")};
+    ordered_json patterns = ordered_json::array();
+    for (const char* key : {"singleErrors", "doubleErrors"}) {
+        const ordered_json& listed = json.at(key);
+        patterns.push_back({listed.at("patterns"), listed.at("disagreeing"), listed.at("forced")});
+        for (const ordered_json& line : listed.at("disagree")) {
+            patterns.push_back({line.at("positions"), line.at("disagreement"), line.at("forced"),
+                                line.at("codeBlocks"), line.value("testToggles", ordered_json())});
+        }
+    }
+    return {rows,
+            json.at("classDimension"),
+            json.at("blocksPerClass"),
+            json.at("codeSyndromeDimension"),
+            patterns,
+            json.at("tripleErrors"),
+            json.at("verdict")};
 }
 
 TEST(CodeCommands, CompareOfTheBenchsCodeGivesTheBenchsTableAndVerdict) {
-    // Beside the bench's numbers the text adds the two disagreements to the table and lists no
-    // single or double errors; the table's numbers and the verdict are the same.
+    // The text names the code, words the agreement for any code and splits the table's
+    // disagreements in two columns; the table's numbers, the pattern lines and the verdict are
+    // the bench's.
     for (const char* shipped : kShippedMatrices) {
         for (const std::vector<std::string>& strict :
              {std::vector<std::string>{}, std::vector<std::string>{"--strict"}}) {
@@ -216,6 +232,16 @@ TEST(CodeCommands, CompareOfTheBenchsCodeGivesTheBenchsTableAndVerdict) {
             EXPECT_EQ(SharedComparison(WithoutBenchCode(code.out)),
                       SharedComparison(ordered_json::parse(bench.out)));
         }
+        // The pattern lines and the verdict, word for word.
+        const auto patternsAndVerdict = [](const std::string& text) {
+            const std::size_t from = text.find("\nSingle errors: ");
+            return from == std::string::npos ? std::string() : text.substr(from);
+        };
+        const std::string bench = RunBchtoolWith({"compare", SourcePath(shipped)}).out;
+        ASSERT_FALSE(patternsAndVerdict(bench).empty());
+        EXPECT_EQ(patternsAndVerdict(
+                      RunBchtoolWith({"compare", SourcePath(shipped), "--code", "bch-32-21"}).out),
+                  patternsAndVerdict(bench));
     }
 }
 
@@ -255,6 +281,13 @@ TEST(CodeCommands, CompareOfAnotherCodesWrongMatrixFails) {
                       analysis::Count::FromDecimal(Digits(row.at("wrongBitToggled"))));
     }
     EXPECT_NE(Digits(json.at("byReferenceResult").at(1).at("disagree")), "0");
+    PipedInput again(swapped);
+    const Invocation text =
+        RunBchtoolWith({"compare", "-", "--code", "hsiao-72-64"}, again.options);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("\nSingle errors: 72 of 72 disagree\n  position 72: disagree on "),
+              std::string::npos)
+        << text.out;
     EXPECT_EQ(json.at("verdict").at("forcedBlocks"), 0);
     EXPECT_FALSE(json.at("verdict").at("everyDisagreementForced").get<bool>());
 }
@@ -268,8 +301,8 @@ TEST(CodeCommands, CheckOfTheBenchsCodeFindsWhatTheBenchFinds) {
         EXPECT_EQ(code.status, bench.status) << code.err;
         const ordered_json a = WithoutBenchCode(code.out);
         const ordered_json b = ordered_json::parse(bench.out);
-        for (const char* key :
-             {"checksTheCode", "rank", "dataBitsNotInKernel", "zeroColumns", "repeatedColumns"})
+        for (const char* key : {"checksTheCode", "rank", "dataBitsNotInKernel", "zeroColumns",
+                                "repeatedColumns", "clashes", "pairsWithZeroOrRepeatedColumn"})
             EXPECT_EQ(a.at(key), b.at(key)) << key;
         // Position 32, which the bench's five bits read as 0, in as many DecROM_A entries.
         int inA = 0;

@@ -28,6 +28,19 @@ struct CodeCheck {
     };
     std::vector<Unreadable> unreadable;  // stored positions the field reads as 0
     int fieldBits = 0;
+    int checks = 0;  // r, for the width of a syndrome in hex
+    // For a code that corrects two errors or more: the syndromes shared by several single or
+    // double errors without a zero or repeated column, of which the ROM corrects one; the double
+    // errors with such a column are counted, not listed.
+    struct Clash {
+        std::uint32_t syndrome = 0;
+        std::vector<std::vector<int>> patterns;  // singles first, then doubles, highest first
+        std::vector<int> romStores;              // the positions the ROM stores there
+    };
+    bool pairsChecked = false;
+    std::vector<Clash> clashes;
+    int pairsWithBadColumns = 0;
+    int otherPairs = 0;
 
     bool checksTheCode(int checks) const { return rank == checks && dataBitsNotInKernel.empty(); }
 };
@@ -59,6 +72,39 @@ CodeCheck CheckCodeMatrix(const CodeUnderTest& tested, const linearcode::Decoder
     });
     std::ranges::sort(check.dataBitsNotInKernel, std::greater<>());
     check.fieldBits = rom.fieldBits;
+    check.checks = matrix.checks();
+    if (rom.tables.size() >= 2) {
+        check.pairsChecked = true;
+        std::vector<bool> bad(static_cast<std::size_t>(n) + 1, false);
+        for (const int p : check.zeroColumns) bad[static_cast<std::size_t>(p)] = true;
+        for (const auto& group : check.repeatedColumns) {
+            for (const int p : group.second) bad[static_cast<std::size_t>(p)] = true;
+        }
+        std::map<std::uint32_t, std::vector<std::vector<int>>> patternsOfSyndrome;
+        for (int p = n; p >= 1; --p) {
+            if (!bad[static_cast<std::size_t>(p)])
+                patternsOfSyndrome[matrix.columnOfPosition(p)].push_back({p});
+        }
+        for (int p = n; p >= 1; --p) {
+            for (int q = p - 1; q >= 1; --q) {
+                if (bad[static_cast<std::size_t>(p)] || bad[static_cast<std::size_t>(q)]) {
+                    ++check.pairsWithBadColumns;
+                } else {
+                    ++check.otherPairs;
+                    patternsOfSyndrome[matrix.columnOfPosition(p) ^ matrix.columnOfPosition(q)]
+                        .push_back({p, q});
+                }
+            }
+        }
+        for (auto& [syndrome, patterns] : patternsOfSyndrome) {
+            if (patterns.size() < 2) continue;
+            CodeCheck::Clash clash{syndrome, std::move(patterns), {}};
+            for (const std::vector<std::uint8_t>& table : rom.tables) {
+                if (table[syndrome] != 0) clash.romStores.push_back(table[syndrome]);
+            }
+            check.clashes.push_back(std::move(clash));
+        }
+    }
     for (int position = n; position >= 1; --position) {
         if (rom.PositionOfEntry(static_cast<std::uint8_t>(position)) != 0) continue;
         CodeCheck::Unreadable unreadable{position, {}};
@@ -194,6 +240,7 @@ private:
                     << " is miscorrected at position " << stored << "\n";
             }
         }
+        if (check.pairsChecked) WriteClashes(out, check);
         if (check.unreadable.empty()) {
             out << "Positions: the decoder's " << check.fieldBits
                 << "-bit position field reads every position 1 to " << n << "\n";
@@ -214,11 +261,47 @@ private:
         }
     }
 
+    static void WriteClashes(std::ostream& out, const CodeCheck& check) {
+        if (check.pairsWithBadColumns > 0) {
+            const bool one = check.pairsWithBadColumns == 1;
+            out << "Double errors: " << check.pairsWithBadColumns
+                << (one ? " involves a zero or repeated column and shares a syndrome through it"
+                        : " involve a zero or repeated column and share syndromes through it")
+                << " (not listed)\n";
+        }
+        if (check.clashes.empty() && check.otherPairs > 0) {
+            out << "Double errors: " << (check.pairsWithBadColumns > 0 ? "the other " : "all ")
+                << check.otherPairs
+                << (check.otherPairs == 1 ? " has a syndrome of its own, not equal"
+                                          : " have syndromes of their own, none equal")
+                << " to a single error's\n";
+        }
+        for (const CodeCheck::Clash& clash : check.clashes) {
+            out << "Syndrome " << ColumnHex(clash.syndrome, check.checks) << " is shared by ";
+            for (std::size_t i = 0; i < clash.patterns.size(); ++i) {
+                if (i > 0) out << (i + 1 == clash.patterns.size() ? " and " : ", ");
+                out << (clash.patterns[i].size() == 1 ? "the single error at "
+                                                      : "the double error at ")
+                    << PositionsText(clash.patterns[i]);
+            }
+            out << ": "
+                << (clash.romStores.empty() ? "the ROM stores nothing"
+                                            : "the ROM stores " + PositionsText(clash.romStores))
+                << "\n";
+        }
+    }
+
     nlohmann::ordered_json CodeJson(const CodeCheck& check) const {
         using nlohmann::ordered_json;
         ordered_json repeated = ordered_json::array();
         for (const auto& [column, positions] : check.repeatedColumns)
             repeated.push_back({{"column", column}, {"positions", positions}});
+        ordered_json clashes = ordered_json::array();
+        for (const CodeCheck::Clash& clash : check.clashes) {
+            clashes.push_back({{"syndrome", clash.syndrome},
+                               {"patterns", clash.patterns},
+                               {"romStores", clash.romStores}});
+        }
         ordered_json unreadable = ordered_json::array();
         for (const CodeCheck::Unreadable& u : check.unreadable)
             unreadable.push_back({{"position", u.position}, {"entries", u.entries}});
@@ -229,6 +312,8 @@ private:
                 {"dataBitsNotInKernel", check.dataBitsNotInKernel},
                 {"zeroColumns", check.zeroColumns},
                 {"repeatedColumns", repeated},
+                {"clashes", clashes},
+                {"pairsWithZeroOrRepeatedColumn", check.pairsWithBadColumns},
                 {"positionFieldBits", check.fieldBits},
                 {"unreadablePositions", unreadable}};
     }

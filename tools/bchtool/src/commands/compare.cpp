@@ -2,6 +2,7 @@
 // by brute force and drawn as the agreement map. With --code, the exact agreement of any code's
 // decoders by cosets (analysis/code_agreement.h), by the reference's report, and the verdict.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -50,57 +51,120 @@ struct ForcedCount {
     std::uint64_t patterns = 0;
 };
 
-ForcedCount CountForced(const linearcode::LinearCode& code,
-                        const linearcode::TableDecoder& reference,
-                        const linearcode::TableDecoder& underTest, int fieldBits, int errors) {
-    const int n = code.length();
-    linearcode::Word unreadable;
-    for (int position = 1; position <= n; ++position) {
-        if ((position & ((1 << fieldBits) - 1)) == 0)
-            unreadable.set(linearcode::IndexOfPosition(n, position));
-    }
-    ForcedCount forced;
-    if (unreadable.none()) return forced;
-    // The syndromes the code blocks give the decoder under test: a basis, then its span.
-    std::vector<std::uint32_t> basis;
-    for (const linearcode::Word& block : code.generator()) {
-        std::uint32_t v = underTest.syndromeOf(block);
-        for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
-        if (v != 0) {
-            basis.push_back(v);
-            std::ranges::sort(basis, std::greater<>());
+// What one error pattern meets: the reference's entry (its matrix checks the code, so it is the
+// same on every code block) and the decoder under test's on each class of code blocks, the
+// syndromes H_test e ^ x for x in H_test ker H_code. A disagreement is judged against the pattern
+// itself, as the bench's pattern lines are: a wrong bit toggled is a toggle outside the pattern.
+class PatternJudge {
+public:
+    PatternJudge(const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
+                 const linearcode::TableDecoder& underTest, int fieldBits)
+        : reference_(reference), underTest_(underTest) {
+        const int n = code.length();
+        for (int position = 1; position <= n; ++position) {
+            if ((position & ((1 << fieldBits) - 1)) == 0)
+                unreadable_.set(linearcode::IndexOfPosition(n, position));
         }
+        std::vector<std::uint32_t> basis;
+        for (const linearcode::Word& block : code.generator()) {
+            std::uint32_t v = underTest.syndromeOf(block);
+            for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
+            if (v != 0) {
+                basis.push_back(v);
+                std::ranges::sort(basis, std::greater<>());
+            }
+        }
+        for (const std::uint32_t b : basis) {
+            const std::size_t size = offsets_.size();
+            for (std::size_t i = 0; i < size; ++i) offsets_.push_back(offsets_[i] ^ b);
+        }
+        blocksPerClass_ = analysis::Count(1) << (code.dimension() - static_cast<int>(basis.size()));
     }
-    std::vector<std::uint32_t> offsets{0};
-    for (const std::uint32_t b : basis) {
-        const std::size_t size = offsets.size();
-        for (std::size_t i = 0; i < size; ++i) offsets.push_back(offsets[i] ^ b);
+
+    bool anyUnreadable() const { return unreadable_.any(); }
+    std::size_t classes() const { return offsets_.size(); }
+    const analysis::Count& blocksPerClass() const { return blocksPerClass_; }
+
+    // Forced: the reference corrects the pattern, which holds a position the field reads as 0,
+    // and the decoder under test corrects every other position of it, toggles nothing else and
+    // reports that count (flags it when nothing is left), alike on every code block.
+    bool Forced(const linearcode::Word& pattern) const {
+        if ((pattern & unreadable_).none()) return false;
+        const linearcode::TableEntry corrected{pattern,
+                                               static_cast<std::uint8_t>(pattern.popcount())};
+        if (reference_.entry(reference_.syndromeOf(pattern)) != corrected) return false;
+        const linearcode::Word left = pattern & ~unreadable_;
+        const linearcode::TableEntry expected{
+            left, left.none() ? linearcode::kFlagged : static_cast<std::uint8_t>(left.popcount())};
+        const std::uint32_t s = underTest_.syndromeOf(pattern);
+        return std::ranges::all_of(
+            offsets_, [&](std::uint32_t x) { return underTest_.entry(s ^ x) == expected; });
     }
+
+    struct Verdict {
+        std::array<std::uint64_t, analysis::kAgreementCount> classes{};  // by agreement
+        bool same = true;                  // one entry of the decoder under test on every class
+        linearcode::TableEntry underTest;  // the first class's
+        analysis::Agreement worst = analysis::Agreement::kAgree;
+    };
+
+    Verdict Judge(const linearcode::Word& pattern) const {
+        const linearcode::TableEntry ref = reference_.entry(reference_.syndromeOf(pattern));
+        const std::uint32_t s = underTest_.syndromeOf(pattern);
+        Verdict verdict;
+        verdict.underTest = underTest_.entry(s);
+        for (const std::uint32_t x : offsets_) {
+            const linearcode::TableEntry test = underTest_.entry(s ^ x);
+            verdict.same &= test == verdict.underTest;
+            const analysis::Agreement agreement = test == ref ? analysis::Agreement::kAgree
+                                                  : (test.toggle & ~pattern).any()
+                                                      ? analysis::Agreement::kWrongBitToggled
+                                                      : analysis::Agreement::kLeftUncorrected;
+            ++verdict.classes[static_cast<std::size_t>(agreement)];
+            verdict.worst = std::max(verdict.worst, agreement);
+        }
+        return verdict;
+    }
+
+private:
+    const linearcode::TableDecoder& reference_;
+    const linearcode::TableDecoder& underTest_;
+    linearcode::Word unreadable_;
+    std::vector<std::uint32_t> offsets_{0};
+    analysis::Count blocksPerClass_;
+};
+
+// Calls visit(pattern) for every pattern of `weight` errors among n positions.
+void ForEachPattern(int n, int weight, const std::function<void(const linearcode::Word&)>& visit) {
+    // Indices in increasing order: position n first, then its pairs with n - 1, n - 2, ..., as
+    // the reports list them.
+    const std::function<void(linearcode::Word, int, int)> ordered = [&](linearcode::Word pattern,
+                                                                        int left, int from) {
+        if (left == 0) {
+            visit(pattern);
+            return;
+        }
+        for (int i = from; i <= n - left; ++i) {
+            linearcode::Word wider = pattern;
+            wider.set(i);
+            ordered(wider, left - 1, i + 1);
+        }
+    };
+    ordered(linearcode::Word(), weight, 0);
+}
+
+ForcedCount CountForced(const linearcode::LinearCode& code, const PatternJudge& judge, int errors) {
+    ForcedCount forced;
+    if (!judge.anyUnreadable()) return forced;
     const analysis::Count blocksPerPattern = analysis::Count(1) << code.dimension();
-    const std::function<void(linearcode::Word, int, int)> visit = [&](linearcode::Word pattern,
-                                                                      int weight, int next) {
-        if ((pattern & unreadable).any()) {
-            const linearcode::TableEntry corrected{pattern, static_cast<std::uint8_t>(weight)};
-            const linearcode::Word left = pattern & ~unreadable;
-            const linearcode::TableEntry expected{
-                left,
-                left.none() ? linearcode::kFlagged : static_cast<std::uint8_t>(left.popcount())};
-            const std::uint32_t s = underTest.syndromeOf(pattern);
-            const bool alike = std::ranges::all_of(
-                offsets, [&](std::uint32_t x) { return underTest.entry(s ^ x) == expected; });
-            if (reference.entry(reference.syndromeOf(pattern)) == corrected && alike) {
+    for (int weight = 1; weight <= errors; ++weight) {
+        ForEachPattern(code.length(), weight, [&](const linearcode::Word& pattern) {
+            if (judge.Forced(pattern)) {
                 ++forced.patterns;
                 forced.blocks += blocksPerPattern;
             }
-        }
-        if (weight == errors) return;
-        for (int i = next; i < n; ++i) {
-            linearcode::Word wider = pattern;
-            wider.set(i);
-            visit(wider, weight + 1, i + 1);
-        }
-    };
-    visit(linearcode::Word(), 0, 0);
+        });
+    }
     return forced;
 }
 
@@ -219,14 +283,14 @@ private:
         } catch (const analysis::MemoryLimitError& e) {
             RefuseAboveMemoryLimit(e);
         }
-        const ForcedCount forced =
-            CountForced(code, reference, underTest, rom.fieldBits, code_.romTables());
+        const PatternJudge judge(code, reference, underTest, rom.fieldBits);
+        const ForcedCount forced = CountForced(code, judge, code_.romTables());
         const analysis::Count disagreeing = agreement.total().disagree();
         const bool passes = disagreeing == (strict_ ? analysis::Count(0) : forced.blocks);
         if (json_) {
-            WriteJson(context.out, CodeJson(agreement, forced, rom.fieldBits));
+            WriteJson(context.out, CodeJson(agreement, forced, rom.fieldBits, judge));
         } else {
-            WriteCodeText(context.out, agreement, forced, rom.fieldBits);
+            WriteCodeText(context.out, agreement, forced, rom.fieldBits, judge);
         }
         return passes ? kExitSuccess : kExitVerdictFails;
     }
@@ -253,7 +317,7 @@ private:
     }
 
     void WriteCodeText(std::ostream& out, const analysis::CodeAgreement& agreement,
-                       const ForcedCount& forced, int fieldBits) const {
+                       const ForcedCount& forced, int fieldBits, const PatternJudge& judge) const {
         const analysis::Count total = agreement.total().blocks();
         out << "Matrix: " << matrixFile_ << "\n"
             << "Code: " << hardware::CodeTitle(code_.code()) << "\n"
@@ -292,6 +356,7 @@ private:
         for (const auto& [label, counts] : CodeRows(agreement)) row(label, counts);
         row("all", agreement.total());
         out << "\n";
+        WritePatterns(out, judge);
 
         const analysis::Count disagreeing = agreement.total().disagree();
         const std::string forcedText =
@@ -313,8 +378,181 @@ private:
         }
     }
 
+    struct ListedLine {
+        linearcode::Word pattern;
+        PatternJudge::Verdict verdict;
+        bool forced = false;
+    };
+    struct ListedWeight {
+        int weight = 0;
+        bool listed = false;  // a line per disagreeing pattern; else only their count
+        std::uint64_t forced = 0;
+        std::array<std::uint64_t, analysis::kAgreementCount> worst{};  // patterns by agreement
+        std::vector<ListedLine> lines;
+
+        std::uint64_t disagreeing() const { return worst[1] + worst[2]; }
+    };
+
+    // The single and double errors (those the code corrects) on which the decoders disagree,
+    // then the count of the patterns of the next weight, as the bench lists them; none when the
+    // code corrects nothing, or when the patterns and their classes of code blocks are too many to
+    // visit (`work` tells how many).
+    std::vector<ListedWeight> ListPatterns(const PatternJudge& judge, analysis::Count& work) const {
+        const int n = code_.code().length();
+        const int listed = std::min(code_.romTables(), 2);
+        work = analysis::Binomial(n, listed + 1) * static_cast<std::uint64_t>(judge.classes());
+        std::vector<ListedWeight> weights;
+        if (listed == 0 || work > analysis::Count(std::uint64_t{1} << 26)) return weights;
+        for (int weight = 1; weight <= listed + 1; ++weight) {
+            ListedWeight listing;
+            listing.weight = weight;
+            listing.listed = weight <= listed;
+            ForEachPattern(n, weight, [&](const linearcode::Word& pattern) {
+                const PatternJudge::Verdict verdict = judge.Judge(pattern);
+                ++listing.worst[static_cast<std::size_t>(verdict.worst)];
+                if (verdict.worst == analysis::Agreement::kAgree || !listing.listed) return;
+                const bool forced = judge.Forced(pattern);
+                listing.forced += forced ? 1 : 0;
+                listing.lines.push_back({pattern, verdict, forced});
+            });
+            weights.push_back(std::move(listing));
+        }
+        return weights;
+    }
+
+    static constexpr const char* kWeightNames[] = {"", "Single", "Double", "Triple"};
+    static constexpr const char* kWeightKeys[] = {"", "singleErrors", "doubleErrors",
+                                                  "tripleErrors"};
+
+    void WritePatterns(std::ostream& out, const PatternJudge& judge) const {
+        analysis::Count work;
+        const std::vector<ListedWeight> weights = ListPatterns(judge, work);
+        if (weights.empty() && code_.romTables() > 0) {
+            out << "Error patterns: not listed, " << work
+                << " cases of a pattern and a class of code blocks being too many to visit\n";
+        }
+        const analysis::Count codeBlocks = judge.blocksPerClass() * judge.classes();
+        for (const ListedWeight& listing : weights) {
+            const std::uint64_t disagreeing = listing.disagreeing();
+            out << kWeightNames[listing.weight] << " errors: " << disagreeing << " of "
+                << analysis::Binomial(code_.code().length(), listing.weight) << " disagree";
+            if (!listing.listed) {
+                if (disagreeing > 0) {
+                    out << " (" << listing.worst[2] << " "
+                        << analysis::TermOf(analysis::Agreement::kWrongBitToggled).name << ", "
+                        << listing.worst[1] << " "
+                        << analysis::TermOf(analysis::Agreement::kLeftUncorrected).name << ")";
+                }
+                out << "\n";
+                continue;
+            }
+            if (listing.forced == disagreeing && listing.forced > 0) {
+                out << ", all forced";
+            } else if (listing.forced > 0) {
+                out << ", " << listing.forced << " of them forced";
+            }
+            out << "\n";
+            for (const ListedLine& line : listing.lines) {
+                out << "  " << PatternText(line.pattern) << ": "
+                    << VerdictText(line.verdict, line.forced, judge, codeBlocks) << "\n";
+            }
+        }
+    }
+
+    // The listing's keys, "singleErrors", "doubleErrors" and the next weight's count, as the
+    // bench's JSON has them; every count of code blocks exact.
+    void AddPatternsJson(nlohmann::ordered_json& json, const PatternJudge& judge) const {
+        using nlohmann::ordered_json;
+        analysis::Count work;
+        const int n = code_.code().length();
+        for (const ListedWeight& listing : ListPatterns(judge, work)) {
+            const analysis::Count patterns = analysis::Binomial(n, listing.weight);
+            if (!listing.listed) {
+                json[kWeightKeys[listing.weight]] = {
+                    {"patterns", ExactNumber(patterns)},
+                    {"disagreeing", listing.disagreeing()},
+                    {std::string(analysis::TermOf(analysis::Agreement::kWrongBitToggled).key),
+                     listing.worst[2]},
+                    {std::string(analysis::TermOf(analysis::Agreement::kLeftUncorrected).key),
+                     listing.worst[1]}};
+                continue;
+            }
+            ordered_json lines = ordered_json::array();
+            for (const ListedLine& line : listing.lines) {
+                ordered_json codeBlocks;
+                for (int a = 0; a < analysis::kAgreementCount; ++a) {
+                    codeBlocks[std::string(
+                        analysis::TermOf(static_cast<analysis::Agreement>(a)).key)] =
+                        ExactNumber(judge.blocksPerClass() *
+                                    line.verdict.classes[static_cast<std::size_t>(a)]);
+                }
+                ordered_json entry{
+                    {"positions", PositionsOf(line.pattern)},
+                    {"disagreement", std::string(analysis::TermOf(line.verdict.worst).key)},
+                    {"forced", line.forced},
+                    {"codeBlocks", std::move(codeBlocks)}};
+                if (line.verdict.same) {
+                    const linearcode::TableEntry& test = line.verdict.underTest;
+                    entry["testFlagged"] = test.report == linearcode::kFlagged;
+                    entry["testCount"] = test.report == linearcode::kFlagged ? 0 : test.report;
+                    entry["testToggles"] = PositionsOf(test.toggle);
+                }
+                lines.push_back(std::move(entry));
+            }
+            json[kWeightKeys[listing.weight]] = {{"patterns", ExactNumber(patterns)},
+                                                 {"disagreeing", listing.disagreeing()},
+                                                 {"forced", listing.forced},
+                                                 {"disagree", std::move(lines)}};
+        }
+    }
+
+    // The pattern's positions, highest first.
+    std::vector<int> PositionsOf(const linearcode::Word& pattern) const {
+        const int n = code_.code().length();
+        std::vector<int> positions;
+        for (int i = 0; i < n; ++i) {
+            if (pattern.test(i)) positions.push_back(linearcode::PositionOfIndex(n, i));
+        }
+        return positions;
+    }
+
+    // "position 7", "positions 32 and 1": position n at the left.
+    std::string PatternText(const linearcode::Word& pattern) const {
+        const std::vector<int> positions = PositionsOf(pattern);
+        std::string text = positions.size() == 1 ? "position " : "positions ";
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
+            text += std::to_string(positions[i]);
+        }
+        return text;
+    }
+
+    std::string VerdictText(const PatternJudge::Verdict& verdict, bool forced,
+                            const PatternJudge& judge, const analysis::Count& codeBlocks) const {
+        if (!verdict.same) {
+            const analysis::Count wrong = judge.blocksPerClass() * verdict.classes[2];
+            const analysis::Count left = judge.blocksPerClass() * verdict.classes[1];
+            return "disagree on " + (wrong + left).ToDecimal() + " of " + codeBlocks.ToDecimal() +
+                   " code blocks (" +
+                   std::string(analysis::TermOf(analysis::Agreement::kWrongBitToggled).name) +
+                   " on " + wrong.ToDecimal() + ", " +
+                   std::string(analysis::TermOf(analysis::Agreement::kLeftUncorrected).name) +
+                   " on " + left.ToDecimal() + ")";
+        }
+        const linearcode::TableEntry& entry = verdict.underTest;
+        const std::string report = entry.report == linearcode::kFlagged
+                                       ? "reports 0 with a nonzero syndrome"
+                                   : entry.report == 0 ? "reports 0 with a zero syndrome"
+                                                       : "reports " + std::to_string(entry.report);
+        return std::string(analysis::TermOf(verdict.worst).name) + (forced ? ", forced" : "") +
+               ": the decoder under test " + report + " and " +
+               (entry.toggle.none() ? std::string("toggles nothing")
+                                    : "toggles " + PatternText(entry.toggle));
+    }
+
     nlohmann::ordered_json CodeJson(const analysis::CodeAgreement& agreement,
-                                    const ForcedCount& forced, int fieldBits) const {
+                                    const ForcedCount& forced, int fieldBits,
+                                    const PatternJudge& judge) const {
         using nlohmann::ordered_json;
         const auto counts = [](const analysis::AgreementCounts& c) {
             return ordered_json{
@@ -334,20 +572,21 @@ private:
             rows.push_back(std::move(entry));
         }
         const analysis::Count disagreeing = agreement.total().disagree();
-        return {{"code", CodeJsonOf(code_.code(), code_.romTables())},
-                {"matrix", matrixFile_},
-                {"method", "exact"},
-                {"classDimension", agreement.stackedRank},
-                {"blocksPerClass", ExactNumber(agreement.blocksPerPair())},
-                {"positionFieldBits", fieldBits},
-                {"byReferenceResult", std::move(rows)},
-                {"total", counts(agreement.total())},
-                {"codeSyndromeDimension", agreement.testCosetDimension},
-                {"verdict",
-                 {{"disagreeingBlocks", ExactNumber(disagreeing)},
-                  {"forcedBlocks", ExactNumber(forced.blocks)},
-                  {"forcedPatterns", forced.patterns},
-                  {"everyDisagreementForced", disagreeing == forced.blocks}}}};
+        ordered_json json = {{"code", CodeJsonOf(code_.code(), code_.romTables())},
+                             {"matrix", matrixFile_},
+                             {"method", "exact"},
+                             {"classDimension", agreement.stackedRank},
+                             {"blocksPerClass", ExactNumber(agreement.blocksPerPair())},
+                             {"positionFieldBits", fieldBits},
+                             {"byReferenceResult", std::move(rows)},
+                             {"total", counts(agreement.total())},
+                             {"codeSyndromeDimension", agreement.testCosetDimension}};
+        AddPatternsJson(json, judge);
+        json["verdict"] = {{"disagreeingBlocks", ExactNumber(disagreeing)},
+                           {"forcedBlocks", ExactNumber(forced.blocks)},
+                           {"forcedPatterns", forced.patterns},
+                           {"everyDisagreementForced", disagreeing == forced.blocks}};
+        return json;
     }
 
     std::string matrixFile_;

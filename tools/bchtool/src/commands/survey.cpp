@@ -3,6 +3,7 @@
 // analysis/code_survey.h); a table, CSV or JSON, each naming the outcomes as analysis/outcomes.h
 // does. A code's survey has the bench's shape sized by n, its counts exact at any size.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
