@@ -1,4 +1,4 @@
-// Cyclic and Hsiao codes, the presets and the specification text.
+// Cyclic and Hsiao codes, the presets and the code names that pick one.
 #include "linearcode/code_presets.h"
 
 #include <bit>
@@ -34,30 +34,31 @@ static std::string HexOf(std::uint32_t value) {
     return text;
 }
 
-static std::string SpecOf(std::uint32_t generator, int length, bool extended) {
+static std::string CodeNameOf(std::uint32_t generator, int length, bool extended) {
     return "poly:0x" + HexOf(generator) + "," + std::to_string(length) +
            (extended ? ",+parity" : "");
 }
 
 static LinearCode MakeNamedCyclicCode(const std::string& name, std::uint32_t generator, int length,
                                       bool extended, int romFieldBits = 0) {
-    const std::string spec = SpecOf(generator, length, extended);
+    const std::string codeName = CodeNameOf(generator, length, extended);
     if (generator == 0 || (generator & 1u) == 0) {
-        throw CodeError(spec + ": the generator has no constant term, so it divides no x^N - 1");
+        throw CodeError(codeName +
+                        ": the generator has no constant term, so it divides no x^N - 1");
     }
     const int m = DegreeOf(generator);
     if (m < 1 || length <= m) {
-        throw CodeError(spec + ": the generator's degree " + std::to_string(m) +
+        throw CodeError(codeName + ": the generator's degree " + std::to_string(m) +
                         " leaves no data bit in length " + std::to_string(length));
     }
     const int n = length + (extended ? 1 : 0);
     const int r = m + (extended ? 1 : 0);
     if (n > kMaxLength || r > kMaxChecks) {
-        throw CodeError(spec + ": a code of length " + std::to_string(n) + " with " +
+        throw CodeError(codeName + ": a code of length " + std::to_string(n) + " with " +
                         std::to_string(r) + " checks is beyond 128 positions and 24 checks");
     }
     if (PowerOfXMod(length, generator) != 1) {
-        throw CodeError(spec + ": the generator does not divide x^" + std::to_string(length) +
+        throw CodeError(codeName + ": the generator does not divide x^" + std::to_string(length) +
                         " - 1");
     }
     std::vector<std::uint32_t> columns(static_cast<std::size_t>(n));
@@ -71,7 +72,7 @@ static LinearCode MakeNamedCyclicCode(const std::string& name, std::uint32_t gen
     if (extended) columns[static_cast<std::size_t>(length)] = 1;
 
     CodeDescription description;
-    description.name = name.empty() ? spec : name;
+    description.name = name.empty() ? codeName : name;
     for (int i = 0; i < length - m; ++i) description.dataIndices.push_back(i);
     description.cyclic = CyclicForm{generator, length, extended};
     description.romFieldBits = romFieldBits;
@@ -189,11 +190,11 @@ LinearCode MakePreset(std::string_view name) {
                     ", or poly:G,N[,+parity]");
 }
 
-LinearCode MakeCode(std::string_view spec) {
+LinearCode MakeCode(std::string_view codeName) {
     constexpr std::string_view kPoly = "poly:";
-    if (spec.substr(0, kPoly.size()) != kPoly) return MakePreset(spec);
+    if (codeName.substr(0, kPoly.size()) != kPoly) return MakePreset(codeName);
     std::vector<std::string_view> fields;
-    for (std::string_view rest = spec.substr(kPoly.size());;) {
+    for (std::string_view rest = codeName.substr(kPoly.size());;) {
         const std::size_t comma = rest.find(',');
         fields.push_back(rest.substr(0, comma));
         if (comma == std::string_view::npos) break;
@@ -205,7 +206,7 @@ LinearCode MakeCode(std::string_view spec) {
     if (fields.size() < 2 || fields.size() > 3 || (fields.size() == 3 && !extended) ||
         !ParseNumber(fields[0], generator, true) || !ParseNumber(fields[1], length, false) ||
         length > static_cast<std::uint32_t>(kMaxLength)) {
-        throw CodeError("\"" + std::string(spec) +
+        throw CodeError("\"" + std::string(codeName) +
                         "\" is not poly:G,N or poly:G,N,+parity with a generator G (0x... or "
                         "decimal) and a length N");
     }

@@ -1,5 +1,5 @@
 // Ways to make a code: from a generator polynomial, as an odd-weight-column SECDED code, by the
-// name of a preset, or from a specification text that names either.
+// name of a preset, or from a code name (`bch-32-21`, `poly:0x769,31,+parity`) that picks either.
 //
 //   const LinearCode bench = MakeCode("bch-32-21");
 //   const LinearCode same = MakeCode("poly:0x769,31,+parity");   // bit for bit the same matrix
@@ -35,7 +35,7 @@
 namespace linearcode {
 
 // Throws CodeError unless g has a constant term and degree 1..N-1, divides x^N - 1, and the code
-// fits the core (n <= 128, r <= 24). The code is named by its specification text.
+// fits the core (n <= 128, r <= 24). The code is named by the text that picks it (`poly:...`).
 LinearCode MakeCyclicCode(std::uint32_t generator, int length, bool extended);
 
 // Throws CodeError when fewer than k odd-weight columns of weight 3 or more exist in r rows.
@@ -48,6 +48,6 @@ LinearCode MakePreset(std::string_view name);
 
 // A preset name, or "poly:G,N" / "poly:G,N,+parity" with G in hexadecimal after "0x" or in
 // decimal and N in decimal. Throws CodeError on anything else.
-LinearCode MakeCode(std::string_view spec);
+LinearCode MakeCode(std::string_view codeName);
 
 }  // namespace linearcode
