@@ -41,15 +41,6 @@ char HexDigitOfNibble(std::string_view nibble) {
     return HexDigits(static_cast<std::uint64_t>(value), 1)[0];
 }
 
-std::string HexDigits(std::uint64_t value, int digits, LetterCase letters) {
-    const char* alphabet = letters == LetterCase::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-        text[static_cast<std::size_t>(i)] = alphabet[value & 0xF];
-    }
-    return text;
-}
-
 std::string_view NibbleTextOfHexDigit(char digit) {
     static constexpr std::string_view kNibbles[16] = {
         "0000", "0001", "0010", "0011", "0100", "0101", "0110", "0111",

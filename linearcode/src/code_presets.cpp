@@ -8,6 +8,7 @@
 
 #include "linearcode/code_error.h"
 #include "linearcode/decoder_rom.h"
+#include "linearcode/hex_text.h"
 
 namespace linearcode {
 
@@ -24,18 +25,8 @@ static std::uint32_t PowerOfXMod(int e, std::uint32_t generator) {
     return remainder;
 }
 
-static std::string HexOf(std::uint32_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    do {
-        text.insert(text.begin(), kDigits[value & 0xFu]);
-        value >>= 4;
-    } while (value != 0);
-    return text;
-}
-
 static std::string CodeNameOf(std::uint32_t generator, int length, bool extended) {
-    return "poly:0x" + HexOf(generator) + "," + std::to_string(length) +
+    return "poly:0x" + ShortestHex(generator) + "," + std::to_string(length) +
            (extended ? ",+parity" : "");
 }
 

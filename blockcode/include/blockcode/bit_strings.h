@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "blockcode/bit_packing.h"
+#include "linearcode/hex_text.h"
 
 namespace blockcode {
 
@@ -60,11 +61,9 @@ CodeBits UnpackBits(CodeWord word);
 // Value of up to four binary characters, the first weighing 8; missing characters count as 0.
 char HexDigitOfNibble(std::string_view nibble);
 
-enum class LetterCase { kUpper, kLower };
-
-// The low `digits` hexadecimal digits of the value, most significant first, zero-padded: the one
-// hexadecimal formatter of the bench (the listing's "020h", Intel HEX, Verilog, reports).
-std::string HexDigits(std::uint64_t value, int digits, LetterCase letters = LetterCase::kUpper);
+// The core's one hexadecimal formatter, for the bench's texts.
+using linearcode::HexDigits;
+using linearcode::LetterCase;
 
 // "0000".."1111" for a hexadecimal digit of either case; "0000" for any other character.
 std::string_view NibbleTextOfHexDigit(char digit);

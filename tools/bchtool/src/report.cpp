@@ -148,23 +148,26 @@ void WriteColumnFindings(std::ostream& out, const CheckReport& report) {
     }
 }
 
-void WriteClashFindings(std::ostream& out, const CheckReport& report) {
-    if (report.pairsWithBadColumns > 0) {
-        const bool one = report.pairsWithBadColumns == 1;
-        out << "Double errors: " << report.pairsWithBadColumns
+}  // namespace
+
+void WriteDoubleErrorFindings(std::ostream& out, int pairsWithBadColumns, int otherPairs,
+                              const std::vector<CheckReport::Clash>& clashes, int checks) {
+    if (pairsWithBadColumns > 0) {
+        const bool one = pairsWithBadColumns == 1;
+        out << "Double errors: " << pairsWithBadColumns
             << (one ? " involves a zero or repeated column and shares a syndrome through it"
                     : " involve a zero or repeated column and share syndromes through it")
             << " (not listed)\n";
     }
-    if (report.clashes.empty() && report.otherPairs > 0) {
-        out << "Double errors: " << (report.pairsWithBadColumns > 0 ? "the other " : "all ")
-            << report.otherPairs
-            << (report.otherPairs == 1 ? " has a syndrome of its own, not equal"
-                                       : " have syndromes of their own, none equal")
+    if (clashes.empty() && otherPairs > 0) {
+        out << "Double errors: " << (pairsWithBadColumns > 0 ? "the other " : "all ") << otherPairs
+            << (otherPairs == 1 ? " has a syndrome of its own, not equal"
+                                : " have syndromes of their own, none equal")
             << " to a single error's\n";
     }
-    for (const CheckReport::Clash& clash : report.clashes) {
-        out << "Syndrome " << Hex(clash.syndrome) << " is shared by ";
+    for (const CheckReport::Clash& clash : clashes) {
+        out << "Syndrome 0x" << blockcode::HexDigits(clash.syndrome, (checks + 3) / 4)
+            << " is shared by ";
         for (std::size_t i = 0; i < clash.patterns.size(); ++i) {
             if (i > 0) out << (i + 1 == clash.patterns.size() ? " and " : ", ");
             out << ErrorText(clash.patterns[i]);
@@ -172,6 +175,8 @@ void WriteClashFindings(std::ostream& out, const CheckReport& report) {
         out << ": " << RomText(clash.romStores) << "\n";
     }
 }
+
+namespace {
 
 void WritePosition32Finding(std::ostream& out, const CheckReport& report) {
     if (report.position32Entries.empty()) {
@@ -299,7 +304,8 @@ void WriteText(std::ostream& out, const CheckReport& report) {
     out << "Matrix: " << report.matrixName << "\n";
     WriteCodeFindings(out, report);
     WriteColumnFindings(out, report);
-    WriteClashFindings(out, report);
+    WriteDoubleErrorFindings(out, report.pairsWithBadColumns, report.otherPairs, report.clashes,
+                             analysis::kCheckRows);
     WritePosition32Finding(out, report);
 }
 

@@ -61,6 +61,12 @@ struct CheckReport {
 
 CheckReport MakeCheckReport(const std::string& matrixName, const analysis::MatrixCheck& check);
 void WriteText(std::ostream& out, const CheckReport& report);
+
+// The double-error lines of a check, for the bench's code and any other (a syndrome of `checks`
+// bits in hexadecimal): the pairs that share syndromes through a zero or repeated column, the
+// others when none clash, then each shared syndrome with its patterns and what the ROM stores.
+void WriteDoubleErrorFindings(std::ostream& out, int pairsWithBadColumns, int otherPairs,
+                              const std::vector<CheckReport::Clash>& clashes, int checks);
 nlohmann::ordered_json ToJson(const CheckReport& report);
 
 // ---- compare ----

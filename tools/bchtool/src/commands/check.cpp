@@ -2,11 +2,11 @@
 // it is a parity-check matrix of that code, its zero and repeated columns, and the positions its
 // ROM's field cannot carry, in the bench's sentences.
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "analysis/matrix_check.h"
 #include "bchtool/report.h"
+#include "blockcode/bit_strings.h"
 #include "code_option.h"
 #include "command.h"
 #include "hardware/rom_formats.h"
@@ -32,11 +32,7 @@ struct CodeCheck {
     // For a code that corrects two errors or more: the syndromes shared by several single or
     // double errors without a zero or repeated column, of which the ROM corrects one; the double
     // errors with such a column are counted, not listed.
-    struct Clash {
-        std::uint32_t syndrome = 0;
-        std::vector<std::vector<int>> patterns;  // singles first, then doubles, highest first
-        std::vector<int> romStores;              // the positions the ROM stores there
-    };
+    using Clash = CheckReport::Clash;
     bool pairsChecked = false;
     std::vector<Clash> clashes;
     int pairsWithBadColumns = 0;
@@ -132,9 +128,7 @@ std::string PositionsText(const std::vector<int>& positions) {
 }
 
 std::string ColumnHex(std::uint32_t column, int checks) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", (checks + 3) / 4, column);
-    return text;
+    return "0x" + blockcode::HexDigits(column, (checks + 3) / 4);
 }
 
 class CheckCommand : public Command {
@@ -240,7 +234,10 @@ private:
                     << " is miscorrected at position " << stored << "\n";
             }
         }
-        if (check.pairsChecked) WriteClashes(out, check);
+        if (check.pairsChecked) {
+            WriteDoubleErrorFindings(out, check.pairsWithBadColumns, check.otherPairs,
+                                     check.clashes, check.checks);
+        }
         if (check.unreadable.empty()) {
             out << "Positions: the decoder's " << check.fieldBits
                 << "-bit position field reads every position 1 to " << n << "\n";
@@ -257,36 +254,6 @@ private:
                     << (j == 0 ? (u.entries[j] == 1 ? " entry" : " entries") : "");
             }
             out << ", each read as 0, so the decoder never corrects position " << u.position
-                << "\n";
-        }
-    }
-
-    static void WriteClashes(std::ostream& out, const CodeCheck& check) {
-        if (check.pairsWithBadColumns > 0) {
-            const bool one = check.pairsWithBadColumns == 1;
-            out << "Double errors: " << check.pairsWithBadColumns
-                << (one ? " involves a zero or repeated column and shares a syndrome through it"
-                        : " involve a zero or repeated column and share syndromes through it")
-                << " (not listed)\n";
-        }
-        if (check.clashes.empty() && check.otherPairs > 0) {
-            out << "Double errors: " << (check.pairsWithBadColumns > 0 ? "the other " : "all ")
-                << check.otherPairs
-                << (check.otherPairs == 1 ? " has a syndrome of its own, not equal"
-                                          : " have syndromes of their own, none equal")
-                << " to a single error's\n";
-        }
-        for (const CodeCheck::Clash& clash : check.clashes) {
-            out << "Syndrome " << ColumnHex(clash.syndrome, check.checks) << " is shared by ";
-            for (std::size_t i = 0; i < clash.patterns.size(); ++i) {
-                if (i > 0) out << (i + 1 == clash.patterns.size() ? " and " : ", ");
-                out << (clash.patterns[i].size() == 1 ? "the single error at "
-                                                      : "the double error at ")
-                    << PositionsText(clash.patterns[i]);
-            }
-            out << ": "
-                << (clash.romStores.empty() ? "the ROM stores nothing"
-                                            : "the ROM stores " + PositionsText(clash.romStores))
                 << "\n";
         }
     }
