@@ -65,18 +65,19 @@ void WriteRows(std::ostream& out, const analysis::WeightRows& rows, const char* 
 }
 
 // One row per weight, then one per burst length, the table named in the first column; every count
-// an exact integer, in the same units as the table's.
-void WriteCsv(std::ostream& out, const analysis::WeightSurvey& survey) {
+// an exact integer, in the same units as the table's. For the bench's survey and any code's.
+template <class Survey>
+void WriteSurveyCsv(std::ostream& out, const Survey& survey) {
     out << "table,value,patterns";
     for (const char* decoder : {"reference", "under_test"}) {
         for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
             out << ',' << decoder << '_' << analysis::TermOf(outcome).key;
     }
     out << "\n";
-    const auto writeRows = [&out](const analysis::WeightRows& rows, const char* table, int first) {
-        for (int i = first; i < analysis::kWeightCount; ++i) {
+    const auto writeRows = [&out](const auto& rows, const char* table, std::size_t first) {
+        for (std::size_t i = first; i < rows.size(); ++i) {
             out << table << ',' << i << ',' << rows[i].patterns;
-            for (const analysis::OutcomeCounts* counts : {&rows[i].reference, &rows[i].underTest}) {
+            for (const auto* counts : {&rows[i].reference, &rows[i].underTest}) {
                 for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
                     out << ',' << counts->of(outcome);
             }
@@ -166,29 +167,6 @@ void WriteCodeRows(std::ostream& out, const std::vector<analysis::CodeSurveyRow>
     }
 }
 
-void WriteCodeCsv(std::ostream& out, const analysis::CodeSurvey& survey) {
-    out << "table,value,patterns";
-    for (const char* decoder : {"reference", "under_test"}) {
-        for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
-            out << ',' << decoder << '_' << analysis::TermOf(outcome).key;
-    }
-    out << "\n";
-    const auto writeRows = [&out](const std::vector<analysis::CodeSurveyRow>& rows,
-                                  const char* table, int first) {
-        for (std::size_t i = static_cast<std::size_t>(first); i < rows.size(); ++i) {
-            out << table << ',' << i << ',' << rows[i].patterns;
-            for (const analysis::CodeOutcomeCounts* counts :
-                 {&rows[i].reference, &rows[i].underTest}) {
-                for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
-                    out << ',' << counts->of(outcome);
-            }
-            out << "\n";
-        }
-    };
-    writeRows(survey.byWeight, "weight", 0);
-    writeRows(survey.byBurst, "burst", 1);
-}
-
 ordered_json CodeCountsJson(const analysis::CodeOutcomeCounts& counts, bool withDataBits) {
     ordered_json json;
     for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
@@ -243,7 +221,7 @@ public:
         if (json_) {
             WriteJson(context.out, Json(survey));
         } else if (csv_) {
-            WriteCsv(context.out, survey);
+            WriteSurveyCsv(context.out, survey);
         } else {
             WriteText(context.out, survey);
         }
@@ -273,7 +251,7 @@ private:
         if (json_) {
             WriteJson(context.out, CodeJson(survey));
         } else if (csv_) {
-            WriteCodeCsv(context.out, survey);
+            WriteSurveyCsv(context.out, survey);
         } else {
             WriteCodeText(context.out, survey);
         }
