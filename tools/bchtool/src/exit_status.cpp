@@ -80,6 +80,12 @@ std::string ExitStatusTable(std::string_view command) {
                        "a fault of bchtool"}},
                      ForcedNote());
     }
+    if (command == "encode" || command == "decode") {
+        return Table({{kExitSuccess, "success: every line (or record) held a word"},
+                      {kExitVerdictFails, "bad lines were reported on standard error and skipped"},
+                      {kExitBadInput, kBadInput.meaning + "; with --strict: a bad line"},
+                      kInternal});
+    }
     if (command.empty()) {
         return Table({{kExitSuccess,
                        "success; check: the file is a parity-check matrix of the code; compare: "
@@ -87,7 +93,7 @@ std::string ExitStatusTable(std::string_view command) {
                        "there is none)"},
                       {kExitVerdictFails,
                        "check: it is not; compare: a disagreement that nothing forces (with "
-                       "--strict: any disagreement)"},
+                       "--strict: any disagreement); encode, decode: bad lines skipped"},
                       kBadInput,
                       kInternal},
                      "Each command's --help gives its own table.");

@@ -1,0 +1,148 @@
+// Word streams (word_stream.h). The loops over lines and records run a million times a second,
+// so the digits are read and written with small tables rather than through the streams library.
+#include "linearcode/word_stream.h"
+
+#include <array>
+
+namespace linearcode {
+namespace {
+
+constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned reversed = 0;
+        for (int bit = 0; bit < 8; ++bit) reversed |= (v >> bit & 1u) << (7 - bit);
+        table[v] = static_cast<std::uint8_t>(reversed);
+    }
+    return table;
+}
+
+constexpr auto kReversedBytes = MakeReversedBytes();
+
+std::uint64_t Reverse64(std::uint64_t x) {
+    std::uint64_t reversed = 0;
+    for (int b = 0; b < 8; ++b) reversed = reversed << 8 | kReversedBytes[x >> (8 * b) & 0xFFu];
+    return reversed;
+}
+
+// 0..15 for a hexadecimal digit, 16 for any other byte.
+constexpr std::array<std::uint8_t, 256> MakeDigitValues() {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(16);
+    for (int d = 0; d < 10; ++d) table['0' + d] = static_cast<std::uint8_t>(d);
+    for (int d = 0; d < 6; ++d) {
+        table['A' + d] = static_cast<std::uint8_t>(10 + d);
+        table['a' + d] = static_cast<std::uint8_t>(10 + d);
+    }
+    return table;
+}
+
+constexpr auto kDigitValues = MakeDigitValues();
+constexpr char kHexCharacters[] = "0123456789ABCDEF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
+std::string_view BitOrderName(BitOrder order) {
+    return order == BitOrder::kMsbFirst ? "msb-first" : "lsb-first";
+}
+
+Word ShiftDown(const Word& value, int count) {
+    if (count == 0) return value;
+    if (count >= Word::kLaneBits) return {value.lane(1) >> (count - Word::kLaneBits), 0};
+    return {value.lane(0) >> count | value.lane(1) << (Word::kLaneBits - count),
+            value.lane(1) >> count};
+}
+
+Word ShiftUp(const Word& value, int count) {
+    if (count == 0) return value;
+    if (count >= Word::kLaneBits) return {0, value.lane(0) << (count - Word::kLaneBits)};
+    return {value.lane(0) << count,
+            value.lane(1) << count | value.lane(0) >> (Word::kLaneBits - count)};
+}
+
+Word ReverseLowBits(const Word& value, int width) {
+    if (width <= Word::kLaneBits) {
+        return {Reverse64(value.lane(0)) >> (Word::kLaneBits - width), 0};
+    }
+    // Reversing all 128 bits puts bit i at 127 - i; moving down by 128 - width puts it at
+    // width - 1 - i and drops the bits from width on, which land below bit 0.
+    const Word reversed(Reverse64(value.lane(1)), Reverse64(value.lane(0)));
+    return ShiftDown(reversed, kMaxLength - width);
+}
+
+LineReading ReadHexLine(std::string_view line, int width) {
+    std::size_t begin = 0, end = line.size();
+    while (begin < end && IsBlank(line[begin])) ++begin;
+    while (end > begin && IsBlank(line[end - 1])) --end;
+    LineReading reading;
+    if (begin == end || line[begin] == '#') {
+        reading.problem = LineProblem::kSkipped;
+        return reading;
+    }
+    if (end - begin > 2 && line[begin] == '0' && (line[begin + 1] == 'x' || line[begin + 1] == 'X'))
+        begin += 2;
+    reading.digits = static_cast<int>(end - begin);
+    std::uint64_t low = 0, high = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const unsigned digit = kDigitValues[static_cast<unsigned char>(line[i])];
+        if (digit > 15) {
+            reading.problem = LineProblem::kNotHexadecimal;
+            return reading;
+        }
+        high = high << 4 | low >> 60;
+        low = low << 4 | digit;
+    }
+    if (reading.digits > HexDigitsOfWidth(width)) {
+        reading.problem = LineProblem::kTooLong;
+        return reading;
+    }
+    reading.value = Word(low, high);
+    if ((reading.value & ~Word::FirstBits(width)).any()) reading.problem = LineProblem::kTooWide;
+    return reading;
+}
+
+std::string DescribeLineProblem(const LineReading& reading, int width, std::string_view what) {
+    const std::string digits = std::to_string(HexDigitsOfWidth(width));
+    switch (reading.problem) {
+        case LineProblem::kNotHexadecimal:
+            return "is not hexadecimal: a " + std::string(what) + " is up to " + digits +
+                   " hexadecimal digits";
+        case LineProblem::kTooLong:
+            return "has " + std::to_string(reading.digits) + " hexadecimal digits, more than the " +
+                   digits + " of a " + std::string(what);
+        case LineProblem::kTooWide:
+            return "holds a " + std::string(what) + " wider than " + std::to_string(width) +
+                   " bits";
+        case LineProblem::kNone:
+        case LineProblem::kSkipped:
+            break;
+    }
+    return "is fine";
+}
+
+void AppendHex(std::string& out, const Word& value, int width) {
+    const std::size_t start = out.size();
+    const int digits = HexDigitsOfWidth(width);
+    out.resize(start + static_cast<std::size_t>(digits));
+    char* text = out.data() + start;
+    for (int d = 0; d < digits; ++d) {
+        const int shift = 4 * (digits - 1 - d);
+        const std::uint64_t lane = value.lane(shift / Word::kLaneBits);
+        text[d] = kHexCharacters[lane >> (shift % Word::kLaneBits) & 0xFu];
+    }
+}
+
+Word ValueOfRecord(std::span<const std::uint8_t> record) {
+    std::uint64_t lanes[Word::kLanes] = {0, 0};
+    for (std::size_t b = 0; b < record.size() && b < 16; ++b)
+        lanes[b / 8] |= std::uint64_t{record[b]} << (8 * (b % 8));
+    return {lanes[0], lanes[1]};
+}
+
+void AppendRecord(std::string& out, const Word& value, int bytes) {
+    for (int b = 0; b < bytes; ++b) out += static_cast<char>(value.byte(b));
+}
+
+}  // namespace linearcode

@@ -1,0 +1,354 @@
+// `bchtool decode MATRIX [FILE|-]`: a stream of received blocks through both decoders, a line
+// per block with what each decoder made of it and whether they agree, and a summary on standard
+// error.
+//
+// The blocks are decoded in batches of kBatchBlocks: on the bench's code by the batch decoders
+// (the reference's and the decoder under test's of MATRIX's ROM), on any other code by its
+// table decoders. With --strict every block is read first, so that a bad line refuses the
+// stream before anything is written.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "blockcode/batch_decode.h"
+#include "bchtool/report.h"
+#include "bchtool/version.h"
+#include "code_option.h"
+#include "command.h"
+#include "hardware/rom_formats.h"
+#include "linearcode/table_decoder.h"
+#include "linearcode/word_stream.h"
+#include "matrixdecoder/batch_decode.h"
+#include "matrixdecoder/decoder_rom.h"
+#include "word_input.h"
+#include "word_streams.h"
+
+namespace bchtool {
+namespace {
+
+using linearcode::Word;
+
+constexpr std::size_t kBatchBlocks = 1 << 16;
+
+enum class Format : std::uint8_t { kText, kJson, kCsv };
+
+// The blocks of one batch and what both decoders made of them. A report is the number of
+// positions toggled or linearcode::kFlagged.
+struct Batch {
+    std::vector<std::uint64_t> numbers;
+    std::vector<Word> received;
+    std::vector<Word> reference, underTest;
+    std::vector<std::uint8_t> referenceReports, underTestReports;
+
+    std::size_t size() const { return received.size(); }
+    void clear() {
+        numbers.clear();
+        received.clear();
+    }
+};
+
+// The two decoders: the bench's batch decoders, or a code's tables.
+class StreamDecoders {
+public:
+    // The bench's code and MATRIX's decoder under test.
+    explicit StreamDecoders(const matrixdecoder::ParityMatrix& matrix) {
+        matrixdecoder::DecoderRom rom;
+        matrixdecoder::BuildDecoderRom(matrix, rom);
+        bench_.emplace(matrix, rom);
+    }
+    StreamDecoders(linearcode::TableDecoder reference, linearcode::TableDecoder underTest)
+        : reference_(std::move(reference)), underTest_(std::move(underTest)) {}
+
+    void Decode(Batch& batch) {
+        const std::size_t count = batch.size();
+        batch.reference.resize(count);
+        batch.underTest.resize(count);
+        batch.referenceReports.resize(count);
+        batch.underTestReports.resize(count);
+        if (bench_) {
+            DecodeOnBench(batch);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const linearcode::Decoded reference = reference_->Decode(batch.received[i]);
+            const linearcode::Decoded underTest = underTest_->Decode(batch.received[i]);
+            batch.reference[i] = reference.word;
+            batch.referenceReports[i] = reference.report;
+            batch.underTest[i] = underTest.word;
+            batch.underTestReports[i] = underTest.report;
+        }
+    }
+
+private:
+    void DecodeOnBench(Batch& batch) {
+        const std::size_t count = batch.size();
+        received_.resize(count);
+        reference32_.resize(count);
+        underTest32_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) received_[i] = batch.received[i].toUint32();
+        blockcode::ReferenceDecodeBatch(received_, reference32_, batch.referenceReports);
+        bench_->Decode(received_, underTest32_, batch.underTestReports);
+        // Both decoders report 3 for a block they see in error and leave as received.
+        for (std::size_t i = 0; i < count; ++i) {
+            batch.reference[i] = Word::FromUint32(reference32_[i]);
+            batch.underTest[i] = Word::FromUint32(underTest32_[i]);
+            if (batch.referenceReports[i] == blockcode::kRefUncorrectable)
+                batch.referenceReports[i] = linearcode::kFlagged;
+            if (batch.underTestReports[i] == blockcode::kRefUncorrectable)
+                batch.underTestReports[i] = linearcode::kFlagged;
+        }
+    }
+
+    std::optional<matrixdecoder::BatchDecoderUnderTest> bench_;
+    std::optional<linearcode::TableDecoder> reference_, underTest_;
+    std::vector<blockcode::CodeWord> received_, reference32_, underTest32_;
+};
+
+// The blocks by report, for the summary: [0..t] the positions toggled, [kMaxReport] flagged.
+constexpr std::size_t kFlaggedSlot = 256;
+using ReportCounts = std::array<std::uint64_t, kFlaggedSlot + 1>;
+
+std::size_t SlotOf(std::uint8_t report) {
+    return report == linearcode::kFlagged ? kFlaggedSlot : report;
+}
+
+std::string SummaryLine(const ReportCounts& counts, int tables) {
+    std::string line;
+    for (int e = 0; e <= tables; ++e) {
+        line += std::to_string(counts[static_cast<std::size_t>(e)]) +
+                (e == 0   ? " without errors, "
+                 : e == 1 ? " with 1 error corrected, "
+                          : " with " + std::to_string(e) + " errors corrected, ");
+    }
+    // A decoder under test may toggle more positions than the code corrects (a position toggled
+    // twice counts twice), which the counts above leave out.
+    std::uint64_t more = 0;
+    for (std::size_t e = static_cast<std::size_t>(tables) + 1; e < kFlaggedSlot; ++e)
+        more += counts[e];
+    if (more != 0) line += std::to_string(more) + " with more positions toggled, ";
+    return line + std::to_string(counts[kFlaggedSlot]) + " flagged";
+}
+
+class DecodeCommand : public Command {
+public:
+    explicit DecodeCommand(CLI::App& app)
+        : Command(app.add_subcommand(
+              "decode",
+              "Decodes the received blocks of FILE (hexadecimal, one a line) with the reference "
+              "decoder and the decoder under test built from MATRIX: a line per block with the "
+              "block, each decoder's block and errors found (or flagged) and whether they agree; "
+              "a summary on standard error")) {
+        subcommand().add_option("MATRIX", matrixFile_, "Matrix file")->required();
+        subcommand().add_option("FILE", inputFile_,
+                                "Received blocks, one a line (default -, standard input)");
+        AddStreamOptions(subcommand(), settings_,
+                         "Read the blocks as binary records: ceil(n/8) bytes a block, "
+                         "little-endian, its n bits in the order of --order (the bench's blocks "
+                         "as 32-bit words)");
+        auto* json = subcommand().add_flag(
+            "--json", json_,
+            "Print JSON Lines: a header object (tool, version, schema, code, bit order), then an "
+            "object a block");
+        subcommand()
+            .add_flag("--csv", csv_,
+                      "Print CSV: a comment line with the code and bit order, a header row, a "
+                      "row a block")
+            ->excludes(json);
+        code_.Add(subcommand());
+    }
+
+    void Prepare(const RunOptions& options) override {
+        if (matrixFile_ == "-" && inputFile_ == "-") {
+            throw UsageError(
+                "MATRIX and the blocks are both standard input, which holds one file; name the "
+                "blocks' FILE");
+        }
+        code_.Read(options, inputFile_ == "-" ? std::string("-") : matrixFile_);
+    }
+
+    int Run(const CommandContext& context) override {
+        const linearcode::LinearCode& code = code_.code();
+        const int length = code.length();
+        std::optional<StreamDecoders> decoders;
+        if (code_.given()) {
+            const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+            decoders.emplace(ReferenceDecoderOf(code), DecoderUnderTestOf(tested, code_.romTables()));
+        } else {
+            decoders.emplace(LoadMatrix(context, matrixFile_));
+        }
+        const Format format = json_ ? Format::kJson : csv_ ? Format::kCsv : Format::kText;
+        const std::string title = hardware::CodeTitle(code);
+
+        WordInput input(context.options, inputFile_);
+        BadWords bad(context.err, inputFile_, settings_.strict);
+        const int recordBytes = linearcode::RecordBytesOfWidth(length);
+        const Word outside = ~Word::FirstBits(length);
+
+        bool headerWritten = false;
+        ReportCounts referenceCounts{}, underTestCounts{};
+        std::uint64_t blocks = 0, agreeing = 0;
+        Batch batch;
+        std::string text;
+        const auto flush = [&] {
+            if (!headerWritten) {
+                WriteHeader(context.out, code, title, format);
+                headerWritten = true;
+            }
+            if (batch.size() == 0) return;
+            decoders->Decode(batch);
+            text.clear();
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const bool agree = batch.reference[i] == batch.underTest[i] &&
+                                   batch.referenceReports[i] == batch.underTestReports[i];
+                agreeing += agree ? 1 : 0;
+                ++referenceCounts[SlotOf(batch.referenceReports[i])];
+                ++underTestCounts[SlotOf(batch.underTestReports[i])];
+                AppendBlock(text, batch, i, length, agree, format);
+            }
+            blocks += batch.size();
+            context.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            batch.clear();
+        };
+        ReadWords(input, settings_, length, recordBytes, "block", bad,
+                  [&](const Word& value, std::uint64_t number) {
+                      if (settings_.binary && (value & outside).any()) {
+                          bad.Report("record " + std::to_string(number) + " has bits set above " +
+                                     "the " + std::to_string(length) + " of a block");
+                          return;
+                      }
+                      batch.numbers.push_back(number);
+                      batch.received.push_back(linearcode::Reorder(value, length, settings_.order));
+                      if (!settings_.strict && batch.size() == kBatchBlocks) flush();
+                  });
+        flush();
+
+        const int tables = code_.romTables();
+        context.err << "Blocks: " << blocks << " decoded";
+        if (bad.count() != 0) {
+            context.err << ", " << bad.count() << " bad " << (settings_.binary ? "record" : "line")
+                        << (bad.count() == 1 ? "" : "s") << " skipped";
+        }
+        context.err << "\nReference: " << SummaryLine(referenceCounts, tables)
+                    << "\nUnder test: " << SummaryLine(underTestCounts, tables)
+                    << "\nAgreement: " << agreeing << " agree, " << blocks - agreeing
+                    << " disagree\n";
+        return bad.count() == 0 ? kExitSuccess : kExitVerdictFails;
+    }
+
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs = code_.Inputs();
+        inputs.insert(inputs.begin(), {matrixFile_, inputFile_});
+        return inputs;
+    }
+
+private:
+    void WriteHeader(std::ostream& out, const linearcode::LinearCode& code,
+                     const std::string& title, Format format) const {
+        const std::string_view order = linearcode::BitOrderName(settings_.order);
+        switch (format) {
+            case Format::kText:
+                out << StreamComment("decode", title, settings_.order)
+                    << "; a line per block: received, reference block and errors found (or "
+                       "flagged), decoder under test block and errors found (or flagged), agree "
+                       "or disagree\n";
+                break;
+            case Format::kCsv:
+                out << StreamComment("decode", title, settings_.order) << "\n"
+                    << "line,received,reference,reference_errors,reference_flagged,under_test,"
+                       "under_test_errors,under_test_flagged,agree\n";
+                break;
+            case Format::kJson: {
+                const nlohmann::ordered_json header{
+                    {"tool", "bchtool"},
+                    {"version", kVersion},
+                    {"schema", kJsonSchema},
+                    {"command", "decode"},
+                    {"code", CodeJsonOf(code, code_.romTables())},
+                    {"order", order}};
+                out << header.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                    << "\n";
+                break;
+            }
+        }
+    }
+
+    void AppendBlock(std::string& text, const Batch& batch, std::size_t i, int length, bool agree,
+                     Format format) const {
+        const auto hex = [&](const Word& word) {
+            linearcode::AppendHex(text, linearcode::Reorder(word, length, settings_.order), length);
+        };
+        const auto errors = [&](std::uint8_t report) {
+            if (report != linearcode::kFlagged) text += std::to_string(report);
+        };
+        switch (format) {
+            case Format::kText:
+                hex(batch.received[i]);
+                for (const auto& [word, report] :
+                     {std::pair{batch.reference[i], batch.referenceReports[i]},
+                      std::pair{batch.underTest[i], batch.underTestReports[i]}}) {
+                    text += ' ';
+                    hex(word);
+                    text += ' ';
+                    if (report == linearcode::kFlagged) text += "flagged";
+                    errors(report);
+                }
+                text += agree ? " agree\n" : " disagree\n";
+                break;
+            case Format::kCsv:
+                text += std::to_string(batch.numbers[i]);
+                text += ',';
+                hex(batch.received[i]);
+                for (const auto& [word, report] :
+                     {std::pair{batch.reference[i], batch.referenceReports[i]},
+                      std::pair{batch.underTest[i], batch.underTestReports[i]}}) {
+                    text += ',';
+                    hex(word);
+                    text += ',';
+                    errors(report);
+                    text += report == linearcode::kFlagged ? ",1" : ",0";
+                }
+                text += agree ? ",1\n" : ",0\n";
+                break;
+            case Format::kJson:
+                text += "{\"line\":";
+                text += std::to_string(batch.numbers[i]);
+                text += ",\"received\":\"";
+                hex(batch.received[i]);
+                text += '"';
+                for (const auto& [key, word, report] :
+                     {std::tuple{"reference", batch.reference[i], batch.referenceReports[i]},
+                      std::tuple{"underTest", batch.underTest[i], batch.underTestReports[i]}}) {
+                    text += ",\"";
+                    text += key;
+                    text += "\":{\"block\":\"";
+                    hex(word);
+                    text += "\",\"errors\":";
+                    if (report == linearcode::kFlagged) {
+                        text += "null,\"flagged\":true}";
+                    } else {
+                        errors(report);
+                        text += ",\"flagged\":false}";
+                    }
+                }
+                text += agree ? ",\"agree\":true}\n" : ",\"agree\":false}\n";
+                break;
+        }
+    }
+
+    std::string matrixFile_, inputFile_ = "-";
+    StreamSettings settings_;
+    bool json_ = false, csv_ = false;
+    CodeOption code_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> AddDecodeCommand(CLI::App& app) {
+    return std::make_unique<DecodeCommand>(app);
+}
+
+}  // namespace bchtool

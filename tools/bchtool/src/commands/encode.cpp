@@ -1,0 +1,144 @@
+// `bchtool encode [FILE|-]`: data words in, the code blocks out, optionally with a fixed number of
+// random bit errors in every block, for testing receivers.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "code_option.h"
+#include "command.h"
+#include "hardware/rom_formats.h"
+#include "linearcode/random_errors.h"
+#include "linearcode/word_stream.h"
+#include "numbers.h"
+#include "word_input.h"
+#include "word_streams.h"
+
+namespace bchtool {
+namespace {
+
+using linearcode::Word;
+
+constexpr std::size_t kBatchBlocks = 1 << 16;
+
+class EncodeCommand : public Command {
+public:
+    explicit EncodeCommand(CLI::App& app)
+        : Command(app.add_subcommand(
+              "encode",
+              "Encodes the data words of FILE (hexadecimal, one a line) into code blocks, one a "
+              "line, optionally with bit errors injected")) {
+        subcommand().add_option("FILE", inputFile_,
+                                "Data words, one a line (default -, standard input)");
+        AddStreamOptions(subcommand(), settings_,
+                         "Read data words and write blocks as binary records: ceil(n/8) bytes a "
+                         "block, little-endian, a data word in the k high bits with --order "
+                         "msb-first, in the k low bits with lsb-first (for the bench's code 32-bit "
+                         "words, the data in bits 31..11)");
+        auto* inject =
+            subcommand()
+                .add_option("--inject", injected_,
+                            "Toggle this many bits of every block, at distinct positions drawn "
+                            "at random, every set of positions equally likely (0 to n)")
+                ->type_name("N")
+                ->transform(Count(0, linearcode::kMaxLength));
+        subcommand()
+            .add_option("--seed", seed_, "Seed of the random positions of --inject (default 1)")
+            ->type_name("S")
+            ->transform(Count())
+            ->needs(inject);
+        code_.Add(subcommand());
+    }
+
+    void Prepare(const RunOptions& options) override { code_.Read(options, inputFile_); }
+
+    int Run(const CommandContext& context) override {
+        const linearcode::LinearCode& code = code_.code();
+        const int length = code.length(), dataBits = code.dimension();
+        std::optional<linearcode::RandomErrors> errors;
+        if (injected_) {
+            if (*injected_ > static_cast<std::uint64_t>(length)) {
+                throw UsageError("--inject " + std::to_string(*injected_) +
+                                 " is more errors than a block has positions (" +
+                                 std::to_string(length) + ")");
+            }
+            errors.emplace(length, static_cast<int>(*injected_), seed_);
+        }
+
+        WordInput input(context.options, inputFile_);
+        BadWords bad(context.err, inputFile_, settings_.strict);
+        const int recordBytes = linearcode::RecordBytesOfWidth(length);
+        // Where a data word sits in a record: the data bits of a block, in the stream's order.
+        const Word dataInRecord = settings_.order == linearcode::BitOrder::kMsbFirst
+                                      ? Word::FirstBits(length) & ~Word::FirstBits(length - dataBits)
+                                      : Word::FirstBits(dataBits);
+
+        bool headerWritten = false;
+        std::vector<Word> blocks;
+        std::string out;
+        const auto flush = [&] {
+            if (!headerWritten && !settings_.binary) {
+                std::string comment = StreamComment("encode", hardware::CodeTitle(code), settings_.order);
+                if (errors) {
+                    comment += "; " + std::to_string(errors->weight()) +
+                               " bit errors injected in every block, seed " +
+                               std::to_string(seed_);
+                }
+                context.out << comment << "\n";
+            }
+            headerWritten = true;
+            out.clear();
+            for (const Word& block : blocks) {
+                const Word value = linearcode::Reorder(block, length, settings_.order);
+                if (settings_.binary) {
+                    linearcode::AppendRecord(out, value, recordBytes);
+                } else {
+                    linearcode::AppendHex(out, value, length);
+                    out += '\n';
+                }
+            }
+            context.out.write(out.data(), static_cast<std::streamsize>(out.size()));
+            blocks.clear();
+        };
+        ReadWords(input, settings_, dataBits, recordBytes, "data word", bad,
+                  [&](Word value, std::uint64_t number) {
+                      if (settings_.binary) {
+                          if ((value & ~dataInRecord).any()) {
+                              bad.Report("record " + std::to_string(number) +
+                                         " has bits set outside the " + std::to_string(dataBits) +
+                                         " bits of its data word");
+                              return;
+                          }
+                          if (settings_.order == linearcode::BitOrder::kMsbFirst)
+                              value = linearcode::ShiftDown(value, length - dataBits);
+                      }
+                      Word block = code.Encode(linearcode::Reorder(value, dataBits, settings_.order));
+                      if (errors) block ^= errors->Next();
+                      blocks.push_back(block);
+                      if (!settings_.strict && blocks.size() == kBatchBlocks) flush();
+                  });
+        flush();
+        return bad.count() == 0 ? kExitSuccess : kExitVerdictFails;
+    }
+
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs = code_.Inputs();
+        inputs.insert(inputs.begin(), inputFile_);
+        return inputs;
+    }
+
+private:
+    std::string inputFile_ = "-";
+    StreamSettings settings_;
+    std::optional<std::uint64_t> injected_;
+    std::uint64_t seed_ = 1;
+    CodeOption code_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> AddEncodeCommand(CLI::App& app) {
+    return std::make_unique<EncodeCommand>(app);
+}
+
+}  // namespace bchtool

@@ -1,0 +1,105 @@
+// The input of `encode` and `decode`: a file or standard input read to its end in large chunks,
+// handed over a line or a binary record at a time.
+//
+//   WordInput input(options, fileName);
+//   input.ForEachLine([](std::string_view line, std::uint64_t number, bool overlong) {...});
+//
+// A line ends at LF (a CR before it is the caller's to pass over); the last line needs no line
+// end. A line longer than kMaxLineBytes is handed over as its first kMaxLineBytes bytes and the
+// bytes up to its end, with `overlong` set: no word is that long, so the line is refused anyway,
+// and a stream without line ends cannot make the reader hold more than one chunk.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bchtool/cli.h"
+
+namespace bchtool {
+
+class WordInput {
+public:
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxLineBytes = 4096;
+
+    // "-" is the descriptor options.standardInput, refused when it is a terminal; a file that
+    // cannot be opened throws files::IoError.
+    WordInput(const RunOptions& options, const std::string& fileName);
+    ~WordInput();
+    WordInput(const WordInput&) = delete;
+    WordInput& operator=(const WordInput&) = delete;
+
+    template <class OnLine>
+    void ForEachLine(OnLine onLine);
+
+    // Calls onRecord(bytes, number) for every whole record of recordBytes bytes, then returns the
+    // count of bytes left over after the last one (0 for a stream of whole records).
+    template <class OnRecord>
+    std::size_t ForEachRecord(std::size_t recordBytes, OnRecord onRecord);
+
+private:
+    // Up to `most` bytes into `into`; 0 at the end. Throws files::IoError on a failed read.
+    std::size_t ReadSome(char* into, std::size_t most);
+
+    std::string fileName_;
+    int fd_ = -1;
+    bool owned_ = false;
+};
+
+template <class OnLine>
+void WordInput::ForEachLine(OnLine onLine) {
+    std::vector<char> buffer(kChunkBytes + kMaxLineBytes);
+    std::size_t held = 0;  // the start of a line not yet ended, at the front of the buffer
+    std::uint64_t number = 0;
+    bool overlong = false;
+    for (;;) {
+        const std::size_t got = ReadSome(buffer.data() + held, kChunkBytes);
+        if (got == 0) {
+            if (held > 0 || overlong) onLine(std::string_view(buffer.data(), held), ++number, overlong);
+            return;
+        }
+        const char* const end = buffer.data() + held + got;
+        const char* start = buffer.data();
+        for (;;) {
+            const auto* stop =
+                static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+            if (stop == nullptr) break;
+            onLine(std::string_view(start, static_cast<std::size_t>(stop - start)), ++number,
+                   overlong);
+            overlong = false;
+            start = stop + 1;
+        }
+        held = static_cast<std::size_t>(end - start);
+        if (held > kMaxLineBytes) {
+            overlong = true;
+            held = kMaxLineBytes;
+        }
+        std::memmove(buffer.data(), start, held);
+    }
+}
+
+template <class OnRecord>
+std::size_t WordInput::ForEachRecord(std::size_t recordBytes, OnRecord onRecord) {
+    std::vector<char> buffer(kChunkBytes / recordBytes * recordBytes + recordBytes);
+    std::size_t held = 0;
+    std::uint64_t number = 0;
+    for (;;) {
+        const std::size_t got = ReadSome(buffer.data() + held, buffer.size() - held);
+        if (got == 0) return held;
+        held += got;
+        std::size_t start = 0;
+        for (; start + recordBytes <= held; start += recordBytes) {
+            onRecord(std::span<const std::uint8_t>(
+                         reinterpret_cast<const std::uint8_t*>(buffer.data() + start), recordBytes),
+                     ++number);
+        }
+        std::memmove(buffer.data(), buffer.data() + start, held - start);
+        held -= start;
+    }
+}
+
+}  // namespace bchtool

@@ -1,0 +1,38 @@
+#include "word_streams.h"
+
+#include <map>
+
+#include "files/io_error.h"
+
+namespace bchtool {
+
+void AddStreamOptions(CLI::App& command, StreamSettings& settings, const std::string& binaryHelp) {
+    const std::map<std::string, linearcode::BitOrder> orders{
+        {"msb-first", linearcode::BitOrder::kMsbFirst},
+        {"lsb-first", linearcode::BitOrder::kLsbFirst}};
+    command
+        .add_option("--order", settings.order,
+                    "Bit order of every word: msb-first (default), the most significant bit the "
+                    "leftmost position (position n, 32 in the bench's code), or lsb-first, every "
+                    "word bit-reversed")
+        ->type_name("ORDER")
+        ->transform(CLI::CheckedTransformer(orders, CLI::ignore_case).description(""));
+    command.add_flag("--binary", settings.binary, binaryHelp);
+    command.add_flag("--strict", settings.strict,
+                     "Refuse the whole input at the first bad line (exit status 2) instead of "
+                     "reporting and skipping each (exit status 1)");
+}
+
+void BadWords::Report(const std::string& what) {
+    if (strict_) throw files::IoError(fileName_, what);
+    ++count_;
+    err_ << "bchtool: " << files::IoError(fileName_, what).what() << "; skipped\n";
+}
+
+std::string StreamComment(std::string_view command, const std::string& codeTitle,
+                          linearcode::BitOrder order) {
+    return "# bchtool " + std::string(command) + ": " + codeTitle + ", bit order " +
+           std::string(linearcode::BitOrderName(order));
+}
+
+}  // namespace bchtool

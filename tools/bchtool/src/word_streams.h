@@ -1,0 +1,87 @@
+// What `encode` and `decode` share: the bit order, binary records, the refusal of bad lines, and
+// the reading of a stream's words as they are written.
+//
+// A bad line (or record) is never changed into a word: it is reported with its number on
+// standard error and skipped, and the command ends with exit status 1; with --strict the first
+// one refuses the whole stream (files::IoError, exit status 2) before any output is written.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "linearcode/word.h"
+#include "linearcode/word_stream.h"
+#include "word_input.h"
+
+namespace bchtool {
+
+struct StreamSettings {
+    linearcode::BitOrder order = linearcode::BitOrder::kMsbFirst;
+    bool binary = false;
+    bool strict = false;
+};
+
+// --order, --binary (described by binaryHelp) and --strict.
+void AddStreamOptions(CLI::App& command, StreamSettings& settings, const std::string& binaryHelp);
+
+class BadWords {
+public:
+    BadWords(std::ostream& err, std::string fileName, bool strict)
+        : err_(err), fileName_(std::move(fileName)), strict_(strict) {}
+
+    // "line 4 is not hexadecimal ...": thrown with --strict, else reported and counted.
+    void Report(const std::string& what);
+    std::uint64_t count() const { return count_; }
+
+private:
+    std::ostream& err_;
+    std::string fileName_;
+    bool strict_;
+    std::uint64_t count_ = 0;
+};
+
+// Calls onWord(value, number) with every good word of the stream as it is written (before
+// Reorder), and bad.Report for every bad one. Text: a line of up to `width` bits (`what` names
+// it in the messages); binary: a record of recordBytes bytes, its value unchecked, which the
+// caller checks.
+template <class OnWord>
+void ReadWords(WordInput& input, const StreamSettings& settings, int width, int recordBytes,
+               std::string_view what, BadWords& bad, OnWord onWord) {
+    if (settings.binary) {
+        const std::size_t left = input.ForEachRecord(
+            static_cast<std::size_t>(recordBytes),
+            [&](std::span<const std::uint8_t> record, std::uint64_t number) {
+                onWord(linearcode::ValueOfRecord(record), number);
+            });
+        if (left != 0) {
+            bad.Report("ends with " + std::to_string(left) + " byte" + (left == 1 ? "" : "s") +
+                       " after its last whole record of " + std::to_string(recordBytes) +
+                       " bytes");
+        }
+        return;
+    }
+    input.ForEachLine([&](std::string_view line, std::uint64_t number, bool overlong) {
+        const linearcode::LineReading reading = linearcode::ReadHexLine(line, width);
+        if (reading.problem == linearcode::LineProblem::kSkipped) return;
+        if (overlong) {
+            bad.Report("line " + std::to_string(number) + " is longer than " +
+                       std::to_string(WordInput::kMaxLineBytes) + " characters");
+        } else if (reading.problem != linearcode::LineProblem::kNone) {
+            bad.Report("line " + std::to_string(number) + " " +
+                       linearcode::DescribeLineProblem(reading, width, what));
+        } else {
+            onWord(reading.value, number);
+        }
+    });
+}
+
+// The comment a text output starts with: "# bchtool COMMAND: TITLE, bit order ORDER".
+std::string StreamComment(std::string_view command, const std::string& codeTitle,
+                          linearcode::BitOrder order);
+
+}  // namespace bchtool
