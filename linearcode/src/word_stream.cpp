@@ -7,22 +7,12 @@
 namespace linearcode {
 namespace {
 
-constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned v = 0; v < 256; ++v) {
-        unsigned reversed = 0;
-        for (int bit = 0; bit < 8; ++bit) reversed |= (v >> bit & 1u) << (7 - bit);
-        table[v] = static_cast<std::uint8_t>(reversed);
-    }
-    return table;
-}
-
-constexpr auto kReversedBytes = MakeReversedBytes();
-
+// Neighbouring bits, pairs and nibbles swapped, then the bytes: bit i lands at 63 - i.
 std::uint64_t Reverse64(std::uint64_t x) {
-    std::uint64_t reversed = 0;
-    for (int b = 0; b < 8; ++b) reversed = reversed << 8 | kReversedBytes[x >> (8 * b) & 0xFFu];
-    return reversed;
+    x = (x >> 1 & 0x5555555555555555u) | (x & 0x5555555555555555u) << 1;
+    x = (x >> 2 & 0x3333333333333333u) | (x & 0x3333333333333333u) << 2;
+    x = (x >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (x & 0x0F0F0F0F0F0F0F0Fu) << 4;
+    return __builtin_bswap64(x);
 }
 
 // 0..15 for a hexadecimal digit, 16 for any other byte.
@@ -122,16 +112,26 @@ std::string DescribeLineProblem(const LineReading& reading, int width, std::stri
     return "is fine";
 }
 
-void AppendHex(std::string& out, const Word& value, int width) {
-    const std::size_t start = out.size();
+char* WriteHex(char* out, const Word& value, int width) {
     const int digits = HexDigitsOfWidth(width);
-    out.resize(start + static_cast<std::size_t>(digits));
-    char* text = out.data() + start;
+    if (width <= Word::kLaneBits) {
+        const std::uint64_t lane = value.lane(0);
+        for (int d = 0; d < digits; ++d)
+            out[d] = kHexCharacters[lane >> (4 * (digits - 1 - d)) & 0xFu];
+        return out + digits;
+    }
     for (int d = 0; d < digits; ++d) {
         const int shift = 4 * (digits - 1 - d);
         const std::uint64_t lane = value.lane(shift / Word::kLaneBits);
-        text[d] = kHexCharacters[lane >> (shift % Word::kLaneBits) & 0xFu];
+        out[d] = kHexCharacters[lane >> (shift % Word::kLaneBits) & 0xFu];
     }
+    return out + digits;
+}
+
+void AppendHex(std::string& out, const Word& value, int width) {
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(HexDigitsOfWidth(width)));
+    WriteHex(out.data() + start, value, width);
 }
 
 Word ValueOfRecord(std::span<const std::uint8_t> record) {

@@ -79,6 +79,8 @@ std::string DescribeLineProblem(const LineReading& reading, int width, std::stri
 
 // Appends HexDigitsOfWidth(width) upper-case digits of the value's low `width` bits.
 void AppendHex(std::string& out, const Word& value, int width);
+// The same written at `out`; returns the end of the digits.
+char* WriteHex(char* out, const Word& value, int width);
 
 // The value of a little-endian record of up to 16 bytes.
 Word ValueOfRecord(std::span<const std::uint8_t> record);

@@ -9,8 +9,7 @@
 
 namespace bchtool {
 
-WordInput::WordInput(const RunOptions& options, const std::string& fileName)
-    : fileName_(fileName) {
+WordInput::WordInput(const RunOptions& options, const std::string& fileName) : fileName_(fileName) {
     if (fileName == "-") {
         if (::isatty(options.standardInput) == 1) {
             throw files::IoError(fileName,

@@ -59,14 +59,15 @@ void WordInput::ForEachLine(OnLine onLine) {
     for (;;) {
         const std::size_t got = ReadSome(buffer.data() + held, kChunkBytes);
         if (got == 0) {
-            if (held > 0 || overlong) onLine(std::string_view(buffer.data(), held), ++number, overlong);
+            if (held > 0 || overlong)
+                onLine(std::string_view(buffer.data(), held), ++number, overlong);
             return;
         }
         const char* const end = buffer.data() + held + got;
         const char* start = buffer.data();
         for (;;) {
-            const auto* stop =
-                static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+            const auto* stop = static_cast<const char*>(
+                std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
             if (stop == nullptr) break;
             onLine(std::string_view(start, static_cast<std::size_t>(stop - start)), ++number,
                    overlong);

@@ -53,15 +53,14 @@ template <class OnWord>
 void ReadWords(WordInput& input, const StreamSettings& settings, int width, int recordBytes,
                std::string_view what, BadWords& bad, OnWord onWord) {
     if (settings.binary) {
-        const std::size_t left = input.ForEachRecord(
-            static_cast<std::size_t>(recordBytes),
-            [&](std::span<const std::uint8_t> record, std::uint64_t number) {
-                onWord(linearcode::ValueOfRecord(record), number);
-            });
+        const std::size_t left =
+            input.ForEachRecord(static_cast<std::size_t>(recordBytes),
+                                [&](std::span<const std::uint8_t> record, std::uint64_t number) {
+                                    onWord(linearcode::ValueOfRecord(record), number);
+                                });
         if (left != 0) {
             bad.Report("ends with " + std::to_string(left) + " byte" + (left == 1 ? "" : "s") +
-                       " after its last whole record of " + std::to_string(recordBytes) +
-                       " bytes");
+                       " after its last whole record of " + std::to_string(recordBytes) + " bytes");
         }
         return;
     }

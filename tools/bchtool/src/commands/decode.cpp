@@ -6,17 +6,20 @@
 // (the reference's and the decoder under test's of MATRIX's ROM), on any other code by its
 // table decoders. With --strict every block is read first, so that a bad line refuses the
 // stream before anything is written.
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "blockcode/batch_decode.h"
 #include "bchtool/report.h"
 #include "bchtool/version.h"
+#include "blockcode/batch_decode.h"
 #include "code_option.h"
 #include "command.h"
 #include "hardware/rom_formats.h"
@@ -32,7 +35,7 @@ namespace {
 
 using linearcode::Word;
 
-constexpr std::size_t kBatchBlocks = 1 << 16;
+constexpr std::size_t kBatchBlocks = 1 << 13;
 
 enum class Format : std::uint8_t { kText, kJson, kCsv };
 
@@ -133,6 +136,26 @@ std::string SummaryLine(const ReportCounts& counts, int tables) {
     return line + std::to_string(counts[kFlaggedSlot]) + " flagged";
 }
 
+// One decoder's part of a block's line.
+struct DecoderLine {
+    std::string_view key;  // in JSON
+    Word word;
+    std::uint8_t report;
+
+    bool flagged() const { return report == linearcode::kFlagged; }
+};
+
+// The longest line of a block: a JSON object of three 128-bit blocks, the line number of 20
+// digits, and the keys.
+constexpr std::size_t kMaxLineChars = 384;
+
+char* Put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char* PutNumber(char* at, std::uint64_t value) { return std::to_chars(at, at + 20, value).ptr; }
+
 class DecodeCommand : public Command {
 public:
     explicit DecodeCommand(CLI::App& app)
@@ -176,7 +199,8 @@ public:
         std::optional<StreamDecoders> decoders;
         if (code_.given()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            decoders.emplace(ReferenceDecoderOf(code), DecoderUnderTestOf(tested, code_.romTables()));
+            decoders.emplace(ReferenceDecoderOf(code),
+                             DecoderUnderTestOf(tested, code_.romTables()));
         } else {
             decoders.emplace(LoadMatrix(context, matrixFile_));
         }
@@ -192,7 +216,7 @@ public:
         ReportCounts referenceCounts{}, underTestCounts{};
         std::uint64_t blocks = 0, agreeing = 0;
         Batch batch;
-        std::string text;
+        std::vector<char> text(kBatchBlocks * kMaxLineChars);
         const auto flush = [&] {
             if (!headerWritten) {
                 WriteHeader(context.out, code, title, format);
@@ -200,17 +224,21 @@ public:
             }
             if (batch.size() == 0) return;
             decoders->Decode(batch);
-            text.clear();
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                const bool agree = batch.reference[i] == batch.underTest[i] &&
-                                   batch.referenceReports[i] == batch.underTestReports[i];
-                agreeing += agree ? 1 : 0;
-                ++referenceCounts[SlotOf(batch.referenceReports[i])];
-                ++underTestCounts[SlotOf(batch.underTestReports[i])];
-                AppendBlock(text, batch, i, length, agree, format);
+            // A batch read whole (--strict) is written a piece of kBatchBlocks lines at a time.
+            for (std::size_t first = 0; first < batch.size(); first += kBatchBlocks) {
+                const std::size_t last = std::min(batch.size(), first + kBatchBlocks);
+                char* end = text.data();
+                for (std::size_t i = first; i < last; ++i) {
+                    const bool agree = batch.reference[i] == batch.underTest[i] &&
+                                       batch.referenceReports[i] == batch.underTestReports[i];
+                    agreeing += agree ? 1 : 0;
+                    ++referenceCounts[SlotOf(batch.referenceReports[i])];
+                    ++underTestCounts[SlotOf(batch.underTestReports[i])];
+                    end = WriteBlock(end, batch, i, length, agree, format);
+                }
+                context.out.write(text.data(), end - text.data());
             }
             blocks += batch.size();
-            context.out.write(text.data(), static_cast<std::streamsize>(text.size()));
             batch.clear();
         };
         ReadWords(input, settings_, length, recordBytes, "block", bad,
@@ -262,13 +290,12 @@ private:
                        "under_test_errors,under_test_flagged,agree\n";
                 break;
             case Format::kJson: {
-                const nlohmann::ordered_json header{
-                    {"tool", "bchtool"},
-                    {"version", kVersion},
-                    {"schema", kJsonSchema},
-                    {"command", "decode"},
-                    {"code", CodeJsonOf(code, code_.romTables())},
-                    {"order", order}};
+                const nlohmann::ordered_json header{{"tool", "bchtool"},
+                                                    {"version", kVersion},
+                                                    {"schema", kJsonSchema},
+                                                    {"command", "decode"},
+                                                    {"code", CodeJsonOf(code, code_.romTables())},
+                                                    {"order", order}};
                 out << header.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                     << "\n";
                 break;
@@ -276,67 +303,44 @@ private:
         }
     }
 
-    void AppendBlock(std::string& text, const Batch& batch, std::size_t i, int length, bool agree,
+    // Writes the line of block i at `at` and returns its end: at most kMaxLineChars characters.
+    char* WriteBlock(char* at, const Batch& batch, std::size_t i, int length, bool agree,
                      Format format) const {
-        const auto hex = [&](const Word& word) {
-            linearcode::AppendHex(text, linearcode::Reorder(word, length, settings_.order), length);
+        const auto hex = [&](char* p, const Word& word) {
+            return linearcode::WriteHex(p, linearcode::Reorder(word, length, settings_.order),
+                                        length);
         };
-        const auto errors = [&](std::uint8_t report) {
-            if (report != linearcode::kFlagged) text += std::to_string(report);
-        };
+        const DecoderLine lines[2] = {{"reference", batch.reference[i], batch.referenceReports[i]},
+                                      {"underTest", batch.underTest[i], batch.underTestReports[i]}};
+        char* p = at;
         switch (format) {
             case Format::kText:
-                hex(batch.received[i]);
-                for (const auto& [word, report] :
-                     {std::pair{batch.reference[i], batch.referenceReports[i]},
-                      std::pair{batch.underTest[i], batch.underTestReports[i]}}) {
-                    text += ' ';
-                    hex(word);
-                    text += ' ';
-                    if (report == linearcode::kFlagged) text += "flagged";
-                    errors(report);
+                p = hex(p, batch.received[i]);
+                for (const DecoderLine& line : lines) {
+                    p = Put(hex(Put(p, " "), line.word), " ");
+                    p = line.flagged() ? Put(p, "flagged") : PutNumber(p, line.report);
                 }
-                text += agree ? " agree\n" : " disagree\n";
-                break;
+                return Put(p, agree ? " agree\n" : " disagree\n");
             case Format::kCsv:
-                text += std::to_string(batch.numbers[i]);
-                text += ',';
-                hex(batch.received[i]);
-                for (const auto& [word, report] :
-                     {std::pair{batch.reference[i], batch.referenceReports[i]},
-                      std::pair{batch.underTest[i], batch.underTestReports[i]}}) {
-                    text += ',';
-                    hex(word);
-                    text += ',';
-                    errors(report);
-                    text += report == linearcode::kFlagged ? ",1" : ",0";
+                p = Put(PutNumber(p, batch.numbers[i]), ",");
+                p = hex(p, batch.received[i]);
+                for (const DecoderLine& line : lines) {
+                    p = Put(hex(Put(p, ","), line.word), ",");
+                    p = line.flagged() ? Put(p, ",1") : Put(PutNumber(p, line.report), ",0");
                 }
-                text += agree ? ",1\n" : ",0\n";
-                break;
+                return Put(p, agree ? ",1\n" : ",0\n");
             case Format::kJson:
-                text += "{\"line\":";
-                text += std::to_string(batch.numbers[i]);
-                text += ",\"received\":\"";
-                hex(batch.received[i]);
-                text += '"';
-                for (const auto& [key, word, report] :
-                     {std::tuple{"reference", batch.reference[i], batch.referenceReports[i]},
-                      std::tuple{"underTest", batch.underTest[i], batch.underTestReports[i]}}) {
-                    text += ",\"";
-                    text += key;
-                    text += "\":{\"block\":\"";
-                    hex(word);
-                    text += "\",\"errors\":";
-                    if (report == linearcode::kFlagged) {
-                        text += "null,\"flagged\":true}";
-                    } else {
-                        errors(report);
-                        text += ",\"flagged\":false}";
-                    }
+                p = Put(PutNumber(Put(p, "{\"line\":"), batch.numbers[i]), ",\"received\":\"");
+                p = Put(hex(p, batch.received[i]), "\"");
+                for (const DecoderLine& line : lines) {
+                    p = Put(Put(Put(p, ",\""), line.key), "\":{\"block\":\"");
+                    p = Put(hex(p, line.word), "\",\"errors\":");
+                    p = line.flagged() ? Put(p, "null,\"flagged\":true}")
+                                       : Put(PutNumber(p, line.report), ",\"flagged\":false}");
                 }
-                text += agree ? ",\"agree\":true}\n" : ",\"agree\":false}\n";
-                break;
+                return Put(p, agree ? ",\"agree\":true}\n" : ",\"agree\":false}\n");
         }
+        return p;
     }
 
     std::string matrixFile_, inputFile_ = "-";

@@ -69,20 +69,21 @@ public:
         BadWords bad(context.err, inputFile_, settings_.strict);
         const int recordBytes = linearcode::RecordBytesOfWidth(length);
         // Where a data word sits in a record: the data bits of a block, in the stream's order.
-        const Word dataInRecord = settings_.order == linearcode::BitOrder::kMsbFirst
-                                      ? Word::FirstBits(length) & ~Word::FirstBits(length - dataBits)
-                                      : Word::FirstBits(dataBits);
+        const Word dataInRecord =
+            settings_.order == linearcode::BitOrder::kMsbFirst
+                ? Word::FirstBits(length) & ~Word::FirstBits(length - dataBits)
+                : Word::FirstBits(dataBits);
 
         bool headerWritten = false;
         std::vector<Word> blocks;
         std::string out;
         const auto flush = [&] {
             if (!headerWritten && !settings_.binary) {
-                std::string comment = StreamComment("encode", hardware::CodeTitle(code), settings_.order);
+                std::string comment =
+                    StreamComment("encode", hardware::CodeTitle(code), settings_.order);
                 if (errors) {
                     comment += "; " + std::to_string(errors->weight()) +
-                               " bit errors injected in every block, seed " +
-                               std::to_string(seed_);
+                               " bit errors injected in every block, seed " + std::to_string(seed_);
                 }
                 context.out << comment << "\n";
             }
@@ -112,7 +113,8 @@ public:
                           if (settings_.order == linearcode::BitOrder::kMsbFirst)
                               value = linearcode::ShiftDown(value, length - dataBits);
                       }
-                      Word block = code.Encode(linearcode::Reorder(value, dataBits, settings_.order));
+                      Word block =
+                          code.Encode(linearcode::Reorder(value, dataBits, settings_.order));
                       if (errors) block ^= errors->Next();
                       blocks.push_back(block);
                       if (!settings_.strict && blocks.size() == kBatchBlocks) flush();
