@@ -1,7 +1,7 @@
-# bash completion for bchtool: the commands, each command's options, the words rom's --format
-# and --layout take, the presets of --code, and file names for the matrix, the output files and
-# the pictures. The lists
-# are those of `bchtool --help` and `bchtool COMMAND --help` (a test keeps them equal).
+# bash completion for bchtool: the commands, each command's options, the words rom's --format,
+# --layout and encode's and decode's --order take, the presets of --code, and file names for the
+# matrix, the output files and the pictures. The lists are those of `bchtool --help` and
+# `bchtool COMMAND --help` (a test keeps them equal).
 # Self-contained: it needs only bash, not the bash-completion package's helpers.
 
 _bchtool_options() {
@@ -14,6 +14,8 @@ _bchtool_options() {
         hdl) echo "--readmemh --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;
         simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --code --memory --output" ;;
+        encode) echo "--order --binary --strict --inject --seed --code --output" ;;
+        decode) echo "--order --binary --strict --json --csv --code --output" ;;
     esac
 }
 
@@ -25,14 +27,14 @@ _bchtool_values() {
     case $1:$2 in
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--code | *:--memory | *:--per-decade | \
-            *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence) echo 1 ;;
+            *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | *:--order | *:--inject) echo 1 ;;
         *) echo 0 ;;
     esac
 }
 
 _bchtool() {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local commands="listing check compare rom hdl survey curve simulate"
+    local commands="listing check compare rom hdl survey curve simulate encode decode"
     local IFS=$' \t\n'
     COMPREPLY=()
 
@@ -63,6 +65,7 @@ _bchtool() {
             case $option in
                 --format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
+                --order) mapfile -t COMPREPLY < <(compgen -W "msb-first lsb-first" -- "$cur") ;;
                 --map | --plot | --readmemh) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
                 --code) compopt -o filenames 2>/dev/null
