@@ -48,12 +48,11 @@ public:
             ->transform(Count())
             ->needs(inject);
         code_.Add(subcommand());
-        subcommand()
-            .get_option("--code")
-            ->description("The code: a preset (" + PresetList() +
-                          "), poly:0xG,N[,+parity], or a file with its parity-check matrix; data "
-                          "words of its k bits, blocks of its n (default " +
-                          kDefaultCode + ")");
+        subcommand().get_option("--code")->description(
+            "The code: a preset (" + PresetList() +
+            "), poly:0xG,N[,+parity], or a file with its parity-check matrix; data "
+            "words of its k bits, blocks of its n (default " +
+            kDefaultCode + ")");
     }
 
     void Prepare(const RunOptions& options) override { code_.Read(options, inputFile_); }
