@@ -1,22 +1,22 @@
 #include "word_streams.h"
 
-#include <map>
-
 #include "files/io_error.h"
 
 namespace bchtool {
 
 void AddStreamOptions(CLI::App& command, StreamSettings& settings, const std::string& binaryHelp) {
-    const std::map<std::string, linearcode::BitOrder> orders{
-        {"msb-first", linearcode::BitOrder::kMsbFirst},
-        {"lsb-first", linearcode::BitOrder::kLsbFirst}};
     command
-        .add_option("--order", settings.order,
+        .add_option("--order", settings.orderName,
                     "Bit order of every word: msb-first (default), the most significant bit the "
                     "leftmost position (position n, 32 in the bench's code), or lsb-first, every "
                     "word bit-reversed")
         ->type_name("ORDER")
-        ->transform(CLI::CheckedTransformer(orders, CLI::ignore_case).description(""));
+        ->check(
+            [](const std::string& name) -> std::string {
+                if (name == "msb-first" || name == "lsb-first") return "";
+                return "the bit order is msb-first or lsb-first, not '" + name + "'";
+            },
+            "");
     command.add_flag("--binary", settings.binary, binaryHelp);
     command.add_flag("--strict", settings.strict,
                      "Refuse the whole input at the first bad line (exit status 2) instead of "

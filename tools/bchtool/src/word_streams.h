@@ -21,9 +21,14 @@
 namespace bchtool {
 
 struct StreamSettings {
-    linearcode::BitOrder order = linearcode::BitOrder::kMsbFirst;
+    std::string orderName = "msb-first";  // as --order took it
     bool binary = false;
     bool strict = false;
+
+    linearcode::BitOrder order() const {
+        return orderName == "lsb-first" ? linearcode::BitOrder::kLsbFirst
+                                        : linearcode::BitOrder::kMsbFirst;
+    }
 };
 
 // --order, --binary (described by binaryHelp) and --strict.

@@ -195,6 +195,7 @@ public:
 
     int Run(const CommandContext& context) override {
         const linearcode::LinearCode& code = code_.code();
+        order_ = settings_.order();
         const int length = code.length();
         std::optional<StreamDecoders> decoders;
         if (code_.given()) {
@@ -249,7 +250,7 @@ public:
                           return;
                       }
                       batch.numbers.push_back(number);
-                      batch.received.push_back(linearcode::Reorder(value, length, settings_.order));
+                      batch.received.push_back(linearcode::Reorder(value, length, order_));
                       if (!settings_.strict && batch.size() == kBatchBlocks) flush();
                   });
         flush();
@@ -276,16 +277,16 @@ public:
 private:
     void WriteHeader(std::ostream& out, const linearcode::LinearCode& code,
                      const std::string& title, Format format) const {
-        const std::string_view order = linearcode::BitOrderName(settings_.order);
+        const std::string_view order = linearcode::BitOrderName(order_);
         switch (format) {
             case Format::kText:
-                out << StreamComment("decode", title, settings_.order)
+                out << StreamComment("decode", title, order_)
                     << "; a line per block: received, reference block and errors found (or "
                        "flagged), decoder under test block and errors found (or flagged), agree "
                        "or disagree\n";
                 break;
             case Format::kCsv:
-                out << StreamComment("decode", title, settings_.order) << "\n"
+                out << StreamComment("decode", title, order_) << "\n"
                     << "line,received,reference,reference_errors,reference_flagged,under_test,"
                        "under_test_errors,under_test_flagged,agree\n";
                 break;
@@ -307,8 +308,7 @@ private:
     char* WriteBlock(char* at, const Batch& batch, std::size_t i, int length, bool agree,
                      Format format) const {
         const auto hex = [&](char* p, const Word& word) {
-            return linearcode::WriteHex(p, linearcode::Reorder(word, length, settings_.order),
-                                        length);
+            return linearcode::WriteHex(p, linearcode::Reorder(word, length, order_), length);
         };
         const DecoderLine lines[2] = {{"reference", batch.reference[i], batch.referenceReports[i]},
                                       {"underTest", batch.underTest[i], batch.underTestReports[i]}};
@@ -345,6 +345,7 @@ private:
 
     std::string matrixFile_, inputFile_ = "-";
     StreamSettings settings_;
+    linearcode::BitOrder order_ = linearcode::BitOrder::kMsbFirst;  // of settings_, read once
     bool json_ = false, csv_ = false;
     CodeOption code_;
 };

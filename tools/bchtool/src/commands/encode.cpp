@@ -59,6 +59,7 @@ public:
 
     int Run(const CommandContext& context) override {
         const linearcode::LinearCode& code = code_.code();
+        order_ = settings_.order();
         const int length = code.length(), dataBits = code.dimension();
         std::optional<linearcode::RandomErrors> errors;
         if (injected_) {
@@ -75,7 +76,7 @@ public:
         const int recordBytes = linearcode::RecordBytesOfWidth(length);
         // Where a data word sits in a record: the data bits of a block, in the stream's order.
         const Word dataInRecord =
-            settings_.order == linearcode::BitOrder::kMsbFirst
+            order_ == linearcode::BitOrder::kMsbFirst
                 ? Word::FirstBits(length) & ~Word::FirstBits(length - dataBits)
                 : Word::FirstBits(dataBits);
 
@@ -84,8 +85,7 @@ public:
         std::string out;
         const auto flush = [&] {
             if (!headerWritten && !settings_.binary) {
-                std::string comment =
-                    StreamComment("encode", hardware::CodeTitle(code), settings_.order);
+                std::string comment = StreamComment("encode", hardware::CodeTitle(code), order_);
                 if (errors) {
                     comment += "; " + std::to_string(errors->weight()) +
                                " bit errors injected in every block, seed " + std::to_string(seed_);
@@ -95,7 +95,7 @@ public:
             headerWritten = true;
             out.clear();
             for (const Word& block : blocks) {
-                const Word value = linearcode::Reorder(block, length, settings_.order);
+                const Word value = linearcode::Reorder(block, length, order_);
                 if (settings_.binary) {
                     linearcode::AppendRecord(out, value, recordBytes);
                 } else {
@@ -115,11 +115,10 @@ public:
                                          " bits of its data word");
                               return;
                           }
-                          if (settings_.order == linearcode::BitOrder::kMsbFirst)
+                          if (order_ == linearcode::BitOrder::kMsbFirst)
                               value = linearcode::ShiftDown(value, length - dataBits);
                       }
-                      Word block =
-                          code.Encode(linearcode::Reorder(value, dataBits, settings_.order));
+                      Word block = code.Encode(linearcode::Reorder(value, dataBits, order_));
                       if (errors) block ^= errors->Next();
                       blocks.push_back(block);
                       if (!settings_.strict && blocks.size() == kBatchBlocks) flush();
@@ -137,6 +136,7 @@ public:
 private:
     std::string inputFile_ = "-";
     StreamSettings settings_;
+    linearcode::BitOrder order_ = linearcode::BitOrder::kMsbFirst;  // of settings_, read once
     std::optional<std::uint64_t> injected_;
     std::uint64_t seed_ = 1;
     CodeOption code_;
