@@ -185,7 +185,12 @@ public:
                 "MATRIX and the blocks are both standard input, which holds one file; name the "
                 "blocks' FILE");
         }
-        code_.Read(options, inputFile_ == "-" ? std::string("-") : matrixFile_);
+        if (inputFile_ == "-" && code_.Inputs() == std::vector<std::string>{"-"}) {
+            throw UsageError(
+                "--code and the blocks are both standard input, which holds one file; name the "
+                "blocks' FILE");
+        }
+        code_.Read(options, matrixFile_);
     }
 
     int Run(const CommandContext& context) override {

@@ -55,7 +55,14 @@ public:
             kDefaultCode + ")");
     }
 
-    void Prepare(const RunOptions& options) override { code_.Read(options, inputFile_); }
+    void Prepare(const RunOptions& options) override {
+        if (inputFile_ == "-" && code_.Inputs() == std::vector<std::string>{"-"}) {
+            throw UsageError(
+                "--code and the data words are both standard input, which holds one file; name "
+                "the data words' FILE");
+        }
+        code_.Read(options, "");
+    }
 
     int Run(const CommandContext& context) override {
         const linearcode::LinearCode& code = code_.code();
@@ -88,7 +95,8 @@ public:
                 std::string comment = StreamComment("encode", hardware::CodeTitle(code), order_);
                 if (errors) {
                     comment += "; " + std::to_string(errors->weight()) +
-                               " bit errors injected in every block, seed " + std::to_string(seed_);
+                               (errors->weight() == 1 ? " bit error" : " bit errors") +
+                               " injected in every block, seed " + std::to_string(seed_);
                 }
                 context.out << comment << "\n";
             }
