@@ -231,6 +231,41 @@ TEST_F(StreamCommandsTest, AnotherCodeTakesItsOwnWidths) {
         EXPECT_EQ(f[2], "1") << lines[i];
         EXPECT_EQ(Hex(f[1]) >> 3, sent[i]) << lines[i];
     }
+
+    // Hsiao (72,64): blocks across both lanes of a word, in text and in 9-byte records, whose
+    // data words come back in the high 64 bits of a block in msb-first order.
+    const std::string words = Write("words.txt", "0123456789ABCDEF\nFFFFFFFFFFFFFFFF\n1\n");
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        std::vector<std::string> binaryOption;
+        if (binary) binaryOption = {"--binary"};
+        std::string dataFile = words;
+        if (binary) {
+            // The data words as records: 8 data bytes above one byte of zero checks.
+            std::string records;
+            for (const std::uint64_t d : {0x0123456789ABCDEFull, ~0ull, 1ull}) {
+                records += '\0';
+                for (int b = 0; b < 8; ++b) records += static_cast<char>(d >> (8 * b) & 0xFF);
+            }
+            dataFile = Write("words.bin", records);
+        }
+        std::vector<std::string> encode = {"encode",   dataFile, "--code", "hsiao-72-64",
+                                           "--inject", "1",      "-o",     Path("hsiao")};
+        encode.insert(encode.end(), binaryOption.begin(), binaryOption.end());
+        Run(encode);
+        std::vector<std::string> decode = {"decode", SourcePath("examples/hsiao-72-64.txt"),
+                                           Path("hsiao"), "--code", "hsiao-72-64"};
+        decode.insert(decode.end(), binaryOption.begin(), binaryOption.end());
+        const std::vector<std::string> hsiao = BodyLines(Run(decode).out);
+        ASSERT_EQ(hsiao.size(), 3u);
+        const char* const sentData[] = {"0123456789ABCDEF", "FFFFFFFFFFFFFFFF", "0000000000000001"};
+        for (std::size_t i = 0; i < hsiao.size(); ++i) {
+            const std::vector<std::string> f = Fields(hsiao[i]);
+            EXPECT_EQ(f[2], "1") << hsiao[i];
+            EXPECT_EQ(f[1].substr(0, 16), sentData[i]) << hsiao[i];
+        }
+    }
+
     EXPECT_EQ(Run({"encode", Write("wide.txt", "10\n"), "--code", "hamming-7-4"}, 1).err,
               "bchtool: File \"" + Path("wide.txt") +
                   "\": line 1 has 2 hexadecimal digits, more than the 1 of a data word; skipped\n");
