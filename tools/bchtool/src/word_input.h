@@ -33,13 +33,17 @@ public:
     WordInput(const WordInput&) = delete;
     WordInput& operator=(const WordInput&) = delete;
 
-    template <class OnLine>
-    void ForEachLine(OnLine onLine);
+    // onPause() is called whenever a read returned less than it asked for and its lines have
+    // been handed over: a pipe or a terminal has nothing more for now, so that a caller can
+    // write what it holds while the writer at the other end waits for an answer.
+    template <class OnLine, class OnPause>
+    void ForEachLine(OnLine onLine, OnPause onPause);
 
     // Calls onRecord(bytes, number) for every whole record of recordBytes bytes, then returns the
-    // count of bytes left over after the last one (0 for a stream of whole records).
-    template <class OnRecord>
-    std::size_t ForEachRecord(std::size_t recordBytes, OnRecord onRecord);
+    // count of bytes left over after the last one (0 for a stream of whole records); onPause as
+    // for lines.
+    template <class OnRecord, class OnPause>
+    std::size_t ForEachRecord(std::size_t recordBytes, OnRecord onRecord, OnPause onPause);
 
 private:
     // Up to `most` bytes into `into`; 0 at the end. Throws files::IoError on a failed read.
@@ -50,8 +54,8 @@ private:
     bool owned_ = false;
 };
 
-template <class OnLine>
-void WordInput::ForEachLine(OnLine onLine) {
+template <class OnLine, class OnPause>
+void WordInput::ForEachLine(OnLine onLine, OnPause onPause) {
     std::vector<char> buffer(kChunkBytes + kMaxLineBytes);
     std::size_t held = 0;  // the start of a line not yet ended, at the front of the buffer
     std::uint64_t number = 0;
@@ -74,6 +78,7 @@ void WordInput::ForEachLine(OnLine onLine) {
             overlong = false;
             start = stop + 1;
         }
+        if (got < kChunkBytes) onPause();
         held = static_cast<std::size_t>(end - start);
         if (held > kMaxLineBytes) {
             overlong = true;
@@ -83,13 +88,14 @@ void WordInput::ForEachLine(OnLine onLine) {
     }
 }
 
-template <class OnRecord>
-std::size_t WordInput::ForEachRecord(std::size_t recordBytes, OnRecord onRecord) {
+template <class OnRecord, class OnPause>
+std::size_t WordInput::ForEachRecord(std::size_t recordBytes, OnRecord onRecord, OnPause onPause) {
     std::vector<char> buffer(kChunkBytes / recordBytes * recordBytes + recordBytes);
     std::size_t held = 0;
     std::uint64_t number = 0;
     for (;;) {
-        const std::size_t got = ReadSome(buffer.data() + held, buffer.size() - held);
+        const std::size_t asked = buffer.size() - held;
+        const std::size_t got = ReadSome(buffer.data() + held, asked);
         if (got == 0) return held;
         held += got;
         std::size_t start = 0;
@@ -98,6 +104,7 @@ std::size_t WordInput::ForEachRecord(std::size_t recordBytes, OnRecord onRecord)
                          reinterpret_cast<const std::uint8_t*>(buffer.data() + start), recordBytes),
                      ++number);
         }
+        if (got < asked) onPause();
         std::memmove(buffer.data(), buffer.data() + start, held - start);
         held -= start;
     }

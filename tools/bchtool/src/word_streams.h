@@ -51,37 +51,41 @@ private:
 };
 
 // Calls onWord(value, number) with every good word of the stream as it is written (before
-// Reorder), and bad.Report for every bad one. Text: a line of up to `width` bits (`what` names
+// Reorder), bad.Report for every bad one, and onPause when the input has nothing more for now
+// (see WordInput::ForEachLine). Text: a line of up to `width` bits (`what` names
 // it in the messages); binary: a record of recordBytes bytes, its value unchecked, which the
 // caller checks.
-template <class OnWord>
+template <class OnWord, class OnPause>
 void ReadWords(WordInput& input, const StreamSettings& settings, int width, int recordBytes,
-               std::string_view what, BadWords& bad, OnWord onWord) {
+               std::string_view what, BadWords& bad, OnWord onWord, OnPause onPause) {
     if (settings.binary) {
-        const std::size_t left =
-            input.ForEachRecord(static_cast<std::size_t>(recordBytes),
-                                [&](std::span<const std::uint8_t> record, std::uint64_t number) {
-                                    onWord(linearcode::ValueOfRecord(record), number);
-                                });
+        const std::size_t left = input.ForEachRecord(
+            static_cast<std::size_t>(recordBytes),
+            [&](std::span<const std::uint8_t> record, std::uint64_t number) {
+                onWord(linearcode::ValueOfRecord(record), number);
+            },
+            onPause);
         if (left != 0) {
             bad.Report("ends with " + std::to_string(left) + " byte" + (left == 1 ? "" : "s") +
                        " after its last whole record of " + std::to_string(recordBytes) + " bytes");
         }
         return;
     }
-    input.ForEachLine([&](std::string_view line, std::uint64_t number, bool overlong) {
-        const linearcode::LineReading reading = linearcode::ReadHexLine(line, width);
-        if (reading.problem == linearcode::LineProblem::kSkipped) return;
-        if (overlong) {
-            bad.Report("line " + std::to_string(number) + " is longer than " +
-                       std::to_string(WordInput::kMaxLineBytes) + " characters");
-        } else if (reading.problem != linearcode::LineProblem::kNone) {
-            bad.Report("line " + std::to_string(number) + " " +
-                       linearcode::DescribeLineProblem(reading, width, what));
-        } else {
-            onWord(reading.value, number);
-        }
-    });
+    input.ForEachLine(
+        [&](std::string_view line, std::uint64_t number, bool overlong) {
+            const linearcode::LineReading reading = linearcode::ReadHexLine(line, width);
+            if (reading.problem == linearcode::LineProblem::kSkipped) return;
+            if (overlong) {
+                bad.Report("line " + std::to_string(number) + " is longer than " +
+                           std::to_string(WordInput::kMaxLineBytes) + " characters");
+            } else if (reading.problem != linearcode::LineProblem::kNone) {
+                bad.Report("line " + std::to_string(number) + " " +
+                           linearcode::DescribeLineProblem(reading, width, what));
+            } else {
+                onWord(reading.value, number);
+            }
+        },
+        onPause);
 }
 
 // The comment a text output starts with: "# bchtool COMMAND: TITLE, bit order ORDER".

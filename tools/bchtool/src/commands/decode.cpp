@@ -48,6 +48,7 @@ struct Batch {
     std::vector<std::uint8_t> referenceReports, underTestReports;
 
     std::size_t size() const { return received.size(); }
+    bool empty() const { return received.empty(); }
     void clear() {
         numbers.clear();
         received.clear();
@@ -242,17 +243,24 @@ public:
             blocks += batch.size();
             batch.clear();
         };
-        ReadWords(input, settings_, length, recordBytes, "block", bad,
-                  [&](const Word& value, std::uint64_t number) {
-                      if (settings_.binary && (value & outside).any()) {
-                          bad.Report("record " + std::to_string(number) + " has bits set above " +
-                                     "the " + std::to_string(length) + " of a block");
-                          return;
-                      }
-                      batch.numbers.push_back(number);
-                      batch.received.push_back(linearcode::Reorder(value, length, order_));
-                      if (!settings_.strict && batch.size() == kBatchBlocks) flush();
-                  });
+        ReadWords(
+            input, settings_, length, recordBytes, "block", bad,
+            [&](const Word& value, std::uint64_t number) {
+                if (settings_.binary && (value & outside).any()) {
+                    bad.Report("record " + std::to_string(number) + " has bits set above " +
+                               "the " + std::to_string(length) + " of a block");
+                    return;
+                }
+                batch.numbers.push_back(number);
+                batch.received.push_back(linearcode::Reorder(value, length, order_));
+                if (!settings_.strict && batch.size() == kBatchBlocks) flush();
+            },
+            [&] {
+                // Blocks read from a pipe are answered before the next arrive.
+                if (settings_.strict || batch.empty()) return;
+                flush();
+                context.out.flush();
+            });
         flush();
 
         const int tables = code_.romTables();

@@ -114,23 +114,30 @@ public:
             context.out.write(out.data(), static_cast<std::streamsize>(out.size()));
             blocks.clear();
         };
-        ReadWords(input, settings_, dataBits, recordBytes, "data word", bad,
-                  [&](Word value, std::uint64_t number) {
-                      if (settings_.binary) {
-                          if ((value & ~dataInRecord).any()) {
-                              bad.Report("record " + std::to_string(number) +
-                                         " has bits set outside the " + std::to_string(dataBits) +
-                                         " bits of its data word");
-                              return;
-                          }
-                          if (order_ == linearcode::BitOrder::kMsbFirst)
-                              value = linearcode::ShiftDown(value, length - dataBits);
-                      }
-                      Word block = code.Encode(linearcode::Reorder(value, dataBits, order_));
-                      if (errors) block ^= errors->Next();
-                      blocks.push_back(block);
-                      if (!settings_.strict && blocks.size() == kBatchBlocks) flush();
-                  });
+        ReadWords(
+            input, settings_, dataBits, recordBytes, "data word", bad,
+            [&](Word value, std::uint64_t number) {
+                if (settings_.binary) {
+                    if ((value & ~dataInRecord).any()) {
+                        bad.Report("record " + std::to_string(number) +
+                                   " has bits set outside the " + std::to_string(dataBits) +
+                                   " bits of its data word");
+                        return;
+                    }
+                    if (order_ == linearcode::BitOrder::kMsbFirst)
+                        value = linearcode::ShiftDown(value, length - dataBits);
+                }
+                Word block = code.Encode(linearcode::Reorder(value, dataBits, order_));
+                if (errors) block ^= errors->Next();
+                blocks.push_back(block);
+                if (!settings_.strict && blocks.size() == kBatchBlocks) flush();
+            },
+            [&] {
+                // Blocks read from a pipe are answered before the next arrive.
+                if (settings_.strict || blocks.empty()) return;
+                flush();
+                context.out.flush();
+            });
         flush();
         return bad.count() == 0 ? kExitSuccess : kExitVerdictFails;
     }
