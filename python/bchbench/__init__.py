@@ -23,7 +23,7 @@ prints with --json, as a ``Result`` (a dict): every count an exact Python int, e
 double bchtool computed; ``Result.columns`` gives a list of rows as numpy arrays. ``rom`` returns
 the bytes (bin) or the text of the file ``bchtool rom`` writes.
 
-Errors are raised with bchtool's messages: ``OSError`` (its ``filename`` set) for a file that
+Errors are raised with bchtool's messages: ``FileError``, an ``OSError`` whose ``filename`` is set, for a file that
 cannot be read or is malformed, ``ValueError`` for any other bad input.
 """
 
@@ -36,12 +36,13 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 import numpy as np
 
 from . import _engine
-from ._engine import Code, Decoder
+from ._engine import Code, Decoder, FileError
 
 __all__ = [
     "BENCH_CODE",
     "Code",
     "Decoder",
+    "FileError",
     "Result",
     "batch_path",
     "compare",

@@ -80,3 +80,6 @@ def time_batch_decode(
     runs: int = 5,
 ) -> float: ...
 def batch_path() -> str: ...
+
+class FileError(OSError):
+    """A file that cannot be read or is malformed: bchtool's message, the file in filename."""

@@ -16,19 +16,19 @@
 // hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
 // the exception bchtool's message would be: OSError naming the file for a file, ValueError for
 // the rest.
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -61,17 +61,38 @@ namespace {
 
 // ---- errors ----
 
-// A file's failure as Python's OSError, its filename the file IoError names ("File "NAME": ...").
+// FileError, the OSError of a file the engine cannot read, made at import (FileErrorClass).
+PyObject* fileErrorClass = nullptr;
+
+// An OSError whose text is the message alone, as bchtool prints it: OSError's own text would
+// wrap it as "[Errno None] ...: 'NAME'" once a filename is set.
+py::object FileErrorClass(py::module_& m) {
+    py::dict scope;
+    scope["OSError"] = py::handle(PyExc_OSError);
+    py::exec(R"(
+class FileError(OSError):
+    """A file that cannot be read or is malformed: bchtool's message, the file in filename."""
+
+    def __str__(self):
+        return self.args[0] if self.args else ""
+)",
+             scope);
+    py::object type = scope["FileError"];
+    type.attr("__module__") = m.attr("__name__");
+    return type;
+}
+
+// A file's failure as FileError, its filename the file IoError names ("File "NAME": ...").
 [[noreturn]] void RaiseOsError(const files::IoError& error) {
     const std::string message = error.what();
     py::object exception = py::reinterpret_steal<py::object>(
-        PyObject_CallFunction(PyExc_OSError, "s", message.c_str()));
+        PyObject_CallFunction(fileErrorClass, "s", message.c_str()));
     const std::string prefix = "File \"";
     const std::size_t end = message.find("\": ");
     if (message.rfind(prefix, 0) == 0 && end != std::string::npos) {
         exception.attr("filename") = message.substr(prefix.size(), end - prefix.size());
     }
-    PyErr_SetObject(PyExc_OSError, exception.ptr());
+    PyErr_SetObject(fileErrorClass, exception.ptr());
     throw py::error_already_set();
 }
 
@@ -115,8 +136,8 @@ public:
         // A name that is no file is refused as the file it was meant to be, not as a code name.
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) {
-            throw files::IoError(path, std::string("cannot open for reading: ") +
-                                           std::strerror(errno));
+            throw files::IoError(path,
+                                 std::string("cannot open for reading: ") + std::strerror(errno));
         }
         return Named(path);
     }
@@ -189,9 +210,8 @@ matrixdecoder::ParityMatrix BenchMatrixOf(const linearcode::ParityCheckMatrix& m
     for (int row = 1; row <= blockcode::kCheckRows; ++row) {
         for (int position = 1; position <= blockcode::kPositions; ++position) {
             bench.set(row, position,
-                      static_cast<std::uint8_t>(matrix.columnOfPosition(position) >>
-                                                    (blockcode::kCheckRows - row) &
-                                                1u));
+                      static_cast<std::uint8_t>(
+                          matrix.columnOfPosition(position) >> (blockcode::kCheckRows - row) & 1u));
         }
     }
     return bench;
@@ -237,7 +257,8 @@ public:
     enum class Kind { kReference, kUnderTest };
 
     static Decoder Reference(const Code& code) {
-        Decoder decoder(code, Kind::kReference, linearcode::BuildBoundedDistanceDecoder(code.code()));
+        Decoder decoder(code, Kind::kReference,
+                        linearcode::BuildBoundedDistanceDecoder(code.code()));
         if (!decoder.bench_) decoder.Compile();
         return decoder;
     }
@@ -414,7 +435,8 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
         throw std::invalid_argument("blocks must be a one-dimensional array");
     }
     const std::size_t count = static_cast<std::size_t>(any.shape(0));
-    Reports reports = OutputLike<std::uint8_t>(py::array_t<std::uint8_t>(count), reportsOut, "reports");
+    Reports reports =
+        OutputLike<std::uint8_t>(py::array_t<std::uint8_t>(count), reportsOut, "reports");
     RequireShape(reports, {static_cast<py::ssize_t>(count)}, "reports");
 
     if (is32) {
@@ -437,7 +459,9 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
             } else {
                 decoder.DecodeTable(
                     count, [in](std::size_t i) { return linearcode::Word::FromUint32(in[i]); },
-                    [result](std::size_t i, const linearcode::Word& w) { result[i] = w.toUint32(); },
+                    [result](std::size_t i, const linearcode::Word& w) {
+                        result[i] = w.toUint32();
+                    },
                     rep);
             }
         }
@@ -446,8 +470,8 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
 
     const Blocks64 blocks = Blocks64::ensure(any);
     Blocks64 corrected = OutputLike<std::uint64_t>(blocks, out, "out");
-    RequireShape(corrected, std::vector<py::ssize_t>(blocks.shape(), blocks.shape() + blocks.ndim()),
-                 "out");
+    RequireShape(corrected,
+                 std::vector<py::ssize_t>(blocks.shape(), blocks.shape() + blocks.ndim()), "out");
     if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
     const std::uint64_t* in = blocks.data();
     std::uint64_t* result = corrected.mutable_data();
@@ -485,8 +509,7 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
 // A block given as a Python int, checked against the code's length.
 linearcode::Word WordOfInt(const py::int_& value, int n) {
     const py::int_ mask64(std::uint64_t{~std::uint64_t{0}});
-    if (value.attr("__lt__")(0).cast<bool>() ||
-        value.attr("bit_length")().cast<int>() > n) {
+    if (value.attr("__lt__")(0).cast<bool>() || value.attr("bit_length")().cast<int>() > n) {
         throw std::invalid_argument("a block of the " + std::to_string(n) +
                                     "-position code is an int of 0 to 2**" + std::to_string(n) +
                                     " - 1");
@@ -503,8 +526,9 @@ py::int_ IntOfWord(const linearcode::Word& word) {
 }
 
 // The blocks decoded one at a time by the one-block decoders, for holding the batch against.
-py::tuple DecodeEach(const Decoder& decoder, const py::array_t<std::uint64_t, py::array::c_style |
-                                                                    py::array::forcecast>& blocks) {
+py::tuple DecodeEach(
+    const Decoder& decoder,
+    const py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>& blocks) {
     const int n = decoder.code().code().length();
     if (n > 64 || blocks.ndim() != 1)
         throw std::invalid_argument("one-block decoding takes codes of up to 64 positions");
@@ -573,7 +597,8 @@ py::object RomOf(const std::string& matrixFile, const Code& code, const std::str
     };
     if (!split) return contents(files.front().contents);
     py::dict tables;
-    for (const hardware::RomFile& file : files) tables[py::str(file.suffix)] = contents(file.contents);
+    for (const hardware::RomFile& file : files)
+        tables[py::str(file.suffix)] = contents(file.contents);
     return tables;
 }
 
@@ -606,6 +631,10 @@ py::tuple RunTool(const std::vector<std::string>& args) {
 PYBIND11_MODULE(_engine, m) {
     m.doc() = "The engine of bchbench: codes, decoders and verdicts (see the package bchbench).";
 
+    py::object fileError = FileErrorClass(m);
+    m.attr("FileError") = fileError;
+    fileErrorClass = fileError.release().ptr();  // kept for the interpreter's life
+
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
@@ -622,7 +651,8 @@ PYBIND11_MODULE(_engine, m) {
         }
     });
 
-    py::class_<Code>(m, "Code", "A binary linear (n, k) code: a preset, a polynomial or a matrix file.")
+    py::class_<Code>(m, "Code",
+                     "A binary linear (n, k) code: a preset, a polynomial or a matrix file.")
         .def_static("preset", &Code::Preset, py::arg("name"),
                     "The preset code of that name (bch-32-21, hamming-7-4, golay-24-12, "
                     "hsiao-72-64, ...).")
@@ -638,14 +668,17 @@ PYBIND11_MODULE(_engine, m) {
                     "file.")
         .def_static("presets", &linearcode::PresetNames, "The names of the preset codes.")
         .def_property_readonly("spec", &Code::spec, "The text bchtool's --code takes for the code.")
-        .def_property_readonly("name", [](const Code& c) { return c.code().name(); },
-                               "The code's name.")
-        .def_property_readonly("n", [](const Code& c) { return c.code().length(); },
-                               "The length: positions of a block.")
-        .def_property_readonly("k", [](const Code& c) { return c.code().dimension(); },
-                               "The dimension: data bits of a block.")
-        .def_property_readonly("r", [](const Code& c) { return c.code().checkCount(); },
-                               "The checks: rows of the parity-check matrix.")
+        .def_property_readonly(
+            "name", [](const Code& c) { return c.code().name(); }, "The code's name.")
+        .def_property_readonly(
+            "n", [](const Code& c) { return c.code().length(); },
+            "The length: positions of a block.")
+        .def_property_readonly(
+            "k", [](const Code& c) { return c.code().dimension(); },
+            "The dimension: data bits of a block.")
+        .def_property_readonly(
+            "r", [](const Code& c) { return c.code().checkCount(); },
+            "The checks: rows of the parity-check matrix.")
         .def_property_readonly("parity_check", &ParityCheckOf,
                                "The parity-check matrix, uint8 of shape (r, n): [row - 1, "
                                "position - 1], position 1 at the left as a matrix file writes it.")
@@ -682,27 +715,26 @@ PYBIND11_MODULE(_engine, m) {
         .def_property_readonly("path", &Decoder::path,
                                "How blocks are decoded: \"bench\", \"batch\" or \"table\".")
         .def("decode", &Decode, py::arg("blocks"), py::arg("out") = py::none(),
-             py::arg("reports") = py::none(),
-             "Decodes the blocks; returns (corrected, reports).")
+             py::arg("reports") = py::none(), "Decodes the blocks; returns (corrected, reports).")
         .def(
             "decode_block",
             [](const Decoder& d, const py::int_& block) {
-                const auto [word, report] =
-                    d.DecodeOne(WordOfInt(block, d.code().code().length()));
+                const auto [word, report] = d.DecodeOne(WordOfInt(block, d.code().code().length()));
                 return py::make_tuple(IntOfWord(word), report);
             },
             py::arg("block"), "Decodes one block (an int) by the one-block decoder.")
         .def("_decode_each", &DecodeEach, py::arg("blocks"),
              "The blocks decoded one by one by the one-block decoder (codes up to 64 positions).");
 
-    m.def("rom", &RomOf, py::arg("matrix"), py::arg("code"), py::arg("format"),
-          py::arg("layout"), py::arg("split"),
-          "The decoder ROM built from the matrix file as bchtool rom writes it.");
+    m.def("rom", &RomOf, py::arg("matrix"), py::arg("code"), py::arg("format"), py::arg("layout"),
+          py::arg("split"), "The decoder ROM built from the matrix file as bchtool rom writes it.");
     m.def("run_tool", &RunTool, py::arg("args"),
           "Runs bchtool's command line in this process; returns (status, report).");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),
           py::arg("out"), py::arg("reports"), py::arg("runs") = 5,
           "Seconds of the C++ batch decoder over the blocks, best of `runs`.");
-    m.def("batch_path", [] { return std::string(blockcode::BatchPathName(blockcode::FastestBatchPath())); },
-          "The batch decoders' instruction path on this processor.");
+    m.def(
+        "batch_path",
+        [] { return std::string(blockcode::BatchPathName(blockcode::FastestBatchPath())); },
+        "The batch decoders' instruction path on this processor.");
 }
