@@ -96,11 +96,12 @@ if [ -n "$python_dir" ]; then
         python_depends=$(dpkg-deb -f "${python_deb[0]}" Depends)
         [ "$(dpkg-deb -f "${python_deb[0]}" Version)" = "$version" ] ||
             fail "python3-bchbench's Version is not $version"
+        python_names=$(tr ',' '\n' <<<"$python_depends" | sed 's/^ *//; s/[ (].*//')
         for package in python3 python3-numpy libc6 libstdc++6; do
-            tr ',' '\n' <<<"$python_depends" | sed 's/^ *//; s/[ (].*//' | grep -qxF "$package" ||
+            grep -qxF "$package" <<<"$python_names" ||
                 fail "python3-bchbench's Depends lacks $package: $python_depends"
         done
-        ! grep -q bchbench <<<"$python_depends" || fail "python3-bchbench depends on bchbench"
+        ! grep -qxF bchbench <<<"$python_names" || fail "python3-bchbench depends on bchbench"
         python_root=$work/python-root
         dpkg-deb -x "${python_deb[0]}" "$python_root"
         outside=$(cd "$python_root" && find . -type f | grep -vF "./usr/$python_dir/bchbench/" || true)

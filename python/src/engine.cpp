@@ -33,6 +33,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/memory_budget.h"
@@ -368,19 +369,35 @@ std::string BlockTypeText(int n) {
     return "uint64 of shape (N, 2), lane 0 (indices 0..63) first";
 }
 
+// Whether any 32-bit block has a 1 in `beyond`, cloned for the vector units so that the check
+// keeps up with the batch decoders.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool AnyBeyond32(
+    const std::uint32_t* blocks, std::size_t count, std::uint32_t beyond) {
+    std::uint32_t any = 0;
+    for (std::size_t i = 0; i < count; ++i) any |= blocks[i] & beyond;
+    return any != 0;
+}
+
 // The first block with a 1 at an index n or above, or -1.
 template <class T>
 std::ptrdiff_t FirstBlockBeyond(const T* blocks, std::size_t count, int n) {
     if (n >= static_cast<int>(8 * sizeof(T))) return -1;
     const T beyond = static_cast<T>(~((T{1} << n) - 1));
-    T any = 0;
-    for (std::size_t i = 0; i < count; ++i) any |= blocks[i] & beyond;
-    if (any == 0) return -1;
+    if constexpr (std::is_same_v<T, std::uint32_t>) {
+        if (!AnyBeyond32(blocks, count, beyond)) return -1;
+    } else {
+        T any = 0;
+        for (std::size_t i = 0; i < count; ++i) any |= blocks[i] & beyond;
+        if (any == 0) return -1;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if ((blocks[i] & beyond) != 0) return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
 }
+
+// Blocks checked and then decoded at a time: 64 KiB of 32-bit blocks.
+constexpr std::size_t kCheckChunk = std::size_t{1} << 14;
 
 [[noreturn]] void RefuseBlockBeyond(std::ptrdiff_t index, int n) {
     throw std::invalid_argument("block " + std::to_string(index) + " has a 1 at index " +
@@ -391,7 +408,8 @@ std::ptrdiff_t FirstBlockBeyond(const T* blocks, std::size_t count, int n) {
 // The output array: the caller's, which must have the input's shape and type and not share its
 // memory, or a new one.
 template <class T>
-py::array_t<T, py::array::c_style> OutputLike(const py::array& input, std::optional<py::array> out,
+py::array_t<T, py::array::c_style> OutputLike(const py::array& input,
+                                              const std::optional<py::array>& out,
                                               const char* what) {
     using Out = py::array_t<T, py::array::c_style>;
     if (!out) return Out(std::vector<py::ssize_t>(input.shape(), input.shape() + input.ndim()));
@@ -402,7 +420,7 @@ py::array_t<T, py::array::c_style> OutputLike(const py::array& input, std::optio
     return py::reinterpret_borrow<Out>(*out);
 }
 
-void RequireShape(const py::array& a, std::vector<py::ssize_t> shape, const char* what) {
+void RequireShape(const py::array& a, const std::vector<py::ssize_t>& shape, const char* what) {
     if (std::vector<py::ssize_t>(a.shape(), a.shape() + a.ndim()) != shape) {
         throw std::invalid_argument(std::string(what) + " does not have the blocks' shape");
     }
@@ -415,7 +433,7 @@ bool Overlap(const py::array& a, const py::array& b) {
 }
 
 py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
-                 std::optional<py::array> out, std::optional<py::array> reportsOut) {
+                 const std::optional<py::array>& out, const std::optional<py::array>& reportsOut) {
     const int n = decoder.code().code().length();
     const py::array any = py::array::ensure(blocksObject);
     if (!any) throw std::invalid_argument("blocks must be a numpy array or convertible to one");
@@ -449,14 +467,27 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
         std::uint8_t* rep = reports.mutable_data();
         {
             py::gil_scoped_release release;
-            const std::ptrdiff_t bad = FirstBlockBeyond(in, count, n);
-            if (bad >= 0) {
-                py::gil_scoped_acquire acquire;
-                RefuseBlockBeyond(bad, n);
-            }
-            if (decoder.batch()) {
+            if (decoder.batch() && n == 32) {
                 decoder.DecodeBatch({in, count}, {result, count}, {rep, count});
+            } else if (decoder.batch()) {
+                // Chunk by chunk, so that the blocks the check has just read are decoded while
+                // they are still in the cache: the check then costs next to nothing.
+                for (std::size_t start = 0; start < count; start += kCheckChunk) {
+                    const std::size_t size = std::min(kCheckChunk, count - start);
+                    const std::ptrdiff_t bad = FirstBlockBeyond(in + start, size, n);
+                    if (bad >= 0) {
+                        py::gil_scoped_acquire acquire;
+                        RefuseBlockBeyond(static_cast<std::ptrdiff_t>(start) + bad, n);
+                    }
+                    decoder.DecodeBatch({in + start, size}, {result + start, size},
+                                        {rep + start, size});
+                }
             } else {
+                const std::ptrdiff_t bad = FirstBlockBeyond(in, count, n);
+                if (bad >= 0) {
+                    py::gil_scoped_acquire acquire;
+                    RefuseBlockBeyond(bad, n);
+                }
                 decoder.DecodeTable(
                     count, [in](std::size_t i) { return linearcode::Word::FromUint32(in[i]); },
                     [result](std::size_t i, const linearcode::Word& w) {
@@ -635,21 +666,23 @@ PYBIND11_MODULE(_engine, m) {
     m.attr("FileError") = fileError;
     fileErrorClass = fileError.release().ptr();  // kept for the interpreter's life
 
-    py::register_exception_translator([](std::exception_ptr p) {
-        try {
-            if (p) std::rethrow_exception(p);
-        } catch (const files::IoError& e) {
-            RaiseOsError(e);
-        } catch (const py::error_already_set&) {
-            throw;
-        } catch (const py::builtin_exception&) {
-            throw;
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            PyErr_SetString(PyExc_ValueError, e.what());
-        }
-    });
+    // The signature is pybind11's: a function pointer taking the pointer by value.
+    py::register_exception_translator(
+        [](std::exception_ptr p) {  // NOLINT(performance-unnecessary-value-param)
+            try {
+                if (p) std::rethrow_exception(p);
+            } catch (const files::IoError& e) {
+                RaiseOsError(e);
+            } catch (const py::error_already_set&) {
+                throw;
+            } catch (const py::builtin_exception&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                PyErr_SetString(PyExc_ValueError, e.what());
+            }
+        });
 
     py::class_<Code>(m, "Code",
                      "A binary linear (n, k) code: a preset, a polynomial or a matrix file.")
@@ -732,7 +765,8 @@ PYBIND11_MODULE(_engine, m) {
           "Runs bchtool's command line in this process; returns (status, report).");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),
           py::arg("out"), py::arg("reports"), py::arg("runs") = 5,
-          "Seconds of the C++ batch decoder over the blocks, best of `runs`.");
+          "Seconds of the C++ batch decoder over the blocks into out and reports, best of "
+          "`runs`.");
     m.def(
         "batch_path",
         [] { return std::string(blockcode::BatchPathName(blockcode::FastestBatchPath())); },
