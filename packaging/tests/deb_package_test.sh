@@ -40,7 +40,9 @@ all_debs=("$work"/out/*.deb)
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = bchbench ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-dpkg-deb -I "$deb" | grep -q '^ Depends: ' || fail "dpkg-deb -I lists no Depends"
+# The whole listing is read first: grep -q on a pipe stops at its match, and the writer's SIGPIPE
+# would fail the pipeline under pipefail.
+grep -q '^ Depends: ' <<<"$(dpkg-deb -I "$deb")" || fail "dpkg-deb -I lists no Depends"
 depends=$(field Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-dejavu-core; do
