@@ -5,7 +5,7 @@
     PYTHONPATH=build-bench/python /usr/bin/python3 python/bench/decode_speed.py [--blocks 1e7]
 
 For each decoder the same uint32 blocks are decoded into the same output arrays, best of
---runs: by the C++ batch decoder timed inside the extension (time_batch_decode, no Python
+--runs, taking turns: by the C++ batch decoder timed inside the extension (time_batch_decode, no Python
 between the runs), and by Decoder.decode called from Python with out= and reports= given. The
 ratio is Python's time over C++'s; 1.00 means the binding adds nothing. The last columns are
 decode without out= and reports=, into new arrays each call, against the same C++ figure: the
@@ -56,9 +56,12 @@ def main():
     for name, decoder in decoders:
         n = decoder.code.n
         held = blocks if n == 32 else blocks & np.uint32(2**n - 1)
-        cpp = _engine.time_batch_decode(decoder, held, out, reports, args.runs)
-        given = best_of(args.runs, lambda: decoder.decode(held, out=out, reports=reports))
-        fresh = best_of(args.runs, lambda: decoder.decode(held))
+        # The three take turns, run by run, so that a busy moment of the machine meets each.
+        cpp = given = fresh = float("inf")
+        for _ in range(args.runs):
+            cpp = min(cpp, _engine.time_batch_decode(decoder, held, out, reports, 1))
+            given = min(given, best_of(1, lambda: decoder.decode(held, out=out, reports=reports)))
+            fresh = min(fresh, best_of(1, lambda: decoder.decode(held)))
         print(f"{name:20} {cpp * 1e3:8.2f} {given * 1e3:10.2f} {given / cpp:6.2f} "
               f"{fresh * 1e3:10.2f} {fresh / cpp:6.2f}")
 

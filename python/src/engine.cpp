@@ -396,8 +396,8 @@ std::ptrdiff_t FirstBlockBeyond(const T* blocks, std::size_t count, int n) {
     return -1;
 }
 
-// Blocks checked and then decoded at a time: 64 KiB of 32-bit blocks.
-constexpr std::size_t kCheckChunk = std::size_t{1} << 14;
+// Blocks decoded and then checked at a time: 128 KiB of 32-bit blocks, in the second-level cache.
+constexpr std::size_t kCheckChunk = std::size_t{1} << 15;
 
 [[noreturn]] void RefuseBlockBeyond(std::ptrdiff_t index, int n) {
     throw std::invalid_argument("block " + std::to_string(index) + " has a 1 at index " +
@@ -470,17 +470,17 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
             if (decoder.batch() && n == 32) {
                 decoder.DecodeBatch({in, count}, {result, count}, {rep, count});
             } else if (decoder.batch()) {
-                // Chunk by chunk, so that the blocks the check has just read are decoded while
-                // they are still in the cache: the check then costs next to nothing.
+                // Chunk by chunk, each checked right after it is decoded, while its blocks are
+                // still in the cache; a block beyond n refuses the array, whatever was written.
                 for (std::size_t start = 0; start < count; start += kCheckChunk) {
                     const std::size_t size = std::min(kCheckChunk, count - start);
+                    decoder.DecodeBatch({in + start, size}, {result + start, size},
+                                        {rep + start, size});
                     const std::ptrdiff_t bad = FirstBlockBeyond(in + start, size, n);
                     if (bad >= 0) {
                         py::gil_scoped_acquire acquire;
                         RefuseBlockBeyond(static_cast<std::ptrdiff_t>(start) + bad, n);
                     }
-                    decoder.DecodeBatch({in + start, size}, {result + start, size},
-                                        {rep + start, size});
                 }
             } else {
                 const std::ptrdiff_t bad = FirstBlockBeyond(in, count, n);

@@ -105,6 +105,12 @@ def test_strided_input_and_given_outputs():
     assert np.array_equal(wide, before)  # the input is never written
 
 
+def one_beyond(count, index, bit):
+    blocks = np.zeros(count, dtype=bit.dtype)
+    blocks[index] = bit
+    return blocks
+
+
 @pytest.mark.parametrize(
     "code, blocks, words",
     [
@@ -112,6 +118,8 @@ def test_strided_input_and_given_outputs():
         (None, np.zeros((2, 2), dtype=np.uint32), "one-dimensional"),
         ("bch-15-7", np.array([0, 1 << 15], dtype=np.uint32),
          "block 1 has a 1 at index 15 or above"),
+        ("bch-15-7", one_beyond(10**5, 70001, np.uint32(1 << 31)), "block 70001 "),
+        ("golay-24-12", one_beyond(10**5, 99999, np.uint32(1 << 24)), "block 99999 "),
         ("bch-63-51", np.zeros(3, dtype=np.uint32), "uint64"),
         ("hsiao-72-64", np.zeros(3, dtype=np.uint64), r"shape \(N, 2\)"),
         ("hsiao-72-64", np.array([[0, 0], [0, 1 << 8]], dtype=np.uint64), "block 1"),
