@@ -1,12 +1,11 @@
 """The bench's engine from Python: codes, decoders over numpy arrays, and the verdicts.
 
-    >>> import bchbench
-    >>> code = bchbench.Code.preset("hsiao-72-64")
-    >>> code.n, code.k, code.minimum_distance
-    (72, 64, 4)
-    >>> decoder = bchbench.decoder_under_test("app/data/matrix.txt")
-    >>> corrected, reports = decoder.decode(blocks)          # numpy uint32 blocks
-    >>> survey = bchbench.survey("app/data/matrix.txt")      # bchtool survey --json, as a dict
+    import bchbench
+    code = bchbench.Code.preset("hsiao-72-64")
+    code.n, code.k, code.minimum_distance                  # 72, 64, 4
+    decoder = bchbench.decoder_under_test("app/data/matrix.txt")
+    corrected, reports = decoder.decode(blocks)            # numpy uint32 blocks
+    survey = bchbench.survey("app/data/matrix.txt")        # bchtool survey --json, as a dict
 
 Codes are named as bchtool's --code names them: a preset, ``poly:0xG,N[,+parity]`` or a matrix
 file; a ``Code`` or such a text is taken wherever a code is. Without a code the bench's own

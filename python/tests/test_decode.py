@@ -141,3 +141,19 @@ def test_bad_outputs_raise_value_error():
         decoder.decode(blocks, reports=np.zeros(8, dtype=np.int64))
     with pytest.raises(ValueError, match="int of 0 to 2\\*\\*32 - 1"):
         decoder.decode_block(1 << 32)
+
+
+def test_threads_share_a_decoder():
+    # decode releases the GIL: threads run the one decoder at once, each on its own arrays.
+    from concurrent.futures import ThreadPoolExecutor
+
+    decoder = bchbench.decoder_under_test(EXAMPLES / "random.txt")
+    rng = np.random.default_rng(RNG_SEED)
+    arrays = [rng.integers(0, 2**32, 2 * 10**5, dtype=np.uint64).astype(np.uint32)
+              for _ in range(4)]
+    expected = [decoder.decode(blocks) for blocks in arrays]
+    with ThreadPoolExecutor(4) as pool:
+        got = list(pool.map(decoder.decode, arrays * 4))
+    for i, (corrected, reports) in enumerate(got):
+        assert np.array_equal(corrected, expected[i % 4][0])
+        assert np.array_equal(reports, expected[i % 4][1])
