@@ -14,8 +14,8 @@
 //
 // The verdicts run bchtool's own commands in this process (RunBchtool with throwFailures) and
 // hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
-// the exception bchtool's message would be: OSError naming the file for a file, ValueError for
-// the rest.
+// the exception bchtool's message would be: FileError (an OSError) naming the file for a file,
+// ValueError for the rest.
 #include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -23,8 +23,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
-#include <array>
-#include <bit>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -36,7 +35,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "analysis/memory_budget.h"
 #include "bchtool/cli.h"
 #include "blockcode/batch_decode.h"
 #include "blockcode/bit_strings.h"
@@ -48,7 +46,6 @@
 #include "linearcode/code_error.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/decoder_rom.h"
-#include "linearcode/hex_text.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
 #include "linearcode/weight_distribution.h"
