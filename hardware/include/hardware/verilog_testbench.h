@@ -14,7 +14,7 @@
 // of the code. The file ends with a marker entry of all ones, which tells a short or truncated
 // file from a good one. The blocks, in this order:
 //   - every error pattern of weight 0..3 on a few random code blocks: three, fewer where n makes
-//     one block's patterns many (one for n > 40);
+//     one block's patterns many (two from n = 35, one from n = 40);
 //   - random received blocks;
 //   - the blocks on which the decoder under test and the reference decoder disagree, found among
 //     the error patterns of weight 1..t on the zero block (t the errors the reference corrects;
