@@ -121,17 +121,13 @@ std::string HeaderComment(const linearcode::ParityCheckMatrix& matrix, const Sha
             UnreadPositions(shape) + ". Nothing\n";
     text += "// is toggled when the syndrome is 0. count is the number of positions toggled.\n";
     if (options.registered) {
-        text += "//\n";
         text +=
-            "// One register stage on the outputs: at a rising edge of clk with in_valid set, "
-            "the\n";
-        text +=
-            "// decoding of received goes into syndrome, nonzero, corrected and count and "
-            "out_valid\n";
-        text +=
-            "// rises, one clock of latency; without in_valid the outputs hold and out_valid "
-            "falls.\n";
-        text += "// rst, synchronous and active high, clears out_valid and every output.\n";
+            "//\n"
+            "// One register stage on the outputs: at a rising edge of clk with in_valid set, the\n"
+            "// decoding of received goes into syndrome, nonzero, corrected and count and\n"
+            "// out_valid rises, one clock of latency; without in_valid the outputs hold and\n"
+            "// out_valid falls. rst, synchronous and active high, clears out_valid and every\n"
+            "// output.\n";
     }
     return text;
 }

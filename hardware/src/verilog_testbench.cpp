@@ -182,7 +182,7 @@ std::string TopComment(const linearcode::LinearCode& code, const VerilogTestbenc
             std::string(options.registered ? "registered" : "combinational") + " decoder module " +
             options.moduleName + ", written by\n";
     text += "// bchtool hdl for the (" + std::to_string(code.length()) + "," +
-            std::to_string(code.dimension()) + ") code " + code.name() +
+            std::to_string(code.dimension()) + ") code " + CommentText(code.name()) +
             ". The expected outputs are bchtool's model of that very\n";
     text += "// module, the same matrix and ROM.\n";
     text += "//\n";
