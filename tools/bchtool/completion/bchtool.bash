@@ -11,7 +11,7 @@ _bchtool_options() {
         survey) echo "--json --csv --code --memory --output" ;;
         compare) echo "--json --strict --map --brute-force --threads --code --memory --output" ;;
         rom) echo "--format --layout --split --code" ;;
-        hdl) echo "--readmemh --code" ;;
+        hdl) echo "--readmemh --module --registered --testbench --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;
         simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --code --memory --output" ;;
         encode) echo "--order --binary --strict --inject --seed --code --output" ;;
@@ -26,7 +26,7 @@ _bchtool_presets="bch-32-21 hamming-7-4 hamming-8-4 golay-23-12 golay-24-12 bch-
 _bchtool_values() {
     case $1:$2 in
         curve:--ebn0 | curve:--p) echo 3 ;;
-        *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--code | *:--memory | *:--per-decade | \
+        *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | *:--order | *:--inject) echo 1 ;;
         *) echo 0 ;;
     esac
@@ -66,7 +66,7 @@ _bchtool() {
                 --format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
                 --order) mapfile -t COMPREPLY < <(compgen -W "msb-first lsb-first" -- "$cur") ;;
-                --map | --plot | --readmemh) compopt -o filenames 2>/dev/null
+                --map | --plot | --readmemh | --testbench) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
                 --code) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -W "$_bchtool_presets" -- "$cur"; compgen -f -- "$cur") ;;
