@@ -255,18 +255,15 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
     out << "\n";
     if (!bruteForce) {
         out << "Disagreeing blocks: " << disagreeing;
-        if (!result.examples.empty()) {
-            out << (result.examples.size() < disagreeing
-                        ? ", the first " + std::to_string(result.examples.size())
-                        : std::string())
-                << " (block: the reference's block and result; the decoder under test's)";
-        }
+        if (!result.examples.empty() && result.examples.size() < disagreeing)
+            out << ", the first " << result.examples.size();
         out << "\n";
         for (const shards::Example& example : result.examples) {
             const auto& d = example.details;
-            out << "  " << d.value("block", "") << ": " << d.value("referenceBlock", "") << " "
-                << d.value("referenceResult", 0) << "; " << d.value("underTestBlock", "") << " "
-                << d.value("underTestResult", 0) << "\n";
+            out << "  " << d.value("block", "") << ": reference " << d.value("referenceBlock", "")
+                << " result " << d.value("referenceResult", 0) << ", under test "
+                << d.value("underTestBlock", "") << " result " << d.value("underTestResult", 0)
+                << "\n";
         }
     } else {
         out << "Exact count of the same blocks: " << exact.total().agree << " agree, "
