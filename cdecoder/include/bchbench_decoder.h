@@ -35,7 +35,7 @@
 extern "C" {
 #endif
 
-typedef int bchbench_decoder(const uint64_t *received, uint64_t *corrected);
+typedef int bchbench_decoder(const uint64_t* received, uint64_t* corrected);
 
 #ifdef __cplusplus
 }

@@ -67,12 +67,14 @@ std::string DifferenceOf(const PartialResult& a, const PartialResult& b) {
     if (a.sweep != b.sweep)
         return "one is of \"" + a.sweep + "\", the other of \"" + b.sweep + "\"";
     if (a.inputs != b.inputs) {
-        for (const auto& [key, digest] : a.inputs) {
-            const auto other =
-                std::ranges::find_if(b.inputs, [&](const auto& p) { return p.first == key; });
-            if (other == b.inputs.end()) return "only one names a " + key;
-            if (other->second != digest)
-                return "their " + key + " differs (" + digest + " and " + other->second + ")";
+        for (const auto& input : a.inputs) {
+            const auto other = std::ranges::find(b.inputs, input.first,
+                                                 &std::pair<std::string, std::string>::first);
+            if (other == b.inputs.end()) return "only one names a " + input.first;
+            if (other->second != input.second) {
+                return "their " + input.first + " differs (" + input.second + " and " +
+                       other->second + ")";
+            }
         }
         return "their inputs differ (" + Describe(a.inputs) + "; " + Describe(b.inputs) + ")";
     }
