@@ -6,6 +6,7 @@
 
 #include "blockcode/reference_decoder.h"
 #include "files/io_error.h"
+#include "linearcode/code_presets.h"
 
 namespace cdecoder {
 namespace {
@@ -115,7 +116,58 @@ TEST(CDecoderSweep, ACrashOrAHangIsReportedWithItsBlockAndNoCounts) {
         EXPECT_FALSE(outcome.result) << c.library;
         ASSERT_TRUE(outcome.failure) << c.library;
         EXPECT_EQ(outcome.failure->kind, c.kind) << c.library;
-        EXPECT_EQ(outcome.failure->block, c.block) << c.library << ": " << outcome.failure->what;
+        EXPECT_EQ(outcome.failure->block, linearcode::Word::FromUint32(c.block))
+            << c.library << ": " << outcome.failure->what;
+    }
+}
+
+// The bench's code as the core's preset: the fixture is a decoder of it, the table decoder its
+// reference.
+TEST(CDecoderSample, FindsTheWrongEntryAtTheWeightsItsSyndromeMeetsTheSameOnAnyNumberOfThreads) {
+    const linearcode::LinearCode code = linearcode::MakePreset("bch-32-21");
+    const linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+    SampleOptions options;
+    options.blocksPerWeight = 5000;  // two units and a part per weight
+    options.seed = 7;
+    for (const auto& [library, wrong] :
+         {std::pair{BCH_FIXTURE_DECODER, false}, {BCH_FIXTURE_WRONG_DECODER, true}}) {
+        std::optional<SampleResult> first;
+        for (const unsigned threads : {1u, 3u}) {
+            options.threads = threads;
+            const SampleOutcome outcome =
+                SampleCDecoder({library, "bch_fixture_decode"}, code, reference, options);
+            ASSERT_TRUE(outcome.result) << outcome.failure->what;
+            const SampleResult& result = *outcome.result;
+            ASSERT_EQ(result.byWeight.size(), 33u);
+            for (int w = 0; w <= 32; ++w) {
+                const analysis::Tally& row = result.byWeight[static_cast<std::size_t>(w)];
+                EXPECT_EQ(row.blocks(), 5000u) << w;
+                // The wrong entry is the syndrome of the single error at position 5: one single
+                // error in 32 (about 156 of 5000), and blocks of odd weight 5 or more at
+                // distance 1 from another code block; never an even weight, whose syndromes have
+                // even parity.
+                if (wrong && w == 1) {
+                    EXPECT_GT(row.disagree, 80u);
+                    EXPECT_LT(row.disagree, 250u);
+                } else if (!wrong || w % 2 == 0 || w == 3) {
+                    EXPECT_EQ(row.disagree, 0u) << library << " weight " << w;
+                }
+            }
+            if (wrong) {
+                ASSERT_EQ(result.first.size(), 10u);
+                const SampleDisagreement& d = result.first.front();
+                EXPECT_EQ(d.weight, 1);
+                EXPECT_EQ(d.referenceBlock ^ d.block, linearcode::Word::FromUint32(1u << 27));
+                EXPECT_EQ(d.underTestBlock ^ d.block, linearcode::Word::FromUint32(1u << 26));
+            }
+            if (first) {
+                EXPECT_EQ(result.byWeight, first->byWeight);
+                ASSERT_EQ(result.first.size(), first->first.size());
+                for (std::size_t i = 0; i < result.first.size(); ++i)
+                    EXPECT_EQ(result.first[i].block, first->first[i].block);
+            }
+            first = result;
+        }
     }
 }
 

@@ -11,6 +11,13 @@
 // block before the child dies of the signal. Either way the sweep gives no agreement counts, only
 // the failure and its block.
 //
+// SampleCDecoder does the same for a code of the core (any length up to 128): the blocks are a
+// random sample stratified by error weight, for each weight w = 0..n the same number of blocks
+// c ^ e, c a uniformly random code block and e a uniformly random pattern of w errors, the
+// reference being the code's table decoder. The sample is cut into units of 4096 blocks of one
+// weight, each drawn from its own generator seeded by the seed and the unit, so that it is the
+// same on any number of threads.
+//
 // The blocks are those of a BlockRange (all 2^32, or a slice fixing the top bits of the block),
 // taken in units of one high half (2^16 consecutive blocks), units [first, end) of the range, so
 // that a shard of the sweep is a range of units (shards/shard.h).
@@ -26,6 +33,8 @@
 
 #include "analysis/agreement.h"
 #include "analysis/error_patterns.h"
+#include "linearcode/linear_code.h"
+#include "linearcode/table_decoder.h"
 
 namespace cdecoder {
 
@@ -70,9 +79,9 @@ struct SweepResult {
 struct SweepFailure {
     enum class Kind { kCrash, kHang, kExit };
     Kind kind = Kind::kCrash;
-    std::optional<CodeWord> block;   // the block of the call that failed, when known
-    std::vector<CodeWord> inFlight;  // else the blocks of the calls in progress
-    std::string what;                // "SIGSEGV (Segmentation fault)", "exit status 3", ...
+    std::optional<linearcode::Word> block;   // the block of the call that failed, when known
+    std::vector<linearcode::Word> inFlight;  // else the blocks of the calls in progress
+    std::string what;  // "signal 11 (Segmentation fault)", "exit status 3", ...
 };
 
 struct SweepOutcome {
@@ -88,5 +97,41 @@ using SweepProgress = std::function<void(std::uint64_t blocksDone, std::uint64_t
 SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRange& range,
                            std::uint64_t firstUnit, std::uint64_t endUnit,
                            const SweepOptions& options, const SweepProgress& progress = {});
+
+// ---- a sample of any code's blocks ----
+
+struct SampleOptions {
+    unsigned threads = 1;  // 1 .. kMaxThreads
+    std::chrono::milliseconds callLimit{10000};
+    std::uint64_t blocksPerWeight = 100000;
+    std::uint64_t seed = 1;
+    std::size_t exampleLimit = 10;
+};
+
+inline constexpr std::uint64_t kSampleUnit = 4096;  // blocks of one weight per unit
+
+struct SampleDisagreement {
+    int weight = 0;
+    linearcode::Word block;
+    linearcode::Word referenceBlock;
+    int referenceResult = 0;  // positions corrected, or -1 for flagged
+    linearcode::Word underTestBlock;
+    int underTestResult = 0;
+};
+
+struct SampleResult {
+    std::vector<analysis::Tally> byWeight;  // weights 0..n
+    std::vector<SampleDisagreement> first;  // by weight, then as drawn; at most exampleLimit
+};
+
+struct SampleOutcome {
+    std::optional<SampleResult> result;
+    std::optional<SweepFailure> failure;
+};
+
+// Throws as SweepCDecoder does.
+SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::LinearCode& code,
+                             const linearcode::TableDecoder& reference,
+                             const SampleOptions& options, const SweepProgress& progress = {});
 
 }  // namespace cdecoder

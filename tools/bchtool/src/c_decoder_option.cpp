@@ -32,17 +32,18 @@ cdecoder::SweepProgress TerminalProgress(std::ostream& err) {
     };
 }
 
-std::string FailureText(const cdecoder::SweepFailure& failure) {
+std::string FailureText(const cdecoder::SweepFailure& failure, int length) {
     using Kind = cdecoder::SweepFailure::Kind;
     const std::string did = failure.kind == Kind::kCrash  ? "crashed"
                             : failure.kind == Kind::kHang ? "hung"
                                                           : "ended its process";
     std::string where;
     if (failure.block) {
-        where = " on block " + BlockText(*failure.block);
+        where = " on block " + linearcode::TextOfWord(*failure.block, length);
     } else if (!failure.inFlight.empty()) {
         where = " on one of the blocks";
-        for (const analysis::CodeWord block : failure.inFlight) where += " " + BlockText(block);
+        for (const linearcode::Word& block : failure.inFlight)
+            where += " " + linearcode::TextOfWord(block, length);
     }
     return did + where + " (" + failure.what + ")";
 }
@@ -94,7 +95,7 @@ int CDecoderOption::Run(const CommandContext& context, const std::string& matrix
         context.options.progressOnTerminal ? TerminalProgress(context.err)
                                            : cdecoder::SweepProgress{});
     if (outcome.failure) {
-        context.err << "bchtool: " << origin << " " << FailureText(*outcome.failure)
+        context.err << "bchtool: " << origin << " " << FailureText(*outcome.failure, analysis::kPositions)
                     << "; no verdict\n";
         return kExitNoVerdict;
     }
