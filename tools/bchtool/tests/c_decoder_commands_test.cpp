@@ -2,6 +2,8 @@
 // merge of the shards' partial results.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "bchtool/cli.h"
 #include "bchtool_run.h"
 #include "temp_dir.h"
@@ -70,7 +72,11 @@ TEST(CompareCLibrary, RefusesWhatItCannotRun) {
         {{"compare", kMatrix, "--c-library", BCH_FIXTURE_DECODER}, "--c-library requires --symbol"},
         {CompareC(BCH_FIXTURE_DECODER, {"--brute-force"}), "--brute-force decodes with the ROM"},
         {CompareC(BCH_FIXTURE_DECODER, {"--strict"}), "--strict counts forced disagreements"},
-        {CompareC(BCH_FIXTURE_DECODER, {"--code", "bch-32-21"}), "it does not take --code"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--samples", "10"}), "--samples requires --code"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--code", "bch-32-21", "--slice", "0"}),
+         "--slice cuts the bench's 2^32 blocks; with --code the C function is run on a sample"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--code", "bch-32-21", "--confidence", "1"}),
+         "the confidence 1 is not between 0 and 1"},
         {{"compare", kMatrix, "--slice", "0"}, "--slice requires --brute-force or --c-library"},
         {{"compare", kMatrix, "--partial", "p.json"},
          "--partial requires --brute-force or --c-library"},
@@ -93,6 +99,30 @@ TEST(CompareCLibrary, RefusesWhatItCannotRun) {
         EXPECT_EQ(run.status, kExitBadInput) << says << run.out;
         EXPECT_TRUE(Has(run.err, says)) << run.err;
     }
+}
+
+// With --code the function meets a sample of each weight: the wrong entry is found among the
+// single errors, the correct decoder passes with the sample's bound stated.
+TEST(CompareCLibrary, WithACodeSamplesEveryWeightAndStatesItsConfidence) {
+    const Invocation good =
+        RunBchtoolWith(CompareC(BCH_FIXTURE_DECODER, {"--code", "bch-32-21", "--samples", "3000"}));
+    EXPECT_EQ(good.status, kExitSuccess) << good.err;
+    EXPECT_TRUE(Has(good.out, "3000 blocks of each error weight 0..32 (99000 in all, seed 1)"))
+        << good.out;
+    EXPECT_TRUE(Has(good.out, "disagreeing at most (confidence 0.95)\n0 ")) << good.out;
+    EXPECT_TRUE(Has(good.out,
+                    "Verdict: no disagreement in 99000 sampled blocks; with confidence "
+                    "0.95, at most the fraction shown"))
+        << good.out;
+    const Invocation wrong = RunBchtoolWith(CompareC(
+        BCH_FIXTURE_WRONG_DECODER, {"--code", "bch-32-21", "--samples", "3000", "--json"}));
+    EXPECT_EQ(wrong.status, kExitVerdictFails) << wrong.err;
+    const nlohmann::json json = nlohmann::json::parse(wrong.out);
+    EXPECT_EQ(json["method"], "sample");
+    EXPECT_EQ(json["byWeight"][0]["disagree"], 0);
+    EXPECT_GT(json["byWeight"][1]["disagree"], 0);
+    EXPECT_EQ(json["byWeight"][2]["disagree"], 0);
+    EXPECT_EQ(json["disagreeing"]["first"][0]["weight"], 1);
 }
 
 class ShardsTest : public TempDirTest {};

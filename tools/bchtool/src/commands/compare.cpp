@@ -229,6 +229,8 @@ public:
     }
 
     int Run(const CommandContext& context) override {
+        if (cDecoder_.given() && code_.given())
+            return cDecoder_.RunSample(context, matrixFile_, code_, threads_, json_);
         if (code_.given()) return RunCode(context);
         if (cDecoder_.given()) {
             return cDecoder_.Run(context, matrixFile_, sweep_, threads_, json_,
@@ -300,10 +302,10 @@ private:
                              " requires --brute-force or --c-library, a run of every block");
         }
         if (cDecoder_.given()) {
-            if (code_.given()) {
-                throw UsageError(
-                    "--c-library judges a function of the bench's (32,21) code; it does not take "
-                    "--code");
+            if (code_.given() && sweep_.anyGiven()) {
+                throw UsageError(*sweep_.anyGiven() +
+                                 " cuts the bench's 2^32 blocks; with --code the C function is "
+                                 "run on a sample of the code's blocks");
             }
             if (bruteForce_) {
                 throw UsageError(
@@ -315,6 +317,12 @@ private:
                     "--strict counts forced disagreements of the ROM; a C function's verdict "
                     "counts every disagreeing block already");
             }
+        }
+        if (const std::optional<std::string> sampleOption = cDecoder_.sampleOptionGiven();
+            sampleOption && !code_.given()) {
+            throw UsageError(*sampleOption +
+                             " requires --code: for the bench's code the C function runs on "
+                             "every block");
         }
         if (mapOption_->count() > 0 && (sweep_.sliced() || sweep_.sharded())) {
             throw UsageError(
