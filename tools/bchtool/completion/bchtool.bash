@@ -9,7 +9,7 @@ _bchtool_options() {
         listing) echo "--code" ;;
         check) echo "--json --code --output" ;;
         survey) echo "--json --csv --code --memory --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --code --memory --c-library --symbol --call-seconds --slice --shard --partial --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --c-library --symbol --call-seconds --samples --seed --confidence --slice --shard --partial --output" ;;
         merge) echo "--json --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --code" ;;
@@ -27,7 +27,7 @@ _bchtool_values() {
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--code | *:--memory | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
-            *:--c-library | *:--symbol | *:--call-seconds | *:--slice | *:--shard | *:--partial) echo 1 ;;
+            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial) echo 1 ;;
         *) echo 0 ;;
     esac
 }
