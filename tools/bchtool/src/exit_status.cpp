@@ -102,7 +102,10 @@ std::string ExitStatusTable(std::string_view command) {
                        "check: it is not; compare: a disagreement that nothing forces (with "
                        "--strict: any disagreement)"},
                       kBadInput,
-                      kInternal},
+                      kInternal,
+                      {kExitNoVerdict,
+                       "compare --c-library: no verdict, the C function crashed or hung on a "
+                       "block"}},
                      "Each command's --help gives its own table.");
     }
     return Table({{kExitSuccess, "success"}, kBadInput, kInternal});
