@@ -31,7 +31,10 @@ deb=${debs[0]}
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = bchbench ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-dpkg-deb -I "$deb" | grep -q '^ Depends: ' || fail "dpkg-deb -I lists no Depends"
+# The whole listing first: grep -q stops reading at the first match, and under pipefail the
+# writer's broken pipe would read as a failure.
+info=$(dpkg-deb -I "$deb")
+grep -q '^ Depends: ' <<<"$info" || fail "dpkg-deb -I lists no Depends"
 depends=$(field Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-dejavu-core; do
