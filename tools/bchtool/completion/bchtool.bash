@@ -9,7 +9,8 @@ _bchtool_options() {
         listing) echo "--code" ;;
         check) echo "--json --code --output" ;;
         survey) echo "--json --csv --code --memory --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --code --memory --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --c-library --symbol --call-seconds --samples --seed --confidence --slice --shard --partial --output" ;;
+        merge) echo "--json --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --module --registered --testbench --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;
@@ -25,14 +26,15 @@ _bchtool_values() {
     case $1:$2 in
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--per-decade | \
-            *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence) echo 1 ;;
+            *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
+            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial) echo 1 ;;
         *) echo 0 ;;
     esac
 }
 
 _bchtool() {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local commands="listing check compare rom hdl survey curve simulate"
+    local commands="listing check compare rom hdl survey curve simulate merge"
     local IFS=$' \t\n'
     COMPREPLY=()
 
@@ -63,7 +65,7 @@ _bchtool() {
             case $option in
                 --format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
-                --map | --plot | --readmemh | --testbench) compopt -o filenames 2>/dev/null
+                --map | --plot | --readmemh | --testbench | --c-library | --partial) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
                 --code) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -W "$_bchtool_presets" -- "$cur"; compgen -f -- "$cur") ;;
