@@ -17,6 +17,7 @@
 #include "bchtool/report.h"
 #include "code_option.h"
 #include "command.h"
+#include "decoder_option.h"
 #include "hardware/rom_formats.h"
 #include "linearcode/decoder_rom.h"
 #include "numbers.h"
@@ -206,9 +207,11 @@ public:
             ->needs("--brute-force");
         code_.Add(sub);
         memory_.Add(sub);
+        decoder_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
+        decoder_.Prepare(options);
         if (!code_.given()) return;
         if (mapOption_->count() > 0) {
             throw UsageError(
@@ -227,8 +230,7 @@ public:
         if (code_.given()) return RunCode(context);
         Comparison comparison;
         comparison.matrixName = matrixFile_;
-        const analysis::DecoderPair pair =
-            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+        const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
         comparison.exact = analysis::CountAgreementExactly(pair);
         comparison.survey = analysis::SurveyErrorPatterns(pair);
         if (bruteForce_) {
@@ -241,16 +243,17 @@ public:
 
         const ComparisonReport report = MakeComparisonReport(comparison);
         if (json_) {
-            WriteJson(context.out, ToJson(report));
+            WriteJson(context.out, decoder_.WithOrigin(ToJson(report), matrixFile_));
         } else {
-            WriteText(context.out, report);
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { bchtool::WriteText(out, report); });
         }
         // The report stands on its own; a map that cannot be written is reported after it.
         if (mapOption_->count() > 0) {
             const DrawingFunctions& drawing =
                 context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
             WriteAgreementMap(drawing, mapFile_, analysis::AgreementGridOf(comparison.survey),
-                              matrixFile_, context.output);
+                              decoder_.Title(matrixFile_), context.output);
         }
         if (!comparison.bruteForceMatchesExact()) {
             context.err << "bchtool: the brute force and the exact count differ; this is a "
@@ -263,6 +266,7 @@ public:
     std::vector<std::string> Inputs() const override {
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
+        for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -274,7 +278,7 @@ private:
     int RunCode(const CommandContext& context) const {
         const linearcode::LinearCode& code = code_.code();
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-        const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
+        const linearcode::DecoderRom rom = decoder_.CodeRom(tested, code_.romTables());
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
         const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(tested.matrix, rom);
         analysis::CodeAgreement agreement;
@@ -288,9 +292,13 @@ private:
         const analysis::Count disagreeing = agreement.total().disagree();
         const bool passes = disagreeing == (strict_ ? analysis::Count(0) : forced.blocks);
         if (json_) {
-            WriteJson(context.out, CodeJson(agreement, forced, rom.fieldBits, judge));
+            WriteJson(context.out,
+                      decoder_.WithOrigin(CodeJson(agreement, forced, rom.fieldBits, judge),
+                                          matrixFile_));
         } else {
-            WriteCodeText(context.out, agreement, forced, rom.fieldBits, judge);
+            decoder_.WriteText(context.out, matrixFile_, [&](std::ostream& out) {
+                WriteCodeText(out, agreement, forced, rom.fieldBits, judge);
+            });
         }
         return passes ? kExitSuccess : kExitVerdictFails;
     }
@@ -598,6 +606,7 @@ private:
     unsigned threads_ = analysis::AvailableProcessors();
     CodeOption code_;
     MemoryOption memory_;
+    DecoderOption decoder_;
 };
 
 }  // namespace
