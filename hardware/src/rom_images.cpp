@@ -41,8 +41,11 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// "0x1FF" for a message.
-std::string Hex(std::uint64_t value, int digits) { return "0x" + HexDigits(value, digits); }
+// "0x1FF" for a message: at least `digits` digits, and as many as the value needs.
+std::string Hex(std::uint64_t value, int digits) {
+    while (value >> (4 * digits) != 0) ++digits;
+    return "0x" + HexDigits(value, digits);
+}
 
 // The line of each byte offset of a text.
 class LineIndex {
@@ -602,7 +605,7 @@ namespace {
 // The name of a memory's array in a source file: its name in messages up to the comma
 // ("DecROM_A" of "DecROM_A (2048 x 8)").
 std::string ArrayName(const MemoryShape& shape) {
-    return shape.name.substr(0, shape.name.find(','));
+    return shape.name.substr(0, shape.name.find(' '));
 }
 
 // The comma-separated items from `from` up to `close`, each read by `item`.
