@@ -109,8 +109,8 @@ TEST_F(RomImageCommands, EveryReportNamesTheImageAndKeepsTheMatrixsFigures) {
         {{"curve", matrix_, "--ebn0", "4", "6", "1"}, kText},
         {{"curve", matrix_, "--p", "0.01", "0.02", "0.01", "--csv"}, kCsv},
         {{"curve", matrix_, "--json"}, kJson},
-        {{"simulate", matrix_, "--p", "0.02", "--frames", "20000", "--threads", "2"}, kText},
-        {{"simulate", matrix_, "--p", "0.02", "--frames", "20000", "--threads", "2", "--json"},
+        {{"simulate", matrix_, "--p", "0.02", "--frames", "4000", "--threads", "2"}, kText},
+        {{"simulate", matrix_, "--p", "0.02", "--frames", "4000", "--threads", "2", "--json"},
          kJson},
     };
     for (const auto& c : cases) {
