@@ -105,7 +105,6 @@ TEST_F(RomImageCommands, EveryReportNamesTheImageAndKeepsTheMatrixsFigures) {
         {{"compare", matrix_, "--json"}, kJson},
         {{"survey", matrix_}, kText},
         {{"survey", matrix_, "--csv"}, kCsv},
-        {{"survey", matrix_, "--json"}, kJson},
         {{"curve", matrix_, "--ebn0", "4", "6", "1"}, kText},
         {{"curve", matrix_, "--p", "0.01", "0.02", "0.01", "--csv"}, kCsv},
         {{"curve", matrix_, "--json"}, kJson},
@@ -134,6 +133,24 @@ TEST_F(RomImageCommands, EveryReportNamesTheImageAndKeepsTheMatrixsFigures) {
         EXPECT_NE(image.out.find(named), std::string::npos) << image.out;
         EXPECT_NE(image.out.find("the verdict rests on syndrome classes"), std::string::npos);
         EXPECT_EQ(WithoutOrigin(image.out), own.out);
+    }
+}
+
+// The image's tables, not MATRIX's own ROM, are what every command judges: the ROM of the matrix
+// with two columns swapped, addressed by the reference matrix's syndrome, changes every figure.
+TEST_F(RomImageCommands, EveryCommandJudgesTheImagesTables) {
+    ASSERT_EQ(Run({"rom", swapped_, Path("swapped.bin"), "--format", "bin"}).status, 0);
+    const std::vector<std::vector<std::string>> lines = {
+        {"compare", matrix_, "--json"},
+        {"survey", matrix_, "--json"},
+        {"curve", matrix_, "--json", "--ebn0", "5", "6", "1"},
+        {"simulate", matrix_, "--json", "--p", "0.02", "--frames", "4000", "--threads", "2"},
+    };
+    for (std::vector<std::string> line : lines) {
+        SCOPED_TRACE(line[0]);
+        const ordered_json own = Json(line);
+        line.insert(line.end(), {"--rom", Path("swapped.bin")});
+        EXPECT_NE(Json(line), own);
     }
 }
 
