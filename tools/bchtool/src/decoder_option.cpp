@@ -204,7 +204,8 @@ nlohmann::ordered_json DecoderOption::WithOrigin(nlohmann::ordered_json json,
 
 std::string DecoderOption::Title(const std::string& matrixFile) const {
     if (!given()) return matrixFile;
-    return matrixFile + ", " + Description(matrixFile);
+    // Short: the picture's title line has room for little more than the names.
+    return matrixFile + ", ROM " + romFile_ + (romFileB_.empty() ? "" : " + " + romFileB_);
 }
 
 }  // namespace bchtool

@@ -68,7 +68,7 @@ public:
     // A JSON report: "decoderUnderTest" after its "matrix".
     nlohmann::ordered_json WithOrigin(nlohmann::ordered_json json,
                                       const std::string& matrixFile) const;
-    // The title of a picture: MATRIX, and the image it was judged with.
+    // The title of a picture: MATRIX, and the image it was judged with ("m.txt, ROM rom.hex").
     std::string Title(const std::string& matrixFile) const;
 
 private:
