@@ -602,7 +602,7 @@ namespace {
 
 // ---- the source formats and the listing, in the form bchtool writes them ----
 
-// The name of a memory's array in a source file: its name in messages up to the comma
+// The name of a memory's array in a source file: its name in messages up to the blank
 // ("DecROM_A" of "DecROM_A (2048 x 8)").
 std::string ArrayName(const MemoryShape& shape) {
     return shape.name.substr(0, shape.name.find(' '));
@@ -814,8 +814,7 @@ std::string ShapeName(const std::string& name, std::size_t depth, int width) {
     return name + " (" + std::to_string(depth) + " x " + std::to_string(width) + ")";
 }
 
-// Refuses an entry whose field names no position of the code; `table` and `index` say where it
-// was read from.
+// Refuses an entry whose field names no position of the code; `where` says which entry it is.
 void CheckEntry(const linearcode::DecoderRom& rom, std::uint8_t entry, const std::string& fileName,
                 std::uint32_t line, const std::string& where) {
     const int position = rom.PositionOfEntry(entry);
@@ -845,9 +844,7 @@ void CheckImageShape(RomFormat format, RomLayout layout, bool split, const RomSh
     }
     if (layout != RomLayout::kTwoTables && !bench) {
         throw RomFormatError("the " + layoutName +
-                             " layout is made for two tables of 2048 "
-                             "entries; " +
-                             romShape);
+                             " layout is made for two tables of 2048 entries; " + romShape);
     }
     if (!split) return;
     if (layout != RomLayout::kTwoTables) {
