@@ -212,11 +212,18 @@ TEST_F(RomImageCommands, AnyCodesImageGivesItsVerdictAndAChangedEntryItsBlocks) 
     ASSERT_EQ(Read(Path("h.mem")),
               hardware::RomFiles(rom, {hardware::RomFormat::kMem}, hardware::CodeTitle(code))[0]
                   .contents);
-    for (const char* command : {"compare", "survey"}) {
-        SCOPED_TRACE(command);
-        EXPECT_EQ(
-            Json({command, hamming, "--code", "hamming-7-4", "--json", "--rom", Path("h.mem")}),
-            Json({command, hamming, "--code", "hamming-7-4", "--json"}));
+    const std::vector<std::vector<std::string>> commands = {
+        {"compare"}, {"survey"}, {"curve"}, {"simulate", "--p", "0.05", "--frames", "2000"}};
+    const auto line = [&](const std::vector<std::string>& command, const std::string& rom) {
+        std::vector<std::string> words = command;
+        words.insert(words.begin() + 1, hamming);
+        words.insert(words.end(), {"--code", "hamming-7-4", "--json"});
+        if (!rom.empty()) words.insert(words.end(), {"--rom", rom});
+        return words;
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        EXPECT_EQ(Json(line(command, Path("h.mem"))), Json(line(command, "")));
     }
 
     const std::uint32_t s = 5;
@@ -226,8 +233,11 @@ TEST_F(RomImageCommands, AnyCodesImageGivesItsVerdictAndAChangedEntryItsBlocks) 
         Write("changed.coe",
               hardware::RomFiles(rom, {hardware::RomFormat::kCoe}, hardware::CodeTitle(code))[0]
                   .contents);
-    const ordered_json verdict =
-        Json({"compare", hamming, "--code", "hamming-7-4", "--json", "--rom", image})["verdict"];
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        EXPECT_NE(Json(line(command, image)), Json(line(command, "")));
+    }
+    const ordered_json verdict = Json(line({"compare"}, image))["verdict"];
 
     // Every block decoded by the reference and by the changed image's decoder.
     const linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
