@@ -67,6 +67,16 @@ linearcode::DecoderRom ReadImage(const std::vector<hardware::RomImageFile>& file
 
 }  // namespace
 
+std::string_view NameOf(DecoderOrigin origin) {
+    switch (origin) {
+        case DecoderOrigin::kMatrix:
+            return "matrix";
+        case DecoderOrigin::kRomImage:
+            return "rom-image";
+    }
+    return "?";
+}
+
 void DecoderOption::Add(CLI::App& command) {
     CLI::Option* rom =
         command
@@ -142,13 +152,17 @@ linearcode::TableDecoder DecoderOption::CodeDecoder(const CodeUnderTest& tested,
     return linearcode::DecoderOfRom(tested.matrix, CodeRom(tested, tables));
 }
 
-namespace {
+bool DecoderOption::restsOnSyndromeClasses() const {
+    return origin() == DecoderOrigin::kMatrix || origin() == DecoderOrigin::kRomImage;
+}
 
-constexpr char kSyndromeClasses[] =
-    "the decoder is a function of its syndrome, so the verdict rests on syndrome classes: each "
-    "block is judged by the image's entries at its syndrome";
-
-}  // namespace
+std::string DecoderOption::Basis() const {
+    if (origin() == DecoderOrigin::kRomImage) {
+        return "the decoder is a function of its syndrome, so the verdict rests on syndrome "
+               "classes: each block is judged by the image's entries at its syndrome";
+    }
+    return "the decoder is a function of its syndrome, so the verdict rests on syndrome classes";
+}
 
 void DecoderOption::WriteText(std::ostream& out, const std::string& matrixFile,
                               const std::function<void(std::ostream&)>& write) const {
@@ -163,7 +177,7 @@ void DecoderOption::WriteText(std::ostream& out, const std::string& matrixFile,
     out << text.substr(0, firstLine) << "\n"
         << "Decoder under test: " << Description(matrixFile) << ", addressed by the syndrome of "
         << matrixFile << "\n"
-        << "Judged: " << kSyndromeClasses << "\n";
+        << "Judged: " << Basis() << "\n";
     if (firstLine + 1 < text.size()) out << text.substr(firstLine + 1);
 }
 
@@ -171,7 +185,7 @@ void DecoderOption::WriteCsv(std::ostream& out, const std::string& matrixFile,
                              const std::function<void(std::ostream&)>& write) const {
     if (given()) {
         out << "# decoder under test: " << Description(matrixFile)
-            << ", addressed by the syndrome of " << matrixFile << "; " << kSyndromeClasses << "\n";
+            << ", addressed by the syndrome of " << matrixFile << "; " << Basis() << "\n";
     }
     write(out);
 }
@@ -181,24 +195,24 @@ nlohmann::ordered_json DecoderOption::WithOrigin(nlohmann::ordered_json json,
     if (!given()) return json;
     nlohmann::ordered_json files = nlohmann::ordered_json::array({romFile_});
     if (!romFileB_.empty()) files.push_back(romFileB_);
-    const nlohmann::ordered_json origin = {
-        {"origin", originName()},
+    const nlohmann::ordered_json described = {
+        {"origin", std::string(NameOf(origin()))},
         {"description", Description(matrixFile)},
         {"files", files},
         {"format", std::string(hardware::NameOf(FormatOf(format_, romFile_)))},
         {"layout", layout_},
         {"syndromeFrom", matrixFile},
-        {"verdictBasis", "syndrome classes"}};
+        {"verdictBasis", restsOnSyndromeClasses() ? "syndrome classes" : "every block"}};
     nlohmann::ordered_json with = nlohmann::ordered_json::object();
     bool placed = false;
     for (auto& [key, value] : json.items()) {
         with[key] = value;
         if (key == "matrix") {
-            with["decoderUnderTest"] = origin;
+            with["decoderUnderTest"] = described;
             placed = true;
         }
     }
-    if (!placed) with["decoderUnderTest"] = origin;
+    if (!placed) with["decoderUnderTest"] = described;
     return with;
 }
 

@@ -6,7 +6,8 @@
 //   decoder_.Prepare(options);                        // in Prepare: refuses what cannot be read
 //   const analysis::DecoderPair pair = decoder_.BenchPair(matrix);              // the bench
 //   const linearcode::DecoderRom rom = decoder_.CodeRom(tested, code_.romTables());  // --code
-//   decoder_.WriteText(context.out, [&](std::ostream& out) { WriteText(out, report); });
+//   decoder_.WriteText(context.out, matrixFile_,
+//                      [&](std::ostream& out) { WriteText(out, report); });
 //
 // Origins:
 //   - "matrix": the ROM built from MATRIX, exactly as the window builds it (the default);
@@ -34,12 +35,22 @@
 
 namespace bchtool {
 
+// Where the decoder under test comes from. A further origin gets its name here, its options in
+// Add, its decoders in BenchPair and CodeDecoder, and its words in Description and Basis.
+enum class DecoderOrigin { kMatrix, kRomImage };
+
+// "matrix", "rom-image": the origin in the JSON reports.
+std::string_view NameOf(DecoderOrigin origin);
+
 class DecoderOption {
 public:
     void Add(CLI::App& command);
 
+    DecoderOrigin origin() const {
+        return romFile_.empty() ? DecoderOrigin::kMatrix : DecoderOrigin::kRomImage;
+    }
     // Whether the decoder under test comes from elsewhere than MATRIX's own ROM.
-    bool given() const { return !romFile_.empty(); }
+    bool given() const { return origin() != DecoderOrigin::kMatrix; }
 
     // The files the origin reads, for the command's Inputs().
     std::vector<std::string> Inputs() const;
@@ -47,8 +58,10 @@ public:
     // Checks the names of the format and layout, and that the format can be told; UsageError.
     void Prepare(const RunOptions& options);
 
-    // The origin's name: "matrix" or "rom-image".
-    std::string originName() const { return given() ? "rom-image" : "matrix"; }
+    // Whether the verdict rests on syndrome classes (the decoder a function of its syndrome, each
+    // class judged once), and the report's sentence saying how the decoder was judged.
+    bool restsOnSyndromeClasses() const;
+    std::string Basis() const;
     // "ROM image rom.bin (bin, 2x2kx8)", "ROM image a.mem and b.mem (mem, 2x2kx8, split pair)",
     // "ROM built from MATRIX".
     std::string Description(const std::string& matrixFile) const;
