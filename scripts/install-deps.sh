@@ -15,11 +15,13 @@ run_packages=(
   libhwy-dev
 )
 # The tests and the benchmarks: GoogleTest and Google Benchmark, the tools the hardware files are
-# checked with, dpkg-shlibdeps and file (CPack's .deb), groff (the manual page's check).
+# checked with, dpkg-shlibdeps and file (CPack's .deb), groff (the manual page's check), and the
+# Python module with its tests and its notebook example (pybind11, numpy, pytest, matplotlib).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   srecord iverilog ghdl verilator yosys
   dpkg-dev file groff-base
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
 )
 
 packages=("${run_packages[@]}")

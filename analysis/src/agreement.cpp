@@ -10,13 +10,13 @@
 
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
+#include "linearcode/gf2.h"
 #include "matrixdecoder/batch_decode.h"
 #include "verdict_tally.h"
 
 namespace analysis {
 namespace {
 
-constexpr int kKeyBits = 2 * kCheckRows;
 constexpr unsigned kTestSyndromeMask = (1u << kCheckRows) - 1;
 constexpr int kHalfBits = 16;
 constexpr unsigned kHalfCount = 1u << kHalfBits;
@@ -40,23 +40,10 @@ CodeWord BaseOf(const BlockRange& range) {
 
 // Reduces keys to a basis with one leading bit each; returns the basis vectors.
 std::vector<unsigned> BasisOf(const std::vector<unsigned>& keys) {
-    std::array<unsigned, kKeyBits> pivot{};
-    for (unsigned v : keys) {
-        for (int bit = kKeyBits - 1; bit >= 0 && v != 0; --bit) {
-            if (!(v >> bit & 1u)) continue;
-            if (pivot[bit] == 0) {
-                pivot[bit] = v;
-                v = 0;
-            } else {
-                v ^= pivot[bit];
-            }
-        }
-    }
-    std::vector<unsigned> basis;
-    for (const unsigned v : pivot) {
-        if (v != 0) basis.push_back(v);
-    }
-    return basis;
+    linearcode::NarrowSpan span;
+    for (const unsigned key : keys) span.Add(key);
+    const std::vector<std::uint32_t> basis = span.Basis();
+    return {basis.begin(), basis.end()};
 }
 
 AgreementTable TableOf(const ClassCounts& counts, std::uint64_t weight) {

@@ -8,9 +8,11 @@
 # without its module names the places it looked in, and the window, started through the
 # bin/bchbench link from another directory, reads the settings linked beside it, the matrix by
 # its full path, and writes rom.asm in the directory it was started from.
-#   install_tree_test.sh BUILD_DIR WORK_DIR VERSION COMPILED_IN_MODULE_DIR
+# Given the Python module's directory under the prefix and a Python, the module is imported from
+# there and decodes.
+#   install_tree_test.sh BUILD_DIR WORK_DIR VERSION COMPILED_IN_MODULE_DIR [PYTHON_DIR PYTHON]
 set -euo pipefail
-build=$1 work=$2 version=$3 compiled_in=$4
+build=$1 work=$2 version=$3 compiled_in=$4 python_dir=${5:-} python=${6:-}
 module=libbchtool_drawing.so
 failures=0
 fail() {
@@ -108,6 +110,17 @@ else
     fail "the window wrote no rom.asm where it was started:" "$(cat "$work/window.log")"
 fi
 [ ! -e "$prefix/lib/bchbench/rom.asm" ] || fail "the window wrote rom.asm beside itself"
+
+# The Python module, imported from the prefix alone.
+if [ -n "$python_dir" ]; then
+    imported=$(cd "$work" && PYTHONPATH=$prefix/$python_dir "$python" -c '
+import bchbench, numpy
+corrected, reports = bchbench.reference_decoder().decode(numpy.array([0, 1, 3, 7], dtype=numpy.uint32))
+print(bchbench.__file__, corrected.tolist(), reports.tolist())') ||
+        fail "the installed Python module does not import"
+    [ "$imported" = "$prefix/$python_dir/bchbench/__init__.py [0, 0, 0, 7] [0, 1, 2, 3]" ] ||
+        fail "the installed Python module printed '$imported'"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "installed under $prefix: bchtool, its module, the window and their files work from there"

@@ -33,6 +33,10 @@ struct RunOptions {
     const DrawingFunctions* drawing = nullptr;
     // The descriptor a matrix named "-" is read from: the process's standard input, or a test's.
     int standardInput = 0;
+    // Whether a failure of a file, of the input or of the command line is thrown on to the
+    // caller (files::IoError for files, another std::runtime_error for the rest) in place of its
+    // message on err: for a caller in the same process that reports failures in its own way.
+    bool throwFailures = false;
 };
 
 int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

@@ -20,6 +20,7 @@
 #include "decoder_option.h"
 #include "hardware/rom_formats.h"
 #include "linearcode/decoder_rom.h"
+#include "linearcode/gf2.h"
 #include "numbers.h"
 
 namespace bchtool {
@@ -66,20 +67,11 @@ public:
             if ((position & ((1 << fieldBits) - 1)) == 0)
                 unreadable_.set(linearcode::IndexOfPosition(n, position));
         }
-        std::vector<std::uint32_t> basis;
-        for (const linearcode::Word& block : code.generator()) {
-            std::uint32_t v = underTest.syndromeOf(block);
-            for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
-            if (v != 0) {
-                basis.push_back(v);
-                std::ranges::sort(basis, std::greater<>());
-            }
-        }
-        for (const std::uint32_t b : basis) {
-            const std::size_t size = offsets_.size();
-            for (std::size_t i = 0; i < size; ++i) offsets_.push_back(offsets_[i] ^ b);
-        }
-        blocksPerClass_ = analysis::Count(1) << (code.dimension() - static_cast<int>(basis.size()));
+        linearcode::NarrowSpan span;
+        for (const linearcode::Word& block : code.generator())
+            span.Add(underTest.syndromeOf(block));
+        offsets_ = span.Elements();
+        blocksPerClass_ = analysis::Count(1) << (code.dimension() - span.dimension());
     }
 
     bool anyUnreadable() const { return unreadable_.any(); }
@@ -131,7 +123,7 @@ private:
     const linearcode::TableDecoder& reference_;
     const linearcode::TableDecoder& underTest_;
     linearcode::Word unreadable_;
-    std::vector<std::uint32_t> offsets_{0};
+    std::vector<std::uint32_t> offsets_;
     analysis::Count blocksPerClass_;
 };
 
