@@ -18,10 +18,12 @@
 #include "c_decoder_option.h"
 #include "code_option.h"
 #include "command.h"
+#include "decoder_option.h"
 #include "hardware/rom_formats.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/gf2.h"
 #include "numbers.h"
+#include "shards/sha256.h"
 #include "sweep_option.h"
 
 namespace bchtool {
@@ -202,10 +204,12 @@ public:
         memory_.Add(sub);
         cDecoder_.Add(sub);
         sweep_.Add(sub);
+        decoder_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
         RefuseWhatTheModeIgnores();
+        decoder_.Prepare(options);
         if (!code_.given()) return;
         if (mapOption_->count() > 0) {
             throw UsageError(
@@ -233,7 +237,7 @@ public:
             return RunBruteForceSweep(context, matrix);
         Comparison comparison;
         comparison.matrixName = matrixFile_;
-        const analysis::DecoderPair pair = analysis::MakeDecoderPair(matrix);
+        const analysis::DecoderPair pair = decoder_.BenchPair(matrix);
         comparison.exact = analysis::CountAgreementExactly(pair);
         comparison.survey = analysis::SurveyErrorPatterns(pair);
         if (bruteForce_) {
@@ -250,16 +254,17 @@ public:
 
         const ComparisonReport report = MakeComparisonReport(comparison);
         if (json_) {
-            WriteJson(context.out, ToJson(report));
+            WriteJson(context.out, decoder_.WithOrigin(ToJson(report), matrixFile_));
         } else {
-            WriteText(context.out, report);
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { bchtool::WriteText(out, report); });
         }
         // The report stands on its own; a map that cannot be written is reported after it.
         if (mapOption_->count() > 0) {
             const DrawingFunctions& drawing =
                 context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
             WriteAgreementMap(drawing, mapFile_, analysis::AgreementGridOf(comparison.survey),
-                              matrixFile_, context.output);
+                              decoder_.Title(matrixFile_), context.output);
         }
         if (!comparison.bruteForceMatchesExact()) {
             context.err << "bchtool: the brute force and the exact count differ; this is a "
@@ -273,6 +278,7 @@ public:
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
         for (const std::string& library : cDecoder_.Inputs()) inputs.push_back(library);
+        for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -294,6 +300,9 @@ private:
                              " requires --brute-force or --c-library, a run of every block");
         }
         if (cDecoder_.given()) {
+            if (decoder_.given())
+                throw UsageError(
+                    "--c-library and --rom each name the decoder under test; give one");
             if (code_.given() && sweep_.anyGiven()) {
                 throw UsageError(*sweep_.anyGiven() +
                                  " cuts the bench's 2^32 blocks; with --code the C function is "
@@ -327,9 +336,18 @@ private:
     shards::PartialResult BruteForcePartial(const matrixdecoder::ParityMatrix& matrix,
                                             const analysis::AgreementTable& bruteForce,
                                             const analysis::AgreementTable& exact) const {
-        shards::PartialResult result =
-            sweep_.Begin(kBruteForceSweep, matrix, matrixFile_, {{"decoder", "rom-of-matrix"}},
-                         {{"decoderUnderTest", "the ROM built from the matrix"}});
+        // A ROM image is named by its files' contents, so that shards of another image's sweep
+        // are refused by the merge.
+        std::string decoder = "rom-of-matrix";
+        if (decoder_.given()) {
+            decoder = "rom-image";
+            for (const std::string& file : decoder_.Inputs())
+                decoder += " sha256:" + shards::Sha256OfFile(file);
+        }
+        shards::PartialResult result = sweep_.Begin(
+            kBruteForceSweep, matrix, matrixFile_, {{"decoder", decoder}},
+            {{"decoderUnderTest", decoder_.given() ? decoder_.Description(matrixFile_)
+                                                   : "the ROM built from the matrix"}});
         AddAgreementCounts(result, bruteForce);
         AddAgreementCounts(result, exact, "exact.");
         return result;
@@ -339,7 +357,7 @@ private:
     // blocks, and its partial result.
     int RunBruteForceSweep(const CommandContext& context,
                            const matrixdecoder::ParityMatrix& matrix) const {
-        const analysis::DecoderPair pair = analysis::MakeDecoderPair(matrix);
+        const analysis::DecoderPair pair = decoder_.BenchPair(matrix);
         const analysis::BlockRange& range = sweep_.range();
         const shards::UnitRange units = sweep_.shardUnits();
         const unsigned base = range.fixedBits == 0 ? 0 : range.prefix << (16 - range.fixedBits);
@@ -358,7 +376,7 @@ private:
     int RunCode(const CommandContext& context) const {
         const linearcode::LinearCode& code = code_.code();
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-        const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
+        const linearcode::DecoderRom rom = decoder_.CodeRom(tested, code_.romTables());
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
         const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(tested.matrix, rom);
         analysis::CodeAgreement agreement;
@@ -372,9 +390,13 @@ private:
         const analysis::Count disagreeing = agreement.total().disagree();
         const bool passes = disagreeing == (strict_ ? analysis::Count(0) : forced.blocks);
         if (json_) {
-            WriteJson(context.out, CodeJson(agreement, forced, rom.fieldBits, judge));
+            WriteJson(context.out,
+                      decoder_.WithOrigin(CodeJson(agreement, forced, rom.fieldBits, judge),
+                                          matrixFile_));
         } else {
-            WriteCodeText(context.out, agreement, forced, rom.fieldBits, judge);
+            decoder_.WriteText(context.out, matrixFile_, [&](std::ostream& out) {
+                WriteCodeText(out, agreement, forced, rom.fieldBits, judge);
+            });
         }
         return passes ? kExitSuccess : kExitVerdictFails;
     }
@@ -685,6 +707,7 @@ private:
     MemoryOption memory_;
     CDecoderOption cDecoder_;
     SweepOption sweep_;
+    DecoderOption decoder_;
 };
 
 }  // namespace

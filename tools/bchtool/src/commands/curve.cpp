@@ -20,6 +20,7 @@
 #include "bchtool/report.h"
 #include "code_option.h"
 #include "command.h"
+#include "decoder_option.h"
 #include "files/io_error.h"
 #include "files/output_file.h"
 #include "hardware/rom_formats.h"
@@ -101,9 +102,11 @@ public:
                 ->type_name("FILE");
         code_.Add(sub);
         memory_.Add(sub);
+        decoder_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
+        decoder_.Prepare(options);
         if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
@@ -116,7 +119,7 @@ public:
             analysis::CodeSurvey survey;
             try {
                 survey = analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),
-                                              DecoderUnderTestOf(tested, code_.romTables()),
+                                              decoder_.CodeDecoder(tested, code_.romTables()),
                                               memory_.limit());
             } catch (const analysis::MemoryLimitError& e) {
                 RefuseAboveMemoryLimit(e);
@@ -126,8 +129,7 @@ public:
                                          : analysis::ExactCodeRatesAt(survey, point.p));
             }
         } else {
-            const analysis::DecoderPair pair =
-                analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+            const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
             for (const Point& point : points) {
                 rates.push_back(onEbN0() ? analysis::ExactRatesAtEbN0(survey, point.ebN0Db)
@@ -142,11 +144,13 @@ public:
             WritePlot(context, drawing, points, rates);
         }
         if (json_) {
-            WriteJson(context.out, Json(points, rates));
+            WriteJson(context.out, decoder_.WithOrigin(Json(points, rates), matrixFile_));
         } else if (csv_) {
-            WriteCsv(context.out, points, rates);
+            decoder_.WriteCsv(context.out, matrixFile_,
+                              [&](std::ostream& out) { WriteCsv(out, points, rates); });
         } else {
-            WriteTable(context.out, points, rates);
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { WriteTable(out, points, rates); });
         }
         return kExitSuccess;
     }
@@ -154,6 +158,7 @@ public:
     std::vector<std::string> Inputs() const override {
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
+        for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -300,8 +305,8 @@ private:
                    const std::vector<Point>& points,
                    const std::vector<analysis::ChannelRates>& rates) const {
         CurvePlot plot;
-        plot.title =
-            (onEbN0() ? "BPSK, hard decisions: " : "Binary symmetric channel: ") + matrixFile_;
+        plot.title = (onEbN0() ? "BPSK, hard decisions: " : "Binary symmetric channel: ") +
+                     decoder_.Title(matrixFile_);
         plot.xLabel = onEbN0() ? "Eb/N0 (dB)" : "crossover probability p";
         plot.logX = !onEbN0();
         plot.yLabel = "error rate (solid: frames, dashed: data bits)";
@@ -345,6 +350,7 @@ private:
     CLI::Option* plotOption_ = nullptr;
     CodeOption code_;
     MemoryOption memory_;
+    DecoderOption decoder_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "code_option.h"
 #include "code_simulation.h"
 #include "command.h"
+#include "decoder_option.h"
 #include "hardware/rom_formats.h"
 #include "numbers.h"
 
@@ -90,9 +91,11 @@ public:
         sub.add_flag("--json", json_, "Print the results as JSON");
         code_.Add(sub);
         memory_.Add(sub);
+        decoder_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
+        decoder_.Prepare(options);
         if (!code_.given()) return;
         if (gaussian_) {
             throw UsageError(
@@ -105,8 +108,7 @@ public:
     int Run(const CommandContext& context) override {
         analysis::SimulationSettings settings = Settings();
         if (code_.given()) return RunCode(context, settings);
-        const analysis::DecoderPair pair =
-            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+        const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
         const analysis::ChannelRates exact = ebN0_ ? analysis::ExactRatesAtEbN0(survey, *ebN0_)
                                                    : analysis::ExactRatesAt(survey, *crossover_);
@@ -116,9 +118,10 @@ public:
                                                : analysis::SimulationProgressSink{});
         if (context.options.progressOnTerminal) context.err << "\n";
         if (json_) {
-            WriteJson(context.out, Json(exact, result));
+            WriteJson(context.out, decoder_.WithOrigin(Json(exact, result), matrixFile_));
         } else {
-            WriteText(context.out, exact, result);
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { WriteText(out, exact, result); });
         }
         return kExitSuccess;
     }
@@ -126,6 +129,7 @@ public:
     std::vector<std::string> Inputs() const override {
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
+        for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
         return inputs;
     }
 
@@ -133,7 +137,7 @@ private:
     int RunCode(const CommandContext& context, const analysis::SimulationSettings& bench) const {
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
         const linearcode::TableDecoder reference = ReferenceDecoderOf(tested.code);
-        const linearcode::TableDecoder underTest = DecoderUnderTestOf(tested, code_.romTables());
+        const linearcode::TableDecoder underTest = decoder_.CodeDecoder(tested, code_.romTables());
         analysis::CodeSurvey survey;
         try {
             survey = analysis::SurveyCode(tested.code, reference, underTest, memory_.limit());
@@ -155,9 +159,10 @@ private:
                                                : analysis::SimulationProgressSink{});
         if (context.options.progressOnTerminal) context.err << "\n";
         if (json_) {
-            WriteJson(context.out, Json(exact, result));
+            WriteJson(context.out, decoder_.WithOrigin(Json(exact, result), matrixFile_));
         } else {
-            WriteText(context.out, exact, result);
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { WriteText(out, exact, result); });
         }
         return kExitSuccess;
     }
@@ -320,6 +325,7 @@ private:
     bool json_ = false;
     CodeOption code_;
     MemoryOption memory_;
+    DecoderOption decoder_;
 };
 
 }  // namespace
