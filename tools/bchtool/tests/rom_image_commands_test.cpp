@@ -187,10 +187,10 @@ TEST_F(RomImageCommands, OneEntryChangedMovesTheVerdictByTheBlocksItAddresses) {
     std::copy(read.tables[0].begin(), read.tables[0].end(), fromImage.rom.decRomA.begin());
     std::copy(read.tables[1].begin(), read.tables[1].end(), fromImage.rom.decRomB.begin());
     fromImage.underTest = analysis::MakeDecoderUnderTest(matrix, fromImage.rom);
-    const analysis::BlockRange slice{16, 0xA5C3u << 16};
+    const analysis::BlockRange slice{16, 0xA5C3u};
     std::uint64_t addressed = 0;
     for (std::uint32_t low = 0; low < (1u << 16); ++low) {
-        addressed += matrix.syndromeOf(slice.prefix | low) == s ? 1 : 0;
+        addressed += matrix.syndromeOf(slice.prefix << 16 | low) == s ? 1 : 0;
     }
     ASSERT_GT(addressed, 0u);
     const analysis::Tally ownTally = analysis::CountAgreementByBruteForce(own, slice, 2).total();
