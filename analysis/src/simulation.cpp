@@ -434,6 +434,13 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
     return result;
 }
 
+std::uint64_t SeedOfPoint(std::uint64_t seed, std::uint64_t point) {
+    if (point == 0) return seed;
+    std::uint64_t a = seed, b = point ^ 0xC2B2AE3D27D4EB4Fu;
+    std::uint64_t x = SplitMix64(a) ^ std::rotl(SplitMix64(b), 17);
+    return SplitMix64(x);
+}
+
 double NormalQuantileOfConfidence(double confidence) {
     const double tail = (1 - confidence) / 2;
     double low = 0, high = 40;

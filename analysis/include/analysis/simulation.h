@@ -22,7 +22,8 @@
 //
 // Reproducibility. The frames are cut into chunks of kChunkFrames, chunk i drawing from a
 // xoshiro256++ generator seeded by splitmix64 from (seed, i); threads take chunks in turn and
-// the totals are summed in chunk order. The run stops after the first chunk at which each
+// the totals are summed in chunk order (a sweep's points each draw from a seed of their own,
+// SeedOfPoint). The run stops after the first chunk at which each
 // decoder has made frameErrorTarget frame errors, or at frameBudget frames (the last chunk cut
 // short), so the result depends on the seed and the settings only, never on the threads.
 //
@@ -114,6 +115,12 @@ struct SimulationResult {
 
 SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& settings,
                           const SimulationProgressSink& progress = {});
+
+// The seed point `point` of a sweep over a channel axis draws from, given the sweep's seed: the
+// seed itself for point 0, so that a sweep's first point draws what a run of that one point
+// does, and a stream of its own for every other point, so that no point's result depends on
+// the points before it.
+std::uint64_t SeedOfPoint(std::uint64_t seed, std::uint64_t point);
 
 struct RateInterval {
     double rate = 0;

@@ -12,8 +12,8 @@ _bchtool_options() {
         compare) echo "--json --strict --map --brute-force --threads --code --memory --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --code" ;;
-        curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;
-        simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --code --memory --output" ;;
+        curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --output" ;;
+        simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --output" ;;
     esac
 }
 
