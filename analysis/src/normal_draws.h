@@ -1,10 +1,7 @@
 // Standard normal draws for the channel's Gaussian samples, in double precision, in batches, the
 // same numbers on every processor.
 //
-// Generator. Eight xoshiro256++ generators side by side (WideXoshiro), their states filled by
-// splitmix64 from (seed, stream): draw 8t + j is generator j's t-th output, so that one step of
-// all eight is one vector operation where the processor has them, and the same integers where it
-// has not.
+// Generator. Eight xoshiro256++ generators side by side (WideXoshiro, xoshiro.h).
 //
 // Ziggurat. Marsaglia and Tsang's method with 256 layers of equal area under exp(-x^2 / 2), in
 // Doornik's form: a 64-bit draw gives the layer (its low 8 bits) and a uniform u in [-1, 1) (its
@@ -25,17 +22,6 @@
 #include "xoshiro.h"
 
 namespace analysis {
-
-class WideXoshiro {
-public:
-    static constexpr std::size_t kLanes = 8;
-    WideXoshiro(std::uint64_t seed, std::uint64_t stream);
-    // out[0, n), n a multiple of kLanes.
-    void Fill(std::uint64_t* out, std::size_t n);
-
-private:
-    alignas(64) std::array<std::uint64_t, 4 * kLanes> state_{};  // word w of lane j at w 8 + j
-};
 
 inline constexpr double kZigguratR = 3.6541528853610088;
 

@@ -36,15 +36,41 @@ constexpr std::uint64_t kUncodedStream = std::uint64_t{1} << 63;
 
 }  // namespace
 
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define BCH_GAP_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define BCH_GAP_CLONES
+#endif
+
+// The alias method over a batch of draws, a loop of table reads, compares and selects that
+// vectorises: the top 10 bits pick the entry, the low 53 bits against its threshold (above the
+// entry's 10 alias bits) keep the entry's own outcome or take its alias.
+BCH_GAP_CLONES
+void OutcomesOfDraws(const std::uint64_t* __restrict draws, std::uint32_t* __restrict outcomes,
+                     std::size_t n, const std::uint64_t* __restrict entries) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t u = draws[k];
+        const std::uint64_t index = u >> 54;
+        const std::uint64_t entry = entries[index];
+        const bool own = (u & ((std::uint64_t{1} << 53) - 1)) < entry >> 10;
+        outcomes[k] = static_cast<std::uint32_t>(own ? index : entry & 1023);
+    }
+}
+
+}  // namespace
+
 // The gaps between errors over a binary symmetric channel of crossover p, drawn by Walker's alias
 // method: one 64-bit draw picks one of 1024 outcomes by its top 10 bits and, by its low 53 bits
 // against the outcome's threshold, either the outcome or its alias. Outcomes 0..1022 are gaps of
 // that many error-free bits, of probability p (1 - p)^g; outcome 1023 stands for every gap of
 // 1023 bits or more, of probability (1 - p)^1023, and since the geometric distribution forgets
 // what it has run, a gap that long is 1023 plus a gap drawn anew. Each probability is exact to
-// 2^-63, the table built once per run in long double, and the draw is integer work alone, the
-// same on every processor. An entry packs the threshold (0 to 2^53) above the alias's 10 bits,
-// so that the table takes 8 KiB of the first-level cache the decoders share.
+// 2^-63, the table built once per run in long double, and the draws are integer work alone, the
+// same on every processor: a batch of them at a time, from eight generators side by side. An entry
+// packs the threshold (0 to 2^53) above the alias's 10 bits, so that the table takes 8 KiB of the
+// first-level cache the decoders share.
 class GapTable {
 public:
     static constexpr int kIndexBits = 10;
@@ -80,22 +106,9 @@ public:
         }
     }
 
-    template <class Random>
-    std::uint64_t Draw(Random& random) const {
-        std::uint64_t gap = 0;
-        for (;;) {
-            const std::uint64_t u = random();
-            const auto index = static_cast<std::uint32_t>(u >> (64 - kIndexBits));
-            const std::uint64_t entry = entries_[index];
-            // Chosen by a mask, not a branch: the choice is a coin toss the processor cannot
-            // predict.
-            const std::uint32_t own =
-                0u - static_cast<std::uint32_t>((u & kCompareMask) < entry >> kIndexBits);
-            const std::uint32_t outcome =
-                (index & own) | (static_cast<std::uint32_t>(entry) & kLong & ~own);
-            if (outcome != kLong) return gap + outcome;
-            gap += kLong;
-        }
+    // The outcomes of draws[0, n): 0..1022 a gap of that many bits, kLong one of 1023 or more.
+    void Outcomes(const std::uint64_t* draws, std::uint32_t* outcomes, std::size_t n) const {
+        OutcomesOfDraws(draws, outcomes, n, entries_.data());
     }
 
 private:
@@ -139,6 +152,7 @@ public:
         } else if (p > 0) {
             logQ_ = std::log1p(-p);
             perLogQ_ = 1 / logQ_;
+            if (gaps_ != nullptr) gapDraws_.emplace(seed, stream ^ 0xA0761D6478BD642Fu);
             gap_ = DrawGap(random_);
         }
     }
@@ -191,8 +205,20 @@ public:
 private:
     // Error-free bits before the next error: floor(log U / log(1 - p)), the quotient being
     // nonnegative so that the conversion's truncation is the floor.
-    std::uint64_t DrawGap(Xoshiro256& random) const {
-        if (gaps_ != nullptr) return gaps_->Draw(random);
+    std::uint64_t DrawGap(Xoshiro256& random) {
+        if (gaps_ != nullptr) {
+            std::uint64_t gap = 0;
+            for (;;) {
+                if (nextOutcome_ == kGapBatch) {
+                    gapDraws_->Fill(gapBits_.data(), kGapBatch);
+                    gaps_->Outcomes(gapBits_.data(), outcomes_.data(), kGapBatch);
+                    nextOutcome_ = 0;
+                }
+                const std::uint32_t outcome = outcomes_[nextOutcome_++];
+                if (outcome != GapTable::kLong) return gap + outcome;
+                gap += GapTable::kLong;
+            }
+        }
         const double gap = std::log(random.Open01()) * perLogQ_;
         return gap < 0x1p62 ? static_cast<std::uint64_t>(gap) : std::uint64_t{1} << 62;
     }
@@ -257,6 +283,12 @@ private:
     int bits_;
     double decision_ = 0;
     std::optional<NormalDraws> normals_;
+    // The gaps' draws and outcomes, a batch at a time, when the gaps come from the table.
+    static constexpr std::size_t kGapBatch = 256;
+    std::optional<WideXoshiro> gapDraws_;
+    std::array<std::uint64_t, kGapBatch> gapBits_{};
+    std::array<std::uint32_t, kGapBatch> outcomes_{};
+    std::size_t nextOutcome_ = kGapBatch;
 };
 
 // The encoding loop is compiled for AVX2 and AVX-512 beside the portable form (table lookups

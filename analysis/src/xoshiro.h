@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace analysis {
@@ -40,6 +41,20 @@ public:
 
 private:
     std::array<std::uint64_t, 4> s_{};
+};
+
+// Eight xoshiro256++ generators side by side, their states filled by splitmix64 from (seed,
+// stream): draw 8t + j is generator j's t-th output, so that one step of all eight is one vector
+// operation where the processor has them, and the same integers where it has not.
+class WideXoshiro {
+public:
+    static constexpr std::size_t kLanes = 8;
+    WideXoshiro(std::uint64_t seed, std::uint64_t stream);
+    // out[0, n), n a multiple of kLanes.
+    void Fill(std::uint64_t* out, std::size_t n);
+
+private:
+    alignas(64) std::array<std::uint64_t, 4 * kLanes> state_{};  // word w of lane j at w 8 + j
 };
 
 }  // namespace analysis

@@ -326,6 +326,7 @@ std::string SvgOf(const CurvePlot& plot) {
     generator.setOutputDevice(&buffer);
     generator.setSize(QSize(kPlotWidth, kPlotHeight));
     generator.setViewBox(QRect(0, 0, kPlotWidth, kPlotHeight));
+    generator.setResolution(96);  // the PNG's pixels as CSS pixels: 960 of them are 254 mm
     generator.setTitle(QString::fromStdString(plot.title));
     QPainter painter;
     if (!painter.begin(&generator)) throw std::runtime_error("cannot draw the SVG document");

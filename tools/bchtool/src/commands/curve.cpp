@@ -263,6 +263,7 @@ private:
             codeGiven() ? hardware::CodeTitle(code_.code()) : "the (32,21) BCH code", onEbN0(),
             dataBits()};
         std::vector<double> xs;
+        xs.reserve(points.size());
         for (const Point& point : points) xs.push_back(onEbN0() ? point.ebN0Db : point.p);
         // About 25 markers a curve, however many points.
         const int markerEvery = std::max(1, static_cast<int>(points.size() / 25));

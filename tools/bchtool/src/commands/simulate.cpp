@@ -163,7 +163,7 @@ public:
                 run.result =
                     analysis::Simulate(pair, Settings(run, i), Progress(context, i, axis.size()));
                 EndProgress(context);
-                runs.push_back(std::move(run));
+                runs.push_back(run);
             }
         }
         // The plot first: a plot that cannot be written refuses the whole command.
@@ -206,7 +206,7 @@ private:
         } catch (const analysis::MemoryLimitError& e) {
             RefuseAboveMemoryLimit(e);
         }
-        const ExactRatesAt exactAt = [this, survey](double x) {
+        ExactRatesAt exactAt = [this, survey](double x) {
             return onEbN0() ? analysis::ExactCodeRatesAtEbN0(*survey, x)
                             : analysis::ExactCodeRatesAt(*survey, x);
         };
@@ -223,7 +223,7 @@ private:
             run.result = SimulateCode(tested.code, reference, underTest, settings,
                                       Progress(context, i, axis.size()));
             EndProgress(context);
-            runs.push_back(std::move(run));
+            runs.push_back(run);
         }
         return exactAt;
     }
@@ -547,11 +547,13 @@ private:
         }
         xs.push_back(axis.back());
         std::vector<analysis::ChannelRates> rates;
+        rates.reserve(xs.size());
         for (const double x : xs) rates.push_back(exactAt(x));
         const bool between = axis.size() > 1;
         CurvePlot plot = PlotOfExactRates(frame, xs, rates, between ? kSteps : 1);
         for (CurveSeries& series : plot.series) series.markerFrom = between ? kSteps / 2 : 0;
         std::vector<analysis::SimulationTally> tallies;
+        tallies.reserve(runs.size());
         for (const PointRun& run : runs) tallies.push_back(run.result.tally);
         AddSimulatedRates(plot, frame, axis, tallies, confidence_);
         if (yMin_) plot.yMin = *yMin_;
