@@ -88,9 +88,20 @@ void NormalDraws::Draw(double* out, std::size_t n) {
     const std::size_t whole =
         (n + WideXoshiro::kLanes - 1) / WideXoshiro::kLanes * WideXoshiro::kLanes;
     wide_.Fill(draws_.data(), whole);
-    std::array<std::uint8_t, kBatch> taken;
+    alignas(8) std::array<std::uint8_t, kBatch> taken;
     TakeLayers(draws_.data(), out, taken.data(), n, z.x.data(), z.ratio.data());
-    for (std::size_t k = 0; k < n; ++k) {
+    // Eight flags at a time: about one draw in a hundred is left to settle.
+    constexpr std::uint64_t kAllTaken = 0x0101010101010101u;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t flags;
+        std::memcpy(&flags, taken.data() + k, sizeof flags);
+        if (flags == kAllTaken) continue;
+        for (std::size_t j = k; j < k + 8; ++j) {
+            if (taken[j] == 0) out[j] = SettleDraw(draws_[j], fallback_);
+        }
+    }
+    for (; k < n; ++k) {
         if (taken[k] == 0) out[k] = SettleDraw(draws_[k], fallback_);
     }
 }
