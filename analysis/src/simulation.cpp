@@ -125,7 +125,6 @@ namespace {
 constexpr double kGapTableFrom = 1.0 / 4096;
 
 std::shared_ptr<const GapTable> GapTableOf(const ChannelNoise& noise) {
-    if (noise.crossover == 0) return nullptr;
     const double p = noise.crossover;
     if (noise.gaussianSamples || p < kGapTableFrom || p >= kThresholdNoiseFrom) return nullptr;
     return std::make_shared<const GapTable>(p);
@@ -203,8 +202,9 @@ public:
     }
 
 private:
-    // Error-free bits before the next error: floor(log U / log(1 - p)), the quotient being
-    // nonnegative so that the conversion's truncation is the floor.
+    // Error-free bits before the next error: the table's outcomes, taken in order from batches
+    // of them (a long outcome adding 1023 bits to the next), or floor(log U / log(1 - p)) from
+    // `random`, the quotient being nonnegative so that the conversion's truncation is the floor.
     std::uint64_t DrawGap(Xoshiro256& random) {
         if (gaps_ != nullptr) {
             std::uint64_t gap = 0;
