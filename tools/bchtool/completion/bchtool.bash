@@ -13,8 +13,8 @@ _bchtool_options() {
         merge) echo "--json --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --module --registered --testbench --code" ;;
-        curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --rom --rom-b --layout --rom-format --output" ;;
-        simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --code --memory --rom --rom-b --layout --rom-format --output" ;;
+        curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --output" ;;
+        simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --output" ;;
     esac
 }
 

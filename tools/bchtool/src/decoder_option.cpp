@@ -216,10 +216,10 @@ nlohmann::ordered_json DecoderOption::WithOrigin(nlohmann::ordered_json json,
     return with;
 }
 
-std::string DecoderOption::Title(const std::string& matrixFile) const {
-    if (!given()) return matrixFile;
+std::string DecoderOption::Title(const std::string& subject) const {
+    if (!given()) return subject;
     // Short: the picture's title line has room for little more than the names.
-    return matrixFile + ", ROM " + romFile_ + (romFileB_.empty() ? "" : " + " + romFileB_);
+    return subject + ", ROM " + romFile_ + (romFileB_.empty() ? "" : " + " + romFileB_);
 }
 
 }  // namespace bchtool

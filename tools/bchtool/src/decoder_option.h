@@ -81,8 +81,9 @@ public:
     // A JSON report: "decoderUnderTest" after its "matrix".
     nlohmann::ordered_json WithOrigin(nlohmann::ordered_json json,
                                       const std::string& matrixFile) const;
-    // The title of a picture: MATRIX, and the image it was judged with ("m.txt, ROM rom.hex").
-    std::string Title(const std::string& matrixFile) const;
+    // The title of a picture: what it is of (the map's MATRIX, the curves' code), and the image
+    // the decoder under test was read from ("m.txt, ROM rom.hex").
+    std::string Title(const std::string& subject) const;
 
 private:
     std::string romFile_, romFileB_, layout_{"2x2kx8"}, format_;
