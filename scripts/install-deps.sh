@@ -10,7 +10,7 @@ set -euo pipefail
 # Building and running the window and bchtool.
 run_packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libinih-dev libcli11-dev fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev libinih-dev libcli11-dev fonts-dejavu-core
   nlohmann-json3-dev python3
   libhwy-dev
 )

@@ -163,7 +163,16 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
     }
     const int freeHighBits = kHalfBits - range.fixedBits;
     const unsigned hiBegin = freeHighBits == kHalfBits ? 0 : range.prefix << freeHighBits;
-    const unsigned hiEnd = hiBegin + (1u << freeHighBits);
+    return CountAgreementByBruteForceOnHalves(pair, hiBegin, hiBegin + (1u << freeHighBits),
+                                              threads, progress);
+}
+
+AgreementTable CountAgreementByBruteForceOnHalves(const DecoderPair& pair, unsigned hiBegin,
+                                                  unsigned hiEnd, unsigned threads,
+                                                  const BruteForceProgress& progress) {
+    if (hiBegin > hiEnd || hiEnd > kHalfCount)
+        throw std::invalid_argument("the brute force's halves lie outside the blocks");
+    const std::uint64_t blocks = std::uint64_t{hiEnd - hiBegin} * kHalfCount;
     const matrixdecoder::BatchDecoderUnderTest underTest(pair.matrix, pair.rom);
 
     std::atomic<unsigned> nextHi{hiBegin};
@@ -188,9 +197,28 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
         }
     };
     RunWorkers(threads, work, [&] {
-        if (progress) progress(blocksDone.load(), range.size());
+        if (progress) progress(blocksDone.load(), blocks);
     });
     return TableOf(total, 1);
+}
+
+AgreementTable CountAgreementExactlyOnHalves(const DecoderPair& pair, unsigned hiBegin,
+                                             unsigned hiEnd) {
+    if (hiBegin > hiEnd || hiEnd > kHalfCount)
+        throw std::invalid_argument("the exact count's halves lie outside the blocks");
+    AgreementTable sum;
+    for (unsigned hi = hiBegin; hi < hiEnd;) {
+        // The longest aligned run of 2^k halves from hi: the range fixing the top 16 - k bits.
+        int k = hi == 0 ? kHalfBits : std::countr_zero(hi);
+        while ((1u << k) > hiEnd - hi) --k;
+        const AgreementTable part = CountAgreementExactly(pair, {kHalfBits - k, hi >> k}).table;
+        for (int r = 0; r < kReportCount; ++r) {
+            sum.byReference[r].agree += part.byReference[r].agree;
+            sum.byReference[r].disagree += part.byReference[r].disagree;
+        }
+        hi += 1u << k;
+    }
+    return sum;
 }
 
 }  // namespace analysis

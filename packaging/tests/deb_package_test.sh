@@ -64,7 +64,8 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/bchtool usr/lib/bchtool/libbchtool_drawing.so usr/lib/bchbench/bchbench \
     usr/share/bchbench/matrix.txt usr/share/man/man1/bchtool.1.gz \
-    usr/share/bash-completion/completions/bchtool etc/bchbench/quorvel.ini; do
+    usr/share/bash-completion/completions/bchtool etc/bchbench/quorvel.ini \
+    usr/include/bchbench_decoder.h; do
     [ -f "$root/$file" ] || fail "the package has no file /$file"
 done
 grep -q bchbench "$root/usr/share/doc/bchbench/copyright" ||

@@ -42,7 +42,7 @@ fi
 
 for file in bin/bchtool lib/bchtool/$module lib/bchbench/bchbench share/man/man1/bchtool.1.gz \
     share/bash-completion/completions/bchtool share/bchbench/matrix.txt \
-    share/doc/bchbench/copyright etc/bchbench/quorvel.ini; do
+    share/doc/bchbench/copyright etc/bchbench/quorvel.ini include/bchbench_decoder.h; do
     [ -f "$prefix/$file" ] && [ ! -L "$prefix/$file" ] || fail "$file is not installed as a file"
 done
 [ -x "$prefix/bin/bchtool" ] && [ -x "$prefix/lib/bchbench/bchbench" ] ||
@@ -70,6 +70,28 @@ grep -qF "$prefix/lib/bchtool/$module" "$work/compare.trace" ||
     fail "the drawing module was not loaded from $prefix/lib/bchtool"
 [ "$(head -c 8 "$work/map.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "map.png is not a PNG file"
+
+# A C decoder function written against the installed header, judged by the installed bchtool on a
+# slice: it flags every block, so it agrees only where the reference flags.
+cat >"$work/flag_all.c" <<'EOF_C'
+#include <bchbench_decoder.h>
+int flag_all(const uint64_t *received, uint64_t *corrected) {
+    (void)received;
+    (void)corrected;
+    return BCHBENCH_UNCORRECTABLE;
+}
+EOF_C
+if cc -shared -fPIC -Wall -Wextra -Werror -I"$prefix/include" "$work/flag_all.c" \
+    -o "$work/flag_all.so" 2>"$work/flag_all.err"; then
+    status=0
+    "$prefix/bin/bchtool" compare "$matrix" --c-library "$work/flag_all.so" --symbol flag_all \
+        --slice 0000000000000000 >"$work/flag_all.out" 2>&1 || status=$?
+    [ "$status" = 1 ] && grep -q '^3 uncorrectable .* 0$' "$work/flag_all.out" ||
+        fail "compare --c-library on the installed header's decoder exited with $status:" \
+            "$(cat "$work/flag_all.out")"
+else
+    fail "a decoder does not compile against the installed header: $(cat "$work/flag_all.err")"
+fi
 
 # A bchtool alone, with no module beside it or in ../lib/bchtool: the refusal names the places.
 if [ -e "$compiled_in/$module" ]; then

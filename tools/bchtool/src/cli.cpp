@@ -181,6 +181,7 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     commands.push_back(AddSurveyCommand(app));
     commands.push_back(AddCurveCommand(app));
     commands.push_back(AddSimulateCommand(app));
+    commands.push_back(AddMergeCommand(app));
     commands.push_back(AddEncodeCommand(app));
     commands.push_back(AddDecodeCommand(app));
     for (const auto& command : commands) {

@@ -96,6 +96,7 @@ std::unique_ptr<Command> AddHdlCommand(CLI::App& app);
 std::unique_ptr<Command> AddSurveyCommand(CLI::App& app);
 std::unique_ptr<Command> AddCurveCommand(CLI::App& app);
 std::unique_ptr<Command> AddSimulateCommand(CLI::App& app);
+std::unique_ptr<Command> AddMergeCommand(CLI::App& app);
 std::unique_ptr<Command> AddEncodeCommand(CLI::App& app);
 std::unique_ptr<Command> AddDecodeCommand(CLI::App& app);
 

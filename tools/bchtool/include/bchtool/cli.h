@@ -20,6 +20,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitVerdictFails = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitInternalFault = 3;
+// No verdict: the decoder under test crashed, hung or ended its process on a block.
+inline constexpr int kExitNoVerdict = 4;
 
 // The exit statuses of `command` ("check", ...) as lines of text, "Exit status:" first, no line
 // end after the last; an empty command gives the table of bchtool as a whole.
