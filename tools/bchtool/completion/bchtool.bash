@@ -9,7 +9,7 @@ _bchtool_options() {
         listing) echo "--code" ;;
         check) echo "--json --code --output" ;;
         survey) echo "--json --csv --code --memory --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --code --memory --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --hdl --top --ports --proof-seconds --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;
@@ -25,7 +25,8 @@ _bchtool_values() {
     case $1:$2 in
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--code | *:--memory | *:--per-decade | \
-            *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence) echo 1 ;;
+            *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
+            *:--hdl | *:--top | *:--ports | *:--proof-seconds) echo 1 ;;
         *) echo 0 ;;
     esac
 }
@@ -63,7 +64,7 @@ _bchtool() {
             case $option in
                 --format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
-                --map | --plot | --readmemh) compopt -o filenames 2>/dev/null
+                --map | --plot | --readmemh | --hdl) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
                 --code) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -W "$_bchtool_presets" -- "$cur"; compgen -f -- "$cur") ;;

@@ -72,12 +72,16 @@ std::string ExitStatusTable(std::string_view command) {
                        "nowhere; with --strict: nowhere"},
                       {kExitVerdictFails,
                        "they disagree on a block where nothing forces it; with --strict: on any "
-                       "block"},
+                       "block; with --hdl also: the module is no function of the matrix's "
+                       "syndrome, or no ROM of the position fields holds its table"},
                       {kExitBadInput, kBadInput.meaning + "; a map that cannot be written is "
                                                           "reported after the report"},
                       {kExitInternalFault,
                        "an internal inconsistency: the brute force and the exact count differ, "
-                       "a fault of bchtool"}},
+                       "a fault of bchtool"},
+                      {kExitNotProven,
+                       "with --hdl: the proof did not finish within --proof-seconds, so there is "
+                       "no verdict"}},
                      ForcedNote());
     }
     if (command.empty()) {

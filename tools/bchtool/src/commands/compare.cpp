@@ -18,6 +18,7 @@
 #include "code_option.h"
 #include "command.h"
 #include "hardware/rom_formats.h"
+#include "hdl_option.h"
 #include "linearcode/decoder_rom.h"
 #include "numbers.h"
 
@@ -206,9 +207,11 @@ public:
             ->needs("--brute-force");
         code_.Add(sub);
         memory_.Add(sub);
+        hdl_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
+        hdl_.Check();
         if (!code_.given()) return;
         if (mapOption_->count() > 0) {
             throw UsageError(
@@ -227,8 +230,17 @@ public:
         if (code_.given()) return RunCode(context);
         Comparison comparison;
         comparison.matrixName = matrixFile_;
-        const analysis::DecoderPair pair =
-            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+        analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+        std::optional<hdljudge::Judgement> judged;
+        if (hdl_.given()) {
+            // The module's table in place of the ROM built from the matrix, once proven to be
+            // all the module does.
+            judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
+            if (const auto status = HdlOption::StatusWithoutVerdict(*judged))
+                return WriteWithoutVerdict(context, *judged, analysis::kPositions, *status);
+            pair.rom = BenchRomOf(judged->rom);
+            pair.underTest = analysis::MakeDecoderUnderTest(pair.matrix, pair.rom);
+        }
         comparison.exact = analysis::CountAgreementExactly(pair);
         comparison.survey = analysis::SurveyErrorPatterns(pair);
         if (bruteForce_) {
@@ -241,8 +253,11 @@ public:
 
         const ComparisonReport report = MakeComparisonReport(comparison);
         if (json_) {
-            WriteJson(context.out, ToJson(report));
+            nlohmann::ordered_json json = ToJson(report);
+            if (judged) json["decoderUnderTest"] = hdl_.Json(*judged, analysis::kPositions);
+            WriteJson(context.out, json);
         } else {
+            if (judged) hdl_.WriteText(context.out, *judged, matrixFile_, analysis::kPositions);
             WriteText(context.out, report);
         }
         // The report stands on its own; a map that cannot be written is reported after it.
@@ -263,6 +278,7 @@ public:
     std::vector<std::string> Inputs() const override {
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
+        if (hdl_.given()) inputs.push_back(hdl_.file());
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -271,10 +287,30 @@ public:
     }
 
 private:
+    // The judgement of a module that gives no verdict from its table, as the report.
+    int WriteWithoutVerdict(const CommandContext& context, const hdljudge::Judgement& judged,
+                            int length, int status) const {
+        if (json_) {
+            WriteJson(context.out,
+                      nlohmann::ordered_json{{"matrix", matrixFile_},
+                                             {"decoderUnderTest", hdl_.Json(judged, length)}});
+        } else {
+            hdl_.WriteText(context.out, judged, matrixFile_, length);
+        }
+        return status;
+    }
+
     int RunCode(const CommandContext& context) const {
         const linearcode::LinearCode& code = code_.code();
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-        const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
+        linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
+        std::optional<hdljudge::Judgement> judged;
+        if (hdl_.given()) {
+            judged = hdl_.Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
+            if (const auto status = HdlOption::StatusWithoutVerdict(*judged))
+                return WriteWithoutVerdict(context, *judged, code.length(), *status);
+            rom = judged->rom;
+        }
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
         const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(tested.matrix, rom);
         analysis::CodeAgreement agreement;
@@ -288,8 +324,11 @@ private:
         const analysis::Count disagreeing = agreement.total().disagree();
         const bool passes = disagreeing == (strict_ ? analysis::Count(0) : forced.blocks);
         if (json_) {
-            WriteJson(context.out, CodeJson(agreement, forced, rom.fieldBits, judge));
+            nlohmann::ordered_json json = CodeJson(agreement, forced, rom.fieldBits, judge);
+            if (judged) json["decoderUnderTest"] = hdl_.Json(*judged, code.length());
+            WriteJson(context.out, json);
         } else {
+            if (judged) hdl_.WriteText(context.out, *judged, matrixFile_, code.length());
             WriteCodeText(context.out, agreement, forced, rom.fieldBits, judge);
         }
         return passes ? kExitSuccess : kExitVerdictFails;
@@ -598,6 +637,7 @@ private:
     unsigned threads_ = analysis::AvailableProcessors();
     CodeOption code_;
     MemoryOption memory_;
+    HdlOption hdl_;
 };
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include "hdl_option.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "command.h"
+#include "files/io_error.h"
+
+namespace bchtool {
+namespace {
+
+// The block as the window shows it: position n at the left.
+std::string BlockText(const linearcode::Word& word, int n) {
+    std::string text;
+    for (int p = n; p >= 1; --p) text += word.test(linearcode::IndexOfPosition(n, p)) ? '1' : '0';
+    return text;
+}
+
+std::string ReportText(const hdljudge::Response& response, bool flag) {
+    return flag ? (response.report != 0 ? "flags it" : "does not flag it")
+                : "counts " + std::to_string(response.report);
+}
+
+}  // namespace
+
+void HdlOption::Add(CLI::App& sub) {
+    hdlOption_ = sub.add_option("--hdl", module_.file,
+                                "Judge a combinational Verilog module as the decoder under test: "
+                                "its table read by simulation (Icarus Verilog) through MATRIX's "
+                                "syndrome, and the module proven equal to bchtool's module of "
+                                "that table (Yosys)")
+                     ->type_name("FILE.v");
+    sub.add_option("--top", module_.top, "The module's name (with --hdl)")
+        ->type_name("NAME")
+        ->needs(hdlOption_);
+    sub.add_option("--ports", ports_,
+                   "The module's ports, as ROLE=NAME,...: received, corrected, and count (a "
+                   "correction count) or flag (1 for uncorrectable); default bchtool's own: "
+                   "received=received,corrected=corrected,count=count")
+        ->type_name("MAP")
+        ->needs(hdlOption_);
+    sub.add_option("--proof-seconds", proofSeconds_,
+                   "Time limit of the proof, in seconds (default 180); a proof beyond it decides "
+                   "nothing (exit status 4)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.1, 86400.0))
+        ->needs(hdlOption_);
+}
+
+void HdlOption::Check() const {
+    if (!given()) return;
+    if (module_.top.empty()) throw UsageError("--hdl needs --top NAME, the module to judge");
+    files::RequireFileName(module_.file, "Verilog file");
+}
+
+hdljudge::Judgement HdlOption::Judge(const linearcode::ParityCheckMatrix& matrix, int tables,
+                                     int fieldBits) const {
+    hdljudge::ModuleUnderTest module = module_;
+    hdljudge::Limits limits;
+    limits.proof =
+        std::chrono::milliseconds(static_cast<long long>(std::llround(proofSeconds_ * 1000)));
+    try {
+        if (!ports_.empty()) module.ports = hdljudge::ParsePortMap(ports_);
+        return hdljudge::JudgeByTable(module, matrix, tables, fieldBits, limits);
+    } catch (const hdljudge::HdlInputError& e) {
+        throw files::IoError("", e.what());
+    } catch (const hdljudge::ToolError& e) {
+        throw MissingPartError(e.what());
+    }
+}
+
+std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& judged) {
+    switch (judged.outcome) {
+        case hdljudge::Outcome::kEqual:
+            return std::nullopt;
+        case hdljudge::Outcome::kNotProven:
+            return kExitNotProven;
+        case hdljudge::Outcome::kDiffer:
+        case hdljudge::Outcome::kNotARom:
+            return kExitVerdictFails;
+    }
+    return kExitInternalFault;
+}
+
+void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
+                          const std::string& matrixFile, int length) const {
+    out << "Decoder under test: Verilog module " << module_.top << " in " << module_.file
+        << ", judged by table extraction and proof:\n";
+    out << "  its table read by simulating one block of each of the " << judged.table.size()
+        << " syndromes of " << matrixFile << ";\n";
+    const bool flag = !ports_.empty() && hdljudge::ParsePortMap(ports_).reportIsFlag;
+    switch (judged.outcome) {
+        case hdljudge::Outcome::kEqual:
+            out << "  the module proven equal to bchtool's module of that table\n\n";
+            return;
+        case hdljudge::Outcome::kNotProven:
+            out << "  the proof that the module is bchtool's module of that table did not finish\n"
+                << "  within " << proofSeconds_
+                << " s: no verdict (--proof-seconds gives it longer)\n";
+            return;
+        case hdljudge::Outcome::kNotARom:
+            out << "  no ROM of the decoder's position fields holds that table, so the module is "
+                   "not a\n  decoder under test: "
+                << judged.notARom << "\n";
+            return;
+        case hdljudge::Outcome::kDiffer:
+            out << "  the module is not bchtool's module of that table, so it is no function of "
+                   "the\n"
+                << "  matrix's syndrome. On the block\n"
+                << "    received    " << BlockText(judged.counterexample, length) << "\n"
+                << "  the simulator gives\n"
+                << "    the module  " << BlockText(judged.moduleResponse.corrected, length) << ", "
+                << ReportText(judged.moduleResponse, flag) << "\n"
+                << "    its table   " << BlockText(judged.romResponse.corrected, length) << ", "
+                << ReportText(judged.romResponse, flag) << "\n";
+            return;
+    }
+}
+
+nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int length) const {
+    static const char* const kOutcomes[] = {"equal", "differ", "not proven", "not a ROM"};
+    nlohmann::ordered_json json{{"origin", "verilog"},
+                                {"file", module_.file},
+                                {"top", module_.top},
+                                {"judgedBy", "table extraction and proof"},
+                                {"tableBlocks", judged.table.size()},
+                                {"proof", kOutcomes[static_cast<int>(judged.outcome)]}};
+    if (judged.outcome == hdljudge::Outcome::kNotARom) json["notARom"] = judged.notARom;
+    if (judged.outcome == hdljudge::Outcome::kDiffer) {
+        json["counterexample"] = {
+            {"received", BlockText(judged.counterexample, length)},
+            {"moduleCorrected", BlockText(judged.moduleResponse.corrected, length)},
+            {"moduleReport", judged.moduleResponse.report},
+            {"tableCorrected", BlockText(judged.romResponse.corrected, length)},
+            {"tableReport", judged.romResponse.report}};
+    }
+    return json;
+}
+
+linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix) {
+    std::vector<std::uint32_t> columns(matrixdecoder::kPositions);
+    for (int a = 1; a <= matrixdecoder::kPositions; ++a) {
+        columns[static_cast<std::size_t>(
+            linearcode::IndexOfPosition(matrixdecoder::kPositions, a))] = matrix.column(a);
+    }
+    return linearcode::ParityCheckMatrix(matrixdecoder::kCheckRows, columns);
+}
+
+matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom) {
+    matrixdecoder::DecoderRom bench;
+    for (std::size_t s = 0; s < bench.decRomA.size(); ++s) {
+        bench.decRomA[s] = rom.tables.at(0).at(s);
+        bench.decRomB[s] = rom.tables.at(1).at(s);
+    }
+    return bench;
+}
+
+}  // namespace bchtool

@@ -1,0 +1,58 @@
+// --hdl FILE.v --top NAME [--ports MAP] [--proof-seconds S]: a Verilog module as the decoder under
+// test (hdljudge/hdl_judge.h). Its table is read by simulation, one block per syndrome of the
+// matrix, and the module proven equal to bchtool's module of that table; the verdict is then the
+// table's, as for the ROM built from the matrix. A module the proof finds another function, or
+// whose table no ROM holds, is reported with the block or syndrome that shows it; a proof beyond
+// its time limit decides nothing (exit status 4).
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "hdljudge/hdl_judge.h"
+#include "linearcode/decoder_rom.h"
+#include "linearcode/parity_check_matrix.h"
+#include "matrixdecoder/decoder_rom.h"
+#include "matrixdecoder/parity_matrix.h"
+#include "nlohmann/json.hpp"
+
+namespace bchtool {
+
+class HdlOption {
+public:
+    void Add(CLI::App& sub);
+    bool given() const { return hdlOption_ != nullptr && hdlOption_->count() > 0; }
+    // Checks the options that go with --hdl; throws UsageError.
+    void Check() const;
+    const std::string& file() const { return module_.file; }
+
+    // Judges the module against the matrix's syndrome with `tables` position fields of
+    // `fieldBits` bits. Throws UsageError on a module that cannot be judged as given,
+    // MissingPartError when a tool is missing.
+    hdljudge::Judgement Judge(const linearcode::ParityCheckMatrix& matrix, int tables,
+                              int fieldBits) const;
+
+    // "Decoder under test: Verilog module NAME in FILE, judged by table extraction and proof: ..."
+    // and, when the judgement decides nothing or finds another function, why, with the block.
+    void WriteText(std::ostream& out, const hdljudge::Judgement& judged,
+                   const std::string& matrixFile, int length) const;
+    nlohmann::ordered_json Json(const hdljudge::Judgement& judged, int length) const;
+
+    // The exit status of a judgement that gives no verdict from the table, or none when the
+    // verdict is the table's.
+    static std::optional<int> StatusWithoutVerdict(const hdljudge::Judgement& judged);
+
+private:
+    CLI::Option* hdlOption_ = nullptr;
+    hdljudge::ModuleUnderTest module_;
+    std::string ports_;
+    double proofSeconds_ = 180;
+};
+
+// The bench's matrix and ROM in the core's form, and back.
+linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix);
+matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom);
+
+}  // namespace bchtool
