@@ -638,6 +638,7 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
                             std::to_string(hardware::kMaxCaseTableChecks) + " checks, not " +
                             std::to_string(matrix.checks()));
     }
+    if (!std::ifstream(module.file)) throw HdlInputError(module.file + ": cannot be read");
     const int n = matrix.length();
     const Scratch scratch;
     Judgement judged;

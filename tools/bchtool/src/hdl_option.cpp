@@ -51,6 +51,11 @@ void HdlOption::Check() const {
     if (!given()) return;
     if (module_.top.empty()) throw UsageError("--hdl needs --top NAME, the module to judge");
     files::RequireFileName(module_.file, "Verilog file");
+    try {
+        if (!ports_.empty()) hdljudge::ParsePortMap(ports_);
+    } catch (const hdljudge::HdlInputError& e) {
+        throw UsageError(e.what());
+    }
 }
 
 hdljudge::Judgement HdlOption::Judge(const linearcode::ParityCheckMatrix& matrix, int tables,
