@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -42,6 +43,7 @@ constexpr const char* kGoldWrapper = "bchtool_judge_gold";
 constexpr const char* kGateWrapper = "bchtool_judge_gate";
 constexpr const char* kMiter = "bchtool_judge_miter";
 constexpr const char* kBench = "bchtool_judge_bench";
+constexpr std::uint64_t kMaxReferencePatterns = 200000;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -413,7 +415,7 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
     return responses;
 }
 
-std::string ProofScript(const ModuleUnderTest& module, const Scratch& scratch) {
+std::string ProofScript(const Scratch& scratch) {
     std::string script;
     script += "read_verilog " + scratch.File("gold.v") + " " + scratch.File("gate.v") + "\n";
     script += "hierarchy -check\nproc\nmemory\nopt\n";
@@ -422,7 +424,6 @@ std::string ProofScript(const ModuleUnderTest& module, const Scratch& scratch) {
     script += std::string("hierarchy -top ") + kMiter + "\nopt -full\n";
     script += "sat -prove trigger 0 -dump_json " + scratch.File("counterexample.json") + " " +
               kMiter + "\n";
-    (void)module;
     return script;
 }
 
@@ -459,6 +460,108 @@ std::string SyndromeText(std::uint32_t s, int checks) {
     std::string hex;
     for (int d = (checks + 3) / 4 - 1; d >= 0; --d) hex += kDigits[s >> (4 * d) & 0xF];
     return "syndrome 0x" + hex;
+}
+
+// Proves the module equal to the gold module of goldText (kGoldWrapper and what it uses) and
+// sets the outcome, replaying a counterexample in simulation.
+void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::string& goldText,
+           int n, const Limits& limits, Judgement& judged) {
+    scratch.Write("gold.v", goldText);
+    scratch.Write("gate.v", GateWrapper(module, n, judged.reportBits));
+    scratch.Write("proof.ys", ProofScript(scratch));
+    const std::string frontend = IsSystemVerilog(module.file) ? "verilog -sv" : "verilog";
+    const auto proofStart = Clock::now();
+    const ToolRun proof = Run(scratch,
+                              {"yosys", "-q", "-l", scratch.File("proof.log"), "-f", frontend, "-s",
+                               scratch.File("proof.ys"), AsArgument(module.file)},
+                              limits.proof);
+    judged.proofSeconds = SecondsSince(proofStart);
+    if (proof.timedOut) {
+        judged.outcome = Outcome::kNotProven;
+        return;
+    }
+    const std::string log = scratch.Read("proof.log");
+    if (proof.status != 0)
+        throw HdlInputError(module.file + ": Yosys cannot prove it:" + Errors(log + proof.output));
+    if (log.find("SAT proof finished - no model found: SUCCESS!") != std::string::npos) {
+        judged.outcome = Outcome::kEqual;
+        return;
+    }
+    if (log.find("SAT proof finished - model found: FAIL!") == std::string::npos)
+        throw ToolError("Yosys ended the proof of " + module.file +
+                        " with no result:" + Errors(log));
+    const std::optional<Word> block = CounterexampleOf(scratch, n);
+    if (!block) throw ToolError("Yosys found a counterexample but wrote no block of it");
+    const std::vector<SimulatedPair> replay =
+        Simulate(module, scratch, {*block}, n, judged.reportBits, goldText, limits);
+    if (replay.front().module == replay.front().rom) {
+        throw HdlInputError(
+            module.file + ": module " + module.top + " simulates as " +
+            (judged.againstReference ? "the reference decoder" : "the decoder of its table") +
+            " on block " + PortHex(*block, n) +
+            " but synthesises to another function there (an incomplete event list?)");
+    }
+    judged.outcome = Outcome::kDiffer;
+    judged.counterexample = *block;
+    judged.moduleResponse = replay.front().module;
+    judged.romResponse = replay.front().rom;
+}
+
+void CheckNames(const ModuleUnderTest& module) {
+    for (const std::string* name :
+         {&module.top, &module.ports.received, &module.ports.corrected, &module.ports.report}) {
+        const std::string problem = IdentifierProblem(*name);
+        if (!problem.empty()) throw HdlInputError("the module's names: " + problem);
+    }
+    if (!std::ifstream(module.file)) throw HdlInputError(module.file + ": cannot be read");
+}
+
+// The reference decoder as Verilog, in the gold wrapper's ports: the syndrome of the code's
+// matrix, one case item for each pattern of weight 1..t (every such pattern alone in its coset,
+// t being at most (d - 1) / 2), which it toggles and counts; a nonzero syndrome of no pattern
+// toggles nothing and is flagged, reported as count 0 or flag 1 as the module reports.
+std::string ReferenceText(const linearcode::ParityCheckMatrix& matrix, int errors, int reportBits,
+                          bool flag) {
+    const int n = matrix.length();
+    const int r = matrix.checks();
+    std::string text = WrapperPorts(kGoldWrapper, n, reportBits);
+    text += "    wire " + Range(r) + " syndrome;\n";
+    for (int row = 1; row <= r; ++row) {
+        text += "    assign syndrome[" + std::to_string(r - row) + "] = ^(received & " +
+                std::to_string(n) + "'h" + PortHex(matrix.row(row), n) + ");\n";
+    }
+    text += "    reg [" + std::to_string(n) + ":1] toggle;\n    reg [7:0] weight;\n";
+    text += "    always @* begin\n        case (syndrome)\n";
+    std::uint64_t patterns = 0;
+    const std::string address = std::to_string(r) + "'h";
+    int chosen = 0;
+    const std::function<void(int, std::uint32_t, Word)> visit = [&](int from, std::uint32_t s,
+                                                                    Word pattern) {
+        if (chosen > 0) {
+            if (++patterns > kMaxReferencePatterns) {
+                throw HdlInputError("the reference decoder of " + std::to_string(errors) +
+                                    " errors among " + std::to_string(n) +
+                                    " positions has more than " +
+                                    std::to_string(kMaxReferencePatterns) +
+                                    " error patterns, too many to write for the proof");
+            }
+            text += "            " + address + SyndromeText(s, r).substr(11) +
+                    ": begin toggle = " + std::to_string(n) + "'h" + PortHex(pattern, n) +
+                    "; weight = " + std::to_string(chosen) + "; end\n";
+        }
+        if (chosen == errors) return;
+        for (int i = from; i < n; ++i) {
+            ++chosen;
+            visit(i + 1, s ^ matrix.column(i), pattern ^ Word::Bit(i));
+            --chosen;
+        }
+    };
+    visit(0, 0, Word());
+    text += "            default: begin toggle = 0; weight = 0; end\n        endcase\n    end\n";
+    text += "    assign corrected = received ^ toggle;\n";
+    text += flag ? "    assign report = syndrome != 0 && weight == 0;\n"
+                 : "    assign report = weight;\n";
+    return text + "endmodule\n";
 }
 
 }  // namespace
@@ -628,17 +731,12 @@ RomOfTable RomOf(const linearcode::ParityCheckMatrix& matrix,
 
 Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCheckMatrix& matrix,
                        int tables, int fieldBits, const Limits& limits) {
-    for (const std::string* name :
-         {&module.top, &module.ports.received, &module.ports.corrected, &module.ports.report}) {
-        const std::string problem = IdentifierProblem(*name);
-        if (!problem.empty()) throw HdlInputError("the module's names: " + problem);
-    }
+    CheckNames(module);
     if (matrix.checks() > hardware::kMaxCaseTableChecks) {
         throw HdlInputError("the table of a module is read for codes of up to " +
                             std::to_string(hardware::kMaxCaseTableChecks) + " checks, not " +
                             std::to_string(matrix.checks()));
     }
-    if (!std::ifstream(module.file)) throw HdlInputError(module.file + ": cannot be read");
     const int n = matrix.length();
     const Scratch scratch;
     Judgement judged;
@@ -671,44 +769,22 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
         hardware::VerilogDecoderText(matrix, judged.rom, "the table of module " + module.top,
                                      options) +
         GoldWrapper(matrix, judged.rom, judged.reportBits, module.ports.reportIsFlag);
-    scratch.Write("gold.v", goldText);
-    scratch.Write("gate.v", GateWrapper(module, n, judged.reportBits));
-    scratch.Write("proof.ys", ProofScript(module, scratch));
-    const std::string frontend = IsSystemVerilog(module.file) ? "verilog -sv" : "verilog";
-    const auto proofStart = Clock::now();
-    const ToolRun proof = Run(scratch,
-                              {"yosys", "-q", "-l", scratch.File("proof.log"), "-f", frontend, "-s",
-                               scratch.File("proof.ys"), AsArgument(module.file)},
-                              limits.proof);
-    judged.proofSeconds = SecondsSince(proofStart);
-    if (proof.timedOut) {
-        judged.outcome = Outcome::kNotProven;
-        return judged;
-    }
-    const std::string log = scratch.Read("proof.log");
-    if (proof.status != 0)
-        throw HdlInputError(module.file + ": Yosys cannot prove it:" + Errors(log + proof.output));
-    if (log.find("SAT proof finished - no model found: SUCCESS!") != std::string::npos) {
-        judged.outcome = Outcome::kEqual;
-        return judged;
-    }
-    if (log.find("SAT proof finished - model found: FAIL!") == std::string::npos)
-        throw ToolError("Yosys ended the proof of " + module.file +
-                        " with no result:" + Errors(log));
-    const std::optional<Word> block = CounterexampleOf(scratch, n);
-    if (!block) throw ToolError("Yosys found a counterexample but wrote no block of it");
-    const std::vector<SimulatedPair> replay =
-        Simulate(module, scratch, {*block}, n, judged.reportBits, goldText, limits);
-    if (replay.front().module == replay.front().rom) {
-        throw HdlInputError(
-            module.file + ": module " + module.top +
-            " simulates as the decoder of its table on block " + PortHex(*block, n) +
-            " but synthesises to another function there (an incomplete event list?)");
-    }
-    judged.outcome = Outcome::kDiffer;
-    judged.counterexample = *block;
-    judged.moduleResponse = replay.front().module;
-    judged.romResponse = replay.front().rom;
+    Prove(module, scratch, goldText, n, limits, judged);
+    return judged;
+}
+
+Judgement ProveEqualToReference(const ModuleUnderTest& module,
+                                const linearcode::ParityCheckMatrix& matrix, int errors,
+                                const Limits& limits) {
+    CheckNames(module);
+    const int n = matrix.length();
+    const Scratch scratch;
+    Judgement judged;
+    judged.againstReference = true;
+    judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);
+    const std::string goldText =
+        ReferenceText(matrix, errors, judged.reportBits, module.ports.reportIsFlag);
+    Prove(module, scratch, goldText, n, limits, judged);
     return judged;
 }
 

@@ -189,6 +189,37 @@ TEST_F(HdlJudge, AHandWrittenDecoderWithAFlagIsJudgedByItsTable) {
     EXPECT_EQ(fixed, expected);
 }
 
+// Without reading a table: the module against the reference decoder itself. The right decoder
+// agrees with it everywhere; the wrong one is shown on a block of Hamming part 5, where the
+// simulator has it toggle position 4 and the reference position 5.
+TEST_F(HdlJudge, AHandWrittenDecoderIsProvenAgainstTheReference) {
+    const linearcode::ParityCheckMatrix matrix = SecDedMatrix();
+    const PortMap ports = ParsePortMap("received=word,corrected=fixed,flag=err");
+    const ModuleUnderTest right{Write("secded.v", SecDedModule(false)), "secded", ports};
+    EXPECT_EQ(ProveEqualToReference(right, matrix, 1, {}).outcome, Outcome::kEqual);
+
+    const ModuleUnderTest wrong{Write("wrong.v", SecDedModule(true)), "secded", ports};
+    const Judgement judged = ProveEqualToReference(wrong, matrix, 1, {});
+    ASSERT_EQ(judged.outcome, Outcome::kDiffer);
+    const Word block = judged.counterexample;
+    const linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(matrix, 1);
+    const std::uint32_t s = reference.syndromeOf(block);
+    EXPECT_EQ(s, 0xBu) << PortHex(block, 8);
+    EXPECT_EQ(judged.romResponse, (Response{reference.Decode(block).word, 0}));
+    EXPECT_EQ(judged.moduleResponse,
+              (Response{block ^ Word::Bit(linearcode::IndexOfPosition(8, 4)), 0}));
+}
+
+// bchtool's own module of a code whose position field reads every position is the reference.
+TEST_F(HdlJudge, BchtoolsModuleOfAHsiaoCodeIsTheReference) {
+    const linearcode::LinearCode code = linearcode::MakePreset("hsiao-22-16");
+    const std::string text =
+        hardware::VerilogDecoderText(code.matrix(), linearcode::BuildDecoderRom(code), "hsiao",
+                                     {"m.txt", "decoder_under_test", std::nullopt});
+    const ModuleUnderTest module{Write("dec.v", text), "decoder_under_test", {}};
+    EXPECT_EQ(ProveEqualToReference(module, code.matrix(), 1, {}).outcome, Outcome::kEqual);
+}
+
 // A table no ROM of the fields holds: the module toggles two positions where one field names one,
 // or counts other than it toggles. Nothing is proved; the syndrome is named.
 TEST_F(HdlJudge, ATableNoRomHoldsIsNamed) {

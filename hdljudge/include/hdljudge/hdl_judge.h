@@ -106,10 +106,11 @@ struct Judgement {
     linearcode::Word counterexample;
     Response moduleResponse;
     Response romResponse;
-    int reportBits = 0;            // the width of the module's report port
-    std::vector<Response> table;   // the module's response to one block of each syndrome
-    double extractionSeconds = 0;  // reading the table
-    double proofSeconds = 0;       // the proof (with its own reading of the sources)
+    bool againstReference = false;  // proven against the reference decoder, not a table
+    int reportBits = 0;             // the width of the module's report port
+    std::vector<Response> table;    // the module's response to one block of each syndrome
+    double extractionSeconds = 0;   // reading the table
+    double proofSeconds = 0;        // the proof (with its own reading of the sources)
 };
 
 // Reads the table and proves the module equal to bchtool's module of it, `tables` position
@@ -117,6 +118,15 @@ struct Judgement {
 // given, ToolError when Icarus Verilog or Yosys is missing or fails unexpectedly.
 Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCheckMatrix& matrix,
                        int tables, int fieldBits, const Limits& limits);
+
+// Proves the module equal to the reference decoder of the code's matrix, the bounded-distance
+// decoder of up to `errors` errors (at most (d - 1) / 2, so that each pattern is alone in its
+// coset), written as Verilog: the syndrome, then one case item per pattern. No table is read, so
+// this serves codes of any length; kEqual means the module agrees with the reference on every
+// block, kDiffer gives a block where it does not (romResponse being the reference's there).
+Judgement ProveEqualToReference(const ModuleUnderTest& module,
+                                const linearcode::ParityCheckMatrix& matrix, int errors,
+                                const Limits& limits);
 
 // One block of each syndrome the matrix's columns reach, indexed by syndrome; a syndrome no block
 // reaches (a matrix of rank below r) has none.

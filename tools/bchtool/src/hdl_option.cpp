@@ -74,6 +74,29 @@ hdljudge::Judgement HdlOption::Judge(const linearcode::ParityCheckMatrix& matrix
     }
 }
 
+hdljudge::Judgement HdlOption::JudgeAgainstReference(const linearcode::LinearCode& code, int errors,
+                                                     int fieldBits) const {
+    const int n = code.length();
+    if (fieldBits < 8 && n >= 1 << fieldBits) {
+        throw UsageError("the decoder's " + std::to_string(fieldBits) +
+                         "-bit position field does not read every one of the " + std::to_string(n) +
+                         " positions, so a proof against the reference decoder would not say "
+                         "whether a disagreement is forced");
+    }
+    hdljudge::ModuleUnderTest module = module_;
+    hdljudge::Limits limits;
+    limits.proof =
+        std::chrono::milliseconds(static_cast<long long>(std::llround(proofSeconds_ * 1000)));
+    try {
+        if (!ports_.empty()) module.ports = hdljudge::ParsePortMap(ports_);
+        return hdljudge::ProveEqualToReference(module, code.matrix(), errors, limits);
+    } catch (const hdljudge::HdlInputError& e) {
+        throw files::IoError("", e.what());
+    } catch (const hdljudge::ToolError& e) {
+        throw MissingPartError(e.what());
+    }
+}
+
 std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& judged) {
     switch (judged.outcome) {
         case hdljudge::Outcome::kEqual:
@@ -89,11 +112,38 @@ std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& ju
 
 void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
                           const std::string& matrixFile, int length) const {
+    const bool flag = !ports_.empty() && hdljudge::ParsePortMap(ports_).reportIsFlag;
+    if (judged.againstReference) {
+        out << "Decoder under test: Verilog module " << module_.top << " in " << module_.file
+            << ", judged by a proof against the reference decoder\n"
+            << "  (the code has too many syndromes to read the module's table):\n";
+        switch (judged.outcome) {
+            case hdljudge::Outcome::kEqual:
+                out << "  the module proven equal to the reference decoder\n"
+                    << "Verdict: the decoders agree on every block\n";
+                return;
+            case hdljudge::Outcome::kNotProven:
+                out << "  the proof did not finish within " << proofSeconds_
+                    << " s: no verdict (--proof-seconds gives it longer)\n";
+                return;
+            case hdljudge::Outcome::kDiffer:
+            case hdljudge::Outcome::kNotARom:
+                out << "  the module differs from the reference decoder. On the block\n"
+                    << "    received    " << BlockText(judged.counterexample, length) << "\n"
+                    << "  the simulator gives\n"
+                    << "    the module  " << BlockText(judged.moduleResponse.corrected, length)
+                    << ", " << ReportText(judged.moduleResponse, flag) << "\n"
+                    << "    reference   " << BlockText(judged.romResponse.corrected, length) << ", "
+                    << ReportText(judged.romResponse, flag) << "\n"
+                    << "Verdict: the decoders disagree on this block, which no position field "
+                       "forces\n";
+                return;
+        }
+    }
     out << "Decoder under test: Verilog module " << module_.top << " in " << module_.file
         << ", judged by table extraction and proof:\n";
     out << "  its table read by simulating one block of each of the " << judged.table.size()
         << " syndromes of " << matrixFile << ";\n";
-    const bool flag = !ports_.empty() && hdljudge::ParsePortMap(ports_).reportIsFlag;
     switch (judged.outcome) {
         case hdljudge::Outcome::kEqual:
             out << "  the module proven equal to bchtool's module of that table\n\n";
@@ -124,20 +174,24 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
 
 nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int length) const {
     static const char* const kOutcomes[] = {"equal", "differ", "not proven", "not a ROM"};
-    nlohmann::ordered_json json{{"origin", "verilog"},
-                                {"file", module_.file},
-                                {"top", module_.top},
-                                {"judgedBy", "table extraction and proof"},
-                                {"tableBlocks", judged.table.size()},
-                                {"proof", kOutcomes[static_cast<int>(judged.outcome)]}};
+    nlohmann::ordered_json json{
+        {"origin", "verilog"},
+        {"file", module_.file},
+        {"top", module_.top},
+        {"judgedBy",
+         judged.againstReference ? "proof against the reference" : "table extraction and proof"},
+        {"tableBlocks", judged.table.size()},
+        {"proof", kOutcomes[static_cast<int>(judged.outcome)]}};
     if (judged.outcome == hdljudge::Outcome::kNotARom) json["notARom"] = judged.notARom;
     if (judged.outcome == hdljudge::Outcome::kDiffer) {
         json["counterexample"] = {
             {"received", BlockText(judged.counterexample, length)},
             {"moduleCorrected", BlockText(judged.moduleResponse.corrected, length)},
             {"moduleReport", judged.moduleResponse.report},
-            {"tableCorrected", BlockText(judged.romResponse.corrected, length)},
-            {"tableReport", judged.romResponse.report}};
+            {judged.againstReference ? "referenceCorrected" : "tableCorrected",
+             BlockText(judged.romResponse.corrected, length)},
+            {judged.againstReference ? "referenceReport" : "tableReport",
+             judged.romResponse.report}};
     }
     return json;
 }

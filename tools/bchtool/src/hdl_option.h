@@ -13,6 +13,7 @@
 
 #include "hdljudge/hdl_judge.h"
 #include "linearcode/decoder_rom.h"
+#include "linearcode/linear_code.h"
 #include "linearcode/parity_check_matrix.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
@@ -33,6 +34,11 @@ public:
     // MissingPartError when a tool is missing.
     hdljudge::Judgement Judge(const linearcode::ParityCheckMatrix& matrix, int tables,
                               int fieldBits) const;
+    // Proves the module equal to the code's reference decoder of `errors` errors, for a code too
+    // long to read a table of. Refuses (UsageError) a field that does not read every position,
+    // where a disagreement might be forced and a counterexample would decide nothing.
+    hdljudge::Judgement JudgeAgainstReference(const linearcode::LinearCode& code, int errors,
+                                              int fieldBits) const;
 
     // "Decoder under test: Verilog module NAME in FILE, judged by table extraction and proof: ..."
     // and, when the judgement decides nothing or finds another function, why, with the block.

@@ -18,6 +18,7 @@
 #include "code_option.h"
 #include "command.h"
 #include "hardware/rom_formats.h"
+#include "hardware/verilog_decoder.h"
 #include "hdl_option.h"
 #include "linearcode/decoder_rom.h"
 #include "numbers.h"
@@ -305,6 +306,12 @@ private:
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
         linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
         std::optional<hdljudge::Judgement> judged;
+        if (hdl_.given() && code.checkCount() > hardware::kMaxCaseTableChecks) {
+            // Too many syndromes to read a table: the module against the reference itself.
+            judged = hdl_.JudgeAgainstReference(code, code_.romTables(), rom.fieldBits);
+            const int status = HdlOption::StatusWithoutVerdict(*judged).value_or(kExitSuccess);
+            return WriteWithoutVerdict(context, *judged, code.length(), status);
+        }
         if (hdl_.given()) {
             judged = hdl_.Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
             if (const auto status = HdlOption::StatusWithoutVerdict(*judged))
