@@ -1,5 +1,6 @@
 // Judging bchtool's own module of a code: one run is a simulation of one block per syndrome and
-// one Yosys proof, seconds each, so every benchmark runs once; the counters split the time.
+// one Yosys proof (or the proof against the reference alone), seconds each, so every benchmark runs
+// once; the counters split the time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-void JudgeOwnModule(benchmark::State& state, const char* preset) {
+void JudgeOwnModule(benchmark::State& state, const char* preset, bool againstReference) {
     const linearcode::LinearCode code = linearcode::MakePreset(preset);
     const linearcode::DecoderRom rom = linearcode::BuildDecoderRom(code);
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
@@ -26,8 +27,12 @@ void JudgeOwnModule(benchmark::State& state, const char* preset) {
     const hdljudge::ModuleUnderTest module{file.string(), "decoder_under_test", {}};
     hdljudge::Judgement judged;
     for (auto _ : state) {
-        judged = hdljudge::JudgeByTable(module, code.matrix(), static_cast<int>(rom.tables.size()),
-                                        rom.fieldBits, {});
+        judged =
+            againstReference
+                ? hdljudge::ProveEqualToReference(module, code.matrix(),
+                                                  static_cast<int>(rom.tables.size()), {})
+                : hdljudge::JudgeByTable(module, code.matrix(), static_cast<int>(rom.tables.size()),
+                                         rom.fieldBits, {});
         benchmark::DoNotOptimize(judged);
     }
     std::filesystem::remove(file);
@@ -40,11 +45,16 @@ void JudgeOwnModule(benchmark::State& state, const char* preset) {
     state.counters["syndromes"] = static_cast<double>(judged.table.size());
 }
 
-BENCHMARK_CAPTURE(JudgeOwnModule, bch_32_21, "bch-32-21")
+BENCHMARK_CAPTURE(JudgeOwnModule, bch_32_21, "bch-32-21", false)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(JudgeOwnModule, hsiao_72_64, "hsiao-72-64")
+BENCHMARK_CAPTURE(JudgeOwnModule, hsiao_72_64, "hsiao-72-64", false)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+// The same module against the reference decoder, the way of a code too long to read a table of.
+BENCHMARK_CAPTURE(JudgeOwnModule, hsiao_72_64_reference, "hsiao-72-64", true)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
