@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "hardware/verilog_decoder.h"
 #include "linearcode/code_presets.h"
@@ -109,11 +108,15 @@ TEST_F(HdlJudge, AChangedTableEntryIsReadIntoTheRom) {
 // the other module the ROM of the table read through the matrix's own syndrome.
 TEST_F(HdlJudge, AChangedSyndromeTermGivesARealCounterexample) {
     std::string text = BenchModule();
-    const std::regex firstTerm(R"((syndrome\[10\] = )received\[(\d+)\] \^ )");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(text, match, firstTerm));
-    const int dropped = std::stoi(match[2]);
-    text = std::regex_replace(text, firstTerm, "$1", std::regex_constants::format_first_only);
+    // "syndrome[10] = received[a] ^ ...": the first term goes.
+    const std::string lhs = "syndrome[10] = ";
+    const std::size_t at = text.find(lhs + "received[");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t term = at + lhs.size();
+    const std::size_t end = text.find("] ^ ", term);
+    ASSERT_NE(end, std::string::npos);
+    const int dropped = std::stoi(text.substr(term + 9, end - term - 9));
+    text.erase(term, end + 4 - term);
 
     const ModuleUnderTest module{Write("dec.v", text), "decoder_under_test", {}};
     const Judgement judged = JudgeByTable(module, Bench().matrix(), 2, 5, {});
