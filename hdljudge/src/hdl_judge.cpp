@@ -564,6 +564,38 @@ std::string ReferenceText(const linearcode::ParityCheckMatrix& matrix, int error
     return text + "endmodule\n";
 }
 
+// The module's table as it stands, in the gold wrapper's ports: the matrix's syndrome, then for
+// each syndrome a block reaches the toggles and the raw report the module gave its block, for a
+// table that no ROM of the position fields holds.
+std::string TableText(const linearcode::ParityCheckMatrix& matrix,
+                      const std::vector<std::optional<Word>>& blocks,
+                      const std::vector<Response>& table, int reportBits) {
+    const int n = matrix.length();
+    const int r = matrix.checks();
+    std::string text = WrapperPorts(kGoldWrapper, n, reportBits);
+    text += "    wire " + Range(r) + " syndrome;\n";
+    for (int row = 1; row <= r; ++row) {
+        text += "    assign syndrome[" + std::to_string(r - row) + "] = ^(received & " +
+                std::to_string(n) + "'h" + PortHex(matrix.row(row), n) + ");\n";
+    }
+    text +=
+        "    reg [" + std::to_string(n) + ":1] toggle;\n    reg " + Range(reportBits) + " value;\n";
+    text += "    always @* begin\n        case (syndrome)\n";
+    std::size_t next = 0;
+    for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+        if (!blocks[s]) continue;
+        const Response& response = table.at(next++);
+        text += "            " + std::to_string(r) + "'h" + SyndromeText(s, r).substr(11) +
+                ": begin toggle = " + std::to_string(n) + "'h" +
+                PortHex(response.corrected ^ *blocks[s], n) +
+                "; value = " + std::to_string(reportBits) + "'d" + std::to_string(response.report) +
+                "; end\n";
+    }
+    text += "            default: begin toggle = 0; value = 0; end\n        endcase\n    end\n";
+    text += "    assign corrected = received ^ toggle;\n    assign report = value;\nendmodule\n";
+    return text;
+}
+
 }  // namespace
 
 std::string IdentifierProblem(std::string_view name) {
@@ -753,11 +785,27 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
         judged.table.push_back(pair.module);
     judged.extractionSeconds = SecondsSince(extractionStart);
 
+    judged.entries.assign(matrix.syndromeCount(), linearcode::TableEntry{});
+    std::size_t next = 0;
+    for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+        if (!blockOf[s]) continue;
+        const Response& response = judged.table[next++];
+        const Word toggle = response.corrected ^ *blockOf[s];
+        const bool flagged =
+            module.ports.reportIsFlag ? response.report != 0 : response.report == 0 && s != 0;
+        judged.entries[s] = {toggle, flagged ? linearcode::kFlagged
+                                     : module.ports.reportIsFlag
+                                         ? static_cast<std::uint8_t>(toggle.popcount())
+                                         : static_cast<std::uint8_t>(response.report)};
+    }
+
     RomOfTable rom =
         RomOf(matrix, blockOf, judged.table, module.ports.reportIsFlag, tables, fieldBits);
     if (!rom.rom) {
-        judged.outcome = Outcome::kNotARom;
+        judged.romForm = false;
         judged.notARom = rom.problem;
+        Prove(module, scratch, TableText(matrix, blockOf, judged.table, judged.reportBits), n,
+              limits, judged);
         return judged;
     }
     judged.rom = *rom.rom;

@@ -223,19 +223,22 @@ TEST_F(HdlJudge, BchtoolsModuleOfAHsiaoCodeIsTheReference) {
     EXPECT_EQ(ProveEqualToReference(module, code.matrix(), 1, {}).outcome, Outcome::kEqual);
 }
 
-// A table no ROM of the fields holds: the module toggles two positions where one field names one,
-// or counts other than it toggles. Nothing is proved; the syndrome is named.
-TEST_F(HdlJudge, ATableNoRomHoldsIsNamed) {
+// A table no ROM of the fields holds (here two-bit fields, which cannot name positions 4 to 8)
+// is named by its first syndrome and still proven, against a module of the table as it stands.
+TEST_F(HdlJudge, ATableNoRomHoldsIsNamedAndProvenAsItStands) {
     const linearcode::ParityCheckMatrix matrix = SecDedMatrix();
     const PortMap ports = ParsePortMap("received=word,corrected=fixed,flag=err");
     const ModuleUnderTest module{Write("secded.v", SecDedModule(false)), "secded", ports};
-    // Two tables of two-bit fields: positions 4..8 cannot be named.
     const Judgement judged = JudgeByTable(module, matrix, 2, 2, {});
-    ASSERT_EQ(judged.outcome, Outcome::kNotARom);
+    EXPECT_FALSE(judged.romForm);
     EXPECT_THAT(judged.notARom,
                 ::testing::HasSubstr("syndrome 0x1 (block 80): the module toggles position 8 and "
                                      "flags 0, where a position field of 2 bits names positions 1 "
                                      "to 3"));
+    ASSERT_EQ(judged.outcome, Outcome::kEqual);
+    const linearcode::TableDecoder table = linearcode::TableDecoder::FromFunction(
+        matrix, [&](std::uint32_t s) { return judged.entries[s]; });
+    EXPECT_EQ(table, linearcode::DecoderOfRom(matrix, linearcode::BuildDecoderRom(matrix, 1, 4)));
 }
 
 TEST_F(HdlJudge, AProofBeyondItsLimitIsNotProven) {

@@ -13,10 +13,12 @@
 //
 // The module's table is read with Icarus Verilog, one block for each syndrome of the matrix (the
 // syndrome the hardware computes, as for a ROM image): the positions it toggles and what it
-// reports. That table must be a ROM of `tables` position fields (linearcode/decoder_rom.h), the
-// form of bchtool's own module; then Yosys proves the module equal to bchtool's module of that
-// ROM over every block (both flattened into a miter, `sat -prove trigger 0`). Equal, the module
-// is that ROM decoder and every verdict can be taken from the ROM. Otherwise the proof gives a
+// reports. Where a ROM of `tables` position fields (linearcode/decoder_rom.h) holds that table,
+// Yosys proves the module equal to bchtool's module of that ROM over every block (both flattened
+// into a miter, `sat -prove trigger 0`); where none does (a module that corrects a position the
+// field cannot name, or three errors), equal to a module of the table as it stands. Equal, the
+// module is that table's decoder and every verdict can be taken from the table. Otherwise the
+// proof gives a
 // block on which they differ, which is replayed in Icarus Verilog, both modules side by side, so
 // that what is printed is what the simulator says, not what the solver claims. Every tool run has
 // a time limit; a proof that does not finish within it decides nothing.
@@ -91,16 +93,22 @@ struct Response {
 };
 
 enum class Outcome {
-    kEqual,      // proven equal to bchtool's module of the table read from it
+    kEqual,      // proven equal to the module of the table read from it
     kDiffer,     // a block on which they differ, replayed in simulation
     kNotProven,  // the proof did not finish within the limit
-    kNotARom,    // the table read is no ROM of the position fields, so nothing to prove against
 };
 
 struct Judgement {
     Outcome outcome = Outcome::kNotProven;
-    linearcode::DecoderRom rom;  // the module's table as a ROM (kEqual, kDiffer, kNotProven)
-    std::string notARom;         // kNotARom: the first syndrome that no ROM entry expresses
+    // Whether a ROM of the position fields holds the table; then rom is that ROM and the proof
+    // is against bchtool's module of it, else against a module of the table as it stands.
+    bool romForm = true;
+    linearcode::DecoderRom rom;
+    std::string notARom;  // !romForm: the first syndrome that no ROM entry expresses, and why
+    // The table in the core's terms, indexed by syndrome: the toggles, and the count or kFlagged
+    // (a count of 0 on a nonzero syndrome, or a raised flag; with a flag the count is the number
+    // of positions toggled). A syndrome no block reaches has an empty entry.
+    std::vector<linearcode::TableEntry> entries;
     // kDiffer: the block, then the module's response and that of bchtool's module of the ROM,
     // both from the simulator.
     linearcode::Word counterexample;

@@ -73,7 +73,7 @@ std::string ExitStatusTable(std::string_view command) {
                       {kExitVerdictFails,
                        "they disagree on a block where nothing forces it; with --strict: on any "
                        "block; with --hdl also: the module is no function of the matrix's "
-                       "syndrome, or no ROM of the position fields holds its table"},
+                       "syndrome"},
                       {kExitBadInput, kBadInput.meaning + "; a map that cannot be written is "
                                                           "reported after the report"},
                       {kExitInternalFault,

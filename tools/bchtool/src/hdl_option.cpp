@@ -104,7 +104,6 @@ std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& ju
         case hdljudge::Outcome::kNotProven:
             return kExitNotProven;
         case hdljudge::Outcome::kDiffer:
-        case hdljudge::Outcome::kNotARom:
             return kExitVerdictFails;
     }
     return kExitInternalFault;
@@ -127,7 +126,6 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
                     << " s: no verdict (--proof-seconds gives it longer)\n";
                 return;
             case hdljudge::Outcome::kDiffer:
-            case hdljudge::Outcome::kNotARom:
                 out << "  the module differs from the reference decoder. On the block\n"
                     << "    received    " << BlockText(judged.counterexample, length) << "\n"
                     << "  the simulator gives\n"
@@ -144,23 +142,23 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
         << ", judged by table extraction and proof:\n";
     out << "  its table read by simulating one block of each of the " << judged.table.size()
         << " syndromes of " << matrixFile << ";\n";
+    const std::string tableModule =
+        judged.romForm ? "bchtool's module of that table" : "a module of that table as it stands";
+    if (!judged.romForm) {
+        out << "  no ROM of the decoder's position fields holds it, at the first:\n  "
+            << judged.notARom << ";\n";
+    }
     switch (judged.outcome) {
         case hdljudge::Outcome::kEqual:
-            out << "  the module proven equal to bchtool's module of that table\n\n";
+            out << "  the module proven equal to " << tableModule << "\n\n";
             return;
         case hdljudge::Outcome::kNotProven:
-            out << "  the proof that the module is bchtool's module of that table did not finish\n"
+            out << "  the proof that the module is " << tableModule << " did not finish\n"
                 << "  within " << proofSeconds_
                 << " s: no verdict (--proof-seconds gives it longer)\n";
             return;
-        case hdljudge::Outcome::kNotARom:
-            out << "  no ROM of the decoder's position fields holds that table, so the module is "
-                   "not a\n  decoder under test: "
-                << judged.notARom << "\n";
-            return;
         case hdljudge::Outcome::kDiffer:
-            out << "  the module is not bchtool's module of that table, so it is no function of "
-                   "the\n"
+            out << "  the module is not " << tableModule << ", so it is no function of the\n"
                 << "  matrix's syndrome. On the block\n"
                 << "    received    " << BlockText(judged.counterexample, length) << "\n"
                 << "  the simulator gives\n"
@@ -173,7 +171,7 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
 }
 
 nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int length) const {
-    static const char* const kOutcomes[] = {"equal", "differ", "not proven", "not a ROM"};
+    static const char* const kOutcomes[] = {"equal", "differ", "not proven"};
     nlohmann::ordered_json json{
         {"origin", "verilog"},
         {"file", module_.file},
@@ -182,7 +180,10 @@ nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int le
          judged.againstReference ? "proof against the reference" : "table extraction and proof"},
         {"tableBlocks", judged.table.size()},
         {"proof", kOutcomes[static_cast<int>(judged.outcome)]}};
-    if (judged.outcome == hdljudge::Outcome::kNotARom) json["notARom"] = judged.notARom;
+    if (!judged.againstReference) {
+        json["tableIsRom"] = judged.romForm;
+        if (!judged.romForm) json["notARom"] = judged.notARom;
+    }
     if (judged.outcome == hdljudge::Outcome::kDiffer) {
         json["counterexample"] = {
             {"received", BlockText(judged.counterexample, length)},

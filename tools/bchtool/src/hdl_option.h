@@ -1,9 +1,9 @@
 // --hdl FILE.v --top NAME [--ports MAP] [--proof-seconds S]: a Verilog module as the decoder under
 // test (hdljudge/hdl_judge.h). Its table is read by simulation, one block per syndrome of the
 // matrix, and the module proven equal to bchtool's module of that table; the verdict is then the
-// table's, as for the ROM built from the matrix. A module the proof finds another function, or
-// whose table no ROM holds, is reported with the block or syndrome that shows it; a proof beyond
-// its time limit decides nothing (exit status 4).
+// table's, as for the ROM built from the matrix. A module the proof finds another function is
+// reported with the block that shows it; a proof beyond its time limit decides nothing (exit
+// status 4). A code of more than 12 checks is proven against its reference decoder instead.
 #pragma once
 
 #include <CLI/CLI.hpp>
