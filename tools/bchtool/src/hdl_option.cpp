@@ -28,7 +28,8 @@ void HdlOption::Add(CLI::App& sub) {
                                 "Judge a combinational Verilog module as the decoder under test: "
                                 "its table read by simulation (Icarus Verilog) through MATRIX's "
                                 "syndrome, and the module proven equal to bchtool's module of "
-                                "that table (Yosys)")
+                                "that table (Yosys); a code of more than 12 checks (--code) is "
+                                "proven against its reference decoder instead")
                      ->type_name("FILE.v");
     sub.add_option("--top", module_.top, "The module's name (with --hdl)")
         ->type_name("NAME")
