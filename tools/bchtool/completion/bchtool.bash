@@ -8,7 +8,7 @@ _bchtool_options() {
     case $1 in
         listing) echo "--code" ;;
         check) echo "--json --code --output" ;;
-        survey) echo "--json --csv --code --memory --output" ;;
+        survey) echo "--json --csv --code --memory --hdl --top --ports --proof-seconds --output" ;;
         compare) echo "--json --strict --map --brute-force --threads --code --memory --hdl --top --ports --proof-seconds --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --code" ;;

@@ -96,6 +96,17 @@ std::string ExitStatusTable(std::string_view command) {
                       kInternal},
                      "Each command's --help gives its own table.");
     }
+    if (command == "survey") {
+        return Table({{kExitSuccess, "success"},
+                      {kExitVerdictFails,
+                       "with --hdl: the module is no function of the matrix's syndrome, so there "
+                       "is no survey of it"},
+                      kBadInput,
+                      kInternal,
+                      {kExitNotProven,
+                       "with --hdl: the proof did not finish within --proof-seconds, so there is "
+                       "no survey"}});
+    }
     return Table({{kExitSuccess, "success"}, kBadInput, kInternal});
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "bchtool/report.h"
 #include "command.h"
 #include "files/io_error.h"
 
@@ -196,6 +197,46 @@ nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int le
              judged.romResponse.report}};
     }
     return json;
+}
+
+void HdlOption::WriteJudgement(std::ostream& out, const hdljudge::Judgement& judged, bool json,
+                               const std::string& matrixFile, int length) const {
+    if (json) {
+        WriteJson(out, nlohmann::ordered_json{{"matrix", matrixFile},
+                                              {"decoderUnderTest", Json(judged, length)}});
+    } else {
+        WriteText(out, judged, matrixFile, length);
+    }
+}
+
+void HdlOption::UseTable(const hdljudge::Judgement& judged, analysis::DecoderPair& pair) {
+    if (judged.romForm) {
+        pair.rom = BenchRomOf(judged.rom);
+        pair.underTest = analysis::MakeDecoderUnderTest(pair.matrix, pair.rom);
+        return;
+    }
+    // The toggles and reports in the bench's terms, a count of 0 on a nonzero syndrome or a
+    // raised flag being "uncorrectable".
+    for (std::size_t s = 0; s < judged.entries.size(); ++s) {
+        const linearcode::TableEntry& entry = judged.entries[s];
+        pair.underTest.correction[s] = entry.toggle.toUint32();
+        if (entry.report == linearcode::kFlagged) {
+            pair.underTest.report[s] = analysis::Report::kUncorrectable;
+        } else if (entry.report <= 2) {
+            pair.underTest.report[s] = static_cast<analysis::Report>(entry.report);
+        } else {
+            throw UsageError("the module counts " + std::to_string(entry.report) +
+                             " corrected errors at syndrome " + std::to_string(s) +
+                             ", more than the bench's reports hold (0, 1, 2 or uncorrectable)");
+        }
+    }
+}
+
+linearcode::TableDecoder HdlOption::TableDecoderOf(const hdljudge::Judgement& judged,
+                                                   const linearcode::ParityCheckMatrix& matrix) {
+    if (judged.romForm) return linearcode::DecoderOfRom(matrix, judged.rom);
+    return linearcode::TableDecoder::FromFunction(
+        matrix, [&](std::uint32_t s) { return judged.entries[s]; });
 }
 
 linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix) {

@@ -11,10 +11,12 @@
 #include <ostream>
 #include <string>
 
+#include "analysis/syndrome_decoders.h"
 #include "hdljudge/hdl_judge.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/parity_check_matrix.h"
+#include "linearcode/table_decoder.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
 #include "nlohmann/json.hpp"
@@ -45,6 +47,18 @@ public:
     void WriteText(std::ostream& out, const hdljudge::Judgement& judged,
                    const std::string& matrixFile, int length) const;
     nlohmann::ordered_json Json(const hdljudge::Judgement& judged, int length) const;
+
+    // The judgement alone, as text or JSON, for a command that stops at it.
+    void WriteJudgement(std::ostream& out, const hdljudge::Judgement& judged, bool json,
+                        const std::string& matrixFile, int length) const;
+
+    // The module's table in place of the pair's ROM decoder. Throws UsageError for a table whose
+    // counts the bench's reports cannot hold (3 or more).
+    static void UseTable(const hdljudge::Judgement& judged, analysis::DecoderPair& pair);
+    // The module's table as the core's decoder of the matrix: through the ROM's position field,
+    // or as it stands when no ROM holds it.
+    static linearcode::TableDecoder TableDecoderOf(const hdljudge::Judgement& judged,
+                                                   const linearcode::ParityCheckMatrix& matrix);
 
     // The exit status of a judgement that gives no verdict from the table, or none when the
     // verdict is the table's.

@@ -1,5 +1,6 @@
 // compare --hdl on bchtool's own module with one table entry changed: the verdict of the changed
-// table, taken from the module, and what --hdl refuses.
+// table, taken from the module; survey --hdl on the hand-written Hamming decoder of examples/;
+// and what --hdl refuses.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,36 @@ TEST_F(HdlCompare, TheVerdictIsTheModulesTable) {
     EXPECT_EQ(single[1]["positions"], nlohmann::json::array({5}));
     EXPECT_EQ(single[1]["forced"], false);
     EXPECT_EQ(single[1]["testToggles"], nlohmann::json::array({6}));
+}
+
+// A module proven to be the ROM decoder is surveyed as the ROM is: the same report after the line
+// that says how it was judged, which goes to standard error beside a CSV.
+TEST_F(HdlCompare, SurveyOfAProvenModuleIsTheRomsSurvey) {
+    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    const std::string source = BCH_SOURCE_DIR;
+    const std::vector<std::string> survey = {"survey", source + "/examples/hamming-7-4.txt",
+                                             "--code", "hamming-7-4"};
+    std::vector<std::string> judged = survey;
+    judged.insert(judged.end(),
+                  {"--hdl", source + "/examples/hamming-7-4-decoder.v", "--top", "hamming_fix",
+                   "--ports", "received=word,corrected=fixed,flag=bad"});
+    for (const char* format : {"", "--csv"}) {
+        std::vector<std::string> plain = survey, module = judged;
+        if (*format != '\0') {
+            plain.push_back(format);
+            module.push_back(format);
+        }
+        const Invocation expected = RunBchtoolWith(plain);
+        const Invocation run = RunBchtoolWith(module);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string header = *format != '\0' ? run.err : run.out;
+        EXPECT_THAT(header,
+                    ::testing::HasSubstr("Decoder under test: Verilog module hamming_fix in "));
+        EXPECT_THAT(header, ::testing::HasSubstr("the module proven equal to bchtool's module"));
+        const std::string report =
+            *format != '\0' ? run.out : run.out.substr(run.out.find("\n\n") + 2);
+        EXPECT_EQ(report, expected.out) << format;
+    }
 }
 
 TEST_F(HdlCompare, RefusesWhatCannotBeJudged) {

@@ -40,25 +40,6 @@ analysis::BruteForceProgress TerminalProgress(std::ostream& err) {
     };
 }
 
-// The decoder under test of a module's table that no ROM holds: its toggles and its reports in
-// the bench's terms, a count of 0 on a nonzero syndrome or a raised flag being "uncorrectable".
-void SetTable(analysis::SyndromeDecoder& decoder,
-              const std::vector<linearcode::TableEntry>& entries) {
-    for (std::size_t s = 0; s < entries.size(); ++s) {
-        const linearcode::TableEntry& entry = entries[s];
-        decoder.correction[s] = entry.toggle.toUint32();
-        if (entry.report == linearcode::kFlagged) {
-            decoder.report[s] = analysis::Report::kUncorrectable;
-        } else if (entry.report <= 2) {
-            decoder.report[s] = static_cast<analysis::Report>(entry.report);
-        } else {
-            throw UsageError("the module counts " + std::to_string(entry.report) +
-                             " corrected errors at syndrome " + std::to_string(s) +
-                             ", more than the bench's reports hold (0, 1, 2 or uncorrectable)");
-        }
-    }
-}
-
 // ---- the comparison of --code's decoders ----
 
 // The error patterns on which no ROM read through its position field can agree with the reference:
@@ -258,18 +239,13 @@ public:
             judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
             if (const auto status = HdlOption::StatusWithoutVerdict(*judged))
                 return WriteWithoutVerdict(context, *judged, analysis::kPositions, *status);
-            if (judged->romForm) {
-                pair.rom = BenchRomOf(judged->rom);
-                pair.underTest = analysis::MakeDecoderUnderTest(pair.matrix, pair.rom);
-            } else {
-                if (bruteForce_) {
-                    throw UsageError(
-                        "--brute-force decodes with the ROM's batch decoder, and no ROM holds the "
-                        "module's table (" +
-                        judged->notARom + ")");
-                }
-                SetTable(pair.underTest, judged->entries);
+            if (!judged->romForm && bruteForce_) {
+                throw UsageError(
+                    "--brute-force decodes with the ROM's batch decoder, and no ROM holds the "
+                    "module's table (" +
+                    judged->notARom + ")");
             }
+            HdlOption::UseTable(*judged, pair);
         }
         comparison.exact = analysis::CountAgreementExactly(pair);
         comparison.survey = analysis::SurveyErrorPatterns(pair);
@@ -349,10 +325,8 @@ private:
         }
         // A table no ROM holds is the decoder as it stands, read through no position field.
         const linearcode::TableDecoder underTest =
-            judged && !judged->romForm
-                ? linearcode::TableDecoder::FromFunction(
-                      tested.matrix, [&](std::uint32_t s) { return judged->entries[s]; })
-                : linearcode::DecoderOfRom(tested.matrix, rom);
+            judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
+                   : linearcode::DecoderOfRom(tested.matrix, rom);
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
         analysis::CodeAgreement agreement;
         try {
