@@ -79,7 +79,7 @@ std::string ExitStatusTable(std::string_view command) {
                       {kExitInternalFault,
                        "an internal inconsistency: the brute force and the exact count differ, "
                        "a fault of bchtool"},
-                      {kExitNotProven,
+                      {kExitNoVerdict,
                        "with --hdl: the proof did not finish within --proof-seconds, so there is "
                        "no verdict"}},
                      ForcedNote());
@@ -103,7 +103,7 @@ std::string ExitStatusTable(std::string_view command) {
                        "is no survey of it"},
                       kBadInput,
                       kInternal,
-                      {kExitNotProven,
+                      {kExitNoVerdict,
                        "with --hdl: the proof did not finish within --proof-seconds, so there is "
                        "no survey"}});
     }

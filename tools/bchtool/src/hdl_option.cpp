@@ -104,7 +104,7 @@ std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& ju
         case hdljudge::Outcome::kEqual:
             return std::nullopt;
         case hdljudge::Outcome::kNotProven:
-            return kExitNotProven;
+            return kExitNoVerdict;
         case hdljudge::Outcome::kDiffer:
             return kExitVerdictFails;
     }

@@ -20,7 +20,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitVerdictFails = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitInternalFault = 3;
-inline constexpr int kExitNotProven = 4;  // compare --hdl: a proof beyond its time limit
+// No verdict: the proof that a Verilog module is its table did not finish within its limit.
+inline constexpr int kExitNoVerdict = 4;
 
 // The exit statuses of `command` ("check", ...) as lines of text, "Exit status:" first, no line
 // end after the last; an empty command gives the table of bchtool as a whole.
