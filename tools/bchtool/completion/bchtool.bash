@@ -8,8 +8,8 @@ _bchtool_options() {
     case $1 in
         listing) echo "--code" ;;
         check) echo "--json --code --output" ;;
-        survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --c-library --symbol --call-seconds --samples --seed --confidence --slice --shard --partial --output" ;;
+        survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --proof-seconds --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --proof-seconds --c-library --symbol --call-seconds --samples --seed --confidence --slice --shard --partial --output" ;;
         merge) echo "--json --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --module --registered --testbench --code" ;;
@@ -29,7 +29,8 @@ _bchtool_values() {
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--rom | *:--rom-b | *:--rom-format | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
-            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject) echo 1 ;;
+            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject | \
+            *:--hdl | *:--top | *:--ports | *:--proof-seconds) echo 1 ;;
         *) echo 0 ;;
     esac
 }
@@ -68,7 +69,7 @@ _bchtool() {
                 --format | --rom-format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
                 --order) mapfile -t COMPREPLY < <(compgen -W "msb-first lsb-first" -- "$cur") ;;
-                --map | --plot | --readmemh | --testbench | --c-library | --partial | --rom | --rom-b) compopt -o filenames 2>/dev/null
+                --map | --plot | --readmemh | --testbench | --c-library | --partial | --rom | --rom-b | --hdl) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
                 --code) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -W "$_bchtool_presets" -- "$cur"; compgen -f -- "$cur") ;;

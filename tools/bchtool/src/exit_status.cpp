@@ -72,7 +72,8 @@ std::string ExitStatusTable(std::string_view command) {
                        "nowhere; with --strict: nowhere"},
                       {kExitVerdictFails,
                        "they disagree on a block where nothing forces it; with --strict: on any "
-                       "block"},
+                       "block; with --hdl also: the module is no function of the matrix's "
+                       "syndrome"},
                       {kExitBadInput, kBadInput.meaning + "; a map that cannot be written is "
                                                           "reported after the report"},
                       {kExitInternalFault,
@@ -80,7 +81,8 @@ std::string ExitStatusTable(std::string_view command) {
                        "a fault of bchtool"},
                       {kExitNoVerdict,
                        "no verdict: the C function of --c-library crashed, hung or ended its "
-                       "process on a block (named on standard error)"}},
+                       "process on a block (named on standard error); with --hdl: the proof did "
+                       "not finish within --proof-seconds"}},
                      ForcedNote());
     }
     if (command == "merge") {
@@ -111,8 +113,20 @@ std::string ExitStatusTable(std::string_view command) {
                       kInternal,
                       {kExitNoVerdict,
                        "compare --c-library: no verdict, the C function crashed or hung on a "
-                       "block"}},
+                       "block; compare --hdl, survey --hdl: the proof did not finish within "
+                       "--proof-seconds"}},
                      "Each command's --help gives its own table.");
+    }
+    if (command == "survey") {
+        return Table({{kExitSuccess, "success"},
+                      {kExitVerdictFails,
+                       "with --hdl: the module is no function of the matrix's syndrome, so there "
+                       "is no survey of it"},
+                      kBadInput,
+                      kInternal,
+                      {kExitNoVerdict,
+                       "with --hdl: the proof did not finish within --proof-seconds, so there is "
+                       "no survey"}});
     }
     return Table({{kExitSuccess, "success"}, kBadInput, kInternal});
 }

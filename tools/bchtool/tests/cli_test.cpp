@@ -232,7 +232,7 @@ TEST_F(BchtoolCommand, HelpGivesEachCommandsExitStatuses) {
         {"compare",
          {"  1  they disagree on a block where nothing forces it; with --strict: on any block",
           "Forced: the pattern holds position 32, the reference corrects it,"}},
-        {"survey", {"  0  success\n  2  "}},
+        {"survey", {"  0  success\n  1  with --hdl: the module is no function of the matrix's"}},
         {"curve", {"  0  success\n  2  "}},
         {"simulate", {"  0  success\n  2  "}},
         {"rom", {"  0  success\n  2  "}},

@@ -20,7 +20,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitVerdictFails = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitInternalFault = 3;
-// No verdict: the decoder under test crashed, hung or ended its process on a block.
+// No verdict: the decoder under test crashed, hung or ended its process on a block, or the proof
+// that a Verilog module is its table did not finish within its limit.
 inline constexpr int kExitNoVerdict = 4;
 
 // The exit statuses of `command` ("check", ...) as lines of text, "Exit status:" first, no line

@@ -20,6 +20,8 @@
 #include "command.h"
 #include "decoder_option.h"
 #include "hardware/rom_formats.h"
+#include "hardware/verilog_decoder.h"
+#include "hdl_option.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/gf2.h"
 #include "numbers.h"
@@ -205,11 +207,13 @@ public:
         cDecoder_.Add(sub);
         sweep_.Add(sub);
         decoder_.Add(sub);
+        hdl_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
         RefuseWhatTheModeIgnores();
         decoder_.Prepare(options);
+        hdl_.Check();
         if (!code_.given()) return;
         if (mapOption_->count() > 0) {
             throw UsageError(
@@ -237,7 +241,22 @@ public:
             return RunBruteForceSweep(context, matrix);
         Comparison comparison;
         comparison.matrixName = matrixFile_;
-        const analysis::DecoderPair pair = decoder_.BenchPair(matrix);
+        analysis::DecoderPair pair = decoder_.BenchPair(matrix);
+        std::optional<hdljudge::Judgement> judged;
+        if (hdl_.given()) {
+            // The module's table in place of the ROM built from the matrix, once proven to be
+            // all the module does.
+            judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
+            if (const auto status = HdlOption::StatusWithoutVerdict(*judged))
+                return WriteWithoutVerdict(context, *judged, analysis::kPositions, *status);
+            if (!judged->romForm && bruteForce_) {
+                throw UsageError(
+                    "--brute-force decodes with the ROM's batch decoder, and no ROM holds the "
+                    "module's table (" +
+                    judged->notARom + ")");
+            }
+            HdlOption::UseTable(*judged, pair);
+        }
         comparison.exact = analysis::CountAgreementExactly(pair);
         comparison.survey = analysis::SurveyErrorPatterns(pair);
         if (bruteForce_) {
@@ -254,7 +273,12 @@ public:
 
         const ComparisonReport report = MakeComparisonReport(comparison);
         if (json_) {
-            WriteJson(context.out, decoder_.WithOrigin(ToJson(report), matrixFile_));
+            nlohmann::ordered_json json = decoder_.WithOrigin(ToJson(report), matrixFile_);
+            if (judged) json["decoderUnderTest"] = hdl_.Json(*judged, analysis::kPositions);
+            WriteJson(context.out, json);
+        } else if (judged) {
+            hdl_.WriteText(context.out, *judged, matrixFile_, analysis::kPositions);
+            bchtool::WriteText(context.out, report);
         } else {
             decoder_.WriteText(context.out, matrixFile_,
                                [&](std::ostream& out) { bchtool::WriteText(out, report); });
@@ -279,6 +303,7 @@ public:
         inputs.insert(inputs.begin(), matrixFile_);
         for (const std::string& library : cDecoder_.Inputs()) inputs.push_back(library);
         for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
+        if (hdl_.given()) inputs.push_back(hdl_.file());
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -299,10 +324,15 @@ private:
             throw UsageError(*sweepOption +
                              " requires --brute-force or --c-library, a run of every block");
         }
+        if (int{decoder_.given()} + int{cDecoder_.given()} + int{hdl_.given()} > 1)
+            throw UsageError(
+                "--rom, --c-library and --hdl each name the decoder under test; give one");
+        if (hdl_.given() && sweep_.anyGiven()) {
+            throw UsageError(*sweep_.anyGiven() +
+                             " cuts a sweep of the ROM's or a C function's blocks; with --hdl the "
+                             "verdict is the proven table's, over every block");
+        }
         if (cDecoder_.given()) {
-            if (decoder_.given())
-                throw UsageError(
-                    "--c-library and --rom each name the decoder under test; give one");
             if (code_.given() && sweep_.anyGiven()) {
                 throw UsageError(*sweep_.anyGiven() +
                                  " cuts the bench's 2^32 blocks; with --code the C function is "
@@ -373,12 +403,41 @@ private:
         return RenderAgreementSweep(context.out, result, json_);
     }
 
+    // The judgement of a module that gives no verdict from its table, as the report.
+    int WriteWithoutVerdict(const CommandContext& context, const hdljudge::Judgement& judged,
+                            int length, int status) const {
+        if (json_) {
+            WriteJson(context.out,
+                      nlohmann::ordered_json{{"matrix", matrixFile_},
+                                             {"decoderUnderTest", hdl_.Json(judged, length)}});
+        } else {
+            hdl_.WriteText(context.out, judged, matrixFile_, length);
+        }
+        return status;
+    }
+
     int RunCode(const CommandContext& context) const {
         const linearcode::LinearCode& code = code_.code();
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-        const linearcode::DecoderRom rom = decoder_.CodeRom(tested, code_.romTables());
+        linearcode::DecoderRom rom = decoder_.CodeRom(tested, code_.romTables());
+        std::optional<hdljudge::Judgement> judged;
+        if (hdl_.given() && code.checkCount() > hardware::kMaxCaseTableChecks) {
+            // Too many syndromes to read a table: the module against the reference itself.
+            judged = hdl_.JudgeAgainstReference(code, code_.romTables(), rom.fieldBits);
+            const int status = HdlOption::StatusWithoutVerdict(*judged).value_or(kExitSuccess);
+            return WriteWithoutVerdict(context, *judged, code.length(), status);
+        }
+        if (hdl_.given()) {
+            judged = hdl_.Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
+            if (const auto status = HdlOption::StatusWithoutVerdict(*judged))
+                return WriteWithoutVerdict(context, *judged, code.length(), *status);
+            rom = judged->rom;
+        }
+        // A table no ROM holds is the decoder as it stands, read through no position field.
+        const linearcode::TableDecoder underTest =
+            judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
+                   : linearcode::DecoderOfRom(tested.matrix, rom);
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
-        const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(tested.matrix, rom);
         analysis::CodeAgreement agreement;
         try {
             agreement = analysis::CountCodeAgreement(reference, underTest, memory_.limit());
@@ -390,9 +449,13 @@ private:
         const analysis::Count disagreeing = agreement.total().disagree();
         const bool passes = disagreeing == (strict_ ? analysis::Count(0) : forced.blocks);
         if (json_) {
-            WriteJson(context.out,
-                      decoder_.WithOrigin(CodeJson(agreement, forced, rom.fieldBits, judge),
-                                          matrixFile_));
+            nlohmann::ordered_json json =
+                decoder_.WithOrigin(CodeJson(agreement, forced, rom.fieldBits, judge), matrixFile_);
+            if (judged) json["decoderUnderTest"] = hdl_.Json(*judged, code.length());
+            WriteJson(context.out, json);
+        } else if (judged) {
+            hdl_.WriteText(context.out, *judged, matrixFile_, code.length());
+            WriteCodeText(context.out, agreement, forced, rom.fieldBits, judge);
         } else {
             decoder_.WriteText(context.out, matrixFile_, [&](std::ostream& out) {
                 WriteCodeText(out, agreement, forced, rom.fieldBits, judge);
@@ -708,6 +771,7 @@ private:
     CDecoderOption cDecoder_;
     SweepOption sweep_;
     DecoderOption decoder_;
+    HdlOption hdl_;
 };
 
 }  // namespace

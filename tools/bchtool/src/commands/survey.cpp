@@ -16,6 +16,8 @@
 #include "command.h"
 #include "decoder_option.h"
 #include "hardware/rom_formats.h"
+#include "hardware/verilog_decoder.h"
+#include "hdl_option.h"
 
 namespace bchtool {
 namespace {
@@ -208,27 +210,56 @@ public:
         code_.Add(subcommand());
         memory_.Add(subcommand());
         decoder_.Add(subcommand());
+        hdl_.Add(subcommand());
     }
 
     void Prepare(const RunOptions& options) override {
         decoder_.Prepare(options);
+        hdl_.Check();
+        if (decoder_.given() && hdl_.given())
+            throw UsageError("--rom and --hdl each name the decoder under test; give one");
         if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
     int Run(const CommandContext& context) override {
         if (csv_ && json_) throw UsageError("give --csv or --json, not both");
         if (codeGiven()) return RunCode(context);
-        const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
-        const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
-        if (json_) {
-            WriteJson(context.out, decoder_.WithOrigin(Json(survey), matrixFile_));
-        } else if (csv_) {
-            decoder_.WriteCsv(context.out, matrixFile_,
-                              [&](std::ostream& out) { WriteSurveyCsv(out, survey); });
-        } else {
-            decoder_.WriteText(context.out, matrixFile_,
-                               [&](std::ostream& out) { WriteText(out, survey); });
+        if (!hdl_.given()) {
+            const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
+            const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
+            if (json_) {
+                WriteJson(context.out, decoder_.WithOrigin(Json(survey), matrixFile_));
+            } else if (csv_) {
+                decoder_.WriteCsv(context.out, matrixFile_,
+                                  [&](std::ostream& out) { WriteSurveyCsv(out, survey); });
+            } else {
+                decoder_.WriteText(context.out, matrixFile_,
+                                   [&](std::ostream& out) { WriteText(out, survey); });
+            }
+            return kExitSuccess;
         }
+        analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+        std::optional<hdljudge::Judgement> judged;
+        if (hdl_.given()) {
+            judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
+            if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
+                hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, analysis::kPositions);
+                return *status;
+            }
+            HdlOption::UseTable(*judged, pair);
+        }
+        const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
+        WriteJudged(context, judged, analysis::kPositions, [&](std::ostream& out) {
+            if (json_) {
+                nlohmann::ordered_json json = Json(survey);
+                if (judged) json["decoderUnderTest"] = hdl_.Json(*judged, analysis::kPositions);
+                WriteJson(out, json);
+            } else if (csv_) {
+                WriteSurveyCsv(out, survey);
+            } else {
+                WriteText(out, survey);
+            }
+        });
         return kExitSuccess;
     }
 
@@ -236,32 +267,76 @@ public:
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
         for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
+        if (hdl_.given()) inputs.push_back(hdl_.file());
         return inputs;
     }
 
 private:
     bool codeGiven() const { return code_.given(); }
 
+    // The report, after the line that says how the module was judged: before the table, or on
+    // standard error beside a CSV, which has no place for it; in the JSON, as its key.
+    template <typename Write>
+    void WriteJudged(const CommandContext& context,
+                     const std::optional<hdljudge::Judgement>& judged, int length,
+                     const Write& write) const {
+        if (judged && !json_) {
+            hdl_.WriteText(csv_ ? context.err : context.out, *judged, matrixFile_, length);
+        }
+        write(context.out);
+    }
+
     int RunCode(const CommandContext& context) const {
         const linearcode::LinearCode& code = code_.code();
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
-        const linearcode::TableDecoder underTest = decoder_.CodeDecoder(tested, code_.romTables());
+        std::optional<hdljudge::Judgement> judged;
+        if (hdl_.given()) {
+            if (code.checkCount() > hardware::kMaxCaseTableChecks) {
+                throw UsageError("survey --hdl reads the module's table, of up to " +
+                                 std::to_string(hardware::kMaxCaseTableChecks) +
+                                 " checks; compare --hdl proves a module of a longer code against "
+                                 "the reference");
+            }
+            const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
+            judged = hdl_.Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
+            if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
+                hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, code.length());
+                return *status;
+            }
+        }
+        const linearcode::TableDecoder underTest =
+            judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
+                   : decoder_.CodeDecoder(tested, code_.romTables());
         analysis::CodeSurvey survey;
         try {
             survey = analysis::SurveyCode(code, reference, underTest, memory_.limit());
         } catch (const analysis::MemoryLimitError& e) {
             RefuseAboveMemoryLimit(e);
         }
-        if (json_) {
-            WriteJson(context.out, decoder_.WithOrigin(CodeJson(survey), matrixFile_));
-        } else if (csv_) {
-            decoder_.WriteCsv(context.out, matrixFile_,
-                              [&](std::ostream& out) { WriteSurveyCsv(out, survey); });
-        } else {
-            decoder_.WriteText(context.out, matrixFile_,
-                               [&](std::ostream& out) { WriteCodeText(out, survey); });
+        if (!judged) {
+            if (json_) {
+                WriteJson(context.out, decoder_.WithOrigin(CodeJson(survey), matrixFile_));
+            } else if (csv_) {
+                decoder_.WriteCsv(context.out, matrixFile_,
+                                  [&](std::ostream& out) { WriteSurveyCsv(out, survey); });
+            } else {
+                decoder_.WriteText(context.out, matrixFile_,
+                                   [&](std::ostream& out) { WriteCodeText(out, survey); });
+            }
+            return kExitSuccess;
         }
+        WriteJudged(context, judged, code.length(), [&](std::ostream& out) {
+            if (json_) {
+                nlohmann::ordered_json json = CodeJson(survey);
+                if (judged) json["decoderUnderTest"] = hdl_.Json(*judged, code.length());
+                WriteJson(out, json);
+            } else if (csv_) {
+                WriteSurveyCsv(out, survey);
+            } else {
+                WriteCodeText(out, survey);
+            }
+        });
         return kExitSuccess;
     }
 
@@ -316,6 +391,7 @@ private:
     CodeOption code_;
     MemoryOption memory_;
     DecoderOption decoder_;
+    HdlOption hdl_;
 };
 
 }  // namespace

@@ -1,0 +1,839 @@
+// The judge's steps: the ports (Yosys reads the module as a black box), the table (Icarus
+// Verilog runs one block per syndrome through a small test bench), the ROM of that table, and
+// the proof (a Yosys miter of the module against bchtool's module of the ROM).
+//
+// Both sides of the proof are wrapped in modules of the same three ports, received, corrected and
+// report, so that the miter pairs them by name; bchtool's side turns its count into the module's
+// kind of report (a count cut to the module's width, or "nonzero syndrome and nothing counted"
+// as the flag). After flattening, `opt -full` merges the logic both sides share, which is what
+// makes a module that is bchtool's own, or close to it, a matter of seconds.
+#include "hdljudge/hdl_judge.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "hardware/verilog_decoder.h"
+
+extern char** environ;
+
+namespace hdljudge {
+namespace {
+
+namespace fs = std::filesystem;
+using linearcode::Word;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTableModule = "bchtool_judge_table";
+constexpr const char* kGoldWrapper = "bchtool_judge_gold";
+constexpr const char* kGateWrapper = "bchtool_judge_gate";
+constexpr const char* kMiter = "bchtool_judge_miter";
+constexpr const char* kBench = "bchtool_judge_bench";
+constexpr std::uint64_t kMaxReferencePatterns = 200000;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A directory of the generated files, removed with everything in it at the end.
+class Scratch {
+public:
+    Scratch() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+        // The path goes into Verilog strings and Yosys commands as it stands.
+        if (base.find_first_of("\"\\ \n\r\t") != std::string::npos) base = "/tmp";
+        std::string pattern = base + "/bchtool-hdl-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw ToolError("cannot create a scratch directory in " + base + ": " +
+                            std::strerror(errno));
+        }
+        path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream out(File(name), std::ios::binary);
+        out << text;
+        if (!out.flush()) throw ToolError("cannot write " + File(name));
+    }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream in(File(name), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string path_;
+};
+
+struct ToolRun {
+    bool timedOut = false;
+    int status = -1;  // the exit status, -1 when killed by a signal
+    std::string output;
+};
+
+// Runs the program with its standard output and error in a file of the scratch directory, in a
+// process group of its own that is killed whole when the limit passes.
+ToolRun Run(const Scratch& scratch, const std::vector<std::string>& arguments,
+            std::chrono::milliseconds limit) {
+    const std::string log = scratch.File("tool.log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        throw ToolError(arguments[0] + " cannot be run (" + std::strerror(spawned) +
+                        "); judging a Verilog module needs Yosys and Icarus Verilog (iverilog, "
+                        "vvp) on the PATH");
+    }
+    ToolRun run;
+    const auto deadline = Clock::now() + limit;
+    int wait = 0;
+    while (true) {
+        const pid_t done = ::waitpid(pid, &wait, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) throw ToolError("cannot wait for " + arguments[0]);
+        if (Clock::now() >= deadline) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &wait, 0);
+            run.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    std::ifstream in(log, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+// The lines of a tool's output that say what went wrong, at most a few.
+std::string Errors(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line, errors;
+    int count = 0;
+    while (std::getline(lines, line) && count < 8) {
+        if (line.find("rror") == std::string::npos && line.find("syntax") == std::string::npos)
+            continue;
+        errors += "\n  " + line;
+        ++count;
+    }
+    if (errors.empty()) {
+        const std::size_t from = output.size() > 600 ? output.size() - 600 : 0;
+        errors = "\n" + output.substr(from);
+    }
+    return errors;
+}
+
+// A file name handed to a tool as one argument: one that starts with '-' would read as an option.
+std::string AsArgument(const std::string& file) {
+    return file.starts_with('-') ? "./" + file : file;
+}
+
+bool IsSystemVerilog(const std::string& file) { return file.ends_with(".sv"); }
+
+struct Port {
+    std::string direction;
+    int width = 0;
+};
+
+// The top module's ports, from Yosys reading the file as a library of black boxes.
+std::map<std::string, Port> ReadPorts(const ModuleUnderTest& module, const Scratch& scratch,
+                                      const Limits& limits) {
+    const std::string frontend = IsSystemVerilog(module.file) ? "verilog -sv -lib" : "verilog -lib";
+    const ToolRun run = Run(scratch,
+                            {"yosys", "-q", "-f", frontend, "-p",
+                             "write_json " + scratch.File("ports.json"), AsArgument(module.file)},
+                            limits.simulation);
+    if (run.timedOut)
+        throw HdlInputError(module.file + ": Yosys did not finish reading the module");
+    if (run.status != 0)
+        throw HdlInputError(module.file + ": Yosys cannot read it:" + Errors(run.output));
+    const nlohmann::json json = nlohmann::json::parse(scratch.Read("ports.json"), nullptr, false);
+    if (json.is_discarded() || !json.contains("modules"))
+        throw ToolError("Yosys wrote no module list for " + module.file);
+    const auto found = json["modules"].find(module.top);
+    if (found == json["modules"].end()) {
+        std::string names;
+        for (const auto& [name, unused] : json["modules"].items()) names += " " + name;
+        throw HdlInputError(module.file + ": no module " + module.top + " (the file has:" + names +
+                            ")");
+    }
+    std::map<std::string, Port> ports;
+    for (const auto& [name, port] : (*found)["ports"].items()) {
+        ports[name] = {port["direction"].get<std::string>(), static_cast<int>(port["bits"].size())};
+    }
+    return ports;
+}
+
+// The report port's width, after checking every port the map names and that the module takes no
+// input but the received block.
+int CheckPorts(const ModuleUnderTest& module, const std::map<std::string, Port>& ports, int n) {
+    const std::string where = module.file + ": module " + module.top;
+    const auto expect = [&](const std::string& name, const char* role, const char* direction) {
+        const auto found = ports.find(name);
+        if (found == ports.end()) {
+            throw HdlInputError(where + " has no port " + name + " (the " + role +
+                                " port; name it with --ports " + role + "=NAME)");
+        }
+        if (found->second.direction != direction) {
+            throw HdlInputError(where + ": port " + name + " (" + role + ") is an " +
+                                found->second.direction + ", not an " + direction);
+        }
+        return found->second.width;
+    };
+    const PortMap& map = module.ports;
+    const char* reportRole = map.reportIsFlag ? "flag" : "count";
+    for (const auto& [role, name] :
+         {std::pair<const char*, const std::string&>{"received", map.received},
+          {"corrected", map.corrected}}) {
+        const int width = expect(name, role, std::string(role) == "received" ? "input" : "output");
+        if (width != n) {
+            throw HdlInputError(where + ": port " + name + " (" + role + ") has " +
+                                std::to_string(width) + " bits, the code " + std::to_string(n));
+        }
+    }
+    const int reportBits = expect(map.report, reportRole, "output");
+    if (map.reportIsFlag && reportBits != 1) {
+        throw HdlInputError(where + ": the flag port " + map.report + " has " +
+                            std::to_string(reportBits) + " bits, not 1");
+    }
+    if (reportBits > 8) {
+        throw HdlInputError(where + ": the count port " + map.report + " has " +
+                            std::to_string(reportBits) + " bits, more than 8");
+    }
+    for (const auto& [name, port] : ports) {
+        if (port.direction != "output" && name != map.received) {
+            throw HdlInputError(where + ": port " + name + " is an " + port.direction +
+                                "; a combinational module takes the received block alone");
+        }
+    }
+    return reportBits;
+}
+
+std::string Range(int bits) { return "[" + std::to_string(bits - 1) + ":0]"; }
+
+std::string WrapperPorts(const std::string& name, int n, int reportBits) {
+    return "module " + name + " (\n    input  wire [" + std::to_string(n) +
+           ":1] received,\n    output wire [" + std::to_string(n) +
+           ":1] corrected,\n    output wire " + Range(reportBits) + " report\n);\n";
+}
+
+std::string GateWrapper(const ModuleUnderTest& module, int n, int reportBits) {
+    const PortMap& map = module.ports;
+    return WrapperPorts(kGateWrapper, n, reportBits) + "    " + module.top + " dut(." +
+           map.received + "(received), ." + map.corrected + "(corrected), ." + map.report +
+           "(report));\nendmodule\n";
+}
+
+std::string GoldWrapper(const linearcode::ParityCheckMatrix& matrix,
+                        const linearcode::DecoderRom& rom, int reportBits, bool flag) {
+    const int countBits = linearcode::FieldBitsFor(static_cast<int>(rom.tables.size()));
+    std::string text = WrapperPorts(kGoldWrapper, matrix.length(), reportBits);
+    text += "    wire " + Range(matrix.checks()) + " syndrome;\n    wire nonzero;\n    wire " +
+            Range(countBits) + " count;\n";
+    text += std::string("    ") + kTableModule +
+            " table_decoder(.received(received), .syndrome(syndrome), .nonzero(nonzero),\n"
+            "        .corrected(corrected), .count(count));\n";
+    text += flag ? "    assign report = nonzero && count == " + std::to_string(countBits) + "'d0;\n"
+                 : "    assign report = count;\n";
+    return text + "endmodule\n";
+}
+
+// Reads every line of blocks.txt into received, waits, and writes the responses to
+// responses.txt: the module's corrected block and report, then bchtool's when it is there.
+std::string TestBench(const Scratch& scratch, int n, int reportBits, bool withGold) {
+    const std::string positions = "[" + std::to_string(n) + ":1]";
+    std::string text = "`timescale 1ns/1ns\nmodule " + std::string(kBench) + ";\n";
+    text += "    reg  " + positions + " received;\n";
+    text += "    wire " + positions + " gate_corrected, gold_corrected;\n";
+    text += "    wire " + Range(reportBits) + " gate_report, gold_report;\n";
+    text += std::string("    ") + kGateWrapper +
+            " gate(.received(received), .corrected(gate_corrected), .report(gate_report));\n";
+    if (withGold) {
+        text += std::string("    ") + kGoldWrapper +
+                " gold(.received(received), .corrected(gold_corrected), .report(gold_report));\n";
+    } else {
+        text += "    assign gold_corrected = 0;\n    assign gold_report = 0;\n";
+    }
+    text += "    integer blocks, responses, n;\n    initial begin\n";
+    text += "        blocks = $fopen(\"" + scratch.File("blocks.txt") + "\", \"r\");\n";
+    text += "        responses = $fopen(\"" + scratch.File("responses.txt") + "\", \"w\");\n";
+    text += "        n = $fscanf(blocks, \"%h\\n\", received);\n";
+    text += "        while (n == 1) begin\n            #1;\n";
+    text +=
+        "            $fdisplay(responses, \"%h %h %h %h\", gate_corrected, gate_report, "
+        "gold_corrected, gold_report);\n";
+    text += "            n = $fscanf(blocks, \"%h\\n\", received);\n        end\n";
+    text += "        $fclose(responses);\n        $finish;\n    end\nendmodule\n";
+    return text;
+}
+
+std::optional<Word> ParseHex(const std::string& hex, int n) {
+    Word word;
+    int bit = 0;
+    for (auto it = hex.rbegin(); it != hex.rend(); ++it) {
+        const char c = *it;
+        int value = 0;
+        if (c >= '0' && c <= '9') {
+            value = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            value = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            value = c - 'A' + 10;
+        } else {
+            return std::nullopt;  // x or z
+        }
+        for (int b = 0; b < 4; ++b, ++bit) {
+            if ((value >> b & 1) == 0) continue;
+            if (bit >= n) return std::nullopt;
+            word.set(linearcode::IndexOfPosition(n, bit + 1));
+        }
+    }
+    return word;
+}
+
+// A report bit for a port of reportBits: the lowest bits of the word, which ParseHex reads as
+// the highest positions of a word of reportBits positions.
+unsigned ReportValue(const Word& word, int reportBits) {
+    unsigned value = 0;
+    for (int bit = 0; bit < reportBits; ++bit) {
+        if (word.test(linearcode::IndexOfPosition(reportBits, bit + 1))) value |= 1u << bit;
+    }
+    return value;
+}
+
+struct SimulatedPair {
+    Response module;
+    Response rom;
+};
+
+// The responses to the blocks: the module's, and bchtool's module of the ROM when goldText holds
+// it.
+std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch& scratch,
+                                    const std::vector<Word>& blocks, int n, int reportBits,
+                                    const std::string& goldText, const Limits& limits) {
+    std::string lines;
+    for (const Word& block : blocks) lines += PortHex(block, n) + "\n";
+    scratch.Write("blocks.txt", lines);
+    scratch.Write("gate.v", GateWrapper(module, n, reportBits));
+    scratch.Write("bench.v", TestBench(scratch, n, reportBits, !goldText.empty()));
+    std::vector<std::string> compile = {"iverilog",
+                                        "-g2012",
+                                        "-s",
+                                        kBench,
+                                        "-o",
+                                        scratch.File("sim"),
+                                        AsArgument(module.file),
+                                        scratch.File("gate.v"),
+                                        scratch.File("bench.v")};
+    if (!goldText.empty()) {
+        scratch.Write("gold.v", goldText);
+        compile.push_back(scratch.File("gold.v"));
+    }
+    const ToolRun compiled = Run(scratch, compile, limits.simulation);
+    if (compiled.timedOut)
+        throw HdlInputError(module.file + ": Icarus Verilog did not finish compiling it");
+    if (compiled.status != 0)
+        throw HdlInputError(module.file +
+                            ": Icarus Verilog cannot compile it:" + Errors(compiled.output));
+    const ToolRun simulated = Run(scratch, {"vvp", "-n", scratch.File("sim")}, limits.simulation);
+    if (simulated.timedOut) {
+        throw HdlInputError(module.file + ": the simulation of " + std::to_string(blocks.size()) +
+                            " blocks did not finish within the limit");
+    }
+    if (simulated.status != 0)
+        throw ToolError("the simulation of " + module.file + " failed:" + Errors(simulated.output));
+
+    std::istringstream in(scratch.Read("responses.txt"));
+    std::vector<SimulatedPair> responses;
+    std::string gateCorrected, gateReport, goldCorrected, goldReport;
+    while (in >> gateCorrected >> gateReport >> goldCorrected >> goldReport) {
+        const Word& block = blocks.at(responses.size());
+        const auto corrected = ParseHex(gateCorrected, n);
+        const auto report = ParseHex(gateReport, reportBits);
+        if (!corrected || !report) {
+            throw HdlInputError(module.file + ": module " + module.top +
+                                " drives x or z on block " + PortHex(block, n) + " (" +
+                                module.ports.corrected + " = " + gateCorrected + ", " +
+                                module.ports.report + " = " + gateReport + ")");
+        }
+        SimulatedPair pair{{*corrected, ReportValue(*report, reportBits)}, {}};
+        if (!goldText.empty()) {
+            const auto romCorrected = ParseHex(goldCorrected, n);
+            const auto romReport = ParseHex(goldReport, reportBits);
+            if (!romCorrected || !romReport) throw ToolError("bchtool's module drives x or z");
+            pair.rom = {*romCorrected, ReportValue(*romReport, reportBits)};
+        }
+        responses.push_back(pair);
+    }
+    if (responses.size() != blocks.size()) {
+        throw ToolError("the simulation of " + module.file + " gave " +
+                        std::to_string(responses.size()) + " responses for " +
+                        std::to_string(blocks.size()) + " blocks");
+    }
+    return responses;
+}
+
+std::string ProofScript(const Scratch& scratch) {
+    std::string script;
+    script += "read_verilog " + scratch.File("gold.v") + " " + scratch.File("gate.v") + "\n";
+    script += "hierarchy -check\nproc\nmemory\nopt\n";
+    script += std::string("miter -equiv -flatten -make_outputs ") + kGoldWrapper + " " +
+              kGateWrapper + " " + kMiter + "\n";
+    script += std::string("hierarchy -top ") + kMiter + "\nopt -full\n";
+    script += "sat -prove trigger 0 -dump_json " + scratch.File("counterexample.json") + " " +
+              kMiter + "\n";
+    return script;
+}
+
+// The received block of the solver's model: a string of bits, position n first.
+std::optional<Word> CounterexampleOf(const Scratch& scratch, int n) {
+    const nlohmann::json json =
+        nlohmann::json::parse(scratch.Read("counterexample.json"), nullptr, false);
+    if (json.is_discarded() || !json.contains("signal")) return std::nullopt;
+    for (const auto& signal : json["signal"]) {
+        if (signal.value("name", "") != "in_received" || !signal.contains("data")) continue;
+        const std::string bits = signal["data"].at(0).get<std::string>();
+        Word word;
+        for (std::size_t i = 0; i < bits.size(); ++i) {
+            const int position = static_cast<int>(bits.size() - i);
+            if (bits[i] == '1' && position <= n) word.set(linearcode::IndexOfPosition(n, position));
+        }
+        return word;
+    }
+    return std::nullopt;
+}
+
+std::string PositionsText(const Word& toggle, int n) {
+    std::string text;
+    int count = 0;
+    for (int p = n; p >= 1; --p) {
+        if (!toggle.test(linearcode::IndexOfPosition(n, p))) continue;
+        text += (count++ == 0 ? "" : ", ") + std::to_string(p);
+    }
+    return count == 0 ? "nothing" : (count == 1 ? "position " : "positions ") + text;
+}
+
+std::string SyndromeText(std::uint32_t s, int checks) {
+    static const char* const kDigits = "0123456789abcdef";
+    std::string hex;
+    for (int d = (checks + 3) / 4 - 1; d >= 0; --d) hex += kDigits[s >> (4 * d) & 0xF];
+    return "syndrome 0x" + hex;
+}
+
+// Proves the module equal to the gold module of goldText (kGoldWrapper and what it uses) and
+// sets the outcome, replaying a counterexample in simulation.
+void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::string& goldText,
+           int n, const Limits& limits, Judgement& judged) {
+    scratch.Write("gold.v", goldText);
+    scratch.Write("gate.v", GateWrapper(module, n, judged.reportBits));
+    scratch.Write("proof.ys", ProofScript(scratch));
+    const std::string frontend = IsSystemVerilog(module.file) ? "verilog -sv" : "verilog";
+    const auto proofStart = Clock::now();
+    const ToolRun proof = Run(scratch,
+                              {"yosys", "-q", "-l", scratch.File("proof.log"), "-f", frontend, "-s",
+                               scratch.File("proof.ys"), AsArgument(module.file)},
+                              limits.proof);
+    judged.proofSeconds = SecondsSince(proofStart);
+    if (proof.timedOut) {
+        judged.outcome = Outcome::kNotProven;
+        return;
+    }
+    const std::string log = scratch.Read("proof.log");
+    if (proof.status != 0)
+        throw HdlInputError(module.file + ": Yosys cannot prove it:" + Errors(log + proof.output));
+    if (log.find("SAT proof finished - no model found: SUCCESS!") != std::string::npos) {
+        judged.outcome = Outcome::kEqual;
+        return;
+    }
+    if (log.find("SAT proof finished - model found: FAIL!") == std::string::npos)
+        throw ToolError("Yosys ended the proof of " + module.file +
+                        " with no result:" + Errors(log));
+    const std::optional<Word> block = CounterexampleOf(scratch, n);
+    if (!block) throw ToolError("Yosys found a counterexample but wrote no block of it");
+    const std::vector<SimulatedPair> replay =
+        Simulate(module, scratch, {*block}, n, judged.reportBits, goldText, limits);
+    if (replay.front().module == replay.front().rom) {
+        throw HdlInputError(
+            module.file + ": module " + module.top + " simulates as " +
+            (judged.againstReference ? "the reference decoder" : "the decoder of its table") +
+            " on block " + PortHex(*block, n) +
+            " but synthesises to another function there (an incomplete event list?)");
+    }
+    judged.outcome = Outcome::kDiffer;
+    judged.counterexample = *block;
+    judged.moduleResponse = replay.front().module;
+    judged.romResponse = replay.front().rom;
+}
+
+void CheckNames(const ModuleUnderTest& module) {
+    for (const std::string* name :
+         {&module.top, &module.ports.received, &module.ports.corrected, &module.ports.report}) {
+        const std::string problem = IdentifierProblem(*name);
+        if (!problem.empty()) throw HdlInputError("the module's names: " + problem);
+    }
+    if (!std::ifstream(module.file)) throw HdlInputError(module.file + ": cannot be read");
+}
+
+// The reference decoder as Verilog, in the gold wrapper's ports: the syndrome of the code's
+// matrix, one case item for each pattern of weight 1..t (every such pattern alone in its coset,
+// t being at most (d - 1) / 2), which it toggles and counts; a nonzero syndrome of no pattern
+// toggles nothing and is flagged, reported as count 0 or flag 1 as the module reports.
+std::string ReferenceText(const linearcode::ParityCheckMatrix& matrix, int errors, int reportBits,
+                          bool flag) {
+    const int n = matrix.length();
+    const int r = matrix.checks();
+    std::string text = WrapperPorts(kGoldWrapper, n, reportBits);
+    text += "    wire " + Range(r) + " syndrome;\n";
+    for (int row = 1; row <= r; ++row) {
+        text += "    assign syndrome[" + std::to_string(r - row) + "] = ^(received & " +
+                std::to_string(n) + "'h" + PortHex(matrix.row(row), n) + ");\n";
+    }
+    text += "    reg [" + std::to_string(n) + ":1] toggle;\n    reg [7:0] weight;\n";
+    text += "    always @* begin\n        case (syndrome)\n";
+    std::uint64_t patterns = 0;
+    const std::string address = std::to_string(r) + "'h";
+    int chosen = 0;
+    const std::function<void(int, std::uint32_t, Word)> visit = [&](int from, std::uint32_t s,
+                                                                    Word pattern) {
+        if (chosen > 0) {
+            if (++patterns > kMaxReferencePatterns) {
+                throw HdlInputError("the reference decoder of " + std::to_string(errors) +
+                                    " errors among " + std::to_string(n) +
+                                    " positions has more than " +
+                                    std::to_string(kMaxReferencePatterns) +
+                                    " error patterns, too many to write for the proof");
+            }
+            text += "            " + address + SyndromeText(s, r).substr(11) +
+                    ": begin toggle = " + std::to_string(n) + "'h" + PortHex(pattern, n) +
+                    "; weight = " + std::to_string(chosen) + "; end\n";
+        }
+        if (chosen == errors) return;
+        for (int i = from; i < n; ++i) {
+            ++chosen;
+            visit(i + 1, s ^ matrix.column(i), pattern ^ Word::Bit(i));
+            --chosen;
+        }
+    };
+    visit(0, 0, Word());
+    text += "            default: begin toggle = 0; weight = 0; end\n        endcase\n    end\n";
+    text += "    assign corrected = received ^ toggle;\n";
+    text += flag ? "    assign report = syndrome != 0 && weight == 0;\n"
+                 : "    assign report = weight;\n";
+    return text + "endmodule\n";
+}
+
+// The module's table as it stands, in the gold wrapper's ports: the matrix's syndrome, then for
+// each syndrome a block reaches the toggles and the raw report the module gave its block, for a
+// table that no ROM of the position fields holds.
+std::string TableText(const linearcode::ParityCheckMatrix& matrix,
+                      const std::vector<std::optional<Word>>& blocks,
+                      const std::vector<Response>& table, int reportBits) {
+    const int n = matrix.length();
+    const int r = matrix.checks();
+    std::string text = WrapperPorts(kGoldWrapper, n, reportBits);
+    text += "    wire " + Range(r) + " syndrome;\n";
+    for (int row = 1; row <= r; ++row) {
+        text += "    assign syndrome[" + std::to_string(r - row) + "] = ^(received & " +
+                std::to_string(n) + "'h" + PortHex(matrix.row(row), n) + ");\n";
+    }
+    text +=
+        "    reg [" + std::to_string(n) + ":1] toggle;\n    reg " + Range(reportBits) + " value;\n";
+    text += "    always @* begin\n        case (syndrome)\n";
+    std::size_t next = 0;
+    for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+        if (!blocks[s]) continue;
+        const Response& response = table.at(next++);
+        text += "            " + std::to_string(r) + "'h" + SyndromeText(s, r).substr(11) +
+                ": begin toggle = " + std::to_string(n) + "'h" +
+                PortHex(response.corrected ^ *blocks[s], n) +
+                "; value = " + std::to_string(reportBits) + "'d" + std::to_string(response.report) +
+                "; end\n";
+    }
+    text += "            default: begin toggle = 0; value = 0; end\n        endcase\n    end\n";
+    text += "    assign corrected = received ^ toggle;\n    assign report = value;\nendmodule\n";
+    return text;
+}
+
+}  // namespace
+
+std::string IdentifierProblem(std::string_view name) {
+    if (name.empty()) return "the name is empty";
+    const auto letter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
+    if (!letter(name.front()))
+        return "\"" + std::string(name) + "\" does not start with a letter or _";
+    for (const char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '$') {
+            return "\"" + std::string(name) +
+                   "\" is not a plain Verilog identifier (letters, digits, _ and $)";
+        }
+    }
+    return "";
+}
+
+PortMap ParsePortMap(std::string_view text) {
+    PortMap map;
+    bool seen[4] = {};  // received, corrected, count, flag
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string_view item = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t equals = item.find('=');
+        if (equals == std::string_view::npos) {
+            throw HdlInputError("--ports: \"" + std::string(item) +
+                                "\" is not ROLE=NAME (roles: received, corrected, count, flag)");
+        }
+        const std::string role(item.substr(0, equals));
+        const std::string name(item.substr(equals + 1));
+        const std::string problem = IdentifierProblem(name);
+        if (!problem.empty()) throw HdlInputError("--ports " + role + ": " + problem);
+        int which = -1;
+        std::string* target = nullptr;
+        if (role == "received") {
+            which = 0;
+            target = &map.received;
+        } else if (role == "corrected") {
+            which = 1;
+            target = &map.corrected;
+        } else if (role == "count" || role == "flag") {
+            which = role == "count" ? 2 : 3;
+            target = &map.report;
+        } else {
+            throw HdlInputError("--ports: unknown role \"" + role +
+                                "\" (roles: received, corrected, count, flag)");
+        }
+        if (seen[which]) throw HdlInputError("--ports: " + role + " is given twice");
+        seen[which] = true;
+        *target = name;
+    }
+    if (seen[2] && seen[3]) {
+        throw HdlInputError("--ports: count and flag both name the report port; give one");
+    }
+    map.reportIsFlag = seen[3];
+    return map;
+}
+
+std::string PortHex(const Word& word, int length) {
+    static const char* const kDigits = "0123456789abcdef";
+    std::string hex;
+    for (int nibble = (length + 3) / 4 - 1; nibble >= 0; --nibble) {
+        unsigned value = 0;
+        for (int bit = 3; bit >= 0; --bit) {
+            const int p = nibble * 4 + bit + 1;
+            value = value << 1 |
+                    (p <= length && word.test(linearcode::IndexOfPosition(length, p)) ? 1u : 0u);
+        }
+        hex += kDigits[value];
+    }
+    return hex;
+}
+
+std::vector<std::optional<Word>> BlockOfEachSyndrome(const linearcode::ParityCheckMatrix& matrix) {
+    // An echelon basis of the column space, each vector with the block it is the syndrome of,
+    // sorted by decreasing value: reducing v by min(v, v ^ b) clears the leading bits in turn.
+    struct Pivot {
+        std::uint32_t syndrome;
+        Word block;
+    };
+    std::vector<Pivot> basis;
+    const auto reduce = [&basis](std::uint32_t s, Word block) {
+        for (const Pivot& pivot : basis) {
+            if ((s ^ pivot.syndrome) < s) {
+                s ^= pivot.syndrome;
+                block ^= pivot.block;
+            }
+        }
+        return Pivot{s, block};
+    };
+    for (int i = 0; i < matrix.length(); ++i) {
+        const Pivot reduced = reduce(matrix.column(i), Word::Bit(i));
+        if (reduced.syndrome == 0) continue;
+        basis.push_back(reduced);
+        std::ranges::sort(basis,
+                          [](const Pivot& a, const Pivot& b) { return a.syndrome > b.syndrome; });
+    }
+    std::vector<std::optional<Word>> blocks(matrix.syndromeCount());
+    for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+        const Pivot reduced = reduce(s, Word());
+        if (reduced.syndrome == 0) blocks[s] = reduced.block;
+    }
+    return blocks;
+}
+
+RomOfTable RomOf(const linearcode::ParityCheckMatrix& matrix,
+                 const std::vector<std::optional<Word>>& blocks, const std::vector<Response>& table,
+                 bool reportIsFlag, int tables, int fieldBits) {
+    const int n = matrix.length();
+    linearcode::DecoderRom rom;
+    rom.length = n;
+    rom.fieldBits = fieldBits;
+    rom.tables.assign(static_cast<std::size_t>(tables),
+                      std::vector<std::uint8_t>(matrix.syndromeCount(), 0));
+    const int largest = (1 << fieldBits) - 1;
+    std::size_t next = 0;
+    for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+        if (!blocks[s]) continue;
+        const Response& response = table.at(next++);
+        const Word toggle = response.corrected ^ *blocks[s];
+        const int toggled = toggle.popcount();
+        const std::string where = SyndromeText(s, matrix.checks()) + " (block " +
+                                  PortHex(*blocks[s], n) + "): the module toggles " +
+                                  PositionsText(toggle, n) + " and " +
+                                  (reportIsFlag ? "flags " + std::to_string(response.report)
+                                                : "counts " + std::to_string(response.report));
+        const bool flagged = reportIsFlag ? response.report != 0 : response.report == 0 && s != 0;
+        if (s == 0) {
+            if (toggled != 0 || response.report != 0)
+                return {std::nullopt, where + ", where a ROM decoder does nothing"};
+            continue;
+        }
+        if (flagged) {
+            if (toggled != 0) {
+                return {std::nullopt, where +
+                                          ", where a ROM decoder that counts or flags nothing "
+                                          "toggles nothing"};
+            }
+            continue;
+        }
+        if (toggled == 0 || toggled > tables) {
+            return {std::nullopt, where + ", where a ROM decoder of " + std::to_string(tables) +
+                                      " position fields toggles 1 to " + std::to_string(tables) +
+                                      " positions"};
+        }
+        if (!reportIsFlag && static_cast<int>(response.report) != toggled) {
+            return {std::nullopt, where + ", where a ROM decoder counts the positions it toggles"};
+        }
+        int j = 0;
+        for (int p = n; p >= 1; --p) {
+            if (!toggle.test(linearcode::IndexOfPosition(n, p))) continue;
+            if (p > largest) {
+                return {std::nullopt, where + ", where a position field of " +
+                                          std::to_string(fieldBits) +
+                                          " bits names positions 1 to " + std::to_string(largest)};
+            }
+            rom.tables[static_cast<std::size_t>(j++)][s] = static_cast<std::uint8_t>(p);
+        }
+    }
+    return {rom, ""};
+}
+
+Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCheckMatrix& matrix,
+                       int tables, int fieldBits, const Limits& limits) {
+    CheckNames(module);
+    if (matrix.checks() > hardware::kMaxCaseTableChecks) {
+        throw HdlInputError("the table of a module is read for codes of up to " +
+                            std::to_string(hardware::kMaxCaseTableChecks) + " checks, not " +
+                            std::to_string(matrix.checks()));
+    }
+    const int n = matrix.length();
+    const Scratch scratch;
+    Judgement judged;
+    const auto extractionStart = Clock::now();
+    judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);
+
+    const std::vector<std::optional<Word>> blockOf = BlockOfEachSyndrome(matrix);
+    std::vector<Word> blocks;
+    for (const auto& block : blockOf) {
+        if (block) blocks.push_back(*block);
+    }
+    for (const SimulatedPair& pair :
+         Simulate(module, scratch, blocks, n, judged.reportBits, "", limits))
+        judged.table.push_back(pair.module);
+    judged.extractionSeconds = SecondsSince(extractionStart);
+
+    judged.entries.assign(matrix.syndromeCount(), linearcode::TableEntry{});
+    std::size_t next = 0;
+    for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+        if (!blockOf[s]) continue;
+        const Response& response = judged.table[next++];
+        const Word toggle = response.corrected ^ *blockOf[s];
+        const bool flagged =
+            module.ports.reportIsFlag ? response.report != 0 : response.report == 0 && s != 0;
+        judged.entries[s] = {toggle, flagged ? linearcode::kFlagged
+                                     : module.ports.reportIsFlag
+                                         ? static_cast<std::uint8_t>(toggle.popcount())
+                                         : static_cast<std::uint8_t>(response.report)};
+    }
+
+    RomOfTable rom =
+        RomOf(matrix, blockOf, judged.table, module.ports.reportIsFlag, tables, fieldBits);
+    if (!rom.rom) {
+        judged.romForm = false;
+        judged.notARom = rom.problem;
+        Prove(module, scratch, TableText(matrix, blockOf, judged.table, judged.reportBits), n,
+              limits, judged);
+        return judged;
+    }
+    judged.rom = *rom.rom;
+
+    hardware::VerilogDecoderOptions options;
+    options.matrixFileName = "(the table read from " + module.file + ")";
+    options.moduleName = kTableModule;
+    const std::string goldText =
+        hardware::VerilogDecoderText(matrix, judged.rom, "the table of module " + module.top,
+                                     options) +
+        GoldWrapper(matrix, judged.rom, judged.reportBits, module.ports.reportIsFlag);
+    Prove(module, scratch, goldText, n, limits, judged);
+    return judged;
+}
+
+Judgement ProveEqualToReference(const ModuleUnderTest& module,
+                                const linearcode::ParityCheckMatrix& matrix, int errors,
+                                const Limits& limits) {
+    CheckNames(module);
+    const int n = matrix.length();
+    const Scratch scratch;
+    Judgement judged;
+    judged.againstReference = true;
+    judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);
+    const std::string goldText =
+        ReferenceText(matrix, errors, judged.reportBits, module.ports.reportIsFlag);
+    Prove(module, scratch, goldText, n, limits, judged);
+    return judged;
+}
+
+}  // namespace hdljudge

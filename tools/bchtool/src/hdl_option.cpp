@@ -1,0 +1,260 @@
+#include "hdl_option.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "bchtool/report.h"
+#include "command.h"
+#include "files/io_error.h"
+
+namespace bchtool {
+namespace {
+
+// The block as the window shows it: position n at the left.
+std::string BlockText(const linearcode::Word& word, int n) {
+    std::string text;
+    for (int p = n; p >= 1; --p) text += word.test(linearcode::IndexOfPosition(n, p)) ? '1' : '0';
+    return text;
+}
+
+std::string ReportText(const hdljudge::Response& response, bool flag) {
+    return flag ? (response.report != 0 ? "flags it" : "does not flag it")
+                : "counts " + std::to_string(response.report);
+}
+
+}  // namespace
+
+void HdlOption::Add(CLI::App& sub) {
+    hdlOption_ = sub.add_option("--hdl", module_.file,
+                                "Judge a combinational Verilog module as the decoder under test: "
+                                "its table read by simulation (Icarus Verilog) through MATRIX's "
+                                "syndrome, and the module proven equal to bchtool's module of "
+                                "that table (Yosys); a code of more than 12 checks (--code) is "
+                                "proven against its reference decoder instead")
+                     ->type_name("FILE.v");
+    sub.add_option("--top", module_.top, "The module's name (with --hdl)")
+        ->type_name("NAME")
+        ->needs(hdlOption_);
+    sub.add_option("--ports", ports_,
+                   "The module's ports, as ROLE=NAME,...: received, corrected, and count (a "
+                   "correction count) or flag (1 for uncorrectable); default bchtool's own: "
+                   "received=received,corrected=corrected,count=count")
+        ->type_name("MAP")
+        ->needs(hdlOption_);
+    sub.add_option("--proof-seconds", proofSeconds_,
+                   "Time limit of the proof, in seconds (default 180); a proof beyond it decides "
+                   "nothing (exit status 4)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.1, 86400.0))
+        ->needs(hdlOption_);
+}
+
+void HdlOption::Check() const {
+    if (!given()) return;
+    if (module_.top.empty()) throw UsageError("--hdl needs --top NAME, the module to judge");
+    files::RequireFileName(module_.file, "Verilog file");
+    try {
+        if (!ports_.empty()) hdljudge::ParsePortMap(ports_);
+    } catch (const hdljudge::HdlInputError& e) {
+        throw UsageError(e.what());
+    }
+}
+
+hdljudge::Judgement HdlOption::Judge(const linearcode::ParityCheckMatrix& matrix, int tables,
+                                     int fieldBits) const {
+    hdljudge::ModuleUnderTest module = module_;
+    hdljudge::Limits limits;
+    limits.proof =
+        std::chrono::milliseconds(static_cast<long long>(std::llround(proofSeconds_ * 1000)));
+    try {
+        if (!ports_.empty()) module.ports = hdljudge::ParsePortMap(ports_);
+        return hdljudge::JudgeByTable(module, matrix, tables, fieldBits, limits);
+    } catch (const hdljudge::HdlInputError& e) {
+        throw files::IoError("", e.what());
+    } catch (const hdljudge::ToolError& e) {
+        throw MissingPartError(e.what());
+    }
+}
+
+hdljudge::Judgement HdlOption::JudgeAgainstReference(const linearcode::LinearCode& code, int errors,
+                                                     int fieldBits) const {
+    const int n = code.length();
+    if (fieldBits < 8 && n >= 1 << fieldBits) {
+        throw UsageError("the decoder's " + std::to_string(fieldBits) +
+                         "-bit position field does not read every one of the " + std::to_string(n) +
+                         " positions, so a proof against the reference decoder would not say "
+                         "whether a disagreement is forced");
+    }
+    hdljudge::ModuleUnderTest module = module_;
+    hdljudge::Limits limits;
+    limits.proof =
+        std::chrono::milliseconds(static_cast<long long>(std::llround(proofSeconds_ * 1000)));
+    try {
+        if (!ports_.empty()) module.ports = hdljudge::ParsePortMap(ports_);
+        return hdljudge::ProveEqualToReference(module, code.matrix(), errors, limits);
+    } catch (const hdljudge::HdlInputError& e) {
+        throw files::IoError("", e.what());
+    } catch (const hdljudge::ToolError& e) {
+        throw MissingPartError(e.what());
+    }
+}
+
+std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& judged) {
+    switch (judged.outcome) {
+        case hdljudge::Outcome::kEqual:
+            return std::nullopt;
+        case hdljudge::Outcome::kNotProven:
+            return kExitNoVerdict;
+        case hdljudge::Outcome::kDiffer:
+            return kExitVerdictFails;
+    }
+    return kExitInternalFault;
+}
+
+void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
+                          const std::string& matrixFile, int length) const {
+    const bool flag = !ports_.empty() && hdljudge::ParsePortMap(ports_).reportIsFlag;
+    if (judged.againstReference) {
+        out << "Decoder under test: Verilog module " << module_.top << " in " << module_.file
+            << ", judged by a proof against the reference decoder\n"
+            << "  (the code has too many syndromes to read the module's table):\n";
+        switch (judged.outcome) {
+            case hdljudge::Outcome::kEqual:
+                out << "  the module proven equal to the reference decoder\n"
+                    << "Verdict: the decoders agree on every block\n";
+                return;
+            case hdljudge::Outcome::kNotProven:
+                out << "  the proof did not finish within " << proofSeconds_
+                    << " s: no verdict (--proof-seconds gives it longer)\n";
+                return;
+            case hdljudge::Outcome::kDiffer:
+                out << "  the module differs from the reference decoder. On the block\n"
+                    << "    received    " << BlockText(judged.counterexample, length) << "\n"
+                    << "  the simulator gives\n"
+                    << "    the module  " << BlockText(judged.moduleResponse.corrected, length)
+                    << ", " << ReportText(judged.moduleResponse, flag) << "\n"
+                    << "    reference   " << BlockText(judged.romResponse.corrected, length) << ", "
+                    << ReportText(judged.romResponse, flag) << "\n"
+                    << "Verdict: the decoders disagree on this block, which no position field "
+                       "forces\n";
+                return;
+        }
+    }
+    out << "Decoder under test: Verilog module " << module_.top << " in " << module_.file
+        << ", judged by table extraction and proof:\n";
+    out << "  its table read by simulating one block of each of the " << judged.table.size()
+        << " syndromes of " << matrixFile << ";\n";
+    const std::string tableModule =
+        judged.romForm ? "bchtool's module of that table" : "a module of that table as it stands";
+    if (!judged.romForm) {
+        out << "  no ROM of the decoder's position fields holds it, at the first:\n  "
+            << judged.notARom << ";\n";
+    }
+    switch (judged.outcome) {
+        case hdljudge::Outcome::kEqual:
+            out << "  the module proven equal to " << tableModule << "\n\n";
+            return;
+        case hdljudge::Outcome::kNotProven:
+            out << "  the proof that the module is " << tableModule << " did not finish\n"
+                << "  within " << proofSeconds_
+                << " s: no verdict (--proof-seconds gives it longer)\n";
+            return;
+        case hdljudge::Outcome::kDiffer:
+            out << "  the module is not " << tableModule << ", so it is no function of the\n"
+                << "  matrix's syndrome. On the block\n"
+                << "    received    " << BlockText(judged.counterexample, length) << "\n"
+                << "  the simulator gives\n"
+                << "    the module  " << BlockText(judged.moduleResponse.corrected, length) << ", "
+                << ReportText(judged.moduleResponse, flag) << "\n"
+                << "    its table   " << BlockText(judged.romResponse.corrected, length) << ", "
+                << ReportText(judged.romResponse, flag) << "\n";
+            return;
+    }
+}
+
+nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int length) const {
+    static const char* const kOutcomes[] = {"equal", "differ", "not proven"};
+    nlohmann::ordered_json json{
+        {"origin", "verilog"},
+        {"file", module_.file},
+        {"top", module_.top},
+        {"judgedBy",
+         judged.againstReference ? "proof against the reference" : "table extraction and proof"},
+        {"tableBlocks", judged.table.size()},
+        {"proof", kOutcomes[static_cast<int>(judged.outcome)]}};
+    if (!judged.againstReference) {
+        json["tableIsRom"] = judged.romForm;
+        if (!judged.romForm) json["notARom"] = judged.notARom;
+    }
+    if (judged.outcome == hdljudge::Outcome::kDiffer) {
+        json["counterexample"] = {
+            {"received", BlockText(judged.counterexample, length)},
+            {"moduleCorrected", BlockText(judged.moduleResponse.corrected, length)},
+            {"moduleReport", judged.moduleResponse.report},
+            {judged.againstReference ? "referenceCorrected" : "tableCorrected",
+             BlockText(judged.romResponse.corrected, length)},
+            {judged.againstReference ? "referenceReport" : "tableReport",
+             judged.romResponse.report}};
+    }
+    return json;
+}
+
+void HdlOption::WriteJudgement(std::ostream& out, const hdljudge::Judgement& judged, bool json,
+                               const std::string& matrixFile, int length) const {
+    if (json) {
+        WriteJson(out, nlohmann::ordered_json{{"matrix", matrixFile},
+                                              {"decoderUnderTest", Json(judged, length)}});
+    } else {
+        WriteText(out, judged, matrixFile, length);
+    }
+}
+
+void HdlOption::UseTable(const hdljudge::Judgement& judged, analysis::DecoderPair& pair) {
+    if (judged.romForm) {
+        pair.rom = BenchRomOf(judged.rom);
+        pair.underTest = analysis::MakeDecoderUnderTest(pair.matrix, pair.rom);
+        return;
+    }
+    // The toggles and reports in the bench's terms, a count of 0 on a nonzero syndrome or a
+    // raised flag being "uncorrectable".
+    for (std::size_t s = 0; s < judged.entries.size(); ++s) {
+        const linearcode::TableEntry& entry = judged.entries[s];
+        pair.underTest.correction[s] = entry.toggle.toUint32();
+        if (entry.report == linearcode::kFlagged) {
+            pair.underTest.report[s] = analysis::Report::kUncorrectable;
+        } else if (entry.report <= 2) {
+            pair.underTest.report[s] = static_cast<analysis::Report>(entry.report);
+        } else {
+            throw UsageError("the module counts " + std::to_string(entry.report) +
+                             " corrected errors at syndrome " + std::to_string(s) +
+                             ", more than the bench's reports hold (0, 1, 2 or uncorrectable)");
+        }
+    }
+}
+
+linearcode::TableDecoder HdlOption::TableDecoderOf(const hdljudge::Judgement& judged,
+                                                   const linearcode::ParityCheckMatrix& matrix) {
+    if (judged.romForm) return linearcode::DecoderOfRom(matrix, judged.rom);
+    return linearcode::TableDecoder::FromFunction(
+        matrix, [&](std::uint32_t s) { return judged.entries[s]; });
+}
+
+linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix) {
+    std::vector<std::uint32_t> columns(matrixdecoder::kPositions);
+    for (int a = 1; a <= matrixdecoder::kPositions; ++a) {
+        columns[static_cast<std::size_t>(
+            linearcode::IndexOfPosition(matrixdecoder::kPositions, a))] = matrix.column(a);
+    }
+    return linearcode::ParityCheckMatrix(matrixdecoder::kCheckRows, columns);
+}
+
+matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom) {
+    matrixdecoder::DecoderRom bench;
+    for (std::size_t s = 0; s < bench.decRomA.size(); ++s) {
+        bench.decRomA[s] = rom.tables.at(0).at(s);
+        bench.decRomB[s] = rom.tables.at(1).at(s);
+    }
+    return bench;
+}
+
+}  // namespace bchtool

@@ -1,0 +1,78 @@
+// --hdl FILE.v --top NAME [--ports MAP] [--proof-seconds S]: a Verilog module as the decoder under
+// test (hdljudge/hdl_judge.h). Its table is read by simulation, one block per syndrome of the
+// matrix, and the module proven equal to bchtool's module of that table; the verdict is then the
+// table's, as for the ROM built from the matrix. A module the proof finds another function is
+// reported with the block that shows it; a proof beyond its time limit decides nothing (exit
+// status 4). A code of more than 12 checks is proven against its reference decoder instead.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "analysis/syndrome_decoders.h"
+#include "hdljudge/hdl_judge.h"
+#include "linearcode/decoder_rom.h"
+#include "linearcode/linear_code.h"
+#include "linearcode/parity_check_matrix.h"
+#include "linearcode/table_decoder.h"
+#include "matrixdecoder/decoder_rom.h"
+#include "matrixdecoder/parity_matrix.h"
+#include "nlohmann/json.hpp"
+
+namespace bchtool {
+
+class HdlOption {
+public:
+    void Add(CLI::App& sub);
+    bool given() const { return hdlOption_ != nullptr && hdlOption_->count() > 0; }
+    // Checks the options that go with --hdl; throws UsageError.
+    void Check() const;
+    const std::string& file() const { return module_.file; }
+
+    // Judges the module against the matrix's syndrome with `tables` position fields of
+    // `fieldBits` bits. Throws UsageError on a module that cannot be judged as given,
+    // MissingPartError when a tool is missing.
+    hdljudge::Judgement Judge(const linearcode::ParityCheckMatrix& matrix, int tables,
+                              int fieldBits) const;
+    // Proves the module equal to the code's reference decoder of `errors` errors, for a code too
+    // long to read a table of. Refuses (UsageError) a field that does not read every position,
+    // where a disagreement might be forced and a counterexample would decide nothing.
+    hdljudge::Judgement JudgeAgainstReference(const linearcode::LinearCode& code, int errors,
+                                              int fieldBits) const;
+
+    // "Decoder under test: Verilog module NAME in FILE, judged by table extraction and proof: ..."
+    // and, when the judgement decides nothing or finds another function, why, with the block.
+    void WriteText(std::ostream& out, const hdljudge::Judgement& judged,
+                   const std::string& matrixFile, int length) const;
+    nlohmann::ordered_json Json(const hdljudge::Judgement& judged, int length) const;
+
+    // The judgement alone, as text or JSON, for a command that stops at it.
+    void WriteJudgement(std::ostream& out, const hdljudge::Judgement& judged, bool json,
+                        const std::string& matrixFile, int length) const;
+
+    // The module's table in place of the pair's ROM decoder. Throws UsageError for a table whose
+    // counts the bench's reports cannot hold (3 or more).
+    static void UseTable(const hdljudge::Judgement& judged, analysis::DecoderPair& pair);
+    // The module's table as the core's decoder of the matrix: through the ROM's position field,
+    // or as it stands when no ROM holds it.
+    static linearcode::TableDecoder TableDecoderOf(const hdljudge::Judgement& judged,
+                                                   const linearcode::ParityCheckMatrix& matrix);
+
+    // The exit status of a judgement that gives no verdict from the table, or none when the
+    // verdict is the table's.
+    static std::optional<int> StatusWithoutVerdict(const hdljudge::Judgement& judged);
+
+private:
+    CLI::Option* hdlOption_ = nullptr;
+    hdljudge::ModuleUnderTest module_;
+    std::string ports_;
+    double proofSeconds_ = 180;
+};
+
+// The bench's matrix and ROM in the core's form, and back.
+linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix);
+matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom);
+
+}  // namespace bchtool
