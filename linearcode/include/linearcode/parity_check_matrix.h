@@ -75,6 +75,10 @@ public:
         return syndrome;
     }
 
+    // ceil(n/8) tables, and the syndromes of the 256 values of byte b.
+    std::size_t bytes() const { return byByte_.size(); }
+    const std::array<std::uint32_t, 256>& ofByte(std::size_t b) const { return byByte_[b]; }
+
     bool operator==(const SyndromeTables&) const = default;
 
 private:
