@@ -136,6 +136,7 @@ BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder)
     for (std::uint32_t s = 0; s < decoder.syndromeCount(); ++s) {
         entries_[s] = std::uint32_t{decoder.report(s)} << kReportShift | decoder.toggleIndex(s);
     }
+    CompilePairEntries();
     // Row 7 - i of matrix (b, o) holds, at bit j, bit 8 o + i of the column of index 8 b + j.
     const ParityCheckMatrix& matrix = decoder.matrix();
     for (int index = 0; index < length_; ++index) {
@@ -148,6 +149,27 @@ BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder)
                 std::uint64_t{1} << (8 * (7 - i) + j);
         }
     }
+}
+
+void BatchTableDecoder::CompilePairEntries() {
+    // Shift p of a 1 in lane 0 makes index p; in lane 1, p - 64, which wraps to 192 and more for
+    // an index of lane 0. 0xFF makes no one in either lane.
+    std::vector<std::uint64_t> pairs(entries_.size());
+    for (std::size_t s = 0; s < entries_.size(); ++s) {
+        const Word& toggle = toggles_[entries_[s] & kToggleIndex];
+        if (toggle.popcount() > 2) return;
+        std::uint64_t shifts = 0xFFFF'FFFFu;
+        int one = 0;
+        ForEachBit(toggle, [&](int index) {
+            const std::uint64_t inLane0 = static_cast<std::uint64_t>(index);
+            const std::uint64_t inLane1 = static_cast<std::uint64_t>((index - 64) & 0xFF);
+            shifts &= ~(std::uint64_t{0xFF} << (8 * one) | std::uint64_t{0xFF} << (8 * one + 16));
+            shifts |= inLane0 << (8 * one) | inLane1 << (8 * one + 16);
+            ++one;
+        });
+        pairs[s] = shifts | std::uint64_t{entries_[s] >> kReportShift} << 32;
+    }
+    pairEntries_ = std::move(pairs);
 }
 
 void BatchTableDecoder::Decode(std::span<Word> words, std::span<std::uint8_t> reports,

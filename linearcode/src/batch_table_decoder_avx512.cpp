@@ -131,6 +131,52 @@ BCH_TABLE_AVX512_TARGET inline void ApplyEntries(const BatchTableDecoder& decode
     }
 }
 
+// Byte 8 m of the result (qword m = 2 k + l: lane l of block k of the four) is byte
+// 8 (4 half + k) + 2 l + one of eight 8-byte entries: the shift that makes one `one` of lane l.
+constexpr std::array<std::uint8_t, 64> MakeShiftBytes(int half, int one) {
+    std::array<std::uint8_t, 64> index{};
+    for (int k = 0; k < 4; ++k) {
+        for (int l = 0; l < 2; ++l) {
+            index[static_cast<std::size_t>(8 * (2 * k + l))] =
+                static_cast<std::uint8_t>(8 * (4 * half + k) + 2 * l + one);
+        }
+    }
+    return index;
+}
+
+alignas(64) constexpr std::array<std::array<std::uint8_t, 64>, 4> kShiftBytes = {
+    MakeShiftBytes(0, 0), MakeShiftBytes(0, 1), MakeShiftBytes(1, 0), MakeShiftBytes(1, 1)};
+
+// Toggles the 64 blocks by their syndromes' shift entries and stores their reports: eight blocks'
+// entries in a register, two permutations spreading each block's shifts to its two lanes.
+BCH_TABLE_AVX512_TARGET inline void ApplyPairEntries(const std::uint64_t* pairs,
+                                                     const std::uint32_t* syndromes,
+                                                     const Word* received, Word* corrected,
+                                                     std::uint8_t* reports) {
+    alignas(64) std::uint64_t entries[64];
+    for (std::size_t j = 0; j < 64; ++j) entries[j] = pairs[syndromes[j]];
+    __m512i shiftBytes[4];
+    for (std::size_t q = 0; q < 4; ++q) shiftBytes[q] = _mm512_load_si512(kShiftBytes[q].data());
+    const __mmask64 lowBytes = 0x0101010101010101u;
+    const __m512i one = _mm512_set1_epi64(1);
+    for (std::size_t h = 0; h < 8; ++h) {
+        const __m512i entry = _mm512_load_si512(entries + 8 * h);
+        for (std::size_t half = 0; half < 2; ++half) {
+            const __m512i first = _mm512_sllv_epi64(
+                one, _mm512_maskz_permutexvar_epi8(lowBytes, shiftBytes[2 * half], entry));
+            const __m512i second = _mm512_sllv_epi64(
+                one, _mm512_maskz_permutexvar_epi8(lowBytes, shiftBytes[2 * half + 1], entry));
+            const Word* in = received + 8 * h + 4 * half;
+            // 0x96: the XOR of the three operands.
+            _mm512_storeu_si512(
+                corrected + 8 * h + 4 * half,
+                _mm512_ternarylogic_epi64(_mm512_loadu_si512(in), first, second, 0x96));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(reports + 8 * h),
+                         _mm512_cvtepi64_epi8(_mm512_srli_epi64(entry, 32)));
+    }
+}
+
 // The syndromes of each step are computed while the previous step's entries are applied, so that
 // their loads never wait on the stores that just wrote them. Computing step s + 1 reads only
 // blocks that the application of step s does not write.
@@ -141,14 +187,25 @@ BCH_TABLE_AVX512_TARGET std::size_t DecodeSteps(const BatchTableDecoder& decoder
     if (count < 64) return 0;
     const SyndromeSteps<kWide, kOut> steps(decoder);
     alignas(64) std::uint32_t syndromes[2][64];
+    const std::uint64_t* pairs =
+        decoder.pairEntries().empty() ? nullptr : decoder.pairEntries().data();
+    const auto apply = [&](const std::uint32_t* stepSyndromes, std::size_t first) {
+        if (pairs != nullptr) {
+            ApplyPairEntries(pairs, stepSyndromes, received + first, corrected + first,
+                             reports + first);
+        } else {
+            ApplyEntries(decoder, stepSyndromes, received + first, corrected + first,
+                         reports + first);
+        }
+    };
     steps.Of(received, syndromes[0]);
     std::size_t i = 0;
     int current = 0;
     for (; i + 128 <= count; i += 64, current ^= 1) {
         steps.Of(received + i + 64, syndromes[current ^ 1]);
-        ApplyEntries(decoder, syndromes[current], received + i, corrected + i, reports + i);
+        apply(syndromes[current], i);
     }
-    ApplyEntries(decoder, syndromes[current], received + i, corrected + i, reports + i);
+    apply(syndromes[current], i);
     return i + 64;
 }
 

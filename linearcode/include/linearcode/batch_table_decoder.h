@@ -14,8 +14,11 @@
 //   - AVX-512 with VBMI and GFNI, 64 blocks a step: a byte permutation gathers each byte position
 //     of eight blocks into one qword, GF2P8AFFINEQB multiplies it with that position's 8x8 bit
 //     matrix (one per syndrome byte), and lane shuffles and XORs fold the positions into the 64
-//     blocks' syndromes; their entries and toggles are then read as on the scalar path. The
-//     matrices (128 bytes per syndrome byte) belong to this path alone.
+//     blocks' syndromes. Where no toggle has more than two ones, each syndrome's entry gives
+//     the shifts that make the two ones in each 64-bit lane, and VPSLLVQ builds the 64 toggles
+//     in registers; otherwise the entries and toggles are read as on the scalar path. The
+//     matrices (128 bytes per syndrome byte) and the shift entries (8 bytes per syndrome) belong
+//     to this path alone.
 #pragma once
 
 #include <array>
@@ -82,14 +85,22 @@ public:
     const std::uint64_t* affineMatrices(int syndromeByte) const {
         return affine_[static_cast<std::size_t>(syndromeByte)].data();
     }
+    // Where no toggle has more than two ones (the bounded-distance decoders up to t = 2), the
+    // AVX-512 path's entries: per syndrome, bytes 0 and 1 are the shifts of a 1 that make the
+    // two ones in lane 0 of the word, bytes 2 and 3 in lane 1 (a shift of 64 or more makes none),
+    // byte 4 the report. Empty for other decoders, which that path toggles as the scalar one.
+    const std::vector<std::uint64_t>& pairEntries() const { return pairEntries_; }
 
 private:
+    void CompilePairEntries();
+
     int length_ = 0;
     int checks_ = 0;
     SyndromeTables syndromes_;
     std::vector<std::uint32_t> entries_;  // [syndrome] report << 24 | index into toggles_
     std::vector<Word> toggles_;
     std::array<std::array<std::uint64_t, 16>, 3> affine_{};  // [syndrome byte][word byte]
+    std::vector<std::uint64_t> pairEntries_;
 };
 
 }  // namespace linearcode
