@@ -20,6 +20,7 @@
 #include "analysis/weight_survey.h"
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
+#include "linearcode/instruction_sets.h"
 
 namespace analysis {
 namespace {
@@ -195,14 +196,6 @@ private:
     bool haveSpare_ = false;
 };
 
-// The encoding loop is compiled for AVX2 and AVX-512 beside the portable form (table lookups
-// become gathers there), the processor choosing at load time.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define BCH_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define BCH_VECTOR_CLONES
-#endif
-
 // One batch's counts in 32 bits (at most 1024 frames of 21^2), added to the totals after.
 struct BatchCounts {
     std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
@@ -213,19 +206,64 @@ struct BatchCounts {
 // only groups with something to count are counted frame by frame.
 constexpr std::size_t kGroupFrames = 32;
 
-BCH_VECTOR_CLONES
-CodeWord DifferencesIn(const CodeWord* __restrict a, const CodeWord* __restrict b, std::size_t n,
-                       CodeWord mask) {
+[[gnu::always_inline]] inline CodeWord DifferencesInBody(const CodeWord* __restrict a,
+                                                         const CodeWord* __restrict b,
+                                                         std::size_t n, CodeWord mask) {
     CodeWord any = 0;
     for (std::size_t i = 0; i < n; ++i) any |= (a[i] ^ b[i]) & mask;
     return any;
 }
 
-BCH_VECTOR_CLONES
-unsigned FlagsIn(const std::uint8_t* __restrict reports, std::size_t n) {
+[[gnu::always_inline]] inline unsigned FlagsInBody(const std::uint8_t* __restrict reports,
+                                                   std::size_t n) {
     unsigned any = 0;
     for (std::size_t i = 0; i < n; ++i) any |= reports[i] & reports[i] >> 1;
     return any & 1u;
+}
+
+// Both loops compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs chosen
+// once.
+struct GroupTests {
+    CodeWord (*differencesIn)(const CodeWord*, const CodeWord*, std::size_t, CodeWord);
+    unsigned (*flagsIn)(const std::uint8_t*, std::size_t);
+};
+
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX512 CodeWord DifferencesInAvx512(const CodeWord* a, const CodeWord* b, std::size_t n,
+                                               CodeWord mask) {
+    return DifferencesInBody(a, b, n, mask);
+}
+BCH_TARGET_AVX512 unsigned FlagsInAvx512(const std::uint8_t* reports, std::size_t n) {
+    return FlagsInBody(reports, n);
+}
+BCH_TARGET_AVX2 CodeWord DifferencesInAvx2(const CodeWord* a, const CodeWord* b, std::size_t n,
+                                           CodeWord mask) {
+    return DifferencesInBody(a, b, n, mask);
+}
+BCH_TARGET_AVX2 unsigned FlagsInAvx2(const std::uint8_t* reports, std::size_t n) {
+    return FlagsInBody(reports, n);
+}
+#endif
+
+CodeWord DifferencesInBaseline(const CodeWord* a, const CodeWord* b, std::size_t n, CodeWord mask) {
+    return DifferencesInBody(a, b, n, mask);
+}
+unsigned FlagsInBaseline(const std::uint8_t* reports, std::size_t n) {
+    return FlagsInBody(reports, n);
+}
+
+const GroupTests& FastestGroupTests() {
+    using linearcode::InstructionSet;
+    static const GroupTests tests = linearcode::FirstRunnable<GroupTests>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, {&DifferencesInAvx512, &FlagsInAvx512}},
+            {InstructionSet::kAvx2, {&DifferencesInAvx2, &FlagsInAvx2}},
+#endif
+        {
+            InstructionSet::kBaseline, { &DifferencesInBaseline, &FlagsInBaseline }
+        }
+    });
+    return tests;
 }
 
 // The ones of a word by shifts and masks: the portable build cannot assume a popcount
@@ -262,11 +300,12 @@ void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* deli
 BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
                        std::size_t n) {
     BatchCounts counts;
+    const GroupTests& tests = FastestGroupTests();
     const CodeWord mask = reports != nullptr ? ~CodeWord{0} : kDataMask;
     for (std::size_t first = 0; first < n; first += kGroupFrames) {
         const std::size_t size = std::min(kGroupFrames, n - first);
-        if (DifferencesIn(sent + first, delivered + first, size, mask) == 0 &&
-            (reports == nullptr || FlagsIn(reports + first, size) == 0))
+        if (tests.differencesIn(sent + first, delivered + first, size, mask) == 0 &&
+            (reports == nullptr || tests.flagsIn(reports + first, size) == 0))
             continue;
         CountFrames(counts, sent + first, delivered + first,
                     reports != nullptr ? reports + first : nullptr, size);

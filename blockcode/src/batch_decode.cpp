@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "batch_paths.h"
+#include "linearcode/instruction_sets.h"
 
 namespace blockcode {
 namespace {
@@ -37,22 +38,15 @@ void DecodeScalar(const SyndromeBatchDecoder& decoder, const CodeWord* received,
 }
 
 bool ProcessorHas(BatchPath path) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
     switch (path) {
         case BatchPath::kScalar:
             return true;
         case BatchPath::kAvx2:
-            return __builtin_cpu_supports("avx2");
+            return linearcode::ProcessorRuns(linearcode::InstructionSet::kAvx2);
         case BatchPath::kAvx512Gfni:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-                   __builtin_cpu_supports("gfni");
+            return linearcode::ProcessorRuns(linearcode::InstructionSet::kAvx512Gfni);
     }
     return false;
-#else
-    return path == BatchPath::kScalar;
-#endif
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "batch_table_paths.h"
+#include "linearcode/instruction_sets.h"
 
 namespace linearcode {
 namespace {
@@ -67,19 +68,9 @@ void DecodeScalar(const BatchTableDecoder& decoder, const Word* received, Word* 
 }
 
 bool ProcessorHas(TablePath path) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    switch (path) {
-        case TablePath::kScalar:
-            return true;
-        case TablePath::kAvx512Gfni:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
-    }
-    return false;
-#else
-    return path == TablePath::kScalar;
-#endif
+    return path == TablePath::kScalar ||
+           ProcessorRuns(path == TablePath::kAvx512Gfni ? InstructionSet::kAvx512Gfni
+                                                        : InstructionSet::kBaseline);
 }
 
 void DecodeOnPath(const BatchTableDecoder& decoder, const Word* received, Word* corrected,

@@ -12,8 +12,9 @@
 #include <array>
 
 #include "batch_table_paths.h"
+#include "linearcode/instruction_sets.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(BCH_X86_PATHS)
 #include <immintrin.h>
 
 // GCC 12 takes the deliberately undefined first operand of the intrinsics' unmasked forms for
@@ -21,6 +22,7 @@
 #pragma GCC diagnostic push
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 namespace linearcode::detail {
@@ -42,10 +44,8 @@ constexpr std::array<std::uint8_t, 64> MakeGroupBytes(int first) {
 alignas(64) constexpr std::array<std::uint8_t, 64> kLowBytes = MakeGroupBytes(0);
 alignas(64) constexpr std::array<std::uint8_t, 64> kHighBytes = MakeGroupBytes(8);
 
-#define BCH_TABLE_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni")))
-
 // [x0 ^ x1, x2 ^ x3, x4 ^ x5, x6 ^ x7, y0 ^ y1, ..., y6 ^ y7] for the qwords of x and y.
-BCH_TABLE_AVX512_TARGET inline __m512i FoldPairs(__m512i x, __m512i y) {
+BCH_TARGET_AVX512_GFNI inline __m512i FoldPairs(__m512i x, __m512i y) {
     const __m512i even = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
     const __m512i odd = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
     return _mm512_xor_si512(_mm512_permutex2var_epi64(x, even, y),
@@ -53,7 +53,7 @@ BCH_TABLE_AVX512_TARGET inline __m512i FoldPairs(__m512i x, __m512i y) {
 }
 
 // Qword g of the result is the XOR of the eight qwords of shares[g].
-BCH_TABLE_AVX512_TARGET inline __m512i FoldGroups(const __m512i shares[8]) {
+BCH_TARGET_AVX512_GFNI inline __m512i FoldGroups(const __m512i shares[8]) {
     const __m512i a = FoldPairs(FoldPairs(shares[0], shares[1]), FoldPairs(shares[2], shares[3]));
     const __m512i b = FoldPairs(FoldPairs(shares[4], shares[5]), FoldPairs(shares[6], shares[7]));
     return FoldPairs(a, b);
@@ -65,7 +65,7 @@ struct SyndromeSteps {
     __m512i lowBytes, highBytes;
     __m512i lowMatrices[kOut], highMatrices[kOut];
 
-    BCH_TABLE_AVX512_TARGET explicit SyndromeSteps(const BatchTableDecoder& decoder)
+    BCH_TARGET_AVX512_GFNI explicit SyndromeSteps(const BatchTableDecoder& decoder)
         : lowBytes(_mm512_load_si512(kLowBytes.data())),
           highBytes(_mm512_load_si512(kHighBytes.data())) {
         for (int o = 0; o < kOut; ++o) {
@@ -74,7 +74,7 @@ struct SyndromeSteps {
         }
     }
 
-    BCH_TABLE_AVX512_TARGET void Of(const Word* received, std::uint32_t* syndromes) const {
+    BCH_TARGET_AVX512_GFNI void Of(const Word* received, std::uint32_t* syndromes) const {
         __m512i folded[kOut];
         {
             __m512i shares[kOut][8];
@@ -111,10 +111,10 @@ struct SyndromeSteps {
 };
 
 // Toggles the 64 blocks by their syndromes' entries and stores their reports.
-BCH_TABLE_AVX512_TARGET inline void ApplyEntries(const BatchTableDecoder& decoder,
-                                                 const std::uint32_t* syndromes,
-                                                 const Word* received, Word* corrected,
-                                                 std::uint8_t* reports) {
+BCH_TARGET_AVX512_GFNI inline void ApplyEntries(const BatchTableDecoder& decoder,
+                                                const std::uint32_t* syndromes,
+                                                const Word* received, Word* corrected,
+                                                std::uint8_t* reports) {
     const std::uint32_t* entries = decoder.entries();
     const Word* toggles = decoder.toggles();
     for (std::size_t j = 0; j < 64; j += 4) {
@@ -149,10 +149,10 @@ alignas(64) constexpr std::array<std::array<std::uint8_t, 64>, 4> kShiftBytes = 
 
 // Toggles the 64 blocks by their syndromes' shift entries and stores their reports: eight blocks'
 // entries in a register, two permutations spreading each block's shifts to its two lanes.
-BCH_TABLE_AVX512_TARGET inline void ApplyPairEntries(const std::uint64_t* pairs,
-                                                     const std::uint32_t* syndromes,
-                                                     const Word* received, Word* corrected,
-                                                     std::uint8_t* reports) {
+BCH_TARGET_AVX512_GFNI inline void ApplyPairEntries(const std::uint64_t* pairs,
+                                                    const std::uint32_t* syndromes,
+                                                    const Word* received, Word* corrected,
+                                                    std::uint8_t* reports) {
     alignas(64) std::uint64_t entries[64];
     for (std::size_t j = 0; j < 64; ++j) entries[j] = pairs[syndromes[j]];
     __m512i shiftBytes[4];
@@ -181,9 +181,9 @@ BCH_TABLE_AVX512_TARGET inline void ApplyPairEntries(const std::uint64_t* pairs,
 // their loads never wait on the stores that just wrote them. Computing step s + 1 reads only
 // blocks that the application of step s does not write.
 template <bool kWide, int kOut>
-BCH_TABLE_AVX512_TARGET std::size_t DecodeSteps(const BatchTableDecoder& decoder,
-                                                const Word* received, Word* corrected,
-                                                std::uint8_t* reports, std::size_t count) {
+BCH_TARGET_AVX512_GFNI std::size_t DecodeSteps(const BatchTableDecoder& decoder,
+                                               const Word* received, Word* corrected,
+                                               std::uint8_t* reports, std::size_t count) {
     if (count < 64) return 0;
     const SyndromeSteps<kWide, kOut> steps(decoder);
     alignas(64) std::uint32_t syndromes[2][64];

@@ -17,7 +17,7 @@
 // Paths, chosen at run time (FastestBatchPath) and all giving the same results:
 //   - scalar: four byte lookups for the syndrome and one for the toggles and the result code,
 //     four blocks at a time so that their lookups overlap, on any processor;
-//   - AVX2 (Highway): the piece lookups and the packed outcome as gathers, eight blocks a step;
+//   - AVX2: the piece lookups and the packed outcome as gathers, eight blocks a step;
 //   - AVX-512 with GFNI and VBMI: 256 blocks a step (128 with two 2048-byte tables), with no
 //     table lookup in memory per block:
 //     one byte permutation groups the blocks' bytes by position, affine multiplies give each
@@ -44,7 +44,7 @@ namespace blockcode {
 
 enum class BatchPath : std::uint8_t {
     kScalar = 0,
-    kAvx2 = 1,        // AVX2 through Highway
+    kAvx2 = 1,        // AVX2 (x86-64-v3)
     kAvx512Gfni = 2,  // AVX-512 F/BW/VL with VBMI and GFNI
 };
 
