@@ -128,17 +128,17 @@ void SyndromeBatchDecoder::Decode(std::span<const CodeWord> received, std::span<
 }
 
 void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results) {
-    detail::kReferenceBatchDecoder.Decode(words, results);
+    detail::ReferenceBatchDecoder().Decode(words, results);
 }
 
 void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results,
                           BatchPath path) {
-    detail::kReferenceBatchDecoder.Decode(words, results, path);
+    detail::ReferenceBatchDecoder().Decode(words, results, path);
 }
 
 void ReferenceDecodeBatch(std::span<const CodeWord> received, std::span<CodeWord> corrected,
                           std::span<std::uint8_t> results, BatchPath path) {
-    detail::kReferenceBatchDecoder.Decode(received, corrected, results, path);
+    detail::ReferenceBatchDecoder().Decode(received, corrected, results, path);
 }
 
 }  // namespace blockcode

@@ -5,9 +5,9 @@
 // reference decoder's result: 0 for a zero syndrome, 1 or 2 for the positions toggled, 3 for a
 // nonzero syndrome on which nothing was toggled (the decoder saw an error it could not locate).
 //
-// The decoder is held as a blockcode::SyndromeBatchDecoder: the matrix's columns give the
-// syndrome of each bit, and each syndrome's outcome is what RomDecode does there (the low five
-// bits of both ROM entries, a position toggled twice being toggled back but counted twice).
+// The decoder is compiled from the core's table decoder of the ROM (linearcode::DecoderOfRom, the
+// matrix's columns and the low five bits of both ROM entries, a position toggled twice being
+// toggled back but counted twice) into a blockcode::SyndromeBatchDecoder.
 #pragma once
 
 #include <cstdint>
