@@ -6,10 +6,6 @@
 #include "linearcode/decoder_rom.h"
 
 namespace matrixdecoder {
-namespace {
-
-// The ROM's decoder as the core reads it (DecoderOfRom): the matrix's syndromes of the bits as
-// columns, the two tables read through their five-bit position field.
 linearcode::TableDecoder TableDecoderOfRom(const ParityMatrix& matrix, const DecoderRom& rom) {
     std::vector<std::uint32_t> columns(kPositions);
     for (int k = 0; k < kPositions; ++k)
@@ -22,8 +18,6 @@ linearcode::TableDecoder TableDecoderOfRom(const ParityMatrix& matrix, const Dec
     return linearcode::DecoderOfRom(linearcode::ParityCheckMatrix(kCheckRows, std::move(columns)),
                                     tables);
 }
-
-}  // namespace
 
 BatchDecoderUnderTest::BatchDecoderUnderTest(const ParityMatrix& matrix, const DecoderRom& rom)
     : decoder_(blockcode::CompileBatchDecoder(TableDecoderOfRom(matrix, rom))) {}

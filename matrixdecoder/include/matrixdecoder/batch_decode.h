@@ -14,10 +14,15 @@
 #include <span>
 
 #include "blockcode/batch_decode.h"
+#include "linearcode/table_decoder.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace matrixdecoder {
+
+// The ROM's decoder as a core table decoder (linearcode::DecoderOfRom): as column k the matrix's
+// syndrome of CodeWord bit k, the two tables read through their five-bit position field.
+linearcode::TableDecoder TableDecoderOfRom(const ParityMatrix& matrix, const DecoderRom& rom);
 
 class BatchDecoderUnderTest {
 public:
