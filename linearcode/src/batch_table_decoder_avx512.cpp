@@ -33,10 +33,10 @@ static_assert(sizeof(Word) == 16, "a Word is two 64-bit lanes, byte b of the wor
 // Byte 8 b + k of the result is byte `first + b` of block k, the eight blocks' 128 bytes in order.
 constexpr std::array<std::uint8_t, 64> MakeGroupBytes(int first) {
     std::array<std::uint8_t, 64> index{};
-    for (int b = 0; b < 8; ++b) {
-        for (int k = 0; k < 8; ++k)
-            index[static_cast<std::size_t>(8 * b + k)] =
-                static_cast<std::uint8_t>(16 * k + first + b);
+    for (std::size_t b = 0; b < 8; ++b) {
+        for (std::size_t k = 0; k < 8; ++k)
+            index[8 * b + k] =
+                static_cast<std::uint8_t>(16 * k + static_cast<std::size_t>(first) + b);
     }
     return index;
 }
@@ -135,10 +135,11 @@ BCH_TARGET_AVX512_GFNI inline void ApplyEntries(const BatchTableDecoder& decoder
 // 8 (4 half + k) + 2 l + one of eight 8-byte entries: the shift that makes one `one` of lane l.
 constexpr std::array<std::uint8_t, 64> MakeShiftBytes(int half, int one) {
     std::array<std::uint8_t, 64> index{};
-    for (int k = 0; k < 4; ++k) {
-        for (int l = 0; l < 2; ++l) {
-            index[static_cast<std::size_t>(8 * (2 * k + l))] =
-                static_cast<std::uint8_t>(8 * (4 * half + k) + 2 * l + one);
+    for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t l = 0; l < 2; ++l) {
+            index[8 * (2 * k + l)] =
+                static_cast<std::uint8_t>(8 * (4 * static_cast<std::size_t>(half) + k) + 2 * l +
+                                          static_cast<std::size_t>(one));
         }
     }
     return index;

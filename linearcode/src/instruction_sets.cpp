@@ -6,6 +6,15 @@
 namespace linearcode {
 namespace {
 
+#if defined(BCH_X86_PATHS)
+// The features of BCH_TARGET_AVX2.
+bool HasAvx2Set() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma") &&
+           __builtin_cpu_supports("popcnt");
+}
+#endif
+
 bool AskProcessor(InstructionSet set) {
 #if defined(BCH_X86_PATHS)
     __builtin_cpu_init();
@@ -13,9 +22,11 @@ bool AskProcessor(InstructionSet set) {
         case InstructionSet::kBaseline:
             return true;
         case InstructionSet::kAvx2:
-            return __builtin_cpu_supports("x86-64-v3");
+            return HasAvx2Set();
         case InstructionSet::kAvx512:
-            return __builtin_cpu_supports("x86-64-v4");
+            return HasAvx2Set() && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512cd") &&
+                   __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
         case InstructionSet::kAvx512Gfni:
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&

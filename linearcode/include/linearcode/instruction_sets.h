@@ -22,8 +22,8 @@ namespace linearcode {
 
 enum class InstructionSet : unsigned char {
     kBaseline,    // the build's own target
-    kAvx2,        // AVX2 with BMI2, FMA and the population count (x86-64-v3)
-    kAvx512,      // AVX-512 F, BW, CD, DQ, VL (x86-64-v4)
+    kAvx2,        // AVX2 with BMI1/2, FMA and the population count (about x86-64-v3)
+    kAvx512,      // AVX-512 F, BW, CD, DQ, VL beside those (about x86-64-v4)
     kAvx512Gfni,  // AVX-512 F, BW, VL with VBMI and GFNI
 };
 
@@ -47,7 +47,9 @@ Function FirstRunnable(std::initializer_list<std::pair<InstructionSet, Function>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define BCH_X86_PATHS 1
-#define BCH_TARGET_AVX2 __attribute__((target("arch=x86-64-v3")))
-#define BCH_TARGET_AVX512 __attribute__((target("arch=x86-64-v4")))
+#define BCH_AVX2_FEATURES "avx2,bmi,bmi2,fma,popcnt"
+#define BCH_AVX512_FEATURES BCH_AVX2_FEATURES ",avx512f,avx512bw,avx512cd,avx512dq,avx512vl"
+#define BCH_TARGET_AVX2 __attribute__((target(BCH_AVX2_FEATURES)))
+#define BCH_TARGET_AVX512 __attribute__((target(BCH_AVX512_FEATURES)))
 #define BCH_TARGET_AVX512_GFNI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,gfni")))
 #endif
