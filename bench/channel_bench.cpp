@@ -1,6 +1,10 @@
 // Timings of the channel analysis:
 //   Chain       the whole simulation chain on one core (random data, encoding, noise, both batch
 //               decoders, counting), per frame, at several crossovers; target <= 5 ns a frame
+//   ChainAt7dB  the chain at Eb/N0 = 7 dB, uncoded transmission on its own channel (R = 1) as
+//               `simulate --ebn0 7` runs it, drawn as binary symmetric channels (argument 0;
+//               target <= 2.5 ns a frame) or from every bit's Gaussian noise (argument 1,
+//               `--gaussian`; target <= 40 ns a frame)
 //   Simulate    the same through Simulate on every core, chunks and threads included
 //   Survey      the exact survey by weight and burst (the weight-enumerating walk)
 //   SurveyBruteForce  every one of the 2^32 patterns decoded on every core, checked against
@@ -11,6 +15,7 @@
 #include <random>
 #include <thread>
 
+#include "analysis/channel.h"
 #include "analysis/simulation.h"
 #include "analysis/weight_survey.h"
 #include "analysis/workers.h"
@@ -20,13 +25,14 @@ namespace {
 
 using namespace analysis;
 
-// Crossovers by argument: 10^-4 .. 10^-1; 0.1 uses the per-bit threshold noise.
-constexpr double kCrossovers[] = {1e-4, 1e-3, 1e-2, 0.05, 0.1};
+// Crossovers by argument: 10^-4 .. 10^-1; 0.1 uses the per-bit threshold noise; 0 (argument 5)
+// draws no noise, the floor of the rest of the chain.
+constexpr double kCrossovers[] = {1e-4, 1e-3, 1e-2, 0.05, 0.1, 0};
 
 void BM_Chain(benchmark::State& state) {
     const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
     const ChannelChain chain(pair);
-    const ChannelNoise noise{kCrossovers[state.range(0)]};
+    const PreparedNoise noise(ChannelNoise{kCrossovers[state.range(0)]});
     std::uint64_t chunk = 0;
     for (auto _ : state) {
         const SimulationTally tally = chain.SimulateChunk(noise, 1, chunk++, kChunkFrames);
@@ -35,9 +41,26 @@ void BM_Chain(benchmark::State& state) {
     state.counters["per_frame"] = benchmark::Counter(
         static_cast<double>(kChunkFrames),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel("p = " + std::to_string(noise.crossover));
+    state.SetLabel("p = " + std::to_string(noise.noise().crossover));
 }
-BENCHMARK(BM_Chain)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chain)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+void BM_ChainAt7dB(benchmark::State& state) {
+    const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
+    const ChannelChain chain(pair);
+    const bool gaussian = state.range(0) == 1;
+    const PreparedNoise noise(ChannelNoise{CrossoverOfEbN0(7.0), gaussian, 7.0, true});
+    std::uint64_t chunk = 0;
+    for (auto _ : state) {
+        const SimulationTally tally = chain.SimulateChunk(noise, 1, chunk++, kChunkFrames);
+        benchmark::DoNotOptimize(tally);
+    }
+    state.counters["per_frame"] = benchmark::Counter(
+        static_cast<double>(kChunkFrames),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(gaussian ? "Gaussian samples" : "binary symmetric channels");
+}
+BENCHMARK(BM_ChainAt7dB)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_Simulate(benchmark::State& state) {
     const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());

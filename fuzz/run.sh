@@ -46,7 +46,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$
   -DBCH_FUZZ=ON -DBCH_SANITIZERS="address;undefined" -DBCH_BUILD_BENCH=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(matrix_reader text_conversions settings_reader)
+  targets=(matrix_reader text_conversions settings_reader rom_image_reader)
 fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzz}" >/dev/null
 

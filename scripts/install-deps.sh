@@ -10,15 +10,17 @@ set -euo pipefail
 # Building and running the window and bchtool.
 run_packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libinih-dev libcli11-dev fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev libinih-dev libcli11-dev fonts-dejavu-core
   nlohmann-json3-dev python3
 )
 # The tests and the benchmarks: GoogleTest and Google Benchmark, the tools the hardware files are
-# checked with, dpkg-shlibdeps and file (CPack's .deb), groff (the manual page's check).
+# checked with, dpkg-shlibdeps and file (CPack's .deb), groff (the manual page's check), and the
+# Python module with its tests and its notebook example (pybind11, numpy, pytest, matplotlib).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   srecord iverilog ghdl verilator yosys
   dpkg-dev file groff-base
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
 )
 
 packages=("${run_packages[@]}")

@@ -10,6 +10,7 @@
 
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
+#include "linearcode/gf2.h"
 #include "linearcode/instruction_sets.h"
 #include "matrixdecoder/batch_decode.h"
 #include "verdict_tally.h"
@@ -17,7 +18,6 @@
 namespace analysis {
 namespace {
 
-constexpr int kKeyBits = 2 * kCheckRows;
 constexpr unsigned kTestSyndromeMask = (1u << kCheckRows) - 1;
 constexpr int kHalfBits = 16;
 constexpr unsigned kHalfCount = 1u << kHalfBits;
@@ -41,23 +41,10 @@ CodeWord BaseOf(const BlockRange& range) {
 
 // Reduces keys to a basis with one leading bit each; returns the basis vectors.
 std::vector<unsigned> BasisOf(const std::vector<unsigned>& keys) {
-    std::array<unsigned, kKeyBits> pivot{};
-    for (unsigned v : keys) {
-        for (int bit = kKeyBits - 1; bit >= 0 && v != 0; --bit) {
-            if (!(v >> bit & 1u)) continue;
-            if (pivot[bit] == 0) {
-                pivot[bit] = v;
-                v = 0;
-            } else {
-                v ^= pivot[bit];
-            }
-        }
-    }
-    std::vector<unsigned> basis;
-    for (const unsigned v : pivot) {
-        if (v != 0) basis.push_back(v);
-    }
-    return basis;
+    linearcode::NarrowSpan span;
+    for (const unsigned key : keys) span.Add(key);
+    const std::vector<std::uint32_t> basis = span.Basis();
+    return {basis.begin(), basis.end()};
 }
 
 AgreementTable TableOf(const ClassCounts& counts, std::uint64_t weight) {
@@ -193,7 +180,16 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
     }
     const int freeHighBits = kHalfBits - range.fixedBits;
     const unsigned hiBegin = freeHighBits == kHalfBits ? 0 : range.prefix << freeHighBits;
-    const unsigned hiEnd = hiBegin + (1u << freeHighBits);
+    return CountAgreementByBruteForceOnHalves(pair, hiBegin, hiBegin + (1u << freeHighBits),
+                                              threads, progress);
+}
+
+AgreementTable CountAgreementByBruteForceOnHalves(const DecoderPair& pair, unsigned hiBegin,
+                                                  unsigned hiEnd, unsigned threads,
+                                                  const BruteForceProgress& progress) {
+    if (hiBegin > hiEnd || hiEnd > kHalfCount)
+        throw std::invalid_argument("the brute force's halves lie outside the blocks");
+    const std::uint64_t blocks = std::uint64_t{hiEnd - hiBegin} * kHalfCount;
     const matrixdecoder::BatchDecoderUnderTest underTest(pair.matrix, pair.rom);
 
     std::atomic<unsigned> nextHi{hiBegin};
@@ -218,9 +214,28 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
         }
     };
     RunWorkers(threads, work, [&] {
-        if (progress) progress(blocksDone.load(), range.size());
+        if (progress) progress(blocksDone.load(), blocks);
     });
     return TableOf(total, 1);
+}
+
+AgreementTable CountAgreementExactlyOnHalves(const DecoderPair& pair, unsigned hiBegin,
+                                             unsigned hiEnd) {
+    if (hiBegin > hiEnd || hiEnd > kHalfCount)
+        throw std::invalid_argument("the exact count's halves lie outside the blocks");
+    AgreementTable sum;
+    for (unsigned hi = hiBegin; hi < hiEnd;) {
+        // The longest aligned run of 2^k halves from hi: the range fixing the top 16 - k bits.
+        int k = hi == 0 ? kHalfBits : std::countr_zero(hi);
+        while ((1u << k) > hiEnd - hi) --k;
+        const AgreementTable part = CountAgreementExactly(pair, {kHalfBits - k, hi >> k}).table;
+        for (int r = 0; r < kReportCount; ++r) {
+            sum.byReference[r].agree += part.byReference[r].agree;
+            sum.byReference[r].disagree += part.byReference[r].disagree;
+        }
+        hi += 1u << k;
+    }
+    return sum;
 }
 
 }  // namespace analysis

@@ -4,25 +4,18 @@
 
 #include <bit>
 
+#include "linearcode/gf2.h"
+
 namespace analysis {
 namespace {
 
-// Every element of the span of the given syndromes, each once.
+// Every element of the span of the given blocks' syndromes, each once.
 std::vector<unsigned> SpanOf(const std::array<CodeWord, blockcode::kDataBits>& blocks,
                              const SyndromeDecoder& decoder) {
-    std::array<bool, kSyndromeCount> inSpan{};
-    std::vector<unsigned> span{0};
-    inSpan[0] = true;
-    for (const CodeWord block : blocks) {
-        const unsigned s = SyndromeOf(decoder, block);
-        if (inSpan[s]) continue;
-        const std::size_t size = span.size();
-        for (std::size_t i = 0; i < size; ++i) {
-            inSpan[span[i] ^ s] = true;
-            span.push_back(span[i] ^ s);
-        }
-    }
-    return span;
+    linearcode::NarrowSpan span;
+    for (const CodeWord block : blocks) span.Add(SyndromeOf(decoder, block));
+    const std::vector<std::uint32_t> elements = span.Elements();
+    return {elements.begin(), elements.end()};
 }
 
 // Decides one pattern over every code-block syndrome x: the block c ^ e has the classes

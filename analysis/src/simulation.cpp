@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -21,6 +22,8 @@
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
 #include "linearcode/instruction_sets.h"
+#include "normal_draws.h"
+#include "xoshiro.h"
 
 namespace analysis {
 namespace {
@@ -32,56 +35,125 @@ constexpr unsigned kUncorrectable = static_cast<unsigned>(Report::kUncorrectable
 // comes near it, so it is no other chunk's stream.
 constexpr std::uint64_t kUncodedStream = std::uint64_t{1} << 63;
 
-std::uint64_t SplitMix64(std::uint64_t& x) {
-    std::uint64_t z = (x += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
+}  // namespace
+
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define BCH_GAP_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define BCH_GAP_CLONES
+#endif
+
+// The alias method over a batch of draws, a loop of table reads, compares and selects that
+// vectorises: the top 10 bits pick the entry, the low 53 bits against its threshold (above the
+// entry's 10 alias bits) keep the entry's own outcome or take its alias.
+BCH_GAP_CLONES
+void OutcomesOfDraws(const std::uint64_t* __restrict draws, std::uint32_t* __restrict outcomes,
+                     std::size_t n, const std::uint64_t* __restrict entries) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t u = draws[k];
+        const std::uint64_t index = u >> 54;
+        const std::uint64_t entry = entries[index];
+        const bool own = (u & ((std::uint64_t{1} << 53) - 1)) < entry >> 10;
+        outcomes[k] = static_cast<std::uint32_t>(own ? index : entry & 1023);
+    }
 }
 
-// xoshiro256++ (Blackman and Vigna), its state filled by splitmix64 from (seed, chunk).
-class Xoshiro256 {
+}  // namespace
+
+// The gaps between errors over a binary symmetric channel of crossover p, drawn by Walker's alias
+// method: one 64-bit draw picks one of 1024 outcomes by its top 10 bits and, by its low 53 bits
+// against the outcome's threshold, either the outcome or its alias. Outcomes 0..1022 are gaps of
+// that many error-free bits, of probability p (1 - p)^g; outcome 1023 stands for every gap of
+// 1023 bits or more, of probability (1 - p)^1023, and since the geometric distribution forgets
+// what it has run, a gap that long is 1023 plus a gap drawn anew. Each probability is exact to
+// 2^-63, the table built once per run in long double, and the draws are integer work alone, the
+// same on every processor: a batch of them at a time, from eight generators side by side. An entry
+// packs the threshold (0 to 2^53) above the alias's 10 bits, so that the table takes 8 KiB of the
+// first-level cache the decoders share.
+class GapTable {
 public:
-    Xoshiro256(std::uint64_t seed, std::uint64_t chunk) {
-        std::uint64_t a = seed, b = chunk ^ 0x5851F42D4C957F2Du;
-        std::uint64_t x = SplitMix64(a) ^ SplitMix64(b);
-        for (std::uint64_t& word : s_) word = SplitMix64(x);
+    static constexpr int kIndexBits = 10;
+    static constexpr std::uint32_t kOutcomes = 1u << kIndexBits;
+    static constexpr std::uint32_t kLong = kOutcomes - 1;  // 1023 bits or more
+    static constexpr int kCompareBits = 53;
+    static constexpr std::uint64_t kCompareMask = (std::uint64_t{1} << kCompareBits) - 1;
+
+    explicit GapTable(double p) {
+        std::array<long double, kOutcomes> scaled{};
+        const long double q = 1.0L - static_cast<long double>(p);
+        long double power = 1;  // q^g
+        for (std::uint32_t g = 0; g < kLong; ++g) {
+            scaled[g] = static_cast<long double>(p) * power * kOutcomes;
+            power *= q;
+        }
+        scaled[kLong] = power * kOutcomes;
+        // Vose's construction: each outcome below its share 1 is topped up by one above it.
+        std::vector<std::uint32_t> small, large;
+        for (std::uint32_t i = kOutcomes; i-- > 0;) (scaled[i] < 1 ? small : large).push_back(i);
+        for (std::uint32_t i = 0; i < kOutcomes; ++i) entries_[i] = Pack(kCompareMask + 1, i);
+        while (!small.empty() && !large.empty()) {
+            const std::uint32_t less = small.back(), more = large.back();
+            small.pop_back();
+            const auto threshold =
+                static_cast<std::uint64_t>(std::llroundl(std::ldexp(scaled[less], kCompareBits)));
+            entries_[less] = Pack(std::min(threshold, kCompareMask + 1), more);
+            scaled[more] = (scaled[more] + scaled[less]) - 1;
+            if (scaled[more] < 1) {
+                large.pop_back();
+                small.push_back(more);
+            }
+        }
     }
 
-    std::uint64_t operator()() {
-        const std::uint64_t result = std::rotl(s_[0] + s_[3], 23) + s_[0];
-        const std::uint64_t t = s_[1] << 17;
-        s_[2] ^= s_[0];
-        s_[3] ^= s_[1];
-        s_[1] ^= s_[2];
-        s_[0] ^= s_[3];
-        s_[2] ^= t;
-        s_[3] = std::rotl(s_[3], 45);
-        return result;
+    // The outcomes of draws[0, n): 0..1022 a gap of that many bits, kLong one of 1023 or more.
+    void Outcomes(const std::uint64_t* draws, std::uint32_t* outcomes, std::size_t n) const {
+        OutcomesOfDraws(draws, outcomes, n, entries_.data());
     }
-
-    // Uniform in (0, 1], 53 bits.
-    double Open01() { return static_cast<double>((operator()() >> 11) + 1) * 0x1p-53; }
 
 private:
-    std::array<std::uint64_t, 4> s_{};
+    static std::uint64_t Pack(std::uint64_t threshold, std::uint32_t alias) {
+        return threshold << kIndexBits | alias;
+    }
+    std::array<std::uint64_t, kOutcomes> entries_{};
 };
 
+namespace {
+
+// Below this crossover most gaps run past the table's 1023 bits (more than three in four at
+// it): they are drawn by the logarithm instead, one draw each.
+constexpr double kGapTableFrom = 1.0 / 4096;
+
+std::shared_ptr<const GapTable> GapTableOf(const ChannelNoise& noise) {
+    const double p = noise.crossover;
+    if (noise.gaussianSamples || p < kGapTableFrom || p >= kThresholdNoiseFrom) return nullptr;
+    return std::make_shared<const GapTable>(p);
+}
+
 // The channel's errors over the stream of a chunk's bits, frame after frame; `rate` is the code
-// rate R of the Gaussian samples' Eb/N0.
+// rate R of the Gaussian samples' Eb/N0; `gaps` the run's table of the gaps, if the crossover
+// has one.
 class Noise {
 public:
-    Noise(const ChannelNoise& noise, double rate, Xoshiro256& random)
-        : noise_(noise), random_(random) {
+    // The Gaussian samples draw `bits` bits of each frame (those counted) from the normal stream
+    // (seed, stream).
+    Noise(const ChannelNoise& noise, double rate, const GapTable* gaps, Xoshiro256& random,
+          int bits, std::uint64_t seed, std::uint64_t stream)
+        : noise_(noise), random_(random), gaps_(gaps), bits_(bits) {
         const double p = noise.crossover;
         if (noise.gaussianSamples) {
-            sigma_ = 1 / std::sqrt(2 * rate * std::pow(10.0, noise.ebN0Db / 10));
+            // Bit b sent as +1 for 0 and -1 for 1 and received with noise sigma n is decided
+            // wrongly when n < -1 / sigma for a 0, n > 1 / sigma for a 1.
+            decision_ = std::sqrt(2 * rate * std::pow(10.0, noise.ebN0Db / 10));
+            normals_.emplace(seed, stream);
         } else if (p >= kThresholdNoiseFrom) {
             threshold_ = static_cast<std::uint64_t>(std::llround(std::ldexp(p, 32)));
         } else if (p > 0) {
             logQ_ = std::log1p(-p);
             perLogQ_ = 1 / logQ_;
-            gap_ = DrawGap();
+            if (gaps_ != nullptr) gapDraws_.emplace(seed, stream ^ 0xA0761D6478BD642Fu);
+            gap_ = DrawGap(random_);
         }
     }
 
@@ -90,7 +162,7 @@ public:
     static constexpr std::size_t kEveryFrame = ~std::size_t{0};
     std::size_t Apply(std::span<CodeWord> received, std::uint32_t* hit) {
         if (noise_.gaussianSamples) {
-            for (CodeWord& word : received) word ^= GaussianErrors(word);
+            ApplyGaussian(received);
             return kEveryFrame;
         }
         if (threshold_ != 0) {
@@ -99,24 +171,56 @@ public:
         }
         std::size_t hits = 0;
         if (logQ_ != 0) {
+            // The generator in registers for the loop (through the reference it would be stored
+            // and loaded again at every draw), and a frame's errors gathered in a register and
+            // toggled into it once the next error falls in another frame: toggling each error
+            // into memory would load a word just stored whenever two errors share a frame, a
+            // dependence the processor guesses wrong.
+            Xoshiro256 random = random_;
             const std::uint64_t bits = std::uint64_t{32} * received.size();
             std::uint64_t at = gap_;
-            while (at < bits) {
-                const auto frame = static_cast<std::uint32_t>(at >> 5);
-                received[frame] ^= CodeWord{1} << (at & 31);
-                if (hits == 0 || hit[hits - 1] != frame) hit[hits++] = frame;
-                at += 1 + DrawGap();
+            if (at < bits) {
+                auto frame = static_cast<std::uint32_t>(at >> 5);
+                CodeWord errors = 0;
+                do {
+                    const auto next = static_cast<std::uint32_t>(at >> 5);
+                    if (next != frame) {
+                        received[frame] ^= errors;
+                        hit[hits++] = frame;
+                        frame = next;
+                        errors = 0;
+                    }
+                    errors |= CodeWord{1} << (at & 31);
+                    at += 1 + DrawGap(random);
+                } while (at < bits);
+                received[frame] ^= errors;
+                hit[hits++] = frame;
             }
             gap_ = at - bits;
+            random_ = random;
         }
         return hits;
     }
 
 private:
-    // Error-free bits before the next error: floor(log U / log(1 - p)), the quotient being
-    // nonnegative so that the conversion's truncation is the floor.
-    std::uint64_t DrawGap() {
-        const double gap = std::log(random_.Open01()) * perLogQ_;
+    // Error-free bits before the next error: the table's outcomes, taken in order from batches
+    // of them (a long outcome adding 1023 bits to the next), or floor(log U / log(1 - p)) from
+    // `random`, the quotient being nonnegative so that the conversion's truncation is the floor.
+    std::uint64_t DrawGap(Xoshiro256& random) {
+        if (gaps_ != nullptr) {
+            std::uint64_t gap = 0;
+            for (;;) {
+                if (nextOutcome_ == kGapBatch) {
+                    gapDraws_->Fill(gapBits_.data(), kGapBatch);
+                    gaps_->Outcomes(gapBits_.data(), outcomes_.data(), kGapBatch);
+                    nextOutcome_ = 0;
+                }
+                const std::uint32_t outcome = outcomes_[nextOutcome_++];
+                if (outcome != GapTable::kLong) return gap + outcome;
+                gap += GapTable::kLong;
+            }
+        }
+        const double gap = std::log(random.Open01()) * perLogQ_;
         return gap < 0x1p62 ? static_cast<std::uint64_t>(gap) : std::uint64_t{1} << 62;
     }
 
@@ -157,43 +261,35 @@ private:
         return less;
     }
 
-    double Normal() {
-        if (haveSpare_) {
-            haveSpare_ = false;
-            return spare_;
+    // A batch's normals, as many frames at a time as fill NormalDraws::kBatch with whole
+    // frames in whole steps of the generators.
+    void ApplyGaussian(std::span<CodeWord> received) {
+        const auto bits = static_cast<std::size_t>(bits_);
+        const std::size_t framesPerDraw = NormalDraws::kBatch / bits / 8 * 8;
+        std::array<double, NormalDraws::kBatch> n;
+        for (std::size_t first = 0; first < received.size(); first += framesPerDraw) {
+            const std::size_t frames = std::min(framesPerDraw, received.size() - first);
+            normals_->Draw(n.data(), frames * bits);
+            DecideBits(n.data(), received.data() + first, frames, bits, decision_);
         }
-        for (;;) {
-            const double u = 2 * random_.Open01() - 1;
-            const double v = 2 * random_.Open01() - 1;
-            const double s = u * u + v * v;
-            if (s >= 1 || s == 0) continue;
-            const double f = std::sqrt(-2 * std::log(s) / s);
-            spare_ = v * f;
-            haveSpare_ = true;
-            return u * f;
-        }
-    }
-
-    // Bit b sent as +1 for 0 and -1 for 1, received with noise, decided by sign.
-    CodeWord GaussianErrors(CodeWord sent) {
-        CodeWord errors = 0;
-        for (int bit = 0; bit < kPositions; ++bit) {
-            const bool one = sent >> bit & 1u;
-            const double received = (one ? -1.0 : 1.0) + sigma_ * Normal();
-            errors |= static_cast<CodeWord>((received < 0) != one) << bit;
-        }
-        return errors;
     }
 
     const ChannelNoise& noise_;
     Xoshiro256& random_;
+    const GapTable* gaps_;
     double logQ_ = 0;
     double perLogQ_ = 0;
     std::uint64_t gap_ = 0;
     std::uint64_t threshold_ = 0;
-    double sigma_ = 0;
-    double spare_ = 0;
-    bool haveSpare_ = false;
+    int bits_;
+    double decision_ = 0;
+    std::optional<NormalDraws> normals_;
+    // The gaps' draws and outcomes, a batch at a time, when the gaps come from the table.
+    static constexpr std::size_t kGapBatch = 256;
+    std::optional<WideXoshiro> gapDraws_;
+    std::array<std::uint64_t, kGapBatch> gapBits_{};
+    std::array<std::uint32_t, kGapBatch> outcomes_{};
+    std::size_t nextOutcome_ = kGapBatch;
 };
 
 // One batch's counts in 32 bits (at most 1024 frames of 21^2), added to the totals after.
@@ -363,14 +459,27 @@ ChannelChain::ChannelChain(const DecoderPair& pair) : underTest_(pair.matrix, pa
         codeOfHigh_[v] = codeOfHigh_[v & (v - 1)] ^ basis[kLowBits + std::countr_zero(v)];
 }
 
+PreparedNoise::PreparedNoise(const ChannelNoise& noise)
+    : noise_(noise),
+      codedGaps_(GapTableOf(noise)),
+      uncodedGaps_(noise.uncodedAtEbN0 ? GapTableOf(UncodedNoiseAtEbN0(noise)) : nullptr) {}
+
 SimulationTally ChannelChain::SimulateChunk(const ChannelNoise& noise, std::uint64_t seed,
                                             std::uint64_t chunk, std::uint64_t frames) const {
+    return SimulateChunk(PreparedNoise(noise), seed, chunk, frames);
+}
+
+SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::uint64_t seed,
+                                            std::uint64_t chunk, std::uint64_t frames) const {
+    const ChannelNoise& noise = prepared.noise();
     Xoshiro256 random(seed, chunk);
-    Noise channel(noise, kCodeRate, random);
+    Noise channel(noise, kCodeRate, prepared.codedGaps_.get(), random, kPositions, seed, chunk);
     const ChannelNoise uncodedNoise = UncodedNoiseAtEbN0(noise);
     Xoshiro256 uncodedRandom(seed, chunk + kUncodedStream);
     std::optional<Noise> uncodedChannel;
-    if (noise.uncodedAtEbN0) uncodedChannel.emplace(uncodedNoise, 1.0, uncodedRandom);
+    if (noise.uncodedAtEbN0)
+        uncodedChannel.emplace(uncodedNoise, 1.0, prepared.uncodedGaps_.get(), uncodedRandom,
+                               blockcode::kDataBits, seed, chunk + kUncodedStream);
     std::array<CodeWord, kBatchFrames + 2> sent{};
     std::array<CodeWord, kBatchFrames> received{}, reference{}, underTest{}, uncoded{};
     std::array<std::uint8_t, kBatchFrames> referenceReports{}, underTestReports{};
@@ -417,6 +526,7 @@ SimulationTally ChannelChain::SimulateChunk(const ChannelNoise& noise, std::uint
 SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& settings,
                           const SimulationProgressSink& progress) {
     const ChannelChain chain(pair);
+    const PreparedNoise noise(settings.noise);
     const std::uint64_t budget = settings.frameBudget;
     // Rounded up without adding to the budget first, which would wrap for the largest budgets.
     const std::uint64_t chunks = budget / kChunkFrames + (budget % kChunkFrames != 0 ? 1 : 0);
@@ -444,8 +554,7 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
                 if (chunk >= stopAt) break;
             }
             const std::uint64_t frames = std::min(kChunkFrames, budget - chunk * kChunkFrames);
-            const SimulationTally tally =
-                chain.SimulateChunk(settings.noise, settings.seed, chunk, frames);
+            const SimulationTally tally = chain.SimulateChunk(noise, settings.seed, chunk, frames);
             const std::lock_guard lock(mutex);
             if (chunk >= stopAt) break;
             pending.emplace(chunk, tally);
@@ -471,6 +580,13 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
     };
     RunWorkers(threads, work, report);
     return result;
+}
+
+std::uint64_t SeedOfPoint(std::uint64_t seed, std::uint64_t point) {
+    if (point == 0) return seed;
+    std::uint64_t a = seed, b = point ^ 0xC2B2AE3D27D4EB4Fu;
+    std::uint64_t x = SplitMix64(a) ^ std::rotl(SplitMix64(b), 17);
+    return SplitMix64(x);
 }
 
 double NormalQuantileOfConfidence(double confidence) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/workers.h"
+#include "linearcode/gf2.h"
 
 namespace analysis {
 namespace {
@@ -29,33 +30,13 @@ struct ClassMap {
 };
 
 ClassMap MakeClassMap(const SyndromeDecoder& decoder) {
-    std::array<unsigned, kCheckRows> pivot{};  // pivot[b]: the basis vector whose top bit is b
+    linearcode::NarrowSpan span;
+    for (const CodeWord block : CodeBlockBasis()) span.Add(SyndromeOf(decoder, block));
     ClassMap map;
-    map.codeSyndromes = {0};
-    for (const CodeWord block : CodeBlockBasis()) {
-        const unsigned s = SyndromeOf(decoder, block);
-        unsigned v = s;
-        for (int b = kCheckRows - 1; b >= 0 && v != 0; --b) {
-            if (!(v >> b & 1u)) continue;
-            if (pivot[b] != 0) {
-                v ^= pivot[b];
-                continue;
-            }
-            pivot[b] = v;
-            ++map.dimension;
-            const std::size_t size = map.codeSyndromes.size();
-            for (std::size_t i = 0; i < size; ++i)
-                map.codeSyndromes.push_back(map.codeSyndromes[i] ^ s);
-            break;
-        }
-    }
-    for (unsigned s = 0; s < kSyndromeCount; ++s) {
-        unsigned v = s;
-        for (int b = kCheckRows - 1; b >= 0; --b) {
-            if ((v >> b & 1u) && pivot[b] != 0) v ^= pivot[b];
-        }
-        map.classOf[s] = static_cast<std::uint16_t>(v);
-    }
+    map.dimension = span.dimension();
+    for (const std::uint32_t s : span.Elements()) map.codeSyndromes.push_back(s);
+    for (unsigned s = 0; s < kSyndromeCount; ++s)
+        map.classOf[s] = static_cast<std::uint16_t>(span.Reduce(s));
     for (int bit = 0; bit < kPositions; ++bit)
         map.columnClass[bit] = map.classOf[SyndromeOf(decoder, CodeWord{1} << bit)];
     return map;

@@ -61,6 +61,24 @@ TEST(CountAgreementExactly, EqualsTheBruteForceOnSlicesOfEveryKindOfMatrix) {
     }
 }
 
+// Runs of halves that are not aligned slices, as the shards of a sweep cut them.
+TEST(CountAgreementExactly, OnRunsOfHalvesEqualsTheBruteForceAndAddsUpOverAdjacentRuns) {
+    for (const auto& [name, matrix] : MatricesUnderTest()) {
+        const DecoderPair pair = MakeDecoderPair(matrix);
+        const AgreementTable run = CountAgreementExactlyOnHalves(pair, 3, 11);
+        EXPECT_EQ(run.total().blocks(), 8u << 16) << name;
+        EXPECT_EQ(CountAgreementByBruteForceOnHalves(pair, 3, 11, 2), run) << name;
+    }
+    const DecoderPair pair = MakeDecoderPair(ReferenceMatrix());
+    AgreementTable sum = CountAgreementExactlyOnHalves(pair, 0, 40000);
+    const AgreementTable rest = CountAgreementExactlyOnHalves(pair, 40000, 65536);
+    for (int r = 0; r < kReportCount; ++r) {
+        sum.byReference[r].agree += rest.byReference[r].agree;
+        sum.byReference[r].disagree += rest.byReference[r].disagree;
+    }
+    EXPECT_EQ(sum, CountAgreementExactly(pair).table);
+}
+
 // Every block of one slice decoded by the library decoders themselves, block by block.
 TEST(CountAgreementByBruteForce, EqualsTheLibraryDecodersBlockByBlock) {
     for (const auto& [name, matrix] : MatricesUnderTest()) {

@@ -29,6 +29,9 @@ TEST(Simulate, AgreesWithTheExactRates) {
     };
     const std::vector<Case> cases = {
         {"reference, geometric gaps", testmatrices::ReferenceMatrix(), {0.01}, 1 << 20},
+        // Gaps by the alias table, most of them past its end; and by the logarithm, below it.
+        {"reference, long gaps", testmatrices::ReferenceMatrix(), {1e-3}, 1 << 20},
+        {"reference, gaps by the logarithm", testmatrices::ReferenceMatrix(), {2e-4}, 1 << 20},
         {"reference, threshold", testmatrices::ReferenceMatrix(), {0.1}, 1 << 17},
         {"swapped columns", SwappedMatrix(), {0.03}, 1 << 18},
         // Uncoded transmission at R = 1: at 3 dB its crossover is about half the coded one.

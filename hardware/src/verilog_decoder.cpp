@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "blockcode/bit_strings.h"
 #include "hardware/rom_formats.h"
@@ -45,6 +46,20 @@ struct Shape {
     int tables = 0;
     int fieldBits = 0;
 };
+
+// The names the decoder's logic gives its results: the output ports themselves in the
+// combinational module, the registers' inputs in the registered one.
+struct Signals {
+    std::string syndrome = "syndrome";
+    std::string nonzero = "nonzero";
+    std::string corrected = "corrected";
+    std::string count = "count";
+};
+
+Signals SignalsOf(const VerilogDecoderOptions& options) {
+    if (!options.registered) return {};
+    return {"next_syndrome", "next_nonzero", "next_corrected", "next_count"};
+}
 
 std::string TableName(int j) { return std::string("DecROM_") + static_cast<char>('A' + j); }
 std::string Letter(int j) { return std::string(1, static_cast<char>('a' + j)); }
@@ -105,6 +120,15 @@ std::string HeaderComment(const linearcode::ParityCheckMatrix& matrix, const Sha
     text += "// toggle by its low " + NumberWord(shape.fieldBits) + " bits, 0 for none" +
             UnreadPositions(shape) + ". Nothing\n";
     text += "// is toggled when the syndrome is 0. count is the number of positions toggled.\n";
+    if (options.registered) {
+        text +=
+            "//\n"
+            "// One register stage on the outputs: at a rising edge of clk with in_valid set, the\n"
+            "// decoding of received goes into syndrome, nonzero, corrected and count and\n"
+            "// out_valid rises, one clock of latency; without in_valid the outputs hold and\n"
+            "// out_valid falls. rst, synchronous and active high, clears out_valid and every\n"
+            "// output.\n";
+    }
     return text;
 }
 
@@ -112,12 +136,13 @@ std::string HeaderComment(const linearcode::ParityCheckMatrix& matrix, const Sha
 // a simulator rather than once for every syndrome bit that changes. Its event list names
 // received, its only input, outright: "@(*)" over an all-zero matrix would read nothing and
 // never run.
-std::string SyndromeBlock(const linearcode::ParityCheckMatrix& matrix) {
+std::string SyndromeBlock(const linearcode::ParityCheckMatrix& matrix, const Signals& signals) {
     constexpr int kTermsPerLine = 5;
     std::string text = "    always @(received) begin\n";
     const int n = matrix.length();
     for (int r = 1; r <= matrix.checks(); ++r) {
-        const std::string lhs = "        syndrome[" + std::to_string(matrix.checks() - r) + "] = ";
+        const std::string lhs =
+            "        " + signals.syndrome + "[" + std::to_string(matrix.checks() - r) + "] = ";
         const linearcode::Word row = matrix.row(r);
         std::string terms;
         int onLine = 0;
@@ -141,11 +166,12 @@ std::string SyndromeBlock(const linearcode::ParityCheckMatrix& matrix) {
     return text;
 }
 
-std::string CaseTable(const std::string& name, const std::vector<std::uint8_t>& table, int checks) {
+std::string CaseTable(const std::string& name, const std::vector<std::uint8_t>& table, int checks,
+                      const Signals& signals) {
     const std::string address = std::to_string(checks) + "'h";
     const int digits = (checks + 3) / 4;
     std::string text = "    reg [7:0] " + name + ";\n";
-    text += "    always @(*) begin\n        case (syndrome)\n";
+    text += "    always @(*) begin\n        case (" + signals.syndrome + ")\n";
     for (std::size_t s = 0; s < table.size(); ++s) {
         if (table[s] == 0) continue;
         text += "            " + address + Hex(static_cast<unsigned>(s), digits) + ": " + name +
@@ -156,7 +182,7 @@ std::string CaseTable(const std::string& name, const std::vector<std::uint8_t>& 
 }
 
 // The prefix as it stands: ReadmemhPrefixProblem has passed it.
-std::string ReadmemhTables(const std::string& prefix, const Shape& shape) {
+std::string ReadmemhTables(const std::string& prefix, const Shape& shape, const Signals& signals) {
     const std::string last = std::to_string((std::uint64_t{1} << shape.checks) - 1);
     std::string text;
     for (int j = 0; j < shape.tables; ++j)
@@ -168,7 +194,8 @@ std::string ReadmemhTables(const std::string& prefix, const Shape& shape) {
     }
     text += "    end\n";
     for (int j = 0; j < shape.tables; ++j) {
-        text += "    wire [7:0] " + TableName(j) + " = dec_rom_" + Letter(j) + "[syndrome];\n";
+        text += "    wire [7:0] " + TableName(j) + " = dec_rom_" + Letter(j) + "[" +
+                signals.syndrome + "];\n";
     }
     return text;
 }
@@ -178,22 +205,84 @@ std::string Padded(const std::string& range, std::size_t width) {
     return range + std::string(width - range.size(), ' ');
 }
 
+// The ranges of the ports, each padded to the widest.
+struct Ranges {
+    std::string positions, syndrome, count, bit;
+};
+
+Ranges RangesOf(const Shape& shape, int countBits) {
+    Ranges ranges{"[" + std::to_string(shape.length) + ":1]",
+                  "[" + std::to_string(shape.checks - 1) + ":0]",
+                  "[" + std::to_string(countBits - 1) + ":0]", ""};
+    const std::size_t width =
+        std::max({ranges.positions.size(), ranges.syndrome.size(), ranges.count.size()});
+    for (std::string* range : {&ranges.positions, &ranges.syndrome, &ranges.count, &ranges.bit}) {
+        *range = Padded(*range, width);
+    }
+    return ranges;
+}
+
 std::string PortList(const Shape& shape, int countBits) {
-    const std::string positions = "[" + std::to_string(shape.length) + ":1]";
-    const std::string syndrome = "[" + std::to_string(shape.checks - 1) + ":0]";
-    const std::string count = "[" + std::to_string(countBits - 1) + ":0]";
-    const std::size_t width = std::max({positions.size(), syndrome.size(), count.size()});
+    const Ranges ranges = RangesOf(shape, countBits);
     std::string text;
-    text += "    input  wire " + Padded(positions, width) + " received,\n";
-    text += "    output reg  " + Padded(syndrome, width) + " syndrome,\n";
-    text += "    output wire " + Padded("", width) + " nonzero,\n";
-    text += "    output wire " + Padded(positions, width) + " corrected,\n";
-    text += "    output wire " + Padded(count, width) + " count\n";
+    text += "    input  wire " + ranges.positions + " received,\n";
+    text += "    output reg  " + ranges.syndrome + " syndrome,\n";
+    text += "    output wire " + ranges.bit + " nonzero,\n";
+    text += "    output wire " + ranges.positions + " corrected,\n";
+    text += "    output wire " + ranges.count + " count\n";
+    return text;
+}
+
+// The registered module's ports, and the combinational results its registers take.
+std::string RegisteredPortList(const Shape& shape, int countBits, const Signals& next) {
+    const Ranges ranges = RangesOf(shape, countBits);
+    std::string text;
+    text += "    input  wire " + ranges.bit + " clk,\n";
+    text += "    input  wire " + ranges.bit + " rst,\n";
+    text += "    input  wire " + ranges.bit + " in_valid,\n";
+    text += "    input  wire " + ranges.positions + " received,\n";
+    text += "    output reg  " + ranges.bit + " out_valid,\n";
+    text += "    output reg  " + ranges.syndrome + " syndrome,\n";
+    text += "    output reg  " + ranges.bit + " nonzero,\n";
+    text += "    output reg  " + ranges.positions + " corrected,\n";
+    text += "    output reg  " + ranges.count + " count\n";
+    text += ");\n";
+    text += "    reg  " + ranges.syndrome + " " + next.syndrome + ";\n";
+    text += "    wire " + ranges.bit + " " + next.nonzero + ";\n";
+    text += "    wire " + ranges.positions + " " + next.corrected + ";\n";
+    text += "    wire " + ranges.count + " " + next.count + ";\n";
+    return text;
+}
+
+// The register stage: the outputs load on a block taken with in_valid and hold otherwise, so a
+// flow maps them to flip-flops with enable and synchronous reset.
+std::string RegisterStage(const Shape& shape, int countBits, const Signals& next) {
+    const std::string n = std::to_string(shape.length);
+    const std::string r = std::to_string(shape.checks);
+    const std::string c = std::to_string(countBits);
+    std::string text;
+    text += "    always @(posedge clk) begin\n";
+    text += "        if (rst) begin\n";
+    text += "            out_valid <= 1'b0;\n";
+    text += "            syndrome  <= " + r + "'d0;\n";
+    text += "            nonzero   <= 1'b0;\n";
+    text += "            corrected <= " + n + "'d0;\n";
+    text += "            count     <= " + c + "'d0;\n";
+    text += "        end else begin\n";
+    text += "            out_valid <= in_valid;\n";
+    text += "            if (in_valid) begin\n";
+    text += "                syndrome  <= " + next.syndrome + ";\n";
+    text += "                nonzero   <= " + next.nonzero + ";\n";
+    text += "                corrected <= " + next.corrected + ";\n";
+    text += "                count     <= " + next.count + ";\n";
+    text += "            end\n";
+    text += "        end\n";
+    text += "    end\n";
     return text;
 }
 
 // The fields, the toggle masks, corrected and count.
-std::string Correction(const Shape& shape, int countBits) {
+std::string Correction(const Shape& shape, int countBits, const Signals& signals) {
     const int f = shape.fieldBits;
     const std::string field = "[" + std::to_string(f - 1) + ":0]";
     const std::string zero = std::to_string(f) + "'d0";
@@ -226,21 +315,294 @@ std::string Correction(const Shape& shape, int countBits) {
                                  position + " - " + std::to_string(f) + "'d1);\n"
                            : "(" + n + "'d1 << " + position + ") >> 1;\n";
     }
-    text += "    assign corrected = nonzero ? received";
+    text += "    assign " + signals.corrected + " = " + signals.nonzero + " ? received";
     for (int j = 0; j < shape.tables; ++j) text += " ^ toggle_" + Letter(j);
     text += " : received;\n";
-    text += "    assign count = nonzero ? ";
+    const std::string count = "    assign " + signals.count + " = " + signals.nonzero + " ? ";
+    text += count;
     for (int j = 0; j < shape.tables; ++j) {
         if (j > 0) text += " + ";
         const std::string named = "position_" + Letter(j) + " != " + zero;
         text += countBits == 1 ? "(" + named + ")"
                                : "{" + std::to_string(countBits - 1) + "'b0, " + named + "}";
     }
-    text += "\n                           : " + std::to_string(countBits) + "'d0;\n";
+    text += "\n" + std::string(count.size() - 2, ' ') + ": " + std::to_string(countBits) + "'d0;\n";
     return text;
 }
 
 }  // namespace
+
+std::string VerilogIdentifierProblem(std::string_view name) {
+    // IEEE 1364-2005 and the words IEEE 1800-2017 adds, in sorted order: tools that read a .v
+    // file as SystemVerilog (Verilator among them) refuse those as names too.
+    static constexpr std::string_view kKeywords[] = {"accept_on",
+                                                     "alias",
+                                                     "always",
+                                                     "always_comb",
+                                                     "always_ff",
+                                                     "always_latch",
+                                                     "and",
+                                                     "assert",
+                                                     "assign",
+                                                     "assume",
+                                                     "automatic",
+                                                     "before",
+                                                     "begin",
+                                                     "bind",
+                                                     "bins",
+                                                     "binsof",
+                                                     "bit",
+                                                     "break",
+                                                     "buf",
+                                                     "bufif0",
+                                                     "bufif1",
+                                                     "byte",
+                                                     "case",
+                                                     "casex",
+                                                     "casez",
+                                                     "cell",
+                                                     "chandle",
+                                                     "checker",
+                                                     "class",
+                                                     "clocking",
+                                                     "cmos",
+                                                     "config",
+                                                     "const",
+                                                     "constraint",
+                                                     "context",
+                                                     "continue",
+                                                     "cover",
+                                                     "covergroup",
+                                                     "coverpoint",
+                                                     "cross",
+                                                     "deassign",
+                                                     "default",
+                                                     "defparam",
+                                                     "design",
+                                                     "disable",
+                                                     "dist",
+                                                     "do",
+                                                     "edge",
+                                                     "else",
+                                                     "end",
+                                                     "endcase",
+                                                     "endchecker",
+                                                     "endclass",
+                                                     "endclocking",
+                                                     "endconfig",
+                                                     "endfunction",
+                                                     "endgenerate",
+                                                     "endgroup",
+                                                     "endinterface",
+                                                     "endmodule",
+                                                     "endpackage",
+                                                     "endprimitive",
+                                                     "endprogram",
+                                                     "endproperty",
+                                                     "endsequence",
+                                                     "endspecify",
+                                                     "endtable",
+                                                     "endtask",
+                                                     "enum",
+                                                     "event",
+                                                     "eventually",
+                                                     "expect",
+                                                     "export",
+                                                     "extends",
+                                                     "extern",
+                                                     "final",
+                                                     "first_match",
+                                                     "for",
+                                                     "force",
+                                                     "foreach",
+                                                     "forever",
+                                                     "fork",
+                                                     "forkjoin",
+                                                     "function",
+                                                     "generate",
+                                                     "genvar",
+                                                     "global",
+                                                     "highz0",
+                                                     "highz1",
+                                                     "if",
+                                                     "iff",
+                                                     "ifnone",
+                                                     "ignore_bins",
+                                                     "illegal_bins",
+                                                     "implements",
+                                                     "implies",
+                                                     "import",
+                                                     "incdir",
+                                                     "include",
+                                                     "initial",
+                                                     "inout",
+                                                     "input",
+                                                     "inside",
+                                                     "instance",
+                                                     "int",
+                                                     "integer",
+                                                     "interconnect",
+                                                     "interface",
+                                                     "intersect",
+                                                     "join",
+                                                     "join_any",
+                                                     "join_none",
+                                                     "large",
+                                                     "let",
+                                                     "liblist",
+                                                     "library",
+                                                     "local",
+                                                     "localparam",
+                                                     "logic",
+                                                     "longint",
+                                                     "macromodule",
+                                                     "matches",
+                                                     "medium",
+                                                     "modport",
+                                                     "module",
+                                                     "nand",
+                                                     "negedge",
+                                                     "nettype",
+                                                     "new",
+                                                     "nexttime",
+                                                     "nmos",
+                                                     "nor",
+                                                     "noshowcancelled",
+                                                     "not",
+                                                     "notif0",
+                                                     "notif1",
+                                                     "null",
+                                                     "or",
+                                                     "output",
+                                                     "package",
+                                                     "packed",
+                                                     "parameter",
+                                                     "pmos",
+                                                     "posedge",
+                                                     "primitive",
+                                                     "priority",
+                                                     "program",
+                                                     "property",
+                                                     "protected",
+                                                     "pull0",
+                                                     "pull1",
+                                                     "pulldown",
+                                                     "pullup",
+                                                     "pulsestyle_ondetect",
+                                                     "pulsestyle_onevent",
+                                                     "pure",
+                                                     "rand",
+                                                     "randc",
+                                                     "randcase",
+                                                     "randsequence",
+                                                     "rcmos",
+                                                     "real",
+                                                     "realtime",
+                                                     "ref",
+                                                     "reg",
+                                                     "reject_on",
+                                                     "release",
+                                                     "repeat",
+                                                     "restrict",
+                                                     "return",
+                                                     "rnmos",
+                                                     "rpmos",
+                                                     "rtran",
+                                                     "rtranif0",
+                                                     "rtranif1",
+                                                     "s_always",
+                                                     "s_eventually",
+                                                     "s_nexttime",
+                                                     "s_until",
+                                                     "s_until_with",
+                                                     "scalared",
+                                                     "sequence",
+                                                     "shortint",
+                                                     "shortreal",
+                                                     "showcancelled",
+                                                     "signed",
+                                                     "small",
+                                                     "soft",
+                                                     "solve",
+                                                     "specify",
+                                                     "specparam",
+                                                     "static",
+                                                     "string",
+                                                     "strong",
+                                                     "strong0",
+                                                     "strong1",
+                                                     "struct",
+                                                     "super",
+                                                     "supply0",
+                                                     "supply1",
+                                                     "sync_accept_on",
+                                                     "sync_reject_on",
+                                                     "table",
+                                                     "tagged",
+                                                     "task",
+                                                     "this",
+                                                     "throughout",
+                                                     "time",
+                                                     "timeprecision",
+                                                     "timeunit",
+                                                     "tran",
+                                                     "tranif0",
+                                                     "tranif1",
+                                                     "tri",
+                                                     "tri0",
+                                                     "tri1",
+                                                     "triand",
+                                                     "trior",
+                                                     "trireg",
+                                                     "type",
+                                                     "typedef",
+                                                     "union",
+                                                     "unique",
+                                                     "unique0",
+                                                     "unsigned",
+                                                     "until",
+                                                     "until_with",
+                                                     "untyped",
+                                                     "use",
+                                                     "uwire",
+                                                     "var",
+                                                     "vectored",
+                                                     "virtual",
+                                                     "void",
+                                                     "wait",
+                                                     "wait_order",
+                                                     "wand",
+                                                     "weak",
+                                                     "weak0",
+                                                     "weak1",
+                                                     "while",
+                                                     "wildcard",
+                                                     "wire",
+                                                     "with",
+                                                     "within",
+                                                     "wor",
+                                                     "xnor",
+                                                     "xor"};
+    if (name.empty()) return "the name is empty";
+    const auto letter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
+    if (!letter(name.front())) {
+        return "\"" + PlainText(std::string(name)) +
+               "\" is not a Verilog identifier: it must begin with a letter or \"_\"";
+    }
+    for (const char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '$') {
+            return "\"" + PlainText(std::string(name)) +
+                   "\" is not a Verilog identifier: it may hold only letters, digits, \"_\" and "
+                   "\"$\"";
+        }
+    }
+    if (std::binary_search(std::begin(kKeywords), std::end(kKeywords), name)) {
+        return "\"" + std::string(name) + "\" is a keyword of Verilog or SystemVerilog";
+    }
+    return "";
+}
 
 std::string ReadmemhPrefixProblem(std::string_view prefix) {
     if (prefix.empty()) return "the prefix is empty: it would name the files _a.mem and _b.mem";
@@ -294,6 +656,10 @@ std::string VerilogDecoderText(const linearcode::ParityCheckMatrix& matrix,
         const std::string problem = ReadmemhPrefixProblem(*options.readmemhPrefix);
         if (!problem.empty()) throw VerilogDecoderError(problem);
     }
+    if (const std::string problem = VerilogIdentifierProblem(options.moduleName);
+        !problem.empty()) {
+        throw VerilogDecoderError("module name: " + problem);
+    }
     const Shape shape{matrix.length(), matrix.checks(), static_cast<int>(rom.tables.size()),
                       rom.fieldBits};
     const std::string problem = VerilogShapeProblem(shape.tables, shape.checks, options);
@@ -312,26 +678,37 @@ std::string VerilogDecoderText(const linearcode::ParityCheckMatrix& matrix,
     }
     const int countBits = linearcode::FieldBitsFor(shape.tables);
 
+    const Signals signals = SignalsOf(options);
+
     std::string text = HeaderComment(matrix, shape, codeTitle, options);
     text += "`default_nettype none\n\n";
+    if (options.anyFileName) text += "/* verilator lint_off DECLFILENAME */\n";
     text += "module " + options.moduleName + " (\n";
-    text += PortList(shape, countBits);
-    text += ");\n";
-    text += SyndromeBlock(matrix);
-    text += "    assign nonzero = |syndrome;\n\n";
+    if (options.registered) {
+        text += RegisteredPortList(shape, countBits, signals);
+    } else {
+        text += PortList(shape, countBits);
+        text += ");\n";
+    }
+    text += SyndromeBlock(matrix, signals);
+    text += "    assign " + signals.nonzero + " = |" + signals.syndrome + ";\n\n";
     // The entries are stored whole; the position fields may read only their low bits.
     text += "    /* verilator lint_off UNUSEDSIGNAL */\n";
     if (options.readmemhPrefix) {
-        text += ReadmemhTables(*options.readmemhPrefix, shape);
+        text += ReadmemhTables(*options.readmemhPrefix, shape, signals);
     } else {
         for (int j = 0; j < shape.tables; ++j) {
-            text += CaseTable(TableName(j), rom.tables[static_cast<std::size_t>(j)], shape.checks);
+            text += CaseTable(TableName(j), rom.tables[static_cast<std::size_t>(j)], shape.checks,
+                              signals);
         }
     }
     text += "    /* verilator lint_on UNUSEDSIGNAL */\n";
     text += "\n";
-    text += Correction(shape, countBits);
-    text += "endmodule\n\n`default_nettype wire\n";
+    text += Correction(shape, countBits, signals);
+    if (options.registered) text += "\n" + RegisterStage(shape, countBits, signals);
+    text += "endmodule\n";
+    if (options.anyFileName) text += "/* verilator lint_on DECLFILENAME */\n";
+    text += "\n`default_nettype wire\n";
     return text;
 }
 

@@ -1,7 +1,7 @@
 // The ROM's formats, each read back by a real consumer where Debian packages one (srecord for
 // Intel HEX, Icarus Verilog for $readmemh files, GHDL for the VHDL package, gcc for the C
-// header) and by parsers written from the formats' descriptions for COE and MIF. Every read-back
-// is compared with the bytes of the assembler listing, the ROM's reference form.
+// header) and by the library's readers, written from the formats' descriptions, for COE and MIF.
+// Every read-back is compared with the bytes of the assembler listing, the ROM's reference form.
 #include "hardware/rom_formats.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "external_tool.h"
+#include "hardware/rom_images.h"
 #include "linearcode/code_presets.h"
 #include "matrixdecoder/rom_listing.h"
 #include "temp_dir.h"
@@ -303,163 +304,12 @@ TEST_F(RomFormats, CHeaderCompilesInTwoUnitsAndHoldsTheEntries) {
     }
 }
 
-// A memory read from a COE or MIF file.
-struct ParsedMemory {
-    int width = 0;  // 0 when the format does not say
-    std::vector<unsigned> words;
-};
-
-std::string Lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+// A memory read from a COE or MIF file by the library's readers.
+std::vector<unsigned> CoeWords(const std::string& text, std::size_t depth, int width) {
+    return ReadCoeMemory(text, "rom.coe", {depth, width, "M"}).words;
 }
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// Xilinx COE, as its description gives it: "keyword = value;" statements, the radix (2, 10 or
-// 16) before the vector, the vector's values separated by commas or white space and ended by a
-// semicolon; a line whose first character is ";" is a comment. Keywords are not case-sensitive.
-ParsedMemory ParseCoe(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line, statements;
-    while (std::getline(lines, line)) {
-        if (Trimmed(line).rfind(';', 0) == 0) continue;
-        statements += line + "\n";
-    }
-    ParsedMemory memory;
-    int radix = 0;
-    std::istringstream parts(statements);
-    std::string statement;
-    while (std::getline(parts, statement, ';')) {
-        if (Trimmed(statement).empty()) continue;
-        const std::size_t equals = statement.find('=');
-        if (equals == std::string::npos) throw std::runtime_error("no '=' in " + statement);
-        const std::string key = Lowered(Trimmed(statement.substr(0, equals)));
-        const std::string value = statement.substr(equals + 1);
-        if (key == "memory_initialization_radix") {
-            radix = std::stoi(value);
-            if (radix != 2 && radix != 10 && radix != 16) throw std::runtime_error("radix");
-        } else if (key == "memory_initialization_vector") {
-            if (radix == 0) throw std::runtime_error("vector before radix");
-            std::string separated = value;
-            for (char& c : separated) {
-                if (c == ',') c = ' ';
-            }
-            std::istringstream words(separated);
-            std::string word;
-            while (words >> word) {
-                std::size_t used = 0;
-                memory.words.push_back(static_cast<unsigned>(std::stoul(word, &used, radix)));
-                if (used != word.size()) throw std::runtime_error("bad value " + word);
-            }
-        } else {
-            throw std::runtime_error("unknown keyword " + key);
-        }
-    }
-    return memory;
-}
-
-// Intel MIF, as its description gives it: "WIDTH=", "DEPTH=", "ADDRESS_RADIX=", "DATA_RADIX="
-// (BIN, OCT, DEC, UNS, HEX) each ended by ";", then "CONTENT BEGIN", entries "address : value;",
-// "address : value value ...;" (consecutive addresses) or "[first..last] : value;", and "END;".
-// Comments run from "--" to the end of the line or between two "%". Keywords are not
-// case-sensitive. Every address must be given exactly once here, so that nothing is left to the
-// tool's default.
-ParsedMemory ParseMif(const std::string& text) {
-    std::string plain;
-    bool inPercent = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (inPercent) {
-            inPercent = text[i] != '%';
-        } else if (text[i] == '%') {
-            inPercent = true;
-        } else if (text.compare(i, 2, "--") == 0) {
-            while (i < text.size() && text[i] != '\n') ++i;
-            plain += '\n';
-        } else {
-            plain += text[i];
-        }
-    }
-    const auto radixOf = [](const std::string& name) {
-        const std::map<std::string, int> radices = {
-            {"bin", 2}, {"oct", 8}, {"dec", 10}, {"uns", 10}, {"hex", 16}};
-        return radices.at(Lowered(Trimmed(name)));
-    };
-    ParsedMemory memory;
-    int depth = -1, addressRadix = 0, dataRadix = 0;
-    const std::string lowered = Lowered(plain);
-    const std::size_t content = lowered.find("content");
-    const std::size_t begin = lowered.find("begin", content);
-    const std::size_t end = lowered.rfind("end");
-    if (content == std::string::npos || begin == std::string::npos || end < begin) {
-        throw std::runtime_error("no CONTENT BEGIN ... END");
-    }
-    if (Trimmed(plain.substr(end + 3)) != ";") throw std::runtime_error("no END;");
-    std::istringstream header(plain.substr(0, content));
-    std::string statement;
-    while (std::getline(header, statement, ';')) {
-        if (Trimmed(statement).empty()) continue;
-        const std::size_t equals = statement.find('=');
-        const std::string key = Lowered(Trimmed(statement.substr(0, equals)));
-        const std::string value = statement.substr(equals + 1);
-        if (key == "width")
-            memory.width = std::stoi(value);
-        else if (key == "depth")
-            depth = std::stoi(value);
-        else if (key == "address_radix")
-            addressRadix = radixOf(value);
-        else if (key == "data_radix")
-            dataRadix = radixOf(value);
-        else
-            throw std::runtime_error("unknown keyword " + key);
-    }
-    if (memory.width <= 0 || depth <= 0 || addressRadix == 0 || dataRadix == 0) {
-        throw std::runtime_error("header incomplete");
-    }
-    std::vector<int> given(static_cast<std::size_t>(depth), 0);
-    memory.words.assign(static_cast<std::size_t>(depth), 0);
-    std::istringstream entries(plain.substr(begin + 5, end - begin - 5));
-    std::string entry;
-    while (std::getline(entries, entry, ';')) {
-        if (Trimmed(entry).empty()) continue;
-        const std::size_t colon = entry.find(':');
-        if (colon == std::string::npos) throw std::runtime_error("no ':' in " + entry);
-        std::string address = Trimmed(entry.substr(0, colon));
-        std::istringstream values(entry.substr(colon + 1));
-        std::vector<unsigned> data;
-        std::string value;
-        while (values >> value)
-            data.push_back(static_cast<unsigned>(std::stoul(value, nullptr, dataRadix)));
-        unsigned first, last;
-        if (address.front() == '[') {
-            const std::size_t dots = address.find("..");
-            first = static_cast<unsigned>(
-                std::stoul(address.substr(1, dots - 1), nullptr, addressRadix));
-            last =
-                static_cast<unsigned>(std::stoul(address.substr(dots + 2), nullptr, addressRadix));
-            if (data.size() != 1) throw std::runtime_error("a range takes one value");
-        } else {
-            first = static_cast<unsigned>(std::stoul(address, nullptr, addressRadix));
-            last = first + static_cast<unsigned>(data.size()) - 1;
-        }
-        for (unsigned a = first; a <= last; ++a) {
-            if (a >= given.size()) throw std::runtime_error("address beyond DEPTH");
-            const unsigned word = data.size() == 1 ? data[0] : data[a - first];
-            if (word >> memory.width != 0) throw std::runtime_error("value wider than WIDTH");
-            memory.words[a] = word;
-            ++given[a];
-        }
-    }
-    for (std::size_t a = 0; a < given.size(); ++a) {
-        if (given[a] != 1)
-            throw std::runtime_error("address " + std::to_string(a) + " given " +
-                                     std::to_string(given[a]) + " times");
-    }
-    return memory;
+std::vector<unsigned> MifWords(const std::string& text, std::size_t depth, int width) {
+    return ReadMifMemory(text, "rom.mif", {depth, width, "M"}).words;
 }
 
 TEST_F(RomFormats, CoeAndMifFilesParseToTheListingsEntries) {
@@ -473,30 +323,12 @@ TEST_F(RomFormats, CoeAndMifFilesParseToTheListingsEntries) {
             ASSERT_EQ(mif.size(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 EXPECT_EQ(coe[i].suffix, expected[i].suffix);
-                EXPECT_EQ(ParseCoe(coe[i].contents).words, expected[i].words);
-                const ParsedMemory parsed = ParseMif(mif[i].contents);
-                EXPECT_EQ(parsed.width, expected[i].width);
-                EXPECT_EQ(parsed.words, expected[i].words);
+                const std::size_t depth = expected[i].words.size();
+                EXPECT_EQ(CoeWords(coe[i].contents, depth, expected[i].width), expected[i].words);
+                EXPECT_EQ(MifWords(mif[i].contents, depth, expected[i].width), expected[i].words);
             }
         }
     }
-}
-
-// The parsers themselves take the forms our writer never uses, so that they are the formats'
-// and not a mirror of the writer.
-TEST(FormatParsers, ReadTheFormsTheWriterDoesNotUse) {
-    EXPECT_EQ(ParseCoe("; c\nMEMORY_INITIALIZATION_RADIX = 10 ;\nmemory_initialization_vector = "
-                       "1 2,3\n 255;\n")
-                  .words,
-              (std::vector<unsigned>{1, 2, 3, 255}));
-    const ParsedMemory mif = ParseMif(
-        "% block comment WIDTH=3; %\nDEPTH = 6; WIDTH = 8; -- note\naddress_radix = dec;\n"
-        "data_radix = bin;\ncontent begin\n [0..2] : 101;\n 3 : 1 11 111;\nEND;\n");
-    EXPECT_EQ(mif.width, 8);
-    EXPECT_EQ(mif.words, (std::vector<unsigned>{5, 5, 5, 1, 3, 7}));
-    EXPECT_THROW(
-        ParseMif("WIDTH=8;DEPTH=2;ADDRESS_RADIX=HEX;DATA_RADIX=HEX;CONTENT BEGIN 0:1; END;"),
-        std::runtime_error);  // address 1 left out
 }
 
 TEST(RomFormatsText, AsmIsTheWindowsListing) {
@@ -606,8 +438,8 @@ TEST_F(RomFormats, AnyCodesTablesInEveryFileFormatReadBackByItsConsumers) {
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(bin[i].suffix, split ? std::string("_") + static_cast<char>('a' + i) : "");
             EXPECT_EQ(bin[i].contents, BytesOf(expected[i]));
-            EXPECT_EQ(ParseCoe(coe[i].contents).words, expected[i]);
-            EXPECT_EQ(ParseMif(mif[i].contents).words, expected[i]);
+            EXPECT_EQ(CoeWords(coe[i].contents, expected[i].size(), 8), expected[i]);
+            EXPECT_EQ(MifWords(mif[i].contents, expected[i].size(), 8), expected[i]);
             EXPECT_NE(mif[i].contents.find("-- Decoder ROM of the (100,85) code test: "),
                       std::string::npos);
             // Beyond 64 KiB the upper address comes in an extended linear address record.

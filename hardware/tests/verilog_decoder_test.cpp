@@ -469,9 +469,12 @@ TEST_F(VerilogDecoder, SynthesisesToLogicInYosys) {
     if (!HaveTool("yosys")) GTEST_SKIP() << "Yosys not installed";
     const linearcode::LinearCode hsiao = linearcode::MakePreset("hsiao-39-32");
     const VerilogDecoderOptions options{"m.txt", "decoder_under_test", std::nullopt};
+    VerilogDecoderOptions registered = options;
+    registered.registered = true;
     for (const std::string& text :
          {VerilogDecoderText(testmatrices::ReferenceMatrix(), options),
-          VerilogDecoderText(hsiao.matrix(), linearcode::BuildDecoderRom(hsiao), "h", options)}) {
+          VerilogDecoderText(hsiao.matrix(), linearcode::BuildDecoderRom(hsiao), "h", options),
+          VerilogDecoderText(testmatrices::ReferenceMatrix(), registered)}) {
         Write("dec.v", text);
         // check -assert fails on latches, undriven or multiply driven nets.
         const auto run = RunInDirectory(

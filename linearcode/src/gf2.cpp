@@ -1,6 +1,7 @@
 // Gauss-Jordan elimination over GF(2) and what follows from it.
 #include "linearcode/gf2.h"
 
+#include <bit>
 #include <numeric>
 #include <utility>
 
@@ -61,6 +62,46 @@ std::vector<Word> KernelBasis(std::span<const Word> rows, int length) {
         if (!pivots.test(column)) basis.push_back(KernelVectorOfFreeColumn(form, column));
     }
     return basis;
+}
+
+bool NarrowSpan::Add(std::uint32_t v) {
+    const std::uint32_t added = v;
+    while (v != 0) {
+        const auto top = static_cast<std::size_t>(31 - std::countl_zero(v));
+        if (pivot_[top] == 0) {
+            pivot_[top] = v;
+            added_.push_back(added);
+            ++dimension_;
+            return true;
+        }
+        v ^= pivot_[top];
+    }
+    return false;
+}
+
+std::uint32_t NarrowSpan::Reduce(std::uint32_t v) const {
+    for (int b = 31; b >= 0; --b) {
+        if ((v >> b & 1u) != 0) v ^= pivot_[static_cast<std::size_t>(b)];
+    }
+    return v;
+}
+
+std::vector<std::uint32_t> NarrowSpan::Basis() const {
+    std::vector<std::uint32_t> basis;
+    for (const std::uint32_t v : pivot_) {
+        if (v != 0) basis.push_back(v);
+    }
+    return basis;
+}
+
+std::vector<std::uint32_t> NarrowSpan::Elements() const {
+    std::vector<std::uint32_t> elements{0};
+    elements.reserve(std::size_t{1} << dimension_);
+    for (const std::uint32_t v : added_) {
+        const std::size_t size = elements.size();
+        for (std::size_t i = 0; i < size; ++i) elements.push_back(elements[i] ^ v);
+    }
+    return elements;
 }
 
 }  // namespace linearcode

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace linearcode {
@@ -70,6 +72,40 @@ TEST(Gf2, KernelBasisOfRandomMatricesIsIndependentAndOrthogonalToEveryRow) {
             bool orthogonal = true;
             for (const Word& x : kernel) orthogonal = orthogonal && Orthogonal(x, v);
             EXPECT_EQ(InSpan(rows, v), orthogonal) << trial;
+        }
+    }
+}
+
+// The narrow span against its definitions on random sets of 11-bit vectors, some dependent: the
+// elements are the distinct sums of subsets, and two vectors reduce alike exactly when their sum
+// is one of them.
+TEST(Gf2, NarrowSpanEnumeratesAndReducesModuloTheSpan) {
+    std::mt19937_64 random(11);
+    for (int trial = 0; trial < 40; ++trial) {
+        std::vector<std::uint32_t> vectors(static_cast<std::size_t>(trial % 7));
+        for (std::uint32_t& v : vectors) v = static_cast<std::uint32_t>(random() & 0x7FF);
+        if (vectors.size() > 2) vectors.push_back(vectors[0] ^ vectors[1]);
+
+        NarrowSpan span;
+        int grew = 0;
+        for (const std::uint32_t v : vectors) grew += span.Add(v) ? 1 : 0;
+        std::set<std::uint32_t> sums;
+        for (std::uint32_t subset = 0; subset < (1u << vectors.size()); ++subset) {
+            std::uint32_t sum = 0;
+            for (std::size_t i = 0; i < vectors.size(); ++i) {
+                if ((subset >> i & 1u) != 0) sum ^= vectors[i];
+            }
+            sums.insert(sum);
+        }
+        const std::vector<std::uint32_t> elements = span.Elements();
+        EXPECT_EQ(grew, span.dimension());
+        EXPECT_EQ(elements.size(), std::size_t{1} << span.dimension());
+        EXPECT_EQ(std::set<std::uint32_t>(elements.begin(), elements.end()), sums);
+        EXPECT_EQ(span.Basis().size(), static_cast<std::size_t>(span.dimension()));
+        for (int pair = 0; pair < 200; ++pair) {
+            const auto a = static_cast<std::uint32_t>(random() & 0x7FF);
+            const auto b = static_cast<std::uint32_t>(random() & 0x7FF);
+            EXPECT_EQ(span.Reduce(a) == span.Reduce(b), sums.contains(a ^ b)) << a << " " << b;
         }
     }
 }

@@ -8,9 +8,11 @@
 # without its module names the places it looked in, and the window, started through the
 # bin/bchbench link from another directory, reads the settings linked beside it, the matrix by
 # its full path, and writes rom.asm in the directory it was started from.
-#   install_tree_test.sh BUILD_DIR WORK_DIR VERSION COMPILED_IN_MODULE_DIR
+# Given the Python module's directory under the prefix and a Python, the module is imported from
+# there and decodes.
+#   install_tree_test.sh BUILD_DIR WORK_DIR VERSION COMPILED_IN_MODULE_DIR [PYTHON_DIR PYTHON]
 set -euo pipefail
-build=$1 work=$2 version=$3 compiled_in=$4
+build=$1 work=$2 version=$3 compiled_in=$4 python_dir=${5:-} python=${6:-}
 module=libbchtool_drawing.so
 failures=0
 fail() {
@@ -40,7 +42,7 @@ fi
 
 for file in bin/bchtool lib/bchtool/$module lib/bchbench/bchbench share/man/man1/bchtool.1.gz \
     share/bash-completion/completions/bchtool share/bchbench/matrix.txt \
-    share/doc/bchbench/copyright etc/bchbench/quorvel.ini; do
+    share/doc/bchbench/copyright etc/bchbench/quorvel.ini include/bchbench_decoder.h; do
     [ -f "$prefix/$file" ] && [ ! -L "$prefix/$file" ] || fail "$file is not installed as a file"
 done
 [ -x "$prefix/bin/bchtool" ] && [ -x "$prefix/lib/bchbench/bchbench" ] ||
@@ -68,6 +70,28 @@ grep -qF "$prefix/lib/bchtool/$module" "$work/compare.trace" ||
     fail "the drawing module was not loaded from $prefix/lib/bchtool"
 [ "$(head -c 8 "$work/map.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "map.png is not a PNG file"
+
+# A C decoder function written against the installed header, judged by the installed bchtool on a
+# slice: it flags every block, so it agrees only where the reference flags.
+cat >"$work/flag_all.c" <<'EOF_C'
+#include <bchbench_decoder.h>
+int flag_all(const uint64_t *received, uint64_t *corrected) {
+    (void)received;
+    (void)corrected;
+    return BCHBENCH_UNCORRECTABLE;
+}
+EOF_C
+if cc -shared -fPIC -Wall -Wextra -Werror -I"$prefix/include" "$work/flag_all.c" \
+    -o "$work/flag_all.so" 2>"$work/flag_all.err"; then
+    status=0
+    "$prefix/bin/bchtool" compare "$matrix" --c-library "$work/flag_all.so" --symbol flag_all \
+        --slice 0000000000000000 >"$work/flag_all.out" 2>&1 || status=$?
+    [ "$status" = 1 ] && grep -q '^3 uncorrectable .* 0$' "$work/flag_all.out" ||
+        fail "compare --c-library on the installed header's decoder exited with $status:" \
+            "$(cat "$work/flag_all.out")"
+else
+    fail "a decoder does not compile against the installed header: $(cat "$work/flag_all.err")"
+fi
 
 # A bchtool alone, with no module beside it or in ../lib/bchtool: the refusal names the places.
 if [ -e "$compiled_in/$module" ]; then
@@ -108,6 +132,17 @@ else
     fail "the window wrote no rom.asm where it was started:" "$(cat "$work/window.log")"
 fi
 [ ! -e "$prefix/lib/bchbench/rom.asm" ] || fail "the window wrote rom.asm beside itself"
+
+# The Python module, imported from the prefix alone.
+if [ -n "$python_dir" ]; then
+    imported=$(cd "$work" && PYTHONPATH=$prefix/$python_dir "$python" -c '
+import bchbench, numpy
+corrected, reports = bchbench.reference_decoder().decode(numpy.array([0, 1, 3, 7], dtype=numpy.uint32))
+print(bchbench.__file__, corrected.tolist(), reports.tolist())') ||
+        fail "the installed Python module does not import"
+    [ "$imported" = "$prefix/$python_dir/bchbench/__init__.py [0, 0, 0, 7] [0, 1, 2, 3]" ] ||
+        fail "the installed Python module printed '$imported'"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "installed under $prefix: bchtool, its module, the window and their files work from there"

@@ -74,6 +74,15 @@ AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRa
                                           unsigned threads = 1,
                                           const BruteForceProgress& progress = {});
 
+// The same two counts over the high halves [hiBegin, hiEnd) of the blocks, the blocks
+// hiBegin << 16 up to (hiEnd << 16) - 1, hiEnd at most 65536: a shard of a sweep in units of
+// high halves. The exact count adds the exact counts of the aligned ranges the halves fall into.
+AgreementTable CountAgreementByBruteForceOnHalves(const DecoderPair& pair, unsigned hiBegin,
+                                                  unsigned hiEnd, unsigned threads = 1,
+                                                  const BruteForceProgress& progress = {});
+AgreementTable CountAgreementExactlyOnHalves(const DecoderPair& pair, unsigned hiBegin,
+                                             unsigned hiEnd);
+
 // The key of a block: its reference syndrome in bits 21..11, its syndrome under test in bits 10..0.
 unsigned KeyOf(const DecoderPair& pair, CodeWord block);
 

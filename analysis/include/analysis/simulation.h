@@ -13,16 +13,21 @@
 // own, so the coded frames' noise is the same with or without it.
 //
 // Noise. Over a binary symmetric channel of crossover p the gaps between errors in the stream of
-// bits are geometric: for p < 1/16 each gap is drawn as floor(log U / log(1 - p)), one draw per
-// error, so error-free frames cost nothing; from 1/16 on each bit compares a 32-bit uniform with
+// bits are geometric, one draw per error, so error-free frames cost nothing: for 1/4096 <= p <
+// 1/32 each gap comes from an alias table of the gaps 0..1022 and "1023 or more" (Walker's
+// method, integer work alone; a gap past the table's end is 1023 plus a gap drawn anew), below
+// 1/4096 as floor(log U / log(1 - p)); from 1/32 on each bit compares a 32-bit uniform with
 // round(p 2^32). BPSK over Gaussian noise with hard decisions is that channel with
-// p = Q(sqrt(2 R Eb/N0)); with `gaussianSamples` every bit instead draws its Gaussian noise
-// (polar method) and is decided by sign, far slower, a check of that formula (uncoded
-// transmission's bits likewise, at R = 1).
+// p = Q(sqrt(2 R Eb/N0)); with `gaussianSamples` every bit instead draws its Gaussian noise in
+// double precision (a ziggurat over batches of eight generators side by side, the tail drawn
+// exactly; normal_draws.h in the sources) and is decided by sign, a check of that formula
+// (uncoded transmission's 21 data bits likewise, at R = 1). The channel's tables are built once
+// per run (PreparedNoise).
 //
 // Reproducibility. The frames are cut into chunks of kChunkFrames, chunk i drawing from a
 // xoshiro256++ generator seeded by splitmix64 from (seed, i); threads take chunks in turn and
-// the totals are summed in chunk order. The run stops after the first chunk at which each
+// the totals are summed in chunk order (a sweep's points each draw from a seed of their own,
+// SeedOfPoint). The run stops after the first chunk at which each
 // decoder has made frameErrorTarget frame errors, or at frameBudget frames (the last chunk cut
 // short), so the result depends on the seed and the settings only, never on the threads.
 //
@@ -36,6 +41,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "analysis/syndrome_decoders.h"
 #include "matrixdecoder/batch_decode.h"
@@ -69,12 +75,31 @@ struct SimulationTally {
     bool operator==(const SimulationTally&) const = default;
 };
 
+class GapTable;
+
+// A channel with its tables (the geometric gaps' alias tables), built once for a run and shared
+// by its chunks.
+class PreparedNoise {
+public:
+    explicit PreparedNoise(const ChannelNoise& noise);
+    const ChannelNoise& noise() const { return noise_; }
+
+private:
+    friend class ChannelChain;
+    ChannelNoise noise_;
+    std::shared_ptr<const GapTable> codedGaps_;
+    std::shared_ptr<const GapTable> uncodedGaps_;
+};
+
 // The encoder and both batch decoders, prepared once per matrix.
 class ChannelChain {
 public:
     explicit ChannelChain(const DecoderPair& pair);
 
     // Frames [0, frames) of chunk `chunk` of the stream `seed`; frames <= kChunkFrames.
+    SimulationTally SimulateChunk(const PreparedNoise& noise, std::uint64_t seed,
+                                  std::uint64_t chunk, std::uint64_t frames) const;
+    // The same, the channel's tables built for this chunk alone.
     SimulationTally SimulateChunk(const ChannelNoise& noise, std::uint64_t seed,
                                   std::uint64_t chunk, std::uint64_t frames) const;
 
@@ -114,6 +139,12 @@ struct SimulationResult {
 
 SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& settings,
                           const SimulationProgressSink& progress = {});
+
+// The seed point `point` of a sweep over a channel axis draws from, given the sweep's seed: the
+// seed itself for point 0, so that a sweep's first point draws what a run of that one point
+// does, and a stream of its own for every other point, so that no point's result depends on
+// the points before it.
+std::uint64_t SeedOfPoint(std::uint64_t seed, std::uint64_t point);
 
 struct RateInterval {
     double rate = 0;

@@ -23,6 +23,15 @@
 // "<prefix>_b.mem", ... A case table has a line per nonzero entry, up to 2^r of them, so beyond
 // r = 12 the tables must be read with $readmemh. For the bench's matrix and ROM the text is the
 // bench's module byte for byte.
+//
+// With `registered`, the same logic feeds one register stage on the outputs, for a pipeline:
+//   input         clk         the outputs change at its rising edge only
+//   input         rst         synchronous, active high: out_valid and every output to 0
+//   input         in_valid    received holds a block at this rising edge
+//   output        out_valid   the outputs hold the decoding of the block taken at the previous
+//                             rising edge (one clock of latency); between blocks they hold the
+//                             last one
+// and syndrome, nonzero, corrected and count registered, their names and widths as above.
 #pragma once
 
 #include <optional>
@@ -37,9 +46,13 @@
 namespace hardware {
 
 struct VerilogDecoderOptions {
-    std::string matrixFileName;  // named in the module's top comment
-    std::string moduleName = "decoder_under_test";
-    std::optional<std::string> readmemhPrefix;  // none: the tables as case statements
+    std::string matrixFileName;                     // named in the module's top comment
+    std::string moduleName = "decoder_under_test";  // VerilogIdentifierProblem passes it
+    std::optional<std::string> readmemhPrefix;      // none: the tables as case statements
+    bool registered = false;                        // one register stage on the outputs
+    // Verilator's -Wall asks a module to live in a file named after it; this turns that warning
+    // (DECLFILENAME) off around the module, for a file of any name.
+    bool anyFileName = false;
 };
 
 // Options the module cannot be written with; the message says why.
@@ -54,8 +67,14 @@ public:
 // of files that do not exist.
 std::string ReadmemhPrefixProblem(std::string_view prefix);
 
+// Why the name cannot be the module's (or any other) Verilog identifier, or "" when it can: a
+// simple identifier, a letter or "_" and then letters, digits, "_" and "$", and none of the
+// keywords of Verilog or SystemVerilog, which simulators and synthesis tools read alike.
+std::string VerilogIdentifierProblem(std::string_view name);
+
 // The module's source text. The ROM is built from the matrix with BuildDecoderRom. Throws
-// VerilogDecoderError on a prefix that ReadmemhPrefixProblem refuses.
+// VerilogDecoderError on a prefix that ReadmemhPrefixProblem refuses or a module name that
+// VerilogIdentifierProblem refuses.
 std::string VerilogDecoderText(const matrixdecoder::ParityMatrix& matrix,
                                const VerilogDecoderOptions& options);
 
@@ -68,8 +87,8 @@ std::string VerilogShapeProblem(int tables, int checks, const VerilogDecoderOpti
 
 // The module of any code's decoder under test: the matrix's syndrome, the ROM built from it,
 // its top comment naming the code by codeTitle (hardware::CodeTitle). Throws VerilogDecoderError
-// on what ReadmemhPrefixProblem or VerilogShapeProblem refuses, or a ROM that does not fit the
-// matrix.
+// on what ReadmemhPrefixProblem, VerilogIdentifierProblem or VerilogShapeProblem refuses, or a
+// ROM that does not fit the matrix.
 std::string VerilogDecoderText(const linearcode::ParityCheckMatrix& matrix,
                                const linearcode::DecoderRom& rom, std::string_view codeTitle,
                                const VerilogDecoderOptions& options);

@@ -10,6 +10,8 @@
 // free (non-pivot) columns.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -39,5 +41,30 @@ Word KernelVectorOfFreeColumn(const EchelonForm& form, int column);
 // A basis of { x of `length` bits : row . x = 0 for every row }, one vector per free column of
 // the form reduced in the order 0..length-1, lowest free column first.
 std::vector<Word> KernelBasis(std::span<const Word> rows, int length);
+
+// The span of vectors of up to 32 bits (syndromes, the keys of pairs of syndromes), for the
+// analyses that enumerate it or reduce modulo it. The basis has one vector per leading bit;
+// reducing v clears, from the top bit down, every bit that leads a basis vector, which gives the
+// same value for exactly the vectors that differ by an element of the span.
+class NarrowSpan {
+public:
+    // Adds v to the spanning vectors; returns whether it was outside their span.
+    bool Add(std::uint32_t v);
+
+    int dimension() const { return dimension_; }
+    // Whether bit b leads a basis vector.
+    bool leads(int b) const { return pivot_[static_cast<std::size_t>(b)] != 0; }
+    std::uint32_t Reduce(std::uint32_t v) const;
+    // The basis, lowest leading bit first.
+    std::vector<std::uint32_t> Basis() const;
+    // Every element of the span, each once: 0, then for each vector that enlarged the span, in the
+    // order they were added, the list so far shifted by it.
+    std::vector<std::uint32_t> Elements() const;
+
+private:
+    std::array<std::uint32_t, 32> pivot_{};  // pivot_[b]: the basis vector whose top bit is b
+    std::vector<std::uint32_t> added_;       // the vectors that enlarged the span, as added
+    int dimension_ = 0;
+};
 
 }  // namespace linearcode

@@ -8,12 +8,13 @@ _bchtool_options() {
     case $1 in
         listing) echo "--code" ;;
         check) echo "--json --code --output" ;;
-        survey) echo "--json --csv --code --memory --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --code --memory --output" ;;
+        survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --c-library --symbol --call-seconds --samples --seed --confidence --slice --shard --partial --output" ;;
+        merge) echo "--json --output" ;;
         rom) echo "--format --layout --split --code" ;;
-        hdl) echo "--readmemh --code" ;;
-        curve) echo "--ebn0 --p --per-decade --csv --json --plot --code --memory --output" ;;
-        simulate) echo "--p --ebn0 --gaussian --errors --frames --seed --threads --confidence --json --code --memory --output" ;;
+        hdl) echo "--readmemh --module --registered --testbench --code" ;;
+        curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --output" ;;
+        simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --output" ;;
     esac
 }
 
@@ -24,15 +25,16 @@ _bchtool_presets="bch-32-21 hamming-7-4 hamming-8-4 golay-23-12 golay-24-12 bch-
 _bchtool_values() {
     case $1:$2 in
         curve:--ebn0 | curve:--p) echo 3 ;;
-        *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--code | *:--memory | *:--per-decade | \
-            *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence) echo 1 ;;
+        *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--rom | *:--rom-b | *:--rom-format | *:--per-decade | \
+            *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
+            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial) echo 1 ;;
         *) echo 0 ;;
     esac
 }
 
 _bchtool() {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local commands="listing check compare rom hdl survey curve simulate"
+    local commands="listing check compare rom hdl survey curve simulate merge"
     local IFS=$' \t\n'
     COMPREPLY=()
 
@@ -61,9 +63,9 @@ _bchtool() {
         [[ $option == --* ]] || continue
         if (($(_bchtool_values "$command" "$option") >= k)); then
             case $option in
-                --format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
+                --format | --rom-format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
-                --map | --plot | --readmemh) compopt -o filenames 2>/dev/null
+                --map | --plot | --readmemh | --testbench | --c-library | --partial | --rom | --rom-b) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
                 --code) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -W "$_bchtool_presets" -- "$cur"; compgen -f -- "$cur") ;;

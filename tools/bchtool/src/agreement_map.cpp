@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QString>
 
+#include "blockcode/bit_strings.h"
 #include "painting.h"
 
 namespace bchtool {
@@ -23,16 +24,41 @@ constexpr int kGridSize = kPositions * kCell;
 constexpr int kLegendTop = kGridTop + kGridSize + 14;
 constexpr int kLegendRow = 24;
 
+// The data, check and parity bits' boundaries, as CodeBits indices (left or top edge of the
+// index): data 0..20 (positions 32..12), checks 21..30 (11..2), parity 31 (1).
+constexpr int kFieldEdges[] = {0, blockcode::kDataBits, kPositions - 1, kPositions};
+
+Qt::BrushStyle HatchOf(Agreement agreement) {
+    switch (agreement) {
+        case Agreement::kAgree:
+            return Qt::NoBrush;
+        case Agreement::kLeftUncorrected:
+            return Qt::BDiagPattern;
+        case Agreement::kWrongBitToggled:
+            return Qt::DiagCrossPattern;
+    }
+    return Qt::NoBrush;
+}
+
+// A cell's colour and, over it, the hatching that tells the same as the colour without it.
+void FillCell(QPainter& painter, const QRect& cell, Agreement agreement) {
+    painter.fillRect(cell, ColorOf(agreement));
+    if (HatchOf(agreement) != Qt::NoBrush)
+        painter.fillRect(cell, QBrush(QColor(0x20, 0x20, 0x20), HatchOf(agreement)));
+}
+
 }  // namespace
 
+// Okabe and Ito's colours, which colour-blind readers tell apart, and as much apart in grey:
+// bluish green, yellow, vermillion.
 QColor ColorOf(Agreement agreement) {
     switch (agreement) {
         case Agreement::kAgree:
-            return QColor(0x4C, 0xAF, 0x50);  // green
+            return QColor(0x00, 0x9E, 0x73);
         case Agreement::kLeftUncorrected:
-            return QColor(0xFF, 0xB3, 0x00);  // amber
+            return QColor(0xF0, 0xE4, 0x42);
         case Agreement::kWrongBitToggled:
-            return QColor(0xD3, 0x2F, 0x2F);  // red
+            return QColor(0xD5, 0x5E, 0x00);
     }
     return Qt::black;
 }
@@ -63,16 +89,24 @@ QImage RenderAgreementMap(const AgreementGrid& grid, const std::string& title) {
         for (int q = 1; q <= kPositions; ++q) {
             const Agreement agreement = grid[p - 1][q - 1];
             if (q <= p) ++patterns[static_cast<int>(agreement)];
-            painter.fillRect(MapCellRect(p, q), ColorOf(agreement));
+            FillCell(painter, MapCellRect(p, q), agreement);
         }
     }
     // The single errors: a dark frame inside each diagonal cell.
     painter.setPen(QColor(0x30, 0x30, 0x30));
     for (int p = 1; p <= kPositions; ++p)
         painter.drawRect(MapCellRect(p, p).adjusted(2, 2, -3, -3));
-    // Thin white lines between cells, darker ones every eight positions as a reading aid.
+    // Thin white lines between cells, dark ones at the boundaries of the data, check and parity
+    // bits.
+    painter.setPen(QColor(Qt::white));
     for (int i = 0; i <= kPositions; ++i) {
-        painter.setPen(i % 8 == 0 ? QColor(0x60, 0x60, 0x60) : QColor(Qt::white));
+        painter.drawLine(kGridLeft + i * kCell, kGridTop, kGridLeft + i * kCell,
+                         kGridTop + kGridSize);
+        painter.drawLine(kGridLeft, kGridTop + i * kCell, kGridLeft + kGridSize,
+                         kGridTop + i * kCell);
+    }
+    painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+    for (const int i : kFieldEdges) {
         painter.drawLine(kGridLeft + i * kCell, kGridTop, kGridLeft + i * kCell,
                          kGridTop + kGridSize);
         painter.drawLine(kGridLeft, kGridTop + i * kCell, kGridLeft + kGridSize,
@@ -95,7 +129,7 @@ QImage RenderAgreementMap(const AgreementGrid& grid, const std::string& title) {
     for (int a = 0; a < kAgreementCount; ++a) {
         const int y = kLegendTop + a * kLegendRow;
         const QRect swatch(kGridLeft, y, kCell, kCell);
-        painter.fillRect(swatch, ColorOf(static_cast<Agreement>(a)));
+        FillCell(painter, swatch, static_cast<Agreement>(a));
         painter.setPen(QColor(0x60, 0x60, 0x60));
         painter.drawRect(swatch.adjusted(0, 0, -1, -1));
         painter.setPen(Qt::black);
@@ -107,6 +141,14 @@ QImage RenderAgreementMap(const AgreementGrid& grid, const std::string& title) {
         painter.drawText(QRect(kGridLeft + kCell + 8, y, kGridSize, kCell),
                          Qt::AlignLeft | Qt::AlignVCenter, text);
     }
+    const int y = kLegendTop + kAgreementCount * kLegendRow;
+    painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+    painter.drawLine(kGridLeft, y + kCell / 2, kGridLeft + kCell, y + kCell / 2);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(kGridLeft + kCell + 8, y, kGridSize, kCell),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromUtf8("dark lines: between the data bits (32\u201312), the check "
+                                       "bits (11\u20132) and the parity bit (1)"));
     painter.end();
     return image;
 }

@@ -181,6 +181,7 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     commands.push_back(AddSurveyCommand(app));
     commands.push_back(AddCurveCommand(app));
     commands.push_back(AddSimulateCommand(app));
+    commands.push_back(AddMergeCommand(app));
     for (const auto& command : commands) {
         if (command->PrintsReport()) command->AddReportOption();
     }
@@ -190,6 +191,7 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (options.throwFailures) throw;
         if (e.get_exit_code() == 0) {  // --help: the help text on standard output
             app.exit(e, out, err);
             return CheckStandardOutput(out, err, kExitSuccess);
@@ -216,10 +218,13 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     try {
         status = RunChecked(*chosen, out, err, options);
     } catch (const files::IoError& e) {
+        if (options.throwFailures) throw;
         err << "bchtool: " << e.what() << "\n";
     } catch (const MissingPartError& e) {
+        if (options.throwFailures) throw;
         err << "bchtool: " << e.what() << "\n";
     } catch (const UsageError& e) {
+        if (options.throwFailures) throw;
         err << "bchtool: " << e.what() << "\n" << HelpLine(app);
     }
     return CheckStandardOutput(out, err, status);

@@ -96,5 +96,6 @@ std::unique_ptr<Command> AddHdlCommand(CLI::App& app);
 std::unique_ptr<Command> AddSurveyCommand(CLI::App& app);
 std::unique_ptr<Command> AddCurveCommand(CLI::App& app);
 std::unique_ptr<Command> AddSimulateCommand(CLI::App& app);
+std::unique_ptr<Command> AddMergeCommand(CLI::App& app);
 
 }  // namespace bchtool

@@ -7,7 +7,7 @@
 namespace bchtool {
 
 const DrawingFunctions& LinkedDrawing() {
-    static constexpr DrawingFunctions kFunctions{&RenderAgreementMapPng, &RenderCurvePlotPng};
+    static constexpr DrawingFunctions kFunctions{&RenderAgreementMapPng, &RenderCurvePlot};
     return kFunctions;
 }
 

@@ -77,8 +77,21 @@ std::string ExitStatusTable(std::string_view command) {
                                                           "reported after the report"},
                       {kExitInternalFault,
                        "an internal inconsistency: the brute force and the exact count differ, "
-                       "a fault of bchtool"}},
+                       "a fault of bchtool"},
+                      {kExitNoVerdict,
+                       "no verdict: the C function of --c-library crashed, hung or ended its "
+                       "process on a block (named on standard error)"}},
                      ForcedNote());
+    }
+    if (command == "merge") {
+        return Table({{kExitSuccess,
+                       "the shards make one whole sweep; a C function's agrees with the "
+                       "reference on every block, a brute force equals the exact count"},
+                      {kExitVerdictFails, "the C function disagrees with the reference on a block"},
+                      kBadInput,
+                      {kExitInternalFault,
+                       "an internal inconsistency: the brute force and the exact count differ, "
+                       "a fault of bchtool"}});
     }
     if (command.empty()) {
         return Table({{kExitSuccess,
@@ -89,7 +102,10 @@ std::string ExitStatusTable(std::string_view command) {
                        "check: it is not; compare: a disagreement that nothing forces (with "
                        "--strict: any disagreement)"},
                       kBadInput,
-                      kInternal},
+                      kInternal,
+                      {kExitNoVerdict,
+                       "compare --c-library: no verdict, the C function crashed or hung on a "
+                       "block"}},
                      "Each command's --help gives its own table.");
     }
     return Table({{kExitSuccess, "success"}, kBadInput, kInternal});

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "bchtool/cli.h"
 #include "bchtool/drawing.h"
 #include "bchtool_run.h"
@@ -25,8 +28,16 @@ Invocation Bchtool(std::vector<std::string> arguments) {
     return RunBchtoolWith(std::move(arguments), options);
 }
 
+// The colour most of the cell's inner pixels have: its fill, beside the lines of its hatching.
 QColor At(const QImage& image, int p, int q) {
-    return image.pixelColor(MapCellRect(p, q).center());
+    const QRect inner = MapCellRect(p, q).adjusted(4, 4, -4, -4);
+    std::map<QRgb, int> counts;
+    for (int x = inner.left(); x <= inner.right(); ++x) {
+        for (int y = inner.top(); y <= inner.bottom(); ++y) ++counts[image.pixel(x, y)];
+    }
+    return QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                  })->first);
 }
 
 TEST(AgreementMap, ColoursEachCellByItsPatternsWorstAgreement) {

@@ -1,7 +1,8 @@
 # Runs the real bchtool under the dynamic loader's trace (LD_DEBUG=libs) and checks that
 # `compare` loads no Qt library, while `compare --map` loads the drawing module, and with it
-# QtGui, and writes a PNG (a build without drawing refuses --map plainly instead); and that
-# `curve --plot` gets its PNG from the same module.
+# QtGui, and writes a PNG (a build without drawing refuses --map plainly instead); that
+# `curve --plot` gets its PNG from the same module; and that `simulate` loads no Qt without
+# --plot, and with `--plot FILE.svg` writes an SVG document.
 #   cmake -DBCHTOOL=... -DDRAWING=ON|OFF -DMATRIX=... -DWORK_DIR=... -P loads_qt_only_to_draw.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -39,6 +40,19 @@ if(DRAWING)
   run_bchtool(status trace curve "${MATRIX}" --plot "${plot}")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "bchtool curve --plot exited with ${status}:\n${trace}")
+  endif()
+  run_bchtool(status trace simulate "${MATRIX}" --p 0.01 --frames 1000)
+  if(NOT status EQUAL 0 OR trace MATCHES "libQt6")
+    message(FATAL_ERROR "bchtool simulate exited with ${status} or loaded Qt:\n${trace}")
+  endif()
+  set(svg "${WORK_DIR}/rates.svg")
+  run_bchtool(status trace simulate "${MATRIX}" --p 0.01 0.02 0.01 --frames 1000 --plot "${svg}")
+  if(NOT status EQUAL 0 OR NOT EXISTS "${svg}")
+    message(FATAL_ERROR "bchtool simulate --plot exited with ${status}:\n${trace}")
+  endif()
+  file(READ "${svg}" start LIMIT 64)
+  if(NOT start MATCHES "^<\\?xml")
+    message(FATAL_ERROR "${svg} is not an SVG document (starts with ${start})")
   endif()
   foreach(picture "${map}" "${plot}")
     file(READ "${picture}" signature LIMIT 8 HEX)

@@ -2,9 +2,12 @@
 //
 // Cell (p, q), row p and column q, is the double error at positions p and q, the diagonal the
 // single error at p, coloured by the pattern's worst agreement (analysis/outcomes.h): agree
-// green, left uncorrected amber, wrong bit toggled red. Rows and columns run 32 down to 1, left
-// to right and top to bottom, as the window's ruler numbers positions, every position labelled;
-// a legend below names each colour in those words and counts its patterns.
+// bluish green, left uncorrected yellow and hatched one way, wrong bit toggled vermillion and
+// cross-hatched (Okabe and Ito's colours, the hatching telling the same without them). Rows and
+// columns run 32 down to 1, left to right and top to bottom, as the window's ruler numbers
+// positions, every position labelled, with dark lines between the data bits (32..12), the check
+// bits (11..2) and the parity bit (1); a legend below names each colour in those words and counts
+// its patterns.
 //
 // This is drawing code: bchtool reaches it through the drawing module (drawing.h), the tests
 // link it directly.
@@ -20,7 +23,7 @@
 namespace bchtool {
 
 inline constexpr int kMapWidth = 640;
-inline constexpr int kMapHeight = 744;
+inline constexpr int kMapHeight = 768;
 
 QColor ColorOf(analysis::Agreement agreement);
 

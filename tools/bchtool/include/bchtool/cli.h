@@ -20,6 +20,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitVerdictFails = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitInternalFault = 3;
+// No verdict: the decoder under test crashed, hung or ended its process on a block.
+inline constexpr int kExitNoVerdict = 4;
 
 // The exit statuses of `command` ("check", ...) as lines of text, "Exit status:" first, no line
 // end after the last; an empty command gives the table of bchtool as a whole.
@@ -33,6 +35,10 @@ struct RunOptions {
     const DrawingFunctions* drawing = nullptr;
     // The descriptor a matrix named "-" is read from: the process's standard input, or a test's.
     int standardInput = 0;
+    // Whether a failure of a file, of the input or of the command line is thrown on to the
+    // caller (files::IoError for files, another std::runtime_error for the rest) in place of its
+    // message on err: for a caller in the same process that reports failures in its own way.
+    bool throwFailures = false;
 };
 
 int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

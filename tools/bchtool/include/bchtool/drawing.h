@@ -2,8 +2,8 @@
 //
 // The drawing code (QtGui) is built into the module bchtool_drawing, which bchtool loads with
 // dlopen() only when a picture is asked for. The module hands out one table of plain function
-// pointers through its one extern "C" entry point; each function returns the picture's PNG
-// bytes, and bchtool writes the file itself with the bench's one writer.
+// pointers through its one extern "C" entry point; each function returns the picture's bytes
+// (PNG, or SVG for a plot), and bchtool writes the file itself with the bench's one writer.
 //
 // LinkedDrawing() is the table of the drawing code linked into the calling binary (the module
 // returns it; the tests link the drawing code directly and use it). LoadDrawing() loads the
@@ -25,8 +25,9 @@ struct DrawingFunctions {
     // The agreement map of the single and double errors (see agreement_map.h) as PNG bytes;
     // title is drawn above the grid.
     std::string (*agreementMapPng)(const analysis::AgreementGrid& grid, const std::string& title);
-    // The error-rate plot of `curve --plot` (see curve_plot.h) as PNG bytes.
-    std::string (*curvePlotPng)(const CurvePlot& plot);
+    // The error-rate plot of `curve --plot` and `simulate --plot` (see curve_plot.h) as PNG or
+    // SVG bytes.
+    std::string (*curvePlot)(const CurvePlot& plot);
 };
 
 // The entry point the module exports, and its name for dlsym().

@@ -15,11 +15,16 @@
 #include "analysis/workers.h"
 #include "bchtool/drawing.h"
 #include "bchtool/report.h"
+#include "c_decoder_option.h"
 #include "code_option.h"
 #include "command.h"
+#include "decoder_option.h"
 #include "hardware/rom_formats.h"
 #include "linearcode/decoder_rom.h"
+#include "linearcode/gf2.h"
 #include "numbers.h"
+#include "shards/sha256.h"
+#include "sweep_option.h"
 
 namespace bchtool {
 namespace {
@@ -65,20 +70,11 @@ public:
             if ((position & ((1 << fieldBits) - 1)) == 0)
                 unreadable_.set(linearcode::IndexOfPosition(n, position));
         }
-        std::vector<std::uint32_t> basis;
-        for (const linearcode::Word& block : code.generator()) {
-            std::uint32_t v = underTest.syndromeOf(block);
-            for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
-            if (v != 0) {
-                basis.push_back(v);
-                std::ranges::sort(basis, std::greater<>());
-            }
-        }
-        for (const std::uint32_t b : basis) {
-            const std::size_t size = offsets_.size();
-            for (std::size_t i = 0; i < size; ++i) offsets_.push_back(offsets_[i] ^ b);
-        }
-        blocksPerClass_ = analysis::Count(1) << (code.dimension() - static_cast<int>(basis.size()));
+        linearcode::NarrowSpan span;
+        for (const linearcode::Word& block : code.generator())
+            span.Add(underTest.syndromeOf(block));
+        offsets_ = span.Elements();
+        blocksPerClass_ = analysis::Count(1) << (code.dimension() - span.dimension());
     }
 
     bool anyUnreadable() const { return unreadable_.any(); }
@@ -130,7 +126,7 @@ private:
     const linearcode::TableDecoder& reference_;
     const linearcode::TableDecoder& underTest_;
     linearcode::Word unreadable_;
-    std::vector<std::uint32_t> offsets_{0};
+    std::vector<std::uint32_t> offsets_;
     analysis::Count blocksPerClass_;
 };
 
@@ -200,15 +196,20 @@ public:
         sub.add_flag("--brute-force", bruteForce_,
                      "Also decode every one of the 2^32 blocks with both decoders and print that "
                      "table (a few seconds on 2 threads)");
-        sub.add_option("--threads", threads_,
-                       "Threads of the brute force, 1 to 1024 (default: all available)")
-            ->transform(Count(1, 1024))
-            ->needs("--brute-force");
+        threadsOption_ = sub.add_option("--threads", threads_,
+                                        "Threads of the brute force or the C function, 1 to 1024 "
+                                        "(default: all available)")
+                             ->transform(Count(1, 1024));
         code_.Add(sub);
         memory_.Add(sub);
+        cDecoder_.Add(sub);
+        sweep_.Add(sub);
+        decoder_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
+        RefuseWhatTheModeIgnores();
+        decoder_.Prepare(options);
         if (!code_.given()) return;
         if (mapOption_->count() > 0) {
             throw UsageError(
@@ -224,11 +225,19 @@ public:
     }
 
     int Run(const CommandContext& context) override {
+        if (cDecoder_.given() && code_.given())
+            return cDecoder_.RunSample(context, matrixFile_, code_, threads_, json_);
         if (code_.given()) return RunCode(context);
+        if (cDecoder_.given()) {
+            return cDecoder_.Run(context, matrixFile_, sweep_, threads_, json_,
+                                 mapOption_->count() > 0 ? std::optional(mapFile_) : std::nullopt);
+        }
+        const matrixdecoder::ParityMatrix matrix = LoadMatrix(context, matrixFile_);
+        if (bruteForce_ && (sweep_.sliced() || sweep_.sharded()))
+            return RunBruteForceSweep(context, matrix);
         Comparison comparison;
         comparison.matrixName = matrixFile_;
-        const analysis::DecoderPair pair =
-            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+        const analysis::DecoderPair pair = decoder_.BenchPair(matrix);
         comparison.exact = analysis::CountAgreementExactly(pair);
         comparison.survey = analysis::SurveyErrorPatterns(pair);
         if (bruteForce_) {
@@ -237,20 +246,25 @@ public:
                 pair, {}, threads_,
                 context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                    : analysis::BruteForceProgress{});
+            if (sweep_.writesPartial()) {
+                sweep_.Write(context, BruteForcePartial(matrix, *comparison.bruteForce,
+                                                        comparison.exact.table));
+            }
         }
 
         const ComparisonReport report = MakeComparisonReport(comparison);
         if (json_) {
-            WriteJson(context.out, ToJson(report));
+            WriteJson(context.out, decoder_.WithOrigin(ToJson(report), matrixFile_));
         } else {
-            WriteText(context.out, report);
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { bchtool::WriteText(out, report); });
         }
         // The report stands on its own; a map that cannot be written is reported after it.
         if (mapOption_->count() > 0) {
             const DrawingFunctions& drawing =
                 context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
             WriteAgreementMap(drawing, mapFile_, analysis::AgreementGridOf(comparison.survey),
-                              matrixFile_, context.output);
+                              decoder_.Title(matrixFile_), context.output);
         }
         if (!comparison.bruteForceMatchesExact()) {
             context.err << "bchtool: the brute force and the exact count differ; this is a "
@@ -263,18 +277,106 @@ public:
     std::vector<std::string> Inputs() const override {
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
+        for (const std::string& library : cDecoder_.Inputs()) inputs.push_back(library);
+        for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
-        if (mapOption_->count() == 0) return {};
-        return {{mapFile_, "agreement map"}};
+        std::vector<files::PlannedOutput> outputs = sweep_.Outputs();
+        if (mapOption_->count() > 0) outputs.push_back({mapFile_, "agreement map"});
+        return outputs;
     }
 
 private:
+    // The options that an exhaustive run takes, refused without one, and those a C function
+    // makes pointless.
+    void RefuseWhatTheModeIgnores() const {
+        const bool exhaustive = bruteForce_ || cDecoder_.given();
+        if (threadsOption_->count() > 0 && !exhaustive)
+            throw UsageError("--threads requires --brute-force or --c-library");
+        if (const std::optional<std::string> sweepOption = sweep_.anyGiven();
+            sweepOption && !exhaustive) {
+            throw UsageError(*sweepOption +
+                             " requires --brute-force or --c-library, a run of every block");
+        }
+        if (cDecoder_.given()) {
+            if (decoder_.given())
+                throw UsageError(
+                    "--c-library and --rom each name the decoder under test; give one");
+            if (code_.given() && sweep_.anyGiven()) {
+                throw UsageError(*sweep_.anyGiven() +
+                                 " cuts the bench's 2^32 blocks; with --code the C function is "
+                                 "run on a sample of the code's blocks");
+            }
+            if (bruteForce_) {
+                throw UsageError(
+                    "--brute-force decodes with the ROM built from MATRIX; with --c-library the "
+                    "function is the decoder under test, run on every block already");
+            }
+            if (strict_) {
+                throw UsageError(
+                    "--strict counts forced disagreements of the ROM; a C function's verdict "
+                    "counts every disagreeing block already");
+            }
+        }
+        if (const std::optional<std::string> sampleOption = cDecoder_.sampleOptionGiven();
+            sampleOption && !code_.given()) {
+            throw UsageError(*sampleOption +
+                             " requires --code: for the bench's code the C function runs on "
+                             "every block");
+        }
+        if (mapOption_->count() > 0 && (sweep_.sliced() || sweep_.sharded())) {
+            throw UsageError(
+                "--map draws every single and double error over all blocks; with --slice or "
+                "--shard only some blocks are run");
+        }
+        if (sweep_.sharded()) static_cast<void>(sweep_.shardUnits());
+    }
+
+    shards::PartialResult BruteForcePartial(const matrixdecoder::ParityMatrix& matrix,
+                                            const analysis::AgreementTable& bruteForce,
+                                            const analysis::AgreementTable& exact) const {
+        // A ROM image is named by its files' contents, so that shards of another image's sweep
+        // are refused by the merge.
+        std::string decoder = "rom-of-matrix";
+        if (decoder_.given()) {
+            decoder = "rom-image";
+            for (const std::string& file : decoder_.Inputs())
+                decoder += " sha256:" + shards::Sha256OfFile(file);
+        }
+        shards::PartialResult result = sweep_.Begin(
+            kBruteForceSweep, matrix, matrixFile_, {{"decoder", decoder}},
+            {{"decoderUnderTest", decoder_.given() ? decoder_.Description(matrixFile_)
+                                                   : "the ROM built from the matrix"}});
+        AddAgreementCounts(result, bruteForce);
+        AddAgreementCounts(result, exact, "exact.");
+        return result;
+    }
+
+    // The brute force over a slice or a shard: its table beside the exact count of the same
+    // blocks, and its partial result.
+    int RunBruteForceSweep(const CommandContext& context,
+                           const matrixdecoder::ParityMatrix& matrix) const {
+        const analysis::DecoderPair pair = decoder_.BenchPair(matrix);
+        const analysis::BlockRange& range = sweep_.range();
+        const shards::UnitRange units = sweep_.shardUnits();
+        const unsigned base = range.fixedBits == 0 ? 0 : range.prefix << (16 - range.fixedBits);
+        const auto first = static_cast<unsigned>(base + units.first);
+        const auto end = static_cast<unsigned>(base + units.end);
+        const analysis::AgreementTable bruteForce = analysis::CountAgreementByBruteForceOnHalves(
+            pair, first, end, threads_,
+            context.options.progressOnTerminal ? TerminalProgress(context.err)
+                                               : analysis::BruteForceProgress{});
+        const shards::PartialResult result = BruteForcePartial(
+            matrix, bruteForce, analysis::CountAgreementExactlyOnHalves(pair, first, end));
+        sweep_.Write(context, result);
+        return RenderAgreementSweep(context.out, result, json_);
+    }
+
     int RunCode(const CommandContext& context) const {
         const linearcode::LinearCode& code = code_.code();
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-        const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
+        const linearcode::DecoderRom rom = decoder_.CodeRom(tested, code_.romTables());
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
         const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(tested.matrix, rom);
         analysis::CodeAgreement agreement;
@@ -288,9 +390,13 @@ private:
         const analysis::Count disagreeing = agreement.total().disagree();
         const bool passes = disagreeing == (strict_ ? analysis::Count(0) : forced.blocks);
         if (json_) {
-            WriteJson(context.out, CodeJson(agreement, forced, rom.fieldBits, judge));
+            WriteJson(context.out,
+                      decoder_.WithOrigin(CodeJson(agreement, forced, rom.fieldBits, judge),
+                                          matrixFile_));
         } else {
-            WriteCodeText(context.out, agreement, forced, rom.fieldBits, judge);
+            decoder_.WriteText(context.out, matrixFile_, [&](std::ostream& out) {
+                WriteCodeText(out, agreement, forced, rom.fieldBits, judge);
+            });
         }
         return passes ? kExitSuccess : kExitVerdictFails;
     }
@@ -596,8 +702,12 @@ private:
     CLI::Option* mapOption_ = nullptr;
     bool bruteForce_ = false;
     unsigned threads_ = analysis::AvailableProcessors();
+    CLI::Option* threadsOption_ = nullptr;
     CodeOption code_;
     MemoryOption memory_;
+    CDecoderOption cDecoder_;
+    SweepOption sweep_;
+    DecoderOption decoder_;
 };
 
 }  // namespace

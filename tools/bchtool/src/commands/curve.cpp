@@ -15,52 +15,21 @@
 #include "analysis/channel.h"
 #include "analysis/code_channel.h"
 #include "analysis/code_survey.h"
-#include "bchtool/curve_plot.h"
-#include "bchtool/drawing.h"
 #include "bchtool/report.h"
+#include "channel_axis.h"
 #include "code_option.h"
 #include "command.h"
+#include "decoder_option.h"
 #include "files/io_error.h"
 #include "files/output_file.h"
 #include "hardware/rom_formats.h"
 #include "numbers.h"
+#include "rate_plot.h"
 
 namespace bchtool {
 namespace {
 
 using nlohmann::ordered_json;
-
-constexpr std::size_t kMostPoints = 100000;
-
-void RequireCrossover(double p, const char* what) {
-    if (!(p >= 0 && p <= 0.5)) {
-        throw UsageError(std::string("the crossover probability ") + what + " " + ExactText(p) +
-                         " is outside [0, 0.5]");
-    }
-}
-
-void RequireRange(double from, double to, const char* unit) {
-    if (!(from < to)) {
-        throw UsageError(std::string("the range from ") + ExactText(from) + " to " + ExactText(to) +
-                         unit + " is " + (from == to ? "empty" : "inverted") +
-                         ": give a FROM below TO");
-    }
-}
-
-// from, from + step, ... up to to (within rounding).
-std::vector<double> LinearPoints(double from, double to, double step, const char* unit) {
-    RequireRange(from, to, unit);
-    if (!(step > 0)) throw UsageError("the step " + ExactText(step) + " must be greater than 0");
-    if ((to - from) / step >= kMostPoints)
-        throw UsageError("the step " + ExactText(step) + " gives more than 100000 points");
-    std::vector<double> points;
-    for (std::size_t i = 0;; ++i) {
-        const double x = from + static_cast<double>(i) * step;
-        if (x > to + step * 1e-9) break;
-        points.push_back(std::min(x, to));
-    }
-    return points;
-}
 
 struct ColumnRates {
     const char* name;
@@ -96,14 +65,19 @@ public:
         plotOption_ =
             sub.add_option(
                    "--plot", plotFile_,
-                   "Also draw the frame and bit error rates on logarithmic axes to this PNG "
-                   "file")
+                   "Also draw the frame and bit error rates on logarithmic axes to this file, "
+                   "SVG if its name ends in .svg, else PNG")
                 ->type_name("FILE");
+        sub.add_option("--ymin", yMin_,
+                       "With --plot: the rate axis starts at this value's decade (default 1e-10)")
+            ->transform(RealNumber());
         code_.Add(sub);
         memory_.Add(sub);
+        decoder_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
+        decoder_.Prepare(options);
         if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
@@ -116,7 +90,7 @@ public:
             analysis::CodeSurvey survey;
             try {
                 survey = analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),
-                                              DecoderUnderTestOf(tested, code_.romTables()),
+                                              decoder_.CodeDecoder(tested, code_.romTables()),
                                               memory_.limit());
             } catch (const analysis::MemoryLimitError& e) {
                 RefuseAboveMemoryLimit(e);
@@ -126,8 +100,7 @@ public:
                                          : analysis::ExactCodeRatesAt(survey, point.p));
             }
         } else {
-            const analysis::DecoderPair pair =
-                analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+            const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
             for (const Point& point : points) {
                 rates.push_back(onEbN0() ? analysis::ExactRatesAtEbN0(survey, point.ebN0Db)
@@ -136,17 +109,15 @@ public:
         }
 
         // The plot first: a plot that cannot be written refuses the whole command.
-        if (plotOption_->count() > 0) {
-            const DrawingFunctions& drawing =
-                context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
-            WritePlot(context, drawing, points, rates);
-        }
+        if (plotOption_->count() > 0) WritePlot(context, points, rates);
         if (json_) {
-            WriteJson(context.out, Json(points, rates));
+            WriteJson(context.out, decoder_.WithOrigin(Json(points, rates), matrixFile_));
         } else if (csv_) {
-            WriteCsv(context.out, points, rates);
+            decoder_.WriteCsv(context.out, matrixFile_,
+                              [&](std::ostream& out) { WriteCsv(out, points, rates); });
         } else {
-            WriteTable(context.out, points, rates);
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { WriteTable(out, points, rates); });
         }
         return kExitSuccess;
     }
@@ -154,6 +125,7 @@ public:
     std::vector<std::string> Inputs() const override {
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
+        for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -178,6 +150,10 @@ private:
 
     std::vector<Point> Points() const {
         if (csv_ && json_) throw UsageError("give --csv or --json, not both");
+        if (yMin_) {
+            if (plotOption_->count() == 0) throw UsageError("--ymin goes with --plot");
+            RequirePlotFloor(*yMin_);
+        }
         if (!crossover_.empty() && !ebN0_.empty()) throw UsageError("give --p or --ebn0, not both");
         std::vector<Point> points;
         if (onEbN0()) {
@@ -197,17 +173,7 @@ private:
             return points;
         }
         if (!perDecade_) throw UsageError("--p FROM TO needs a STEP or --per-decade N");
-        RequireRange(from, to, "");
-        if (from == 0) throw UsageError("--per-decade needs a FROM above 0 (a logarithmic axis)");
-        const double decades = std::log10(to / from);
-        if (decades * *perDecade_ >= kMostPoints)
-            throw UsageError("--per-decade gives more than 100000 points");
-        for (int i = 0;; ++i) {
-            const double p = from * std::pow(10.0, static_cast<double>(i) / *perDecade_);
-            if (p > to * (1 + 1e-12)) break;
-            points.push_back({0, std::min(p, to)});
-        }
-        if (points.back().p < to) points.push_back({0, to});  // the range ends where asked
+        for (const double p : PointsPerDecade(from, to, *perDecade_)) points.push_back({0, p});
         return points;
     }
 
@@ -296,43 +262,19 @@ private:
         return json;
     }
 
-    void WritePlot(const CommandContext& context, const DrawingFunctions& drawing,
-                   const std::vector<Point>& points,
+    void WritePlot(const CommandContext& context, const std::vector<Point>& points,
                    const std::vector<analysis::ChannelRates>& rates) const {
-        CurvePlot plot;
-        plot.title =
-            (onEbN0() ? "BPSK, hard decisions: " : "Binary symmetric channel: ") + matrixFile_;
-        plot.xLabel = onEbN0() ? "Eb/N0 (dB)" : "crossover probability p";
-        plot.logX = !onEbN0();
-        plot.yLabel = "error rate (solid: frames, dashed: data bits)";
-        const struct {
-            const char* label;
-            unsigned rgb;
-            analysis::ErrorRates analysis::ChannelRates::*rates;
-        } decoders[] = {{"reference decoder", 0x1565C0, &analysis::ChannelRates::reference},
-                        {"decoder under test", 0xD84315, &analysis::ChannelRates::underTest},
-                        {"", 0x757575, &analysis::ChannelRates::uncoded}};
-        const std::string uncoded =
-            "uncoded (" + std::to_string(dataBits()) + " bits" + (onEbN0() ? ", R = 1)" : ")");
-        for (const auto& d : decoders) {
-            const std::string label = *d.label != '\0' ? std::string(d.label) : uncoded;
-            CurveSeries frames{label + ", frames", d.rgb, false, {}};
-            CurveSeries bits{label + ", bits", d.rgb, true, {}};
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                const double x = onEbN0() ? points[i].ebN0Db : points[i].p;
-                frames.points.emplace_back(x, (rates[i].*d.rates).frame);
-                bits.points.emplace_back(x, (rates[i].*d.rates).bit);
-            }
-            plot.series.push_back(std::move(frames));
-            plot.series.push_back(std::move(bits));
-        }
-        std::string png;
-        try {
-            png = drawing.curvePlotPng(plot);
-        } catch (const std::runtime_error& e) {
-            throw files::IoError(plotFile_, e.what());
-        }
-        WriteFiles(context, {{plotFile_, png, "error-rate plot"}});
+        const RatePlotFrame frame{decoder_.Title(codeGiven() ? hardware::CodeTitle(code_.code())
+                                                             : "the (32,21) BCH code"),
+                                  onEbN0(), dataBits()};
+        std::vector<double> xs;
+        xs.reserve(points.size());
+        for (const Point& point : points) xs.push_back(onEbN0() ? point.ebN0Db : point.p);
+        // About 25 markers a curve, however many points.
+        const int markerEvery = std::max(1, static_cast<int>(points.size() / 25));
+        CurvePlot plot = PlotOfExactRates(frame, xs, rates, markerEvery);
+        if (yMin_) plot.yMin = *yMin_;
+        WriteRatePlot(context, plotFile_, std::move(plot));
     }
 
     std::string matrixFile_;
@@ -343,8 +285,10 @@ private:
     bool json_ = false;
     std::string plotFile_;
     CLI::Option* plotOption_ = nullptr;
+    std::optional<double> yMin_;
     CodeOption code_;
     MemoryOption memory_;
+    DecoderOption decoder_;
 };
 
 }  // namespace

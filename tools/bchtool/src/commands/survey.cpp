@@ -14,6 +14,7 @@
 #include "bchtool/report.h"
 #include "code_option.h"
 #include "command.h"
+#include "decoder_option.h"
 #include "hardware/rom_formats.h"
 
 namespace bchtool {
@@ -206,24 +207,27 @@ public:
                               "length, the table named in the first column");
         code_.Add(subcommand());
         memory_.Add(subcommand());
+        decoder_.Add(subcommand());
     }
 
     void Prepare(const RunOptions& options) override {
+        decoder_.Prepare(options);
         if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
     int Run(const CommandContext& context) override {
         if (csv_ && json_) throw UsageError("give --csv or --json, not both");
         if (codeGiven()) return RunCode(context);
-        const analysis::DecoderPair pair =
-            analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+        const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
         if (json_) {
-            WriteJson(context.out, Json(survey));
+            WriteJson(context.out, decoder_.WithOrigin(Json(survey), matrixFile_));
         } else if (csv_) {
-            WriteSurveyCsv(context.out, survey);
+            decoder_.WriteCsv(context.out, matrixFile_,
+                              [&](std::ostream& out) { WriteSurveyCsv(out, survey); });
         } else {
-            WriteText(context.out, survey);
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { WriteText(out, survey); });
         }
         return kExitSuccess;
     }
@@ -231,6 +235,7 @@ public:
     std::vector<std::string> Inputs() const override {
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
+        for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
         return inputs;
     }
 
@@ -241,7 +246,7 @@ private:
         const linearcode::LinearCode& code = code_.code();
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
-        const linearcode::TableDecoder underTest = DecoderUnderTestOf(tested, code_.romTables());
+        const linearcode::TableDecoder underTest = decoder_.CodeDecoder(tested, code_.romTables());
         analysis::CodeSurvey survey;
         try {
             survey = analysis::SurveyCode(code, reference, underTest, memory_.limit());
@@ -249,11 +254,13 @@ private:
             RefuseAboveMemoryLimit(e);
         }
         if (json_) {
-            WriteJson(context.out, CodeJson(survey));
+            WriteJson(context.out, decoder_.WithOrigin(CodeJson(survey), matrixFile_));
         } else if (csv_) {
-            WriteSurveyCsv(context.out, survey);
+            decoder_.WriteCsv(context.out, matrixFile_,
+                              [&](std::ostream& out) { WriteSurveyCsv(out, survey); });
         } else {
-            WriteCodeText(context.out, survey);
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { WriteCodeText(out, survey); });
         }
         return kExitSuccess;
     }
@@ -308,6 +315,7 @@ private:
     bool csv_ = false;
     CodeOption code_;
     MemoryOption memory_;
+    DecoderOption decoder_;
 };
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "xoshiro.h"
+
+#include <cstring>
+
+namespace analysis {
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define BCH_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define BCH_LANE_CLONES
+#endif
+
+// Eight lanes as one vector: one instruction per step on AVX-512, two on AVX2, the same
+// integers element by element on any processor.
+using Lanes = std::uint64_t __attribute__((vector_size(8 * WideXoshiro::kLanes)));
+
+BCH_LANE_CLONES
+void StepLanes(std::uint64_t* __restrict out, std::uint64_t* __restrict state, std::size_t steps) {
+    Lanes s0, s1, s2, s3;
+    std::memcpy(&s0, state, sizeof s0);
+    std::memcpy(&s1, state + WideXoshiro::kLanes, sizeof s1);
+    std::memcpy(&s2, state + 2 * WideXoshiro::kLanes, sizeof s2);
+    std::memcpy(&s3, state + 3 * WideXoshiro::kLanes, sizeof s3);
+    for (std::size_t step = 0; step < steps; ++step) {
+        const Lanes sum = s0 + s3;
+        const Lanes result = (sum << 23 | sum >> 41) + s0;
+        std::memcpy(out + step * WideXoshiro::kLanes, &result, sizeof result);
+        const Lanes t = s1 << 17;
+        s2 ^= s0;
+        s3 ^= s1;
+        s1 ^= s2;
+        s0 ^= s3;
+        s2 ^= t;
+        s3 = s3 << 45 | s3 >> 19;
+    }
+    std::memcpy(state, &s0, sizeof s0);
+    std::memcpy(state + WideXoshiro::kLanes, &s1, sizeof s1);
+    std::memcpy(state + 2 * WideXoshiro::kLanes, &s2, sizeof s2);
+    std::memcpy(state + 3 * WideXoshiro::kLanes, &s3, sizeof s3);
+}
+
+}  // namespace
+
+WideXoshiro::WideXoshiro(std::uint64_t seed, std::uint64_t stream) {
+    std::uint64_t a = seed, b = stream ^ 0x2545F4914F6CDD1Du;
+    std::uint64_t x = SplitMix64(a) ^ SplitMix64(b);
+    for (std::size_t j = 0; j < kLanes; ++j) {
+        for (std::size_t word = 0; word < 4; ++word) state_[word * kLanes + j] = SplitMix64(x);
+    }
+}
+
+void WideXoshiro::Fill(std::uint64_t* out, std::size_t n) {
+    StepLanes(out, state_.data(), n / kLanes);
+}
+
+}  // namespace analysis

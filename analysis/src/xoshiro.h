@@ -1,0 +1,60 @@
+// The channel simulation's generator: xoshiro256++ (Blackman and Vigna), its state filled by
+// splitmix64 from (seed, stream), one generator per chunk of frames and per stream within it.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace analysis {
+
+inline std::uint64_t SplitMix64(std::uint64_t& x) {
+    std::uint64_t z = (x += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+class Xoshiro256 {
+public:
+    Xoshiro256(std::uint64_t seed, std::uint64_t chunk) {
+        std::uint64_t a = seed, b = chunk ^ 0x5851F42D4C957F2Du;
+        std::uint64_t x = SplitMix64(a) ^ SplitMix64(b);
+        for (std::uint64_t& word : s_) word = SplitMix64(x);
+    }
+
+    std::uint64_t operator()() {
+        const std::uint64_t result = std::rotl(s_[0] + s_[3], 23) + s_[0];
+        const std::uint64_t t = s_[1] << 17;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = std::rotl(s_[3], 45);
+        return result;
+    }
+
+    // Uniform in (0, 1], 53 bits.
+    double Open01() { return static_cast<double>((operator()() >> 11) + 1) * 0x1p-53; }
+
+private:
+    std::array<std::uint64_t, 4> s_{};
+};
+
+// Eight xoshiro256++ generators side by side, their states filled by splitmix64 from (seed,
+// stream): draw 8t + j is generator j's t-th output, so that one step of all eight is one vector
+// operation where the processor has them, and the same integers where it has not.
+class WideXoshiro {
+public:
+    static constexpr std::size_t kLanes = 8;
+    WideXoshiro(std::uint64_t seed, std::uint64_t stream);
+    // out[0, n), n a multiple of kLanes.
+    void Fill(std::uint64_t* out, std::size_t n);
+
+private:
+    alignas(64) std::array<std::uint64_t, 4 * kLanes> state_{};  // word w of lane j at w 8 + j
+};
+
+}  // namespace analysis

@@ -1,0 +1,137 @@
+// A decoder the user brings as a C function (bchbench_decoder.h), run over received blocks of the
+// bench's (32,21) code beside the reference decoder, and what they agree on.
+//
+// SweepCDecoder loads the library and calls the function in a child process, never in bchtool's
+// own: a function that crashes, hangs or ends the process takes only the child with it. The child
+// runs the blocks on `threads` threads, each block once through the reference's batch decoder and
+// once through the function; a page of memory shared with the parent holds, per thread, the block
+// of the call in progress and how many calls it has started. The parent watches those slots: a
+// thread whose call has not returned within the time limit is a hang on that block, and the child
+// is killed; a fatal signal in the child is caught on the thread that took it, which names its
+// block before the child dies of the signal. Either way the sweep gives no agreement counts, only
+// the failure and its block.
+//
+// SampleCDecoder does the same for a code of the core (any length up to 128): the blocks are a
+// random sample stratified by error weight, for each weight w = 0..n the same number of blocks
+// c ^ e, c a uniformly random code block and e a uniformly random pattern of w errors, the
+// reference being the code's table decoder. The sample is cut into units of 4096 blocks of one
+// weight, each drawn from its own generator seeded by the seed and the unit, so that it is the
+// same on any number of threads.
+//
+// The blocks are those of a BlockRange (all 2^32, or a slice fixing the top bits of the block),
+// taken in units of one high half (2^16 consecutive blocks), units [first, end) of the range, so
+// that a shard of the sweep is a range of units (shards/shard.h).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/agreement.h"
+#include "analysis/error_patterns.h"
+#include "linearcode/linear_code.h"
+#include "linearcode/table_decoder.h"
+
+namespace cdecoder {
+
+using analysis::CodeWord;
+
+// A library and the name of its decoder function.
+struct CDecoderSource {
+    std::string library;
+    std::string symbol;
+};
+
+inline constexpr std::uint64_t kBlocksPerUnit = std::uint64_t{1} << 16;
+inline constexpr unsigned kMaxThreads = 1024;
+
+// The units of a range of blocks: high halves 0 .. units - 1 of the range, in block order.
+std::uint64_t UnitsOf(const analysis::BlockRange& range);
+
+struct SweepOptions {
+    unsigned threads = 1;  // 1 .. kMaxThreads
+    std::chrono::milliseconds callLimit{10000};
+    std::size_t exampleLimit = 10;  // disagreeing blocks kept, the first in block order
+};
+
+// A block on which the decoders disagree.
+struct Disagreement {
+    CodeWord block = 0;
+    CodeWord referenceBlock = 0;
+    int referenceResult = 0;  // 0..3
+    CodeWord underTestBlock = 0;
+    int underTestResult = 0;  // the function's: a count, or -1
+};
+
+struct SweepResult {
+    analysis::AgreementTable table;  // by the reference's result, as the brute force counts
+    // The worst agreement of each single (p, p) and double (p, q) error over the code blocks it
+    // meets in the range, as the agreement map draws it; kAgree where none was met.
+    analysis::AgreementGrid grid{};
+    std::vector<Disagreement> first;  // ascending blocks, at most exampleLimit
+};
+
+// Why the sweep gave no result.
+struct SweepFailure {
+    enum class Kind { kCrash, kHang, kExit };
+    Kind kind = Kind::kCrash;
+    std::optional<linearcode::Word> block;   // the block of the call that failed, when known
+    std::vector<linearcode::Word> inFlight;  // else the blocks of the calls in progress
+    std::string what;  // "signal 11 (Segmentation fault)", "exit status 3", ...
+};
+
+struct SweepOutcome {
+    std::optional<SweepResult> result;
+    std::optional<SweepFailure> failure;
+};
+
+// Called on the calling thread about five times a second with the blocks done so far.
+using SweepProgress = std::function<void(std::uint64_t blocksDone, std::uint64_t blocksTotal)>;
+
+// Runs units [firstUnit, endUnit) of the range. Throws files::IoError naming the library when it
+// cannot be loaded or has no such symbol, std::runtime_error when no child process can be made.
+SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRange& range,
+                           std::uint64_t firstUnit, std::uint64_t endUnit,
+                           const SweepOptions& options, const SweepProgress& progress = {});
+
+// ---- a sample of any code's blocks ----
+
+struct SampleOptions {
+    unsigned threads = 1;  // 1 .. kMaxThreads
+    std::chrono::milliseconds callLimit{10000};
+    std::uint64_t blocksPerWeight = 100000;
+    std::uint64_t seed = 1;
+    std::size_t exampleLimit = 10;
+};
+
+inline constexpr std::uint64_t kSampleUnit = 4096;  // blocks of one weight per unit
+
+struct SampleDisagreement {
+    int weight = 0;
+    linearcode::Word block;
+    linearcode::Word referenceBlock;
+    int referenceResult = 0;  // positions corrected, or -1 for flagged
+    linearcode::Word underTestBlock;
+    int underTestResult = 0;
+};
+
+struct SampleResult {
+    std::vector<analysis::Tally> byWeight;  // weights 0..n
+    std::vector<SampleDisagreement> first;  // by weight, then as drawn; at most exampleLimit
+};
+
+struct SampleOutcome {
+    std::optional<SampleResult> result;
+    std::optional<SweepFailure> failure;
+};
+
+// Throws as SweepCDecoder does.
+SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::LinearCode& code,
+                             const linearcode::TableDecoder& reference,
+                             const SampleOptions& options, const SweepProgress& progress = {});
+
+}  // namespace cdecoder

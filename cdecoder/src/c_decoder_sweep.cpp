@@ -1,0 +1,543 @@
+// The C function's sweep in a child process, watched by the parent (see c_decoder_sweep.h).
+#include "cdecoder/c_decoder_sweep.h"
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "analysis/workers.h"
+#include "bchbench_decoder.h"
+#include "blockcode/batch_decode.h"
+#include "files/io_error.h"
+
+namespace cdecoder {
+namespace {
+
+using analysis::Agreement;
+using analysis::kPositions;
+
+constexpr unsigned kStepBlocks = 1024;  // blocks through the reference's batch decoder at once
+constexpr std::size_t kMaxExamples = 256;
+constexpr int kHalfBits = 16;
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+
+using linearcode::Word;
+
+// One worker thread of the child, as the parent sees it. Only that thread writes it.
+struct alignas(64) Slot {
+    std::atomic<std::uint64_t> calls{0};  // calls started
+    std::atomic<std::uint64_t> lane0{0};  // the block of the last call started
+    std::atomic<std::uint64_t> lane1{0};
+    std::atomic<bool> busy{false};  // between its first call and its last return
+
+    // Says that the call of this block starts (calls counts this thread's calls).
+    void Announce(std::uint64_t blockLane0, std::uint64_t blockLane1, std::uint64_t& count) {
+        lane0.store(blockLane0, std::memory_order_relaxed);
+        lane1.store(blockLane1, std::memory_order_relaxed);
+        calls.store(++count, std::memory_order_release);
+    }
+    Word block() const { return Word(lane0.load(), lane1.load()); }
+};
+
+enum Phase : int { kLoading = 0, kRunning = 1, kDone = 2, kLoadFailed = 3 };
+
+// The page shared by parent and child. The result is written by the child once, before kDone.
+struct Shared {
+    std::atomic<int> phase{kLoading};
+    char message[1024]{};  // why the library did not load
+    std::atomic<int> crashSignal{0};
+    std::atomic<bool> crashBlockKnown{false};
+    std::atomic<std::uint64_t> crashLane0{0};
+    std::atomic<std::uint64_t> crashLane1{0};
+    std::atomic<std::uint64_t> blocksDone{0};
+    std::array<Slot, kMaxThreads> slots;
+    // The bench's sweep.
+    std::array<analysis::Tally, analysis::kReportCount> tallies{};
+    analysis::AgreementGrid grid{};
+    std::size_t exampleCount = 0;
+    std::array<Disagreement, kMaxExamples> examples{};
+    // A sample.
+    std::array<analysis::Tally, linearcode::kMaxLength + 1> byWeight{};
+    std::size_t sampleExampleCount = 0;
+    std::array<SampleDisagreement, kMaxExamples> sampleExamples{};
+};
+
+// The child's: the page, and the slot of the thread a signal arrives on.
+Shared* gShared = nullptr;
+thread_local Slot* tSlot = nullptr;
+
+// A fatal signal on a worker names the block of its call in progress, then the child dies of it.
+extern "C" void NameBlockAndDie(int signal) {
+    int none = 0;
+    if (gShared != nullptr && gShared->crashSignal.compare_exchange_strong(none, signal)) {
+        if (tSlot != nullptr && tSlot->busy.load()) {
+            gShared->crashLane0.store(tSlot->lane0.load());
+            gShared->crashLane1.store(tSlot->lane1.load());
+            gShared->crashBlockKnown.store(true);
+        }
+    }
+    // The handler was reset on entry (SA_RESETHAND): this raise ends the process.
+    raise(signal);
+}
+
+void InstallCrashHandlers() {
+    struct sigaction action {};
+    action.sa_handler = NameBlockAndDie;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        sigaction(signal, &action, nullptr);
+}
+
+// A stack of the thread's own for the handler, so that a stack overflow in the function is named
+// too.
+class AlternateStack {
+public:
+    AlternateStack() : memory_(std::max<std::size_t>(SIGSTKSZ, 64 * 1024)) {
+        stack_t stack{};
+        stack.ss_sp = memory_.data();
+        stack.ss_size = memory_.size();
+        sigaltstack(&stack, nullptr);
+    }
+    ~AlternateStack() {
+        stack_t stack{};
+        stack.ss_flags = SS_DISABLE;
+        sigaltstack(&stack, nullptr);
+    }
+    AlternateStack(const AlternateStack&) = delete;
+    AlternateStack& operator=(const AlternateStack&) = delete;
+
+private:
+    std::vector<char> memory_;
+};
+
+// The first block of unit u of the range: the range's high halves in order.
+CodeWord FirstBlockOfUnit(const analysis::BlockRange& range, std::uint64_t unit) {
+    const int freeHighBits = kHalfBits - range.fixedBits;
+    const CodeWord hiBegin = freeHighBits == kHalfBits ? 0 : range.prefix << freeHighBits;
+    return (hiBegin + static_cast<CodeWord>(unit)) << kHalfBits;
+}
+
+// The highest and lowest positions of a pattern of one or two errors.
+std::pair<int, int> PositionsOfPattern(CodeWord pattern) {
+    const int high = kPositions - std::countr_zero(pattern);
+    const int low = kPositions - (31 - std::countl_zero(pattern));
+    return {high, low};
+}
+
+// What one worker counted.
+struct WorkerTally {
+    std::array<analysis::Tally, analysis::kReportCount> tallies{};
+    analysis::AgreementGrid grid{};
+    std::vector<Disagreement> examples;  // ascending: a worker's units come in order
+};
+
+void SweepUnit(bchbench_decoder* decode, CodeWord first, std::size_t exampleLimit, Slot& slot,
+               std::uint64_t& calls, WorkerTally& tally) {
+    std::array<CodeWord, kStepBlocks> received{}, reference{};
+    std::array<std::uint8_t, kStepBlocks> results{};
+    for (std::uint64_t step = 0; step < kBlocksPerUnit; step += kStepBlocks) {
+        for (unsigned i = 0; i < kStepBlocks; ++i)
+            received[i] = first + static_cast<CodeWord>(step) + i;
+        blockcode::ReferenceDecodeBatch(received, reference, results);
+        for (unsigned i = 0; i < kStepBlocks; ++i) {
+            const CodeWord block = received[i];
+            const std::uint64_t in[1] = {block};
+            std::uint64_t out[1] = {block};
+            slot.Announce(block, 0, calls);
+            const int result = decode(in, out);
+            const auto underTest = static_cast<CodeWord>(out[0]);  // bits above 31 ignored
+            const int report = result == BCHBENCH_UNCORRECTABLE ? 3
+                               : result >= 0 && result <= 2     ? result
+                                                                : -2;  // never the reference's
+            const int referenceResult = results[i];
+            const bool agree = underTest == reference[i] && report == referenceResult;
+            analysis::Tally& row = tally.tallies[static_cast<std::size_t>(referenceResult)];
+            ++(agree ? row.agree : row.disagree);
+            if (referenceResult == 1 || referenceResult == 2) {
+                const CodeWord pattern = reference[i] ^ block;
+                const Agreement agreement = agree ? Agreement::kAgree
+                                            : ((underTest ^ block) & ~pattern) != 0
+                                                ? Agreement::kWrongBitToggled
+                                                : Agreement::kLeftUncorrected;
+                const auto [p, q] = PositionsOfPattern(pattern);
+                Agreement& cell = tally.grid[p - 1][q - 1];
+                cell = std::max(cell, agreement);
+                tally.grid[q - 1][p - 1] = cell;
+            }
+            if (!agree && tally.examples.size() < exampleLimit) {
+                tally.examples.push_back({block, reference[i], referenceResult, underTest, result});
+            }
+        }
+    }
+}
+
+// What the child does once the function is loaded: runs its workers (each in a WorkerScope) and
+// leaves its result in the page.
+using ChildWork = std::function<void(bchbench_decoder* decode, Shared& shared)>;
+
+[[noreturn]] void RunChild(Shared& shared, const CDecoderSource& source, const ChildWork& work) {
+    gShared = &shared;
+    InstallCrashHandlers();
+    const auto fail = [&](const std::string& reason) {
+        std::strncpy(shared.message, reason.c_str(), sizeof shared.message - 1);
+        shared.phase.store(kLoadFailed);
+        _exit(0);
+    };
+    void* handle = dlopen(source.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) fail(dlerror());
+    dlerror();
+    void* symbol = dlsym(handle, source.symbol.c_str());
+    if (symbol == nullptr) fail("it has no function " + source.symbol);
+    const auto decode = reinterpret_cast<bchbench_decoder*>(symbol);
+    shared.phase.store(kRunning);
+    work(decode, shared);
+    shared.phase.store(kDone);
+    _exit(0);
+}
+
+// A worker of the child: its slot, marked busy while it calls the function, and the signal
+// stack.
+class WorkerScope {
+public:
+    WorkerScope(Shared& shared, std::atomic<unsigned>& nextSlot) : slot_(shared.slots[nextSlot++]) {
+        tSlot = &slot_;
+        slot_.busy.store(true);
+    }
+    ~WorkerScope() {
+        slot_.busy.store(false);
+        tSlot = nullptr;
+    }
+    WorkerScope(const WorkerScope&) = delete;
+    WorkerScope& operator=(const WorkerScope&) = delete;
+
+    Slot& slot() { return slot_; }
+    std::uint64_t& calls() { return calls_; }
+
+private:
+    Slot& slot_;
+    AlternateStack stack_;
+    std::uint64_t calls_ = 0;
+};
+
+void SweepBlocks(bchbench_decoder* decode, Shared& shared, const analysis::BlockRange& range,
+                 std::uint64_t firstUnit, std::uint64_t endUnit, const SweepOptions& options) {
+    const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
+    std::atomic<std::uint64_t> nextUnit{firstUnit};
+    std::atomic<unsigned> nextSlot{0};
+    std::mutex mutex;
+    WorkerTally total;
+    const auto work = [&] {
+        WorkerTally tally;
+        {
+            WorkerScope worker(shared, nextSlot);
+            for (std::uint64_t unit = nextUnit++; unit < endUnit; unit = nextUnit++) {
+                SweepUnit(decode, FirstBlockOfUnit(range, unit), exampleLimit, worker.slot(),
+                          worker.calls(), tally);
+                shared.blocksDone += kBlocksPerUnit;
+            }
+        }
+        const std::lock_guard lock(mutex);
+        for (std::size_t r = 0; r < tally.tallies.size(); ++r) {
+            total.tallies[r].agree += tally.tallies[r].agree;
+            total.tallies[r].disagree += tally.tallies[r].disagree;
+        }
+        for (int p = 0; p < kPositions; ++p) {
+            for (int q = 0; q < kPositions; ++q)
+                total.grid[p][q] = std::max(total.grid[p][q], tally.grid[p][q]);
+        }
+        total.examples.insert(total.examples.end(), tally.examples.begin(), tally.examples.end());
+    };
+    analysis::RunWorkers(std::clamp(options.threads, 1u, kMaxThreads), work, [] {});
+
+    std::ranges::sort(total.examples, {}, &Disagreement::block);
+    total.examples.resize(std::min(total.examples.size(), exampleLimit));
+    shared.tallies = total.tallies;
+    shared.grid = total.grid;
+    shared.exampleCount = total.examples.size();
+    std::ranges::copy(total.examples, shared.examples.begin());
+}
+
+// SplitMix64's finaliser: well-spread seeds for the units' generators.
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+}
+
+struct SampleTally {
+    std::vector<analysis::Tally> byWeight;
+    std::vector<std::pair<std::uint64_t, SampleDisagreement>> examples;  // by order drawn
+};
+
+// `count` blocks of `weight` errors, unit `unit` of the sample.
+void SampleUnit(bchbench_decoder* decode, const linearcode::LinearCode& code,
+                const linearcode::TableDecoder& reference, std::uint64_t seed, std::uint64_t unit,
+                int weight, std::uint64_t count, std::size_t exampleLimit, WorkerScope& worker,
+                SampleTally& tally) {
+    const int n = code.length();
+    const Word mask = Word::FirstBits(n);
+    const std::vector<Word>& generator = code.generator();
+    std::mt19937_64 random(Mix(seed ^ Mix(unit)));
+    std::array<int, linearcode::kMaxLength> indices{};
+    std::iota(indices.begin(), indices.begin() + n, 0);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        // A uniform code block: each data bit's row with probability 1/2.
+        Word sent;
+        std::uint64_t bits = 0;
+        for (std::size_t j = 0; j < generator.size(); ++j) {
+            if (j % 64 == 0) bits = random();
+            if (bits >> (j % 64) & 1u) sent ^= generator[j];
+        }
+        // A uniform pattern of `weight` errors: the first indices of a partial shuffle.
+        Word error;
+        for (int t = 0; t < weight; ++t) {
+            const auto pick = static_cast<int>(t + random() % static_cast<std::uint64_t>(n - t));
+            std::swap(indices[static_cast<std::size_t>(t)],
+                      indices[static_cast<std::size_t>(pick)]);
+            error.set(indices[static_cast<std::size_t>(t)]);
+        }
+        const Word received = sent ^ error;
+        const linearcode::TableEntry entry = reference.entry(reference.syndromeOf(received));
+        const bool flagged = entry.report == linearcode::kFlagged;
+        const Word referenceBlock = flagged ? received : received ^ entry.toggle;
+        const int referenceResult = flagged ? BCHBENCH_UNCORRECTABLE : entry.report;
+
+        const std::uint64_t in[2] = {received.lane(0), received.lane(1)};
+        std::uint64_t out[2] = {received.lane(0), received.lane(1)};
+        worker.slot().Announce(in[0], in[1], worker.calls());
+        const int result = decode(in, out);
+        const Word underTest = Word(out[0], n > 64 ? out[1] : 0) & mask;
+        const bool agree = underTest == referenceBlock && result == referenceResult;
+        analysis::Tally& row = tally.byWeight[static_cast<std::size_t>(weight)];
+        ++(agree ? row.agree : row.disagree);
+        if (!agree && tally.examples.size() < exampleLimit) {
+            tally.examples.push_back(
+                {unit * kSampleUnit + i,
+                 {weight, received, referenceBlock, referenceResult, underTest, result}});
+        }
+    }
+}
+
+void SampleBlocks(bchbench_decoder* decode, Shared& shared, const linearcode::LinearCode& code,
+                  const linearcode::TableDecoder& reference, const SampleOptions& options) {
+    const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
+    const int n = code.length();
+    const std::uint64_t unitsPerWeight = (options.blocksPerWeight + kSampleUnit - 1) / kSampleUnit;
+    const std::uint64_t units = unitsPerWeight * static_cast<std::uint64_t>(n + 1);
+    std::atomic<std::uint64_t> nextUnit{0};
+    std::atomic<unsigned> nextSlot{0};
+    std::mutex mutex;
+    SampleTally total{std::vector<analysis::Tally>(static_cast<std::size_t>(n + 1)), {}};
+    const auto work = [&] {
+        SampleTally tally{std::vector<analysis::Tally>(static_cast<std::size_t>(n + 1)), {}};
+        {
+            WorkerScope worker(shared, nextSlot);
+            for (std::uint64_t unit = nextUnit++; unit < units; unit = nextUnit++) {
+                const auto weight = static_cast<int>(unit / unitsPerWeight);
+                const std::uint64_t first = unit % unitsPerWeight * kSampleUnit;
+                const std::uint64_t count = std::min(kSampleUnit, options.blocksPerWeight - first);
+                SampleUnit(decode, code, reference, options.seed, unit, weight, count, exampleLimit,
+                           worker, tally);
+                shared.blocksDone += count;
+            }
+        }
+        const std::lock_guard lock(mutex);
+        for (std::size_t w = 0; w < tally.byWeight.size(); ++w) {
+            total.byWeight[w].agree += tally.byWeight[w].agree;
+            total.byWeight[w].disagree += tally.byWeight[w].disagree;
+        }
+        total.examples.insert(total.examples.end(), tally.examples.begin(), tally.examples.end());
+    };
+    analysis::RunWorkers(std::clamp(options.threads, 1u, kMaxThreads), work, [] {});
+
+    std::ranges::sort(total.examples, {}, &std::pair<std::uint64_t, SampleDisagreement>::first);
+    total.examples.resize(std::min(total.examples.size(), exampleLimit));
+    std::ranges::copy(total.byWeight, shared.byWeight.begin());
+    shared.sampleExampleCount = total.examples.size();
+    for (std::size_t i = 0; i < total.examples.size(); ++i)
+        shared.sampleExamples[i] = total.examples[i].second;
+}
+
+// The page, unmapped when the sweep ends.
+class SharedPage {
+public:
+    SharedPage() {
+        memory_ = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                       -1, 0);
+        if (memory_ == MAP_FAILED) {
+            throw std::runtime_error(std::string("cannot map memory for the C function's sweep: ") +
+                                     std::strerror(errno));
+        }
+        shared_ = new (memory_) Shared;
+    }
+    ~SharedPage() { munmap(memory_, sizeof(Shared)); }
+    SharedPage(const SharedPage&) = delete;
+    SharedPage& operator=(const SharedPage&) = delete;
+
+    Shared& operator*() const { return *shared_; }
+
+private:
+    void* memory_ = nullptr;
+    Shared* shared_ = nullptr;
+};
+
+std::vector<Word> BlocksInFlight(const Shared& shared, unsigned threads) {
+    std::vector<Word> blocks;
+    for (unsigned i = 0; i < threads; ++i) {
+        if (shared.slots[i].busy.load()) blocks.push_back(shared.slots[i].block());
+    }
+    return blocks;
+}
+
+SweepFailure FailureInFlight(SweepFailure::Kind kind, const Shared& shared, unsigned threads,
+                             std::string what) {
+    SweepFailure failure{kind, std::nullopt, BlocksInFlight(shared, threads), std::move(what)};
+    if (failure.inFlight.size() == 1) failure.block = failure.inFlight.front();
+    return failure;
+}
+
+// Runs `work` in a child process and watches it (see c_decoder_sweep.h); nothing when the child
+// finished its work, else why not. Throws files::IoError when the library did not load.
+std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& source,
+                                       unsigned threads, std::chrono::milliseconds callLimit,
+                                       std::uint64_t total, const SweepProgress& progress,
+                                       const ChildWork& work) {
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error(std::string("cannot start the C function's process: ") +
+                                 std::strerror(errno));
+    }
+    if (child == 0) RunChild(shared, source, work);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastProgress = start;
+    std::vector<std::uint64_t> seenCalls(threads, 0);
+    std::vector<Clock::time_point> seenSince(threads, start);
+    int status = 0;
+    std::optional<SweepFailure> hang;
+    for (;;) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) break;
+        const Clock::time_point now = Clock::now();
+        if (shared.phase.load() == kLoading && now - start > callLimit) {
+            hang = SweepFailure{SweepFailure::Kind::kHang,
+                                std::nullopt,
+                                {},
+                                "loading the library did not end within the time limit"};
+        }
+        for (unsigned i = 0; i < threads && !hang; ++i) {
+            const Slot& slot = shared.slots[i];
+            const std::uint64_t calls = slot.calls.load(std::memory_order_acquire);
+            if (calls != seenCalls[i] || !slot.busy.load()) {
+                seenCalls[i] = calls;
+                seenSince[i] = now;
+            } else if (now - seenSince[i] > callLimit) {
+                hang = SweepFailure{SweepFailure::Kind::kHang,
+                                    slot.block(),
+                                    {},
+                                    "the call did not return within the time limit"};
+            }
+        }
+        if (hang) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return hang;
+        }
+        if (progress && now - lastProgress >= kProgressInterval) {
+            progress(shared.blocksDone.load(), total);
+            lastProgress = now;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        std::string what = "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+        if (shared.crashBlockKnown.load()) {
+            return SweepFailure{SweepFailure::Kind::kCrash,
+                                Word(shared.crashLane0.load(), shared.crashLane1.load()),
+                                {},
+                                std::move(what)};
+        }
+        return FailureInFlight(SweepFailure::Kind::kCrash, shared, threads, std::move(what));
+    }
+    if (shared.phase.load() == kLoadFailed) throw files::IoError(source.library, shared.message);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (shared.phase.load() != kDone || code != 0) {
+        return FailureInFlight(SweepFailure::Kind::kExit, shared, threads,
+                               "the process ended with exit status " + std::to_string(code));
+    }
+    if (progress) progress(total, total);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::uint64_t UnitsOf(const analysis::BlockRange& range) {
+    if (range.fixedBits < 0 || range.fixedBits > kHalfBits)
+        throw std::invalid_argument("a slice of the C function's sweep fixes at most 16 bits");
+    return std::uint64_t{1} << (kHalfBits - range.fixedBits);
+}
+
+SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRange& range,
+                           std::uint64_t firstUnit, std::uint64_t endUnit,
+                           const SweepOptions& options, const SweepProgress& progress) {
+    if (firstUnit > endUnit || endUnit > UnitsOf(range))
+        throw std::invalid_argument("units outside the range of the sweep");
+    const SharedPage page;
+    Shared& shared = *page;
+    std::optional<SweepFailure> failure =
+        RunWatched(shared, source, std::clamp(options.threads, 1u, kMaxThreads), options.callLimit,
+                   (endUnit - firstUnit) * kBlocksPerUnit, progress,
+                   [&](bchbench_decoder* decode, Shared& page) {
+                       SweepBlocks(decode, page, range, firstUnit, endUnit, options);
+                   });
+    if (failure) return {std::nullopt, std::move(failure)};
+    SweepResult result;
+    result.table.byReference = shared.tallies;
+    result.grid = shared.grid;
+    result.first.assign(shared.examples.begin(),
+                        shared.examples.begin() + static_cast<std::ptrdiff_t>(shared.exampleCount));
+    return {result, std::nullopt};
+}
+
+SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::LinearCode& code,
+                             const linearcode::TableDecoder& reference,
+                             const SampleOptions& options, const SweepProgress& progress) {
+    const SharedPage page;
+    Shared& shared = *page;
+    const std::uint64_t total =
+        options.blocksPerWeight * static_cast<std::uint64_t>(code.length() + 1);
+    std::optional<SweepFailure> failure =
+        RunWatched(shared, source, std::clamp(options.threads, 1u, kMaxThreads), options.callLimit,
+                   total, progress, [&](bchbench_decoder* decode, Shared& page) {
+                       SampleBlocks(decode, page, code, reference, options);
+                   });
+    if (failure) return {std::nullopt, std::move(failure)};
+    SampleResult result;
+    result.byWeight.assign(shared.byWeight.begin(), shared.byWeight.begin() + code.length() + 1);
+    result.first.assign(
+        shared.sampleExamples.begin(),
+        shared.sampleExamples.begin() + static_cast<std::ptrdiff_t>(shared.sampleExampleCount));
+    return {result, std::nullopt};
+}
+
+}  // namespace cdecoder

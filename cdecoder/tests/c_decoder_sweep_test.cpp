@@ -1,0 +1,188 @@
+// The C function's sweep on the fixture decoders, over slices of the blocks small enough for a
+// test, held against the reference decoder run block by block.
+#include "cdecoder/c_decoder_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include "blockcode/reference_decoder.h"
+#include "files/io_error.h"
+#include "linearcode/code_presets.h"
+
+namespace cdecoder {
+namespace {
+
+using analysis::BlockRange;
+using analysis::CodeWord;
+
+// The blocks whose top 12 bits are 0: 2^20 blocks, 16 units.
+constexpr BlockRange kSlice{12, 0};
+
+SweepOptions Options(unsigned threads) {
+    SweepOptions options;
+    options.threads = threads;
+    return options;
+}
+
+SweepResult SweepWhole(const char* library, const BlockRange& range, unsigned threads) {
+    const SweepOutcome outcome =
+        SweepCDecoder({library, "bch_fixture_decode"}, range, 0, UnitsOf(range), Options(threads));
+    EXPECT_FALSE(outcome.failure) << outcome.failure->what;
+    return outcome.result.value();
+}
+
+// The reference's results over the range, block by block.
+std::array<std::uint64_t, analysis::kReportCount> ReferenceRows(const BlockRange& range) {
+    std::array<std::uint64_t, analysis::kReportCount> rows{};
+    const CodeWord first = range.prefix << (analysis::kPositions - range.fixedBits);
+    for (std::uint64_t i = 0; i < range.size(); ++i) {
+        CodeWord block = first + static_cast<CodeWord>(i);
+        ++rows[blockcode::ReferenceDecode(block)];
+    }
+    return rows;
+}
+
+TEST(CDecoderSweep, ACorrectDecoderAgreesOnEveryBlockOfTheSliceOnAnyNumberOfThreads) {
+    for (const BlockRange range : {kSlice, BlockRange{14, 0x2A7}}) {
+        const auto rows = ReferenceRows(range);
+        for (const unsigned threads : {1u, 4u}) {
+            const SweepResult result = SweepWhole(BCH_FIXTURE_DECODER, range, threads);
+            for (int r = 0; r < analysis::kReportCount; ++r) {
+                EXPECT_EQ(result.table.byReference[r].agree, rows[r]) << r;
+                EXPECT_EQ(result.table.byReference[r].disagree, 0u) << r;
+            }
+            EXPECT_TRUE(result.first.empty());
+        }
+    }
+}
+
+TEST(CDecoderSweep, AWrongEntryDisagreesOnExactlyTheBlocksOfItsPatternFirstBlocksListed) {
+    // The wrong fixture's single error at position 5 (bit 27) toggles position 6 (bit 26).
+    std::vector<CodeWord> touched;
+    for (CodeWord block = 0; block < (CodeWord{1} << 20); ++block) {
+        CodeWord corrected = block;
+        if (blockcode::ReferenceDecode(corrected) == 1 && (corrected ^ block) == CodeWord{1} << 27)
+            touched.push_back(block);
+    }
+    ASSERT_FALSE(touched.empty());
+    const SweepResult result = SweepWhole(BCH_FIXTURE_WRONG_DECODER, kSlice, 4);
+    EXPECT_EQ(result.table.byReference[1].disagree, touched.size());
+    EXPECT_EQ(result.table.total().disagree, touched.size());
+    ASSERT_EQ(result.first.size(), std::min<std::size_t>(10, touched.size()));
+    for (std::size_t i = 0; i < result.first.size(); ++i) {
+        const Disagreement& d = result.first[i];
+        EXPECT_EQ(d.block, touched[i]);
+        EXPECT_EQ(d.referenceResult, 1);
+        EXPECT_EQ(d.underTestBlock, d.block ^ CodeWord{1} << 26);
+        EXPECT_EQ(d.underTestResult, 1);
+    }
+    for (int p = 1; p <= analysis::kPositions; ++p) {
+        for (int q = 1; q <= analysis::kPositions; ++q) {
+            const bool wrong = p == 5 && q == 5;
+            EXPECT_EQ(result.grid[p - 1][q - 1],
+                      wrong ? analysis::Agreement::kWrongBitToggled : analysis::Agreement::kAgree)
+                << p << " " << q;
+        }
+    }
+}
+
+TEST(CDecoderSweep, ShardsOfUnitsAddUpToTheWholeSweep) {
+    const SweepResult whole = SweepWhole(BCH_FIXTURE_WRONG_DECODER, kSlice, 2);
+    analysis::AgreementTable sum;
+    for (const auto& [first, end] : {std::pair{0u, 5u}, {5u, 6u}, {6u, 16u}}) {
+        const SweepOutcome part = SweepCDecoder({BCH_FIXTURE_WRONG_DECODER, "bch_fixture_decode"},
+                                                kSlice, first, end, Options(2));
+        ASSERT_TRUE(part.result);
+        for (int r = 0; r < analysis::kReportCount; ++r) {
+            sum.byReference[r].agree += part.result->table.byReference[r].agree;
+            sum.byReference[r].disagree += part.result->table.byReference[r].disagree;
+        }
+    }
+    EXPECT_EQ(sum, whole.table);
+}
+
+TEST(CDecoderSweep, ACrashOrAHangIsReportedWithItsBlockAndNoCounts) {
+    struct Case {
+        const char* library;
+        SweepFailure::Kind kind;
+        CodeWord block;
+    };
+    for (const Case& c :
+         {Case{BCH_FIXTURE_CRASHING_DECODER, SweepFailure::Kind::kCrash, BCH_FIXTURE_CRASH_BLOCK},
+          Case{BCH_FIXTURE_HANGING_DECODER, SweepFailure::Kind::kHang, BCH_FIXTURE_HANG_BLOCK}}) {
+        SweepOptions options = Options(4);
+        options.callLimit = std::chrono::milliseconds(1000);
+        const SweepOutcome outcome =
+            SweepCDecoder({c.library, "bch_fixture_decode"}, kSlice, 0, UnitsOf(kSlice), options);
+        EXPECT_FALSE(outcome.result) << c.library;
+        ASSERT_TRUE(outcome.failure) << c.library;
+        EXPECT_EQ(outcome.failure->kind, c.kind) << c.library;
+        EXPECT_EQ(outcome.failure->block, linearcode::Word::FromUint32(c.block))
+            << c.library << ": " << outcome.failure->what;
+    }
+}
+
+// The bench's code as the core's preset: the fixture is a decoder of it, the table decoder its
+// reference.
+TEST(CDecoderSample, FindsTheWrongEntryAtTheWeightsItsSyndromeMeetsTheSameOnAnyNumberOfThreads) {
+    const linearcode::LinearCode code = linearcode::MakePreset("bch-32-21");
+    const linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+    SampleOptions options;
+    options.blocksPerWeight = 5000;  // two units and a part per weight
+    options.seed = 7;
+    for (const auto& [library, wrong] :
+         {std::pair{BCH_FIXTURE_DECODER, false}, {BCH_FIXTURE_WRONG_DECODER, true}}) {
+        std::optional<SampleResult> first;
+        for (const unsigned threads : {1u, 3u}) {
+            options.threads = threads;
+            const SampleOutcome outcome =
+                SampleCDecoder({library, "bch_fixture_decode"}, code, reference, options);
+            ASSERT_TRUE(outcome.result) << outcome.failure->what;
+            const SampleResult& result = *outcome.result;
+            ASSERT_EQ(result.byWeight.size(), 33u);
+            for (int w = 0; w <= 32; ++w) {
+                const analysis::Tally& row = result.byWeight[static_cast<std::size_t>(w)];
+                EXPECT_EQ(row.blocks(), 5000u) << w;
+                // The wrong entry is the syndrome of the single error at position 5: one single
+                // error in 32 (about 156 of 5000), and blocks of odd weight 5 or more at
+                // distance 1 from another code block; never an even weight, whose syndromes have
+                // even parity.
+                if (wrong && w == 1) {
+                    EXPECT_GT(row.disagree, 80u);
+                    EXPECT_LT(row.disagree, 250u);
+                } else if (!wrong || w % 2 == 0 || w == 3) {
+                    EXPECT_EQ(row.disagree, 0u) << library << " weight " << w;
+                }
+            }
+            if (wrong) {
+                ASSERT_EQ(result.first.size(), 10u);
+                const SampleDisagreement& d = result.first.front();
+                EXPECT_EQ(d.weight, 1);
+                EXPECT_EQ(d.referenceBlock ^ d.block, linearcode::Word::FromUint32(1u << 27));
+                EXPECT_EQ(d.underTestBlock ^ d.block, linearcode::Word::FromUint32(1u << 26));
+            }
+            if (first) {
+                EXPECT_EQ(result.byWeight, first->byWeight);
+                ASSERT_EQ(result.first.size(), first->first.size());
+                for (std::size_t i = 0; i < result.first.size(); ++i)
+                    EXPECT_EQ(result.first[i].block, first->first[i].block);
+            }
+            first = result;
+        }
+    }
+}
+
+TEST(CDecoderSweep, ALibraryThatDoesNotLoadOrLacksTheSymbolIsAnErrorNamingIt) {
+    for (const CDecoderSource& source :
+         {CDecoderSource{"/nonexistent/libnothing.so", "bch_fixture_decode"},
+          CDecoderSource{BCH_FIXTURE_DECODER, "no_such_function"}}) {
+        try {
+            SweepCDecoder(source, kSlice, 0, 1, Options(1));
+            ADD_FAILURE() << source.library << " " << source.symbol;
+        } catch (const files::IoError& e) {
+            EXPECT_NE(std::string(e.what()).find(source.library), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cdecoder

@@ -1,0 +1,257 @@
+"""The bench's engine from Python: codes, decoders over numpy arrays, and the verdicts.
+
+    import bchbench
+    code = bchbench.Code.preset("hsiao-72-64")
+    code.n, code.k, code.minimum_distance                  # 72, 64, 4
+    decoder = bchbench.decoder_under_test("app/data/matrix.txt")
+    corrected, reports = decoder.decode(blocks)            # numpy uint32 blocks
+    survey = bchbench.survey("app/data/matrix.txt")        # bchtool survey --json, as a dict
+
+Codes are named as bchtool's --code names them: a preset, ``poly:0xG,N[,+parity]`` or a matrix
+file; a ``Code`` or such a text is taken wherever a code is. Without a code the bench's own
+(32,21) code and its own paths are meant, as bchtool without --code.
+
+Blocks: bit i of a block is index i, position n - i (position n is the leftmost character of a
+block's binary text). The bench's code decodes numpy ``uint32`` arrays, codes of up to 64
+positions ``uint64`` arrays, longer codes ``uint64`` arrays of shape (N, 2), lane 0 (indices
+0..63) first. A report is the count of positions the decoder toggled, 0..t, or t + 1 for a block
+it flags (the bench's 0..3, 3 uncorrectable).
+
+The verdicts ``compare``, ``survey``, ``curve`` and ``simulate`` return what bchtool's command
+prints with --json, as a ``Result`` (a dict): every count an exact Python int, every rate the
+double bchtool computed; ``Result.columns`` gives a list of rows as numpy arrays. ``rom`` returns
+the bytes (bin) or the text of the file ``bchtool rom`` writes.
+
+Errors are raised with bchtool's messages: ``FileError``, an ``OSError`` whose ``filename`` is set, for a file that
+cannot be read or is malformed, ``ValueError`` for any other bad input.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+
+import numpy as np
+
+from . import _engine
+from ._engine import Code, Decoder, FileError
+
+__all__ = [
+    "BENCH_CODE",
+    "Code",
+    "Decoder",
+    "FileError",
+    "Result",
+    "batch_path",
+    "compare",
+    "curve",
+    "decoder_under_test",
+    "reference_decoder",
+    "rom",
+    "simulate",
+    "survey",
+]
+
+#: The bench's code, the one meant where no code is given.
+BENCH_CODE = "bch-32-21"
+
+CodeLike = Union[Code, str, None]
+PathLike = Union[str, "os.PathLike[str]"]
+
+
+def _code_of(code: CodeLike) -> Code:
+    if code is None:
+        return Code.preset(BENCH_CODE)
+    if isinstance(code, Code):
+        return code
+    if isinstance(code, (str, os.PathLike)):
+        return Code.named(os.fspath(code))
+    raise TypeError(f"a code is a bchbench.Code or the text bchtool's --code takes, not {code!r}")
+
+
+def _path_of(matrix: PathLike) -> str:
+    if not isinstance(matrix, (str, os.PathLike)):
+        raise TypeError(f"a matrix file is named by a str or a path, not {matrix!r}")
+    return os.fspath(matrix)
+
+
+def reference_decoder(code: CodeLike = None) -> Decoder:
+    """The code's reference decoder: the bench's for its code, bounded distance for any other."""
+    return Decoder.reference(_code_of(code))
+
+
+def decoder_under_test(matrix: PathLike, code: CodeLike = None) -> Decoder:
+    """The decoder under test: the ROM built from the matrix file, read with the code's shape."""
+    return Decoder.under_test(_code_of(code), _path_of(matrix))
+
+
+def batch_path() -> str:
+    """The instruction path the batch decoders take on this processor ("AVX-512 GFNI/VBMI", ...)."""
+    return _engine.batch_path()
+
+
+class Result(dict):
+    """A verdict as bchtool's --json prints it, as a dict, with the command's exit status.
+
+    ``status`` is bchtool's: 0, or 1 for a compare verdict that fails.
+    """
+
+    status: int = 0
+
+    def columns(self, key: str) -> Dict[str, np.ndarray]:
+        """The list of rows under ``key`` as one numpy array per value, nested keys joined by ".".
+
+        Rates become float64 arrays, counts int64 arrays where every count fits, else object
+        arrays of the exact Python ints: ``survey(m).columns("byWeight")["reference.flagged"]``.
+        """
+        rows = self[key]
+        if not isinstance(rows, list) or not all(isinstance(row, dict) for row in rows):
+            raise KeyError(f"{key!r} holds no list of rows")
+        flat = [_flatten(row) for row in rows]
+        names: List[str] = []
+        for row in flat:
+            names.extend(name for name in row if name not in names)
+        return {name: _array([row.get(name) for row in flat]) for name in names}
+
+
+def _flatten(row: Dict[str, Any], prefix: str = "") -> Dict[str, Any]:
+    flat: Dict[str, Any] = {}
+    for name, value in row.items():
+        if isinstance(value, dict):
+            flat.update(_flatten(value, prefix + name + "."))
+        else:
+            flat[prefix + name] = value
+    return flat
+
+
+def _array(values: List[Any]) -> np.ndarray:
+    if all(isinstance(v, bool) for v in values):
+        return np.array(values, dtype=bool)
+    if all(isinstance(v, int) and not isinstance(v, bool) for v in values):
+        if all(-(2**63) <= v < 2**63 for v in values):
+            return np.array(values, dtype=np.int64)
+        return np.array(values, dtype=object)
+    if all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in values):
+        return np.array(values, dtype=np.float64)
+    return np.array(values, dtype=object)
+
+
+def _number(value: Union[int, float]) -> str:
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise TypeError(f"a number is needed, not {value!r}")
+    return repr(value) if isinstance(value, float) else str(value)
+
+
+def _run(command: str, matrix: PathLike, code: CodeLike, options: Sequence[str]) -> Result:
+    args = [command, "--json"]
+    if code is not None:
+        args.append("--code=" + _code_of(code).spec)
+    args.extend(options)
+    args.extend(["--", _path_of(matrix)])
+    status, report = _engine.run_tool(args)
+    result = Result(json.loads(report))
+    result.status = status
+    return result
+
+
+def _memory(memory: Optional[int]) -> List[str]:
+    return [] if memory is None else ["--memory", _number(memory)]
+
+
+def compare(
+    matrix: PathLike, code: CodeLike = None, *, strict: bool = False, memory: Optional[int] = None
+) -> Result:
+    """How the decoder under test agrees with the reference over every received block, exactly.
+
+    ``bchtool compare MATRIX --json [--code CODE] [--strict] [--memory BYTES]``; ``status`` is 1
+    when the decoders disagree where nothing forces it (with ``strict``, anywhere).
+    """
+    return _run("compare", matrix, code, (["--strict"] if strict else []) + _memory(memory))
+
+
+def survey(matrix: PathLike, code: CodeLike = None, *, memory: Optional[int] = None) -> Result:
+    """What both decoders do with every error pattern, by weight and by burst length, exactly.
+
+    ``bchtool survey MATRIX --json [--code CODE] [--memory BYTES]``.
+    """
+    return _run("survey", matrix, code, _memory(memory))
+
+
+def curve(
+    matrix: PathLike,
+    code: CodeLike = None,
+    *,
+    ebn0: Optional[Tuple[float, float, float]] = None,
+    p: Optional[Union[Tuple[float, float], Tuple[float, float, float]]] = None,
+    per_decade: Optional[int] = None,
+    memory: Optional[int] = None,
+) -> Result:
+    """The exact frame and bit error rates of both decoders and of uncoded transmission.
+
+    ``bchtool curve MATRIX --json``: against Eb/N0 (``ebn0=(FROM, TO, STEP)`` in dB, the default
+    0 to 12 in steps of 0.5) or the crossover probability (``p=(FROM, TO, STEP)``, or
+    ``p=(FROM, TO)`` with ``per_decade``). ``columns("points")`` gives the rates as arrays.
+    """
+    options: List[str] = []
+    if ebn0 is not None:
+        options += ["--ebn0", *(_number(v) for v in ebn0)]
+    if p is not None:
+        options += ["--p", *(_number(v) for v in p)]
+    if per_decade is not None:
+        options += ["--per-decade", _number(per_decade)]
+    return _run("curve", matrix, code, options + _memory(memory))
+
+
+def simulate(
+    matrix: PathLike,
+    code: CodeLike = None,
+    *,
+    p: Optional[float] = None,
+    ebn0: Optional[float] = None,
+    gaussian: bool = False,
+    errors: Optional[int] = None,
+    frames: Optional[int] = None,
+    seed: Optional[int] = None,
+    threads: Optional[int] = None,
+    confidence: Optional[float] = None,
+    memory: Optional[int] = None,
+) -> Result:
+    """A Monte-Carlo simulation of both decoders beside the exact rates, as bchtool simulate.
+
+    A binary symmetric channel of crossover ``p``, or BPSK at ``ebn0`` dB (``gaussian``: every
+    bit's noise drawn); it stops after ``errors`` frame errors of each decoder or ``frames``
+    frames, from the random stream of ``seed`` on ``threads`` threads.
+    """
+    options: List[str] = []
+    for name, value in (
+        ("--p", p),
+        ("--ebn0", ebn0),
+        ("--errors", errors),
+        ("--frames", frames),
+        ("--seed", seed),
+        ("--threads", threads),
+        ("--confidence", confidence),
+    ):
+        if value is not None:
+            options += [name, _number(value)]
+    if gaussian:
+        options.append("--gaussian")
+    return _run("simulate", matrix, code, options + _memory(memory))
+
+
+def rom(
+    matrix: PathLike,
+    code: CodeLike = None,
+    *,
+    format: str,
+    layout: str = "2x2kx8",
+    split: bool = False,
+) -> Union[bytes, str, Dict[str, Union[bytes, str]]]:
+    """The decoder ROM built from the matrix file, as ``bchtool rom`` writes it.
+
+    ``format`` is one of bin, ihex, mem, coe, mif, vhdl, c, asm and ``layout`` one of 2x2kx8,
+    4kx8, 2kx16. Returns bytes for bin and the text for the others (asm with its CR LF line
+    ends); with ``split`` a dict of each table's file by its suffix ("_a", "_b", ...).
+    """
+    return _engine.rom(_path_of(matrix), _code_of(code), format, layout, split)

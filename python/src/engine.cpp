@@ -1,0 +1,771 @@
+// bchbench._engine: the engine's codes, decoders and verdicts for Python (pybind11).
+//
+// Codes are read as bchtool reads --code, through its own CodeOption, so that a matrix file is
+// taken or refused by the same rules in the same words. Decoders decode numpy arrays of blocks
+// with the input's buffer used as it is when it is C-contiguous and of the block's type, and with
+// the GIL released while they run:
+//   - the bench's code (bch-32-21, or any code with its matrix): the bench's batch decoders;
+//   - another code of up to 32 positions, 11 checks and 2 corrected errors: its table compiled
+//     into a blockcode::SyndromeBatchDecoder, the batch decoders' one engine;
+//   - any other code: the table decoder block by block, uint64 blocks up to 64 positions, two
+//     uint64 lanes per block (shape (N, 2), lane 0 first) up to 128.
+// Bit i of a block is index i of the code's Word (linearcode/word.h), position n - i. A report is
+// the number of positions toggled, 0..t, and t + 1 for a block the decoder flags: the bench's 0..3.
+//
+// The verdicts run bchtool's own commands in this process (RunBchtool with throwFailures) and
+// hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
+// the exception bchtool's message would be: FileError (an OSError) naming the file for a file,
+// ValueError for the rest.
+#include <pybind11/eval.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "bchtool/cli.h"
+#include "blockcode/batch_decode.h"
+#include "blockcode/bit_strings.h"
+#include "blockcode/reference_decoder.h"
+#include "code_option.h"
+#include "command.h"
+#include "files/io_error.h"
+#include "hardware/rom_formats.h"
+#include "linearcode/code_error.h"
+#include "linearcode/code_presets.h"
+#include "linearcode/decoder_rom.h"
+#include "linearcode/linear_code.h"
+#include "linearcode/table_decoder.h"
+#include "linearcode/weight_distribution.h"
+#include "matrixdecoder/batch_decode.h"
+#include "matrixdecoder/decoder_rom.h"
+#include "matrixdecoder/parity_matrix.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// ---- errors ----
+
+// FileError, the OSError of a file the engine cannot read, made at import (FileErrorClass).
+PyObject* fileErrorClass = nullptr;
+
+// An OSError whose text is the message alone, as bchtool prints it: OSError's own text would
+// wrap it as "[Errno None] ...: 'NAME'" once a filename is set.
+py::object FileErrorClass(py::module_& m) {
+    py::dict scope;
+    scope["OSError"] = py::handle(PyExc_OSError);
+    py::exec(R"(
+class FileError(OSError):
+    """A file that cannot be read or is malformed: bchtool's message, the file in filename."""
+
+    def __str__(self):
+        return self.args[0] if self.args else ""
+)",
+             scope);
+    py::object type = scope["FileError"];
+    type.attr("__module__") = m.attr("__name__");
+    return type;
+}
+
+// A file's failure as FileError, its filename the file IoError names ("File "NAME": ...").
+[[noreturn]] void RaiseOsError(const files::IoError& error) {
+    const std::string message = error.what();
+    py::object exception = py::reinterpret_steal<py::object>(
+        PyObject_CallFunction(fileErrorClass, "s", message.c_str()));
+    const std::string prefix = "File \"";
+    const std::size_t end = message.find("\": ");
+    if (message.rfind(prefix, 0) == 0 && end != std::string::npos) {
+        exception.attr("filename") = message.substr(prefix.size(), end - prefix.size());
+    }
+    PyErr_SetObject(fileErrorClass, exception.ptr());
+    throw py::error_already_set();
+}
+
+// ---- codes ----
+
+bchtool::RunOptions EngineRunOptions() {
+    bchtool::RunOptions options;
+    options.throwFailures = true;
+    return options;
+}
+
+// bchtool's --code, read from `spec` as the command line would give it.
+bchtool::CodeOption ReadCodeOption(const std::string& spec, const std::string& matrixFile) {
+    bchtool::CodeOption option;
+    CLI::App app;
+    option.Add(app);
+    const char* argv[] = {"bchbench", "--code", spec.c_str()};
+    app.parse(3, argv);
+    option.Read(EngineRunOptions(), matrixFile);
+    return option;
+}
+
+class Code {
+public:
+    Code(std::string spec, linearcode::LinearCode code)
+        : spec_(std::move(spec)),
+          code_(std::make_shared<const linearcode::LinearCode>(std::move(code))) {}
+
+    static Code Named(const std::string& spec) {
+        const bchtool::CodeOption option = ReadCodeOption(spec, "");
+        return Code(spec, option.code());
+    }
+    static Code Preset(const std::string& name) { return Code(name, linearcode::MakePreset(name)); }
+    static Code FromPolynomial(std::uint32_t generator, int length, bool extend) {
+        linearcode::LinearCode code = linearcode::MakeCyclicCode(generator, length, extend);
+        std::string spec = code.name();
+        return Code(std::move(spec), std::move(code));
+    }
+    static Code FromMatrixFile(const std::string& path) {
+        if (path == "-") throw std::invalid_argument("a code's matrix file is named, not \"-\"");
+        // A name that is no file is refused as the file it was meant to be, not as a code name.
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            throw files::IoError(path,
+                                 std::string("cannot open for reading: ") + std::strerror(errno));
+        }
+        return Named(path);
+    }
+
+    const std::string& spec() const { return spec_; }
+    const linearcode::LinearCode& code() const { return *code_; }
+    std::shared_ptr<const linearcode::LinearCode> shared() const { return code_; }
+
+    int correctable() const {
+        if (!correctable_) correctable_ = linearcode::CorrectableErrors(*code_);
+        return *correctable_;
+    }
+    int minimumDistance() const {
+        if (!distance_) {
+            py::gil_scoped_release release;
+            distance_ = linearcode::MinimumDistance(*code_);
+        }
+        return *distance_;
+    }
+
+    // Whether the matrix is the bench's own, for which the bench's batch decoders run.
+    bool isBenchCode() const {
+        return code_->length() == blockcode::kPositions &&
+               code_->checkCount() == blockcode::kCheckRows &&
+               code_->matrix() == linearcode::MakePreset("bch-32-21").matrix();
+    }
+
+private:
+    std::string spec_;
+    std::shared_ptr<const linearcode::LinearCode> code_;
+    mutable std::optional<int> correctable_;
+    mutable std::optional<int> distance_;
+};
+
+py::int_ ExactInt(const std::string& decimal) {
+    return py::reinterpret_steal<py::int_>(PyLong_FromString(decimal.c_str(), nullptr, 10));
+}
+
+py::list WeightDistributionOf(const Code& code) {
+    std::vector<linearcode::ExactCount> counts;
+    {
+        py::gil_scoped_release release;
+        counts = linearcode::WeightDistribution(code.code());
+    }
+    py::list out;
+    for (const linearcode::ExactCount& count : counts) out.append(ExactInt(count.decimal()));
+    return out;
+}
+
+py::array_t<std::uint8_t> ParityCheckOf(const Code& code) {
+    const linearcode::LinearCode& c = code.code();
+    const int r = c.checkCount(), n = c.length();
+    py::array_t<std::uint8_t> rows({r, n});
+    auto view = rows.mutable_unchecked<2>();
+    for (int row = 1; row <= r; ++row) {
+        const linearcode::Word bits = c.matrix().row(row);
+        for (int position = 1; position <= n; ++position) {
+            view(row - 1, position - 1) =
+                bits.test(linearcode::IndexOfPosition(n, position)) ? 1 : 0;
+        }
+    }
+    return rows;
+}
+
+// ---- decoders ----
+
+// The matrix of the bench's decoder under test as the bench holds it.
+matrixdecoder::ParityMatrix BenchMatrixOf(const linearcode::ParityCheckMatrix& matrix) {
+    matrixdecoder::ParityMatrix bench;
+    for (int row = 1; row <= blockcode::kCheckRows; ++row) {
+        for (int position = 1; position <= blockcode::kPositions; ++position) {
+            bench.set(row, position,
+                      static_cast<std::uint8_t>(
+                          matrix.columnOfPosition(position) >> (blockcode::kCheckRows - row) & 1u));
+        }
+    }
+    return bench;
+}
+
+// A table decoder whose syndromes fit the batch decoders' 2048 and whose outcomes their two
+// toggled bits and 2-bit result, on 32-bit blocks.
+bool FitsBatchDecoder(const linearcode::TableDecoder& table, int correctable) {
+    return table.length() <= blockcode::kPositions && table.checkCount() <= blockcode::kCheckRows &&
+           correctable <= 2;
+}
+
+std::unique_ptr<blockcode::SyndromeBatchDecoder> CompileBatchDecoder(
+    const linearcode::TableDecoder& table, int correctable) {
+    blockcode::BitSyndromes syndromeOfBit{};
+    for (int k = 0; k < table.length(); ++k) {
+        syndromeOfBit[static_cast<std::size_t>(k)] =
+            static_cast<std::uint16_t>(table.syndromeOf(linearcode::Word::Bit(k)));
+    }
+    blockcode::BatchOutcomes outcomes{};
+    for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(blockcode::kBatchSyndromes); ++s) {
+        if (s >= table.syndromeCount()) {
+            outcomes[s] = blockcode::PackBatchOutcome(0);
+            continue;
+        }
+        const linearcode::TableEntry entry = table.entry(s);
+        unsigned bits[2] = {blockcode::kNoBit, blockcode::kNoBit};
+        int found = 0;
+        linearcode::ForEachBit(entry.toggle, [&](int i) {
+            if (found < 2) bits[found] = static_cast<unsigned>(i);
+            ++found;
+        });
+        const unsigned result = entry.report == linearcode::kFlagged
+                                    ? static_cast<unsigned>(correctable + 1)
+                                    : entry.report;
+        outcomes[s] = blockcode::PackBatchOutcome(result, bits[0], bits[1]);
+    }
+    return std::make_unique<blockcode::SyndromeBatchDecoder>(syndromeOfBit, outcomes);
+}
+
+class Decoder {
+public:
+    enum class Kind { kReference, kUnderTest };
+
+    static Decoder Reference(const Code& code) {
+        Decoder decoder(code, Kind::kReference,
+                        linearcode::BuildBoundedDistanceDecoder(code.code()));
+        if (!decoder.bench_) decoder.Compile();
+        return decoder;
+    }
+
+    static Decoder UnderTest(const Code& code, const std::string& matrixFile) {
+        std::ostringstream out, err;
+        const bchtool::RunOptions options = EngineRunOptions();
+        const bchtool::CommandContext context{out, err, options, {}};
+        bchtool::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
+        const bchtool::CodeUnderTest tested = option.LoadMatrix(context, matrixFile);
+        const linearcode::DecoderRom rom = bchtool::BuildRomUnderTest(tested, option.romTables());
+        Decoder decoder(code, Kind::kUnderTest, linearcode::DecoderOfRom(tested.matrix, rom));
+        decoder.matrixFile_ = matrixFile;
+        if (decoder.bench_) {
+            decoder.benchMatrix_ = BenchMatrixOf(tested.matrix);
+            matrixdecoder::BuildDecoderRom(decoder.benchMatrix_, decoder.benchRom_);
+            decoder.benchBatch_ = std::make_shared<matrixdecoder::BatchDecoderUnderTest>(
+                decoder.benchMatrix_, decoder.benchRom_);
+        } else {
+            decoder.Compile();
+        }
+        return decoder;
+    }
+
+    Kind kind() const { return kind_; }
+    const Code& code() const { return code_; }
+    const std::string& matrixFile() const { return matrixFile_; }
+    int flaggedReport() const { return code_.correctable() + 1; }
+    bool batch() const { return bench_ || batch_ != nullptr; }
+
+    // The path the blocks take: "bench", "batch" or "table".
+    std::string path() const {
+        if (bench_) return "bench";
+        return batch_ ? "batch" : "table";
+    }
+
+    // One block through the one-block decoders: the bench's ReferenceDecode and RomDecode, or
+    // the table decoder.
+    std::pair<linearcode::Word, int> DecodeOne(const linearcode::Word& block) const {
+        if (bench_) {
+            blockcode::CodeWord word = block.toUint32();
+            if (kind_ == Kind::kReference) {
+                const int report = blockcode::ReferenceDecode(word);
+                return {linearcode::Word::FromUint32(word), report};
+            }
+            blockcode::CodeBits bits = blockcode::UnpackBits(word);
+            const matrixdecoder::RomDecodeResult result =
+                matrixdecoder::RomDecode(benchMatrix_, benchRom_, bits);
+            return {linearcode::Word::FromUint32(blockcode::PackBits(bits)),
+                    matrixdecoder::ReportOf(result)};
+        }
+        const linearcode::Decoded out = table_.Decode(block);
+        return {out.word, out.flagged() ? flaggedReport() : out.report};
+    }
+
+    // 32-bit blocks through the batch decoders; corrected must not overlap received.
+    void DecodeBatch(std::span<const std::uint32_t> received, std::span<std::uint32_t> corrected,
+                     std::span<std::uint8_t> reports) const {
+        if (!bench_) {
+            batch_->Decode(received, corrected, reports);
+        } else if (kind_ == Kind::kReference) {
+            blockcode::ReferenceDecodeBatch(received, corrected, reports);
+        } else {
+            benchBatch_->Decode(received, corrected, reports);
+        }
+    }
+
+    // Blocks of up to 128 positions, lane by lane, through the table decoder.
+    template <class Read, class Write>
+    void DecodeTable(std::size_t count, Read read, Write write, std::uint8_t* reports) const {
+        const std::uint8_t flagged = static_cast<std::uint8_t>(flaggedReport());
+        for (std::size_t i = 0; i < count; ++i) {
+            const linearcode::Decoded out = table_.Decode(read(i));
+            write(i, out.word);
+            reports[i] = out.flagged() ? flagged : out.report;
+        }
+    }
+
+private:
+    Decoder(const Code& code, Kind kind, linearcode::TableDecoder table)
+        : code_(code), kind_(kind), table_(std::move(table)), bench_(code.isBenchCode()) {}
+
+    void Compile() {
+        if (FitsBatchDecoder(table_, code_.correctable())) {
+            batch_ = CompileBatchDecoder(table_, code_.correctable());
+        }
+    }
+
+    Code code_;
+    Kind kind_;
+    linearcode::TableDecoder table_;
+    bool bench_ = false;
+    std::string matrixFile_;
+    std::shared_ptr<const blockcode::SyndromeBatchDecoder> batch_;
+    matrixdecoder::ParityMatrix benchMatrix_;
+    matrixdecoder::DecoderRom benchRom_;
+    std::shared_ptr<const matrixdecoder::BatchDecoderUnderTest> benchBatch_;
+};
+
+using Blocks32 = py::array_t<std::uint32_t, py::array::c_style>;
+using Blocks64 = py::array_t<std::uint64_t, py::array::c_style>;
+using Reports = py::array_t<std::uint8_t, py::array::c_style>;
+
+std::string BlockTypeText(int n) {
+    if (n <= 32) return "uint32 (or uint64)";
+    if (n <= 64) return "uint64";
+    return "uint64 of shape (N, 2), lane 0 (indices 0..63) first";
+}
+
+// Whether any 32-bit block has a 1 in `beyond`, cloned for the vector units so that the check
+// keeps up with the batch decoders.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool AnyBeyond32(
+    const std::uint32_t* blocks, std::size_t count, std::uint32_t beyond) {
+    std::uint32_t any = 0;
+    for (std::size_t i = 0; i < count; ++i) any |= blocks[i] & beyond;
+    return any != 0;
+}
+
+// The first block with a 1 at an index n or above, or -1.
+template <class T>
+std::ptrdiff_t FirstBlockBeyond(const T* blocks, std::size_t count, int n) {
+    if (n >= static_cast<int>(8 * sizeof(T))) return -1;
+    const T beyond = static_cast<T>(~((T{1} << n) - 1));
+    if constexpr (std::is_same_v<T, std::uint32_t>) {
+        if (!AnyBeyond32(blocks, count, beyond)) return -1;
+    } else {
+        T any = 0;
+        for (std::size_t i = 0; i < count; ++i) any |= blocks[i] & beyond;
+        if (any == 0) return -1;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((blocks[i] & beyond) != 0) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+
+// Blocks decoded and then checked at a time: 128 KiB of 32-bit blocks, in the second-level cache.
+constexpr std::size_t kCheckChunk = std::size_t{1} << 15;
+
+[[noreturn]] void RefuseBlockBeyond(std::ptrdiff_t index, int n) {
+    throw std::invalid_argument("block " + std::to_string(index) + " has a 1 at index " +
+                                std::to_string(n) + " or above, beyond the code's " +
+                                std::to_string(n) + " positions");
+}
+
+// The output array: the caller's, which must have the input's shape and type and not share its
+// memory, or a new one.
+template <class T>
+py::array_t<T, py::array::c_style> OutputLike(const py::array& input,
+                                              const std::optional<py::array>& out,
+                                              const char* what) {
+    using Out = py::array_t<T, py::array::c_style>;
+    if (!out) return Out(std::vector<py::ssize_t>(input.shape(), input.shape() + input.ndim()));
+    if (!Out::check_(*out) || !(out->flags() & py::array::c_style) || !out->writeable()) {
+        throw std::invalid_argument(std::string(what) + " must be a writable C-contiguous " +
+                                    py::str(py::dtype::of<T>()).cast<std::string>() + " array");
+    }
+    return py::reinterpret_borrow<Out>(*out);
+}
+
+void RequireShape(const py::array& a, const std::vector<py::ssize_t>& shape, const char* what) {
+    if (std::vector<py::ssize_t>(a.shape(), a.shape() + a.ndim()) != shape) {
+        throw std::invalid_argument(std::string(what) + " does not have the blocks' shape");
+    }
+}
+
+bool Overlap(const py::array& a, const py::array& b) {
+    const auto* a0 = static_cast<const char*>(a.data());
+    const auto* b0 = static_cast<const char*>(b.data());
+    return a0 < b0 + b.nbytes() && b0 < a0 + a.nbytes();
+}
+
+py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
+                 const std::optional<py::array>& out, const std::optional<py::array>& reportsOut) {
+    const int n = decoder.code().code().length();
+    const py::array any = py::array::ensure(blocksObject);
+    if (!any) throw std::invalid_argument("blocks must be a numpy array or convertible to one");
+    const bool is32 = py::isinstance<py::array_t<std::uint32_t>>(any) && n <= 32;
+    const bool is64 = py::isinstance<py::array_t<std::uint64_t>>(any);
+    if (!is32 && !is64) {
+        throw std::invalid_argument("blocks of the " + std::to_string(n) +
+                                    "-position code are numpy arrays of " + BlockTypeText(n) +
+                                    ", not " + py::str(any.dtype()).cast<std::string>());
+    }
+    if (n > 64 && (any.ndim() != 2 || any.shape(1) != 2)) {
+        throw std::invalid_argument("blocks of the " + std::to_string(n) +
+                                    "-position code are arrays of shape (N, 2) of uint64, lane 0 "
+                                    "(indices 0..63) first");
+    }
+    if (n <= 64 && any.ndim() != 1) {
+        throw std::invalid_argument("blocks must be a one-dimensional array");
+    }
+    const std::size_t count = static_cast<std::size_t>(any.shape(0));
+    Reports reports =
+        OutputLike<std::uint8_t>(py::array_t<std::uint8_t>(count), reportsOut, "reports");
+    RequireShape(reports, {static_cast<py::ssize_t>(count)}, "reports");
+
+    if (is32) {
+        const Blocks32 blocks = Blocks32::ensure(any);  // no copy: the dtype and order fit
+        Blocks32 corrected = OutputLike<std::uint32_t>(blocks, out, "out");
+        RequireShape(corrected, {static_cast<py::ssize_t>(count)}, "out");
+        if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
+        const std::uint32_t* in = blocks.data();
+        std::uint32_t* result = corrected.mutable_data();
+        std::uint8_t* rep = reports.mutable_data();
+        {
+            py::gil_scoped_release release;
+            if (decoder.batch() && n == 32) {
+                decoder.DecodeBatch({in, count}, {result, count}, {rep, count});
+            } else if (decoder.batch()) {
+                // Chunk by chunk, each checked right after it is decoded, while its blocks are
+                // still in the cache; a block beyond n refuses the array, whatever was written.
+                for (std::size_t start = 0; start < count; start += kCheckChunk) {
+                    const std::size_t size = std::min(kCheckChunk, count - start);
+                    decoder.DecodeBatch({in + start, size}, {result + start, size},
+                                        {rep + start, size});
+                    const std::ptrdiff_t bad = FirstBlockBeyond(in + start, size, n);
+                    if (bad >= 0) {
+                        py::gil_scoped_acquire acquire;
+                        RefuseBlockBeyond(static_cast<std::ptrdiff_t>(start) + bad, n);
+                    }
+                }
+            } else {
+                const std::ptrdiff_t bad = FirstBlockBeyond(in, count, n);
+                if (bad >= 0) {
+                    py::gil_scoped_acquire acquire;
+                    RefuseBlockBeyond(bad, n);
+                }
+                decoder.DecodeTable(
+                    count, [in](std::size_t i) { return linearcode::Word::FromUint32(in[i]); },
+                    [result](std::size_t i, const linearcode::Word& w) {
+                        result[i] = w.toUint32();
+                    },
+                    rep);
+            }
+        }
+        return py::make_tuple(corrected, reports);
+    }
+
+    const Blocks64 blocks = Blocks64::ensure(any);
+    Blocks64 corrected = OutputLike<std::uint64_t>(blocks, out, "out");
+    RequireShape(corrected,
+                 std::vector<py::ssize_t>(blocks.shape(), blocks.shape() + blocks.ndim()), "out");
+    if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
+    const std::uint64_t* in = blocks.data();
+    std::uint64_t* result = corrected.mutable_data();
+    std::uint8_t* rep = reports.mutable_data();
+    {
+        py::gil_scoped_release release;
+        if (n <= 64) {
+            const std::ptrdiff_t bad = FirstBlockBeyond(in, count, n);
+            if (bad >= 0) {
+                py::gil_scoped_acquire acquire;
+                RefuseBlockBeyond(bad, n);
+            }
+            decoder.DecodeTable(
+                count, [in](std::size_t i) { return linearcode::Word(in[i], 0); },
+                [result](std::size_t i, const linearcode::Word& w) { result[i] = w.lane(0); }, rep);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (FirstBlockBeyond(in + 2 * i + 1, 1, n - 64) >= 0) {
+                    py::gil_scoped_acquire acquire;
+                    RefuseBlockBeyond(static_cast<std::ptrdiff_t>(i), n);
+                }
+            }
+            decoder.DecodeTable(
+                count, [in](std::size_t i) { return linearcode::Word(in[2 * i], in[2 * i + 1]); },
+                [result](std::size_t i, const linearcode::Word& w) {
+                    result[2 * i] = w.lane(0);
+                    result[2 * i + 1] = w.lane(1);
+                },
+                rep);
+        }
+    }
+    return py::make_tuple(corrected, reports);
+}
+
+// A block given as a Python int, checked against the code's length.
+linearcode::Word WordOfInt(const py::int_& value, int n) {
+    const py::int_ mask64(std::uint64_t{~std::uint64_t{0}});
+    if (value.attr("__lt__")(0).cast<bool>() || value.attr("bit_length")().cast<int>() > n) {
+        throw std::invalid_argument("a block of the " + std::to_string(n) +
+                                    "-position code is an int of 0 to 2**" + std::to_string(n) +
+                                    " - 1");
+    }
+    const auto low = value.attr("__and__")(mask64).cast<std::uint64_t>();
+    const auto high = value.attr("__rshift__")(64).cast<std::uint64_t>();
+    return {low, high};
+}
+
+py::int_ IntOfWord(const linearcode::Word& word) {
+    const py::int_ high(word.lane(1));
+    return py::reinterpret_steal<py::int_>(
+        PyNumber_Or(high.attr("__lshift__")(64).ptr(), py::int_(word.lane(0)).ptr()));
+}
+
+// The blocks decoded one at a time by the one-block decoders, for holding the batch against.
+py::tuple DecodeEach(
+    const Decoder& decoder,
+    const py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>& blocks) {
+    const int n = decoder.code().code().length();
+    if (n > 64 || blocks.ndim() != 1)
+        throw std::invalid_argument("one-block decoding takes codes of up to 64 positions");
+    const std::size_t count = static_cast<std::size_t>(blocks.shape(0));
+    py::array_t<std::uint64_t> corrected(count);
+    py::array_t<std::uint8_t> reports(count);
+    const std::uint64_t* in = blocks.data();
+    std::uint64_t* result = corrected.mutable_data();
+    std::uint8_t* rep = reports.mutable_data();
+    {
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [word, report] = decoder.DecodeOne(linearcode::Word(in[i], 0));
+            result[i] = word.lane(0);
+            rep[i] = static_cast<std::uint8_t>(report);
+        }
+    }
+    return py::make_tuple(corrected, reports);
+}
+
+// Seconds the batch decoder takes over the blocks into the outputs, best of `runs`, timed in C++
+// with no Python between the runs: the figure the module's decode is held against.
+double TimeBatchDecode(const Decoder& decoder, const Blocks32& blocks, Blocks32& corrected,
+                       Reports& reports, int runs) {
+    if (!decoder.batch()) throw std::invalid_argument("the decoder has no batch path");
+    const std::size_t count = static_cast<std::size_t>(blocks.size());
+    if (static_cast<std::size_t>(corrected.size()) != count ||
+        static_cast<std::size_t>(reports.size()) != count)
+        throw std::invalid_argument("the outputs do not have the blocks' size");
+    const std::uint32_t* in = blocks.data();
+    std::uint32_t* out = corrected.mutable_data();
+    std::uint8_t* rep = reports.mutable_data();
+    py::gil_scoped_release release;
+    double best = 0;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        decoder.DecodeBatch({in, count}, {out, count}, {rep, count});
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (run == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
+// ---- the ROM ----
+
+py::object RomOf(const std::string& matrixFile, const Code& code, const std::string& format,
+                 const std::string& layout, bool split) {
+    std::vector<hardware::RomFile> files;
+    hardware::RomFormatOptions options;
+    options = {hardware::RomFormatNamed(format), hardware::RomLayoutNamed(layout), split};
+    {
+        bchtool::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
+        const std::string title = hardware::CodeTitle(option.code());
+        hardware::CheckRomShape(options, option.romTables(), option.code().checkCount(), title);
+        std::ostringstream out, err;
+        const bchtool::RunOptions run = EngineRunOptions();
+        const bchtool::CommandContext context{out, err, run, {}};
+        const linearcode::DecoderRom rom =
+            bchtool::BuildRomUnderTest(option.LoadMatrix(context, matrixFile), option.romTables());
+        files = hardware::RomFiles(rom, options, title);
+    }
+    const auto contents = [&](const std::string& bytes) -> py::object {
+        if (options.format == hardware::RomFormat::kBin) return py::bytes(bytes);
+        return py::str(bytes);
+    };
+    if (!split) return contents(files.front().contents);
+    py::dict tables;
+    for (const hardware::RomFile& file : files)
+        tables[py::str(file.suffix)] = contents(file.contents);
+    return tables;
+}
+
+// ---- bchtool's commands ----
+
+// Runs `bchtool ARGS...` in this process; returns its exit status and its report.
+py::tuple RunTool(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"bchtool"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    int status = 0;
+    {
+        py::gil_scoped_release release;
+        status = bchtool::RunBchtool(static_cast<int>(argv.size()), argv.data(), out, err,
+                                     EngineRunOptions());
+    }
+    // Bad input is thrown as it arises; what is left on err is a fault of bchtool itself.
+    if (status == bchtool::kExitInternalFault || status == bchtool::kExitBadInput) {
+        std::string message = err.str();
+        if (message.rfind("bchtool: ", 0) == 0) message.erase(0, 9);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        PyErr_SetString(PyExc_RuntimeError, message.c_str());
+        throw py::error_already_set();
+    }
+    return py::make_tuple(status, out.str());
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_engine, m) {
+    m.doc() = "The engine of bchbench: codes, decoders and verdicts (see the package bchbench).";
+
+    py::object fileError = FileErrorClass(m);
+    m.attr("FileError") = fileError;
+    fileErrorClass = fileError.release().ptr();  // kept for the interpreter's life
+
+    // The signature is pybind11's: a function pointer taking the pointer by value.
+    py::register_exception_translator(
+        [](std::exception_ptr p) {  // NOLINT(performance-unnecessary-value-param)
+            try {
+                if (p) std::rethrow_exception(p);
+            } catch (const files::IoError& e) {
+                RaiseOsError(e);
+            } catch (const py::error_already_set&) {
+                throw;
+            } catch (const py::builtin_exception&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                PyErr_SetString(PyExc_ValueError, e.what());
+            }
+        });
+
+    py::class_<Code>(m, "Code",
+                     "A binary linear (n, k) code: a preset, a polynomial or a matrix file.")
+        .def_static("preset", &Code::Preset, py::arg("name"),
+                    "The preset code of that name (bch-32-21, hamming-7-4, golay-24-12, "
+                    "hsiao-72-64, ...).")
+        .def_static("from_polynomial", &Code::FromPolynomial, py::arg("generator"),
+                    py::arg("length"), py::arg("extend") = false,
+                    "The cyclic code of `length` positions with generator polynomial `generator` "
+                    "(bit j the coefficient of x^j), extended by an even-parity bit when `extend`.")
+        .def_static("from_matrix_file", &Code::FromMatrixFile, py::arg("path"),
+                    "The code whose parity-check matrix the file holds: r lines of n binary "
+                    "digits, read by the bench's reader rules.")
+        .def_static("named", &Code::Named, py::arg("spec"),
+                    "The code bchtool's --code names: a preset, poly:0xG,N[,+parity] or a matrix "
+                    "file.")
+        .def_static("presets", &linearcode::PresetNames, "The names of the preset codes.")
+        .def_property_readonly("spec", &Code::spec, "The text bchtool's --code takes for the code.")
+        .def_property_readonly(
+            "name", [](const Code& c) { return c.code().name(); }, "The code's name.")
+        .def_property_readonly(
+            "n", [](const Code& c) { return c.code().length(); },
+            "The length: positions of a block.")
+        .def_property_readonly(
+            "k", [](const Code& c) { return c.code().dimension(); },
+            "The dimension: data bits of a block.")
+        .def_property_readonly(
+            "r", [](const Code& c) { return c.code().checkCount(); },
+            "The checks: rows of the parity-check matrix.")
+        .def_property_readonly("parity_check", &ParityCheckOf,
+                               "The parity-check matrix, uint8 of shape (r, n): [row - 1, "
+                               "position - 1], position 1 at the left as a matrix file writes it.")
+        .def_property_readonly("minimum_distance", &Code::minimumDistance,
+                               "The minimum distance d, exactly.")
+        .def_property_readonly("correctable", &Code::correctable,
+                               "The errors the code corrects, t = (d - 1) // 2.")
+        .def_property_readonly("is_bench_code", &Code::isBenchCode,
+                               "Whether the matrix is the bench's (32,21) one.")
+        .def("weight_distribution", &WeightDistributionOf,
+             "The weight distribution a[w], w = 0..n, as exact Python ints.")
+        .def("__repr__", [](const Code& c) {
+            return "<bchbench.Code " + c.spec() + " (" + std::to_string(c.code().length()) + "," +
+                   std::to_string(c.code().dimension()) + ")>";
+        });
+
+    py::class_<Decoder>(m, "Decoder", "A syndrome decoder of a code over numpy arrays of blocks.")
+        .def_static("reference", &Decoder::Reference, py::arg("code"),
+                    "The code's reference decoder (bounded distance; the bench's for bch-32-21).")
+        .def_static("under_test", &Decoder::UnderTest, py::arg("code"), py::arg("matrix"),
+                    "The decoder under test: the ROM built from the matrix file, read with the "
+                    "code's shape.")
+        .def_property_readonly(
+            "kind",
+            [](const Decoder& d) {
+                return d.kind() == Decoder::Kind::kReference ? "reference" : "under test";
+            },
+            "\"reference\" or \"under test\".")
+        .def_property_readonly("code", &Decoder::code, "The decoder's code.")
+        .def_property_readonly("matrix", &Decoder::matrixFile,
+                               "The matrix file of a decoder under test, \"\" for the reference.")
+        .def_property_readonly("flagged_report", &Decoder::flaggedReport,
+                               "The report of a flagged block: t + 1.")
+        .def_property_readonly("path", &Decoder::path,
+                               "How blocks are decoded: \"bench\", \"batch\" or \"table\".")
+        .def("decode", &Decode, py::arg("blocks"), py::arg("out") = py::none(),
+             py::arg("reports") = py::none(), "Decodes the blocks; returns (corrected, reports).")
+        .def(
+            "decode_block",
+            [](const Decoder& d, const py::int_& block) {
+                const auto [word, report] = d.DecodeOne(WordOfInt(block, d.code().code().length()));
+                return py::make_tuple(IntOfWord(word), report);
+            },
+            py::arg("block"), "Decodes one block (an int) by the one-block decoder.")
+        .def("_decode_each", &DecodeEach, py::arg("blocks"),
+             "The blocks decoded one by one by the one-block decoder (codes up to 64 positions).");
+
+    m.def("rom", &RomOf, py::arg("matrix"), py::arg("code"), py::arg("format"), py::arg("layout"),
+          py::arg("split"), "The decoder ROM built from the matrix file as bchtool rom writes it.");
+    m.def("run_tool", &RunTool, py::arg("args"),
+          "Runs bchtool's command line in this process; returns (status, report).");
+    m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),
+          py::arg("out"), py::arg("reports"), py::arg("runs") = 5,
+          "Seconds of the C++ batch decoder over the blocks into out and reports, best of "
+          "`runs`.");
+    m.def(
+        "batch_path",
+        [] { return std::string(blockcode::BatchPathName(blockcode::FastestBatchPath())); },
+        "The batch decoders' instruction path on this processor.");
+}

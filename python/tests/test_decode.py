@@ -1,0 +1,159 @@
+"""Decoding arrays of blocks: the batch paths against the one-block decoders, and bad arrays."""
+
+import numpy as np
+import pytest
+
+import bchbench
+from conftest import BENCH_MATRIX, EXAMPLES
+
+RNG_SEED = 2026
+
+
+def near_code_blocks(code, count, rng):
+    """Code blocks with 0 to 3 errors: the reference's corrections of uniform blocks are code
+    blocks, and random positions are then flipped in them."""
+    n = code.n
+    uniform = rng.integers(0, 2**n, count, dtype=np.uint64)
+    reference = bchbench.reference_decoder(code)
+    blocks, reports = reference._decode_each(uniform)
+    blocks = blocks[reports != reference.flagged_report]
+    for _ in range(3):
+        flip = rng.integers(0, n, blocks.size, dtype=np.uint64)
+        keep = rng.integers(0, 2, blocks.size, dtype=np.uint64)
+        blocks ^= keep << flip
+    return blocks
+
+
+@pytest.mark.parametrize(
+    "decoder, path",
+    [
+        (lambda: bchbench.reference_decoder(), "bench"),
+        (lambda: bchbench.decoder_under_test(BENCH_MATRIX), "bench"),
+        (lambda: bchbench.decoder_under_test(EXAMPLES / "random.txt"), "bench"),
+        (lambda: bchbench.decoder_under_test(EXAMPLES / "duplicate-column.txt"), "bench"),
+        (lambda: bchbench.reference_decoder("bch-15-7"), "batch"),
+        (lambda: bchbench.decoder_under_test(EXAMPLES / "hamming-7-4.txt", "hamming-7-4"),
+         "batch"),
+        (lambda: bchbench.reference_decoder("golay-24-12"), "table"),
+        (lambda: bchbench.reference_decoder("bch-63-51"), "table"),
+    ],
+)
+def test_a_million_blocks_decode_as_one_block_decoders_do(decoder, path):
+    decoder = decoder()
+    assert decoder.path == path
+    n = decoder.code.n
+    rng = np.random.default_rng(RNG_SEED)
+    # Uniform blocks, mostly flagged, and code blocks with a few errors, mostly corrected.
+    wide = rng.integers(0, 2**n, 10**6, dtype=np.uint64)
+    near = near_code_blocks(decoder.code, 10**6, rng)[: 5 * 10**5]
+    wide[: near.size] = near
+    blocks = wide.astype(np.uint32) if n <= 32 else wide
+    corrected, reports = decoder.decode(blocks)
+    assert corrected.dtype == blocks.dtype and reports.dtype == np.uint8
+    expected, expected_reports = decoder._decode_each(wide)
+    assert np.array_equal(corrected.astype(np.uint64), expected)
+    assert np.array_equal(reports, expected_reports)
+    seen = set(np.unique(reports).tolist())
+    assert {0, 1} <= seen <= set(range(decoder.flagged_report + 1))
+
+
+def test_one_block_decoding_of_the_bench_code():
+    reference = bchbench.reference_decoder()
+    block = 0  # the zero block is a code block; one and two errors are corrected, three flagged
+    assert reference.decode_block(block) == (0, 0)
+    assert reference.decode_block(1 << 31) == (0, 1)
+    assert reference.decode_block((1 << 31) | 1) == (0, 2)
+    assert reference.decode_block(0b111)[1] == 3
+    assert reference.flagged_report == 3
+
+
+def test_two_lane_blocks_of_a_long_code():
+    code = bchbench.Code.preset("hsiao-72-64")
+    for decoder in (bchbench.reference_decoder(code),
+                    bchbench.decoder_under_test(EXAMPLES / "hsiao-72-64.txt", code)):
+        rng = np.random.default_rng(RNG_SEED)
+        lanes = rng.integers(0, 2**63, (2000, 2), dtype=np.uint64)
+        lanes[:, 1] &= np.uint64(0xFF)
+        corrected, reports = decoder.decode(lanes)
+        assert corrected.shape == (2000, 2)
+        for (low, high), (c_low, c_high), report in zip(lanes, corrected, reports):
+            block = int(low) | int(high) << 64
+            assert decoder.decode_block(block) == (int(c_low) | int(c_high) << 64, report)
+        # A single error anywhere, the top lane's included, is put right.
+        for i in (0, 63, 64, 71):
+            one = np.zeros((1, 2), dtype=np.uint64)
+            one[0, i // 64] = np.uint64(1) << np.uint64(i % 64)
+            fixed, report = decoder.decode(one)
+            assert not fixed.any() and report[0] == 1
+
+
+def test_strided_input_and_given_outputs():
+    decoder = bchbench.decoder_under_test(BENCH_MATRIX)
+    rng = np.random.default_rng(RNG_SEED)
+    wide = rng.integers(0, 2**32, 20000, dtype=np.uint64).astype(np.uint32)
+    expected, expected_reports = decoder.decode(wide)
+    strided, strided_reports = decoder.decode(wide[::2])
+    assert np.array_equal(strided, expected[::2]) and np.array_equal(strided_reports,
+                                                                      expected_reports[::2])
+    out = np.empty_like(wide)
+    reports = np.empty(wide.shape, dtype=np.uint8)
+    got, got_reports = decoder.decode(wide, out=out, reports=reports)
+    assert got is out and got_reports is reports
+    assert np.array_equal(out, expected) and np.array_equal(reports, expected_reports)
+    before = wide.copy()
+    decoder.decode(wide)
+    assert np.array_equal(wide, before)  # the input is never written
+
+
+def one_beyond(count, index, bit):
+    blocks = np.zeros(count, dtype=bit.dtype)
+    blocks[index] = bit
+    return blocks
+
+
+@pytest.mark.parametrize(
+    "code, blocks, words",
+    [
+        (None, np.zeros(4, dtype=np.int32), "uint32"),
+        (None, np.zeros((2, 2), dtype=np.uint32), "one-dimensional"),
+        ("bch-15-7", np.array([0, 1 << 15], dtype=np.uint32),
+         "block 1 has a 1 at index 15 or above"),
+        ("bch-15-7", one_beyond(10**5, 70001, np.uint32(1 << 31)), "block 70001 "),
+        ("golay-24-12", one_beyond(10**5, 99999, np.uint32(1 << 24)), "block 99999 "),
+        ("bch-63-51", np.zeros(3, dtype=np.uint32), "uint64"),
+        ("hsiao-72-64", np.zeros(3, dtype=np.uint64), r"shape \(N, 2\)"),
+        ("hsiao-72-64", np.array([[0, 0], [0, 1 << 8]], dtype=np.uint64), "block 1"),
+    ],
+)
+def test_bad_blocks_raise_value_error(code, blocks, words):
+    with pytest.raises(ValueError, match=words):
+        bchbench.reference_decoder(code).decode(blocks)
+
+
+def test_bad_outputs_raise_value_error():
+    decoder = bchbench.reference_decoder()
+    blocks = np.zeros(8, dtype=np.uint32)
+    with pytest.raises(ValueError, match="overlaps"):
+        decoder.decode(blocks, out=blocks)
+    with pytest.raises(ValueError, match="shape"):
+        decoder.decode(blocks, out=np.zeros(7, dtype=np.uint32))
+    with pytest.raises(ValueError, match="uint8"):
+        decoder.decode(blocks, reports=np.zeros(8, dtype=np.int64))
+    with pytest.raises(ValueError, match="int of 0 to 2\\*\\*32 - 1"):
+        decoder.decode_block(1 << 32)
+
+
+def test_threads_share_a_decoder():
+    # decode releases the GIL: threads run the one decoder at once, each on its own arrays.
+    from concurrent.futures import ThreadPoolExecutor
+
+    decoder = bchbench.decoder_under_test(EXAMPLES / "random.txt")
+    rng = np.random.default_rng(RNG_SEED)
+    arrays = [rng.integers(0, 2**32, 2 * 10**5, dtype=np.uint64).astype(np.uint32)
+              for _ in range(4)]
+    expected = [decoder.decode(blocks) for blocks in arrays]
+    with ThreadPoolExecutor(4) as pool:
+        got = list(pool.map(decoder.decode, arrays * 4))
+    for i, (corrected, reports) in enumerate(got):
+        assert np.array_equal(corrected, expected[i % 4][0])
+        assert np.array_equal(reports, expected[i % 4][1])

@@ -1,0 +1,25 @@
+"""The Python examples of docs/python.md run as they stand, the notebook's figure included."""
+
+import os
+import re
+
+import conftest
+
+
+def python_blocks(text):
+    return re.findall(r"^```python\n(.*?)^```", text, flags=re.MULTILINE | re.DOTALL)
+
+
+def test_the_examples_run_and_draw_the_figure(tmp_path, monkeypatch, capsys):
+    blocks = python_blocks((conftest.SOURCE / "docs" / "python.md").read_text())
+    assert len(blocks) >= 4
+    # The examples name the repository's files from its root; the figure lands in tmp_path.
+    for folder in ("app", "examples"):
+        os.symlink(conftest.SOURCE / folder, tmp_path / folder)
+    monkeypatch.chdir(tmp_path)
+    namespace = {}
+    for block in blocks:
+        exec(compile(block, "docs/python.md", "exec"), namespace)
+    figure = tmp_path / "survey-and-curve.png"
+    assert figure.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert "line 4 has 4 binary digits where 32 are needed" in capsys.readouterr().out

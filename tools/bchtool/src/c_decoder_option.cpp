@@ -1,0 +1,271 @@
+// The C function as compare's decoder under test.
+#include "c_decoder_option.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "analysis/simulation.h"
+#include "bchtool/drawing.h"
+#include "bchtool/report.h"
+#include "cdecoder/c_decoder_sweep.h"
+#include "linearcode/word.h"
+#include "numbers.h"
+#include "shards/sha256.h"
+
+namespace bchtool {
+namespace {
+
+constexpr std::size_t kListedBlocks = 10;
+
+std::string BlockText(analysis::CodeWord block) {
+    return linearcode::TextOfWord(linearcode::Word::FromUint32(block), analysis::kPositions);
+}
+
+// "\rC function:  37% of 4294967296 blocks, 3.1 s" redrawn in place.
+cdecoder::SweepProgress TerminalProgress(std::ostream& err) {
+    const auto start = std::chrono::steady_clock::now();
+    return [&err, start](std::uint64_t done, std::uint64_t total) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char line[96];
+        std::snprintf(line, sizeof line, "\rC function: %3d%% of %llu blocks, %.1f s",
+                      static_cast<int>(100 * done / total), static_cast<unsigned long long>(total),
+                      seconds);
+        err << line << (done == total ? "\n" : "") << std::flush;
+    };
+}
+
+std::string FailureText(const cdecoder::SweepFailure& failure, int length) {
+    using Kind = cdecoder::SweepFailure::Kind;
+    const std::string did = failure.kind == Kind::kCrash  ? "crashed"
+                            : failure.kind == Kind::kHang ? "hung"
+                                                          : "ended its process";
+    std::string where;
+    if (failure.block) {
+        where = " on block " + linearcode::TextOfWord(*failure.block, length);
+    } else if (!failure.inFlight.empty()) {
+        where = " on one of the blocks";
+        for (const linearcode::Word& block : failure.inFlight)
+            where += " " + linearcode::TextOfWord(block, length);
+    }
+    return did + where + " (" + failure.what + ")";
+}
+
+}  // namespace
+
+void CDecoderOption::Add(CLI::App& sub) {
+    library_ = sub.add_option("--c-library", libraryFile_,
+                              "Judge the C function --symbol of this shared library "
+                              "(bchbench_decoder.h) instead of the ROM, over every block")
+                   ->type_name("LIB.so");
+    CLI::Option* symbol = sub.add_option("--symbol", symbol_, "The decoder function of --c-library")
+                              ->type_name("NAME");
+    library_->needs(symbol);
+    symbol->needs(library_);
+    sub.add_option("--call-seconds", callSeconds_,
+                   "Time limit of one call of the C function, in seconds (default: 10); a call "
+                   "that has not returned by then is a hang")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber)
+        ->needs(library_);
+    sampleOptions_ = {
+        sub.add_option("--samples", samples_,
+                       "With --code: blocks of each error weight the C function is run on, 1 to "
+                       "10^9 (default: 100000)")
+            ->transform(Count(1, 1000000000))
+            ->needs(library_),
+        sub.add_option("--seed", seed_, "With --code: seed of the sample (default: 1)")
+            ->needs(library_),
+        sub.add_option("--confidence", confidence_,
+                       "With --code: confidence of each weight's bound on its disagreeing "
+                       "blocks, between 0 and 1 (default: 0.95)")
+            ->needs(library_)};
+}
+
+std::optional<std::string> CDecoderOption::sampleOptionGiven() const {
+    for (const CLI::Option* option : sampleOptions_) {
+        if (option->count() > 0) return option->get_name();
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> CDecoderOption::Inputs() const {
+    if (!given()) return {};
+    return {libraryFile_};
+}
+
+int CDecoderOption::Run(const CommandContext& context, const std::string& matrixFile,
+                        const SweepOption& sweep, unsigned threads, bool json,
+                        const std::optional<std::string>& mapFile) const {
+    const matrixdecoder::ParityMatrix matrix = LoadMatrix(context, matrixFile);
+    const std::string digest = shards::Sha256OfFile(libraryFile_);
+    const std::string origin = "the C function " + symbol_ + " in " + libraryFile_;
+    shards::PartialResult result = sweep.Begin(
+        kCDecoderSweep, matrix, matrixFile, {{"decoder", "sha256:" + digest + " " + symbol_}},
+        {{"decoderUnderTest", origin}, {"library", libraryFile_}, {"symbol", symbol_}});
+    result.exampleLimit = kListedBlocks;
+
+    cdecoder::SweepOptions options;
+    options.threads = threads;
+    options.callLimit = std::chrono::milliseconds(static_cast<long long>(callSeconds_ * 1000));
+    options.exampleLimit = kListedBlocks;
+    // dlopen searches its library path for a name without a slash; the user means the file.
+    const std::string path =
+        libraryFile_.find('/') == std::string::npos ? "./" + libraryFile_ : libraryFile_;
+    const cdecoder::SweepOutcome outcome = cdecoder::SweepCDecoder(
+        {path, symbol_}, sweep.range(), result.units.first, result.units.end, options,
+        context.options.progressOnTerminal ? TerminalProgress(context.err)
+                                           : cdecoder::SweepProgress{});
+    if (outcome.failure) {
+        context.err << "bchtool: " << origin << " "
+                    << FailureText(*outcome.failure, analysis::kPositions) << "; no verdict\n";
+        return kExitNoVerdict;
+    }
+    AddAgreementCounts(result, outcome.result->table);
+    for (const cdecoder::Disagreement& d : outcome.result->first) {
+        shards::AddExample(result, {d.block,
+                                    {{"block", BlockText(d.block)},
+                                     {"referenceBlock", BlockText(d.referenceBlock)},
+                                     {"referenceResult", d.referenceResult},
+                                     {"underTestBlock", BlockText(d.underTestBlock)},
+                                     {"underTestResult", d.underTestResult}}});
+    }
+    sweep.Write(context, result);
+    const int status = RenderAgreementSweep(context.out, result, json);
+    if (mapFile) {
+        const DrawingFunctions& drawing =
+            context.options.drawing != nullptr ? *context.options.drawing : LoadDrawing();
+        WriteAgreementMap(drawing, *mapFile, outcome.result->grid, "C function " + symbol_,
+                          context.output);
+    }
+    return status;
+}
+
+int CDecoderOption::RunSample(const CommandContext& context, const std::string& matrixFile,
+                              const CodeOption& codeOption, unsigned threads, bool json) const {
+    if (!(confidence_ > 0 && confidence_ < 1)) {
+        throw UsageError("the confidence " + ExactText(confidence_) + " is not between 0 and 1");
+    }
+    static_cast<void>(codeOption.LoadMatrix(context, matrixFile));
+    const linearcode::LinearCode& code = codeOption.code();
+    const int n = code.length();
+    const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
+    const std::string digest = shards::Sha256OfFile(libraryFile_);
+    const std::string origin = "the C function " + symbol_ + " in " + libraryFile_;
+
+    cdecoder::SampleOptions options;
+    options.threads = threads;
+    options.callLimit = std::chrono::milliseconds(static_cast<long long>(callSeconds_ * 1000));
+    options.blocksPerWeight = samples_;
+    options.seed = seed_;
+    options.exampleLimit = kListedBlocks;
+    const std::string path =
+        libraryFile_.find('/') == std::string::npos ? "./" + libraryFile_ : libraryFile_;
+    const cdecoder::SampleOutcome outcome =
+        cdecoder::SampleCDecoder({path, symbol_}, code, reference, options,
+                                 context.options.progressOnTerminal ? TerminalProgress(context.err)
+                                                                    : cdecoder::SweepProgress{});
+    if (outcome.failure) {
+        context.err << "bchtool: " << origin << " " << FailureText(*outcome.failure, n)
+                    << "; no verdict\n";
+        return kExitNoVerdict;
+    }
+    const cdecoder::SampleResult& result = *outcome.result;
+    const double z = analysis::NormalQuantileOfConfidence(confidence_);
+    analysis::Tally total;
+    for (const analysis::Tally& row : result.byWeight) {
+        total.agree += row.agree;
+        total.disagree += row.disagree;
+    }
+    const auto atMost = [&](const analysis::Tally& row) {
+        return analysis::WilsonInterval(static_cast<double>(row.disagree),
+                                        static_cast<double>(row.blocks()), z)
+            .high;
+    };
+    const std::string confidenceText = ExactText(confidence_);
+    const std::string verdict =
+        total.disagree == 0 ? "no disagreement in " + std::to_string(total.blocks()) +
+                                  " sampled blocks; with confidence " + confidenceText +
+                                  ", at most the fraction shown of each weight's blocks disagree"
+                            : "the decoder under test disagrees with the reference decoder on " +
+                                  std::to_string(total.disagree) + " sampled blocks";
+    const auto text = [n](const linearcode::Word& word) { return linearcode::TextOfWord(word, n); };
+
+    if (json) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (std::size_t w = 0; w < result.byWeight.size(); ++w) {
+            const analysis::Tally& row = result.byWeight[w];
+            rows.push_back({{"weight", w},
+                            {"samples", row.blocks()},
+                            {"agree", row.agree},
+                            {"disagree", row.disagree},
+                            {"disagreeingFractionAtMost", atMost(row)}});
+        }
+        nlohmann::ordered_json first = nlohmann::ordered_json::array();
+        for (const cdecoder::SampleDisagreement& d : result.first) {
+            first.push_back({{"weight", d.weight},
+                             {"block", text(d.block)},
+                             {"referenceBlock", text(d.referenceBlock)},
+                             {"referenceResult", d.referenceResult},
+                             {"underTestBlock", text(d.underTestBlock)},
+                             {"underTestResult", d.underTestResult}});
+        }
+        WriteJson(
+            context.out,
+            {{"decoderUnderTest", origin},
+             {"library", {{"file", libraryFile_}, {"sha256", digest}, {"symbol", symbol_}}},
+             {"code", CodeJsonOf(code, codeOption.romTables())},
+             {"matrix", matrixFile},
+             {"method", "sample"},
+             {"sample",
+              {{"blocksPerWeight", samples_}, {"seed", seed_}, {"confidence", confidence_}}},
+             {"byWeight", std::move(rows)},
+             {"total",
+              {{"samples", total.blocks()}, {"agree", total.agree}, {"disagree", total.disagree}}},
+             {"disagreeing", {{"blocks", total.disagree}, {"first", std::move(first)}}},
+             {"verdict", {{"agreesOnEverySample", total.disagree == 0}, {"text", verdict}}}});
+        return total.disagree == 0 ? kExitSuccess : kExitVerdictFails;
+    }
+
+    std::ostream& out = context.out;
+    out << "Decoder under test: " << origin << "\n";
+    out << "Code: " << code.name() << "\n";
+    out << "Matrix: " << matrixFile << "\n";
+    out << "Received blocks: a random sample, " << samples_ << " blocks of each error weight 0.."
+        << n << " (" << total.blocks() << " in all, seed " << seed_
+        << "), each a random code block with that many errors, decoded by both decoders: not "
+           "every block\n";
+    out << "Agreement: the same corrected block and the same result; the function's count of "
+           "positions corrected matches the reference's, its -1 (uncorrectable) the reference's "
+           "flag\n\n";
+    char line[128];
+    std::snprintf(line, sizeof line, "%-8s%12s%12s%12s   %s\n", "weight", "samples", "agree",
+                  "disagree", ("disagreeing at most (confidence " + confidenceText + ")").c_str());
+    out << line;
+    for (std::size_t w = 0; w < result.byWeight.size(); ++w) {
+        const analysis::Tally& row = result.byWeight[w];
+        std::snprintf(line, sizeof line, "%-8zu%12llu%12llu%12llu   %.3g\n", w,
+                      static_cast<unsigned long long>(row.blocks()),
+                      static_cast<unsigned long long>(row.agree),
+                      static_cast<unsigned long long>(row.disagree), atMost(row));
+        out << line;
+    }
+    std::snprintf(line, sizeof line, "%-8s%12llu%12llu%12llu\n\n", "all",
+                  static_cast<unsigned long long>(total.blocks()),
+                  static_cast<unsigned long long>(total.agree),
+                  static_cast<unsigned long long>(total.disagree));
+    out << line;
+    out << "Disagreeing blocks: " << total.disagree;
+    if (!result.first.empty() && result.first.size() < total.disagree)
+        out << ", the first " << result.first.size();
+    out << "\n";
+    for (const cdecoder::SampleDisagreement& d : result.first) {
+        out << "  " << text(d.block) << ": weight " << d.weight << ", reference "
+            << text(d.referenceBlock) << " result " << d.referenceResult << ", under test "
+            << text(d.underTestBlock) << " result " << d.underTestResult << "\n";
+    }
+    out << "Verdict: " << verdict << "\n";
+    return total.disagree == 0 ? kExitSuccess : kExitVerdictFails;
+}
+
+}  // namespace bchtool

@@ -1,0 +1,80 @@
+#include "channel_axis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "command.h"
+#include "numbers.h"
+
+namespace bchtool {
+namespace {
+
+void RequireRange(double from, double to, const char* unit) {
+    if (!(from < to)) {
+        throw UsageError(std::string("the range from ") + ExactText(from) + " to " + ExactText(to) +
+                         unit + " is " + (from == to ? "empty" : "inverted") +
+                         ": give a FROM below TO");
+    }
+}
+
+}  // namespace
+
+void RequireCrossover(double p, const char* what) {
+    if (!(p >= 0 && p <= 0.5)) {
+        throw UsageError(std::string("the crossover probability ") + what + " " + ExactText(p) +
+                         " is outside [0, 0.5]");
+    }
+}
+
+std::vector<double> LinearPoints(double from, double to, double step, const char* unit) {
+    RequireRange(from, to, unit);
+    if (!(step > 0)) throw UsageError("the step " + ExactText(step) + " must be greater than 0");
+    if ((to - from) / step >= kMostAxisPoints)
+        throw UsageError("the step " + ExactText(step) + " gives more than 100000 points");
+    std::vector<double> points;
+    for (std::size_t i = 0;; ++i) {
+        const double x = from + static_cast<double>(i) * step;
+        if (x > to + step * 1e-9) break;
+        points.push_back(std::min(x, to));
+    }
+    return points;
+}
+
+std::vector<double> PointsPerDecade(double from, double to, int perDecade) {
+    RequireRange(from, to, "");
+    if (from == 0) throw UsageError("--per-decade needs a FROM above 0 (a logarithmic axis)");
+    const double decades = std::log10(to / from);
+    if (decades * perDecade >= kMostAxisPoints)
+        throw UsageError("--per-decade gives more than 100000 points");
+    std::vector<double> points;
+    for (int i = 0;; ++i) {
+        const double p = from * std::pow(10.0, static_cast<double>(i) / perDecade);
+        if (p > to * (1 + 1e-12)) break;
+        points.push_back(std::min(p, to));
+    }
+    if (points.back() < to) points.push_back(to);  // the range ends where asked
+    return points;
+}
+
+}  // namespace bchtool
+
+namespace bchtool {
+
+std::vector<double> ReadAxisValues(const char* option, std::vector<std::string> texts,
+                                   std::string& positional) {
+    if (texts.size() > 1 && positional.empty() && !ReadReal(texts.back()).problem.empty()) {
+        positional = texts.back();
+        texts.pop_back();
+    }
+    std::vector<double> values;
+    for (const std::string& text : texts) {
+        const RealReading reading = ReadReal(text);
+        if (!reading.problem.empty())
+            throw UsageError(std::string(option) + ": " + reading.problem);
+        values.push_back(reading.value);
+    }
+    return values;
+}
+
+}  // namespace bchtool

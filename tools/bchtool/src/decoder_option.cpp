@@ -1,0 +1,225 @@
+#include "decoder_option.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "files/io_error.h"
+#include "hardware/rom_formats.h"
+#include "hardware/rom_images.h"
+
+namespace bchtool {
+namespace {
+
+// A ROM image of the largest code the core takes (24 tables of 2^24 entries) is far below this
+// in every format; a file beyond it is not a ROM image.
+constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 32;
+
+hardware::RomImageFile ReadImageFile(const std::string& fileName) {
+    files::RequireFileName(fileName, "ROM image");
+    if (fileName == "-") {
+        throw UsageError("a ROM image is read from a file (--rom -: standard input holds none)");
+    }
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw files::IoError(fileName, "cannot open the ROM image for reading");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw files::IoError(fileName, "cannot read the ROM image");
+    hardware::RomImageFile file{fileName, std::move(bytes).str()};
+    if (file.contents.size() > kMaxImageBytes) {
+        throw files::IoError(fileName, "is too large for a ROM image");
+    }
+    return file;
+}
+
+hardware::RomFormat FormatOf(const std::string& format, const std::string& romFile) {
+    if (!format.empty()) {
+        try {
+            return hardware::RomFormatNamed(format);
+        } catch (const hardware::RomFormatError& e) {
+            throw UsageError(std::string("--rom-format: ") + e.what());
+        }
+    }
+    const std::optional<hardware::RomFormat> known = hardware::RomFormatOfFileName(romFile);
+    if (!known) {
+        throw UsageError("the format of the ROM image " + romFile +
+                         " does not show in its name; give --rom-format, one of " +
+                         hardware::RomFormatNames());
+    }
+    return *known;
+}
+
+std::vector<hardware::RomImageFile> ReadImageFiles(const std::string& a, const std::string& b) {
+    std::vector<hardware::RomImageFile> files{ReadImageFile(a)};
+    if (!b.empty()) files.push_back(ReadImageFile(b));
+    return files;
+}
+
+linearcode::DecoderRom ReadImage(const std::vector<hardware::RomImageFile>& files,
+                                 hardware::RomFormat format, hardware::RomLayout layout,
+                                 const hardware::RomShape& shape) {
+    try {
+        return hardware::ReadRomImage(files, format, layout, shape);
+    } catch (const hardware::RomFormatError& e) {
+        throw UsageError(e.what());
+    }
+}
+
+}  // namespace
+
+std::string_view NameOf(DecoderOrigin origin) {
+    switch (origin) {
+        case DecoderOrigin::kMatrix:
+            return "matrix";
+        case DecoderOrigin::kRomImage:
+            return "rom-image";
+    }
+    return "?";
+}
+
+void DecoderOption::Add(CLI::App& command) {
+    CLI::Option* rom =
+        command
+            .add_option("--rom", romFile_,
+                        "Judge the ROM image in FILE (as `bchtool rom` writes it: bin, ihex, mem, "
+                        "coe, mif, vhdl, c or asm) in place of the ROM built from MATRIX; the "
+                        "syndrome still comes from MATRIX")
+            ->type_name("FILE");
+    command
+        .add_option("--rom-b", romFileB_,
+                    "With --rom: the file of DecROM_B of a split pair (--rom holds DecROM_A)")
+        ->type_name("FILE")
+        ->needs(rom);
+    command
+        .add_option("--layout", layout_,
+                    "With --rom: the image's layout, one of " + hardware::RomLayoutNames() +
+                        " (default 2x2kx8)")
+        ->needs(rom);
+    command
+        .add_option("--rom-format", format_,
+                    "With --rom: the image's format, one of " + hardware::RomFormatNames() +
+                        " (default: by the file's extension)")
+        ->needs(rom);
+}
+
+std::vector<std::string> DecoderOption::Inputs() const {
+    std::vector<std::string> inputs;
+    if (!romFile_.empty()) inputs.push_back(romFile_);
+    if (!romFileB_.empty()) inputs.push_back(romFileB_);
+    return inputs;
+}
+
+void DecoderOption::Prepare(const RunOptions& /*options*/) {
+    if (!given()) return;
+    FormatOf(format_, romFile_);
+    try {
+        hardware::RomLayoutNamed(layout_);
+    } catch (const hardware::RomFormatError& e) {
+        throw UsageError(std::string("--layout: ") + e.what());
+    }
+}
+
+std::string DecoderOption::Description(const std::string& matrixFile) const {
+    if (!given()) return "ROM built from " + matrixFile;
+    return "ROM image " + romFile_ + (romFileB_.empty() ? "" : " and " + romFileB_) + " (" +
+           std::string(hardware::NameOf(FormatOf(format_, romFile_))) + ", " + layout_ +
+           (romFileB_.empty() ? "" : ", split pair") + ")";
+}
+
+analysis::DecoderPair DecoderOption::BenchPair(const matrixdecoder::ParityMatrix& matrix) const {
+    if (!given()) return analysis::MakeDecoderPair(matrix);
+    const linearcode::DecoderRom rom =
+        ReadImage(ReadImageFiles(romFile_, romFileB_), FormatOf(format_, romFile_),
+                  hardware::RomLayoutNamed(layout_), hardware::BenchRomShape());
+    analysis::DecoderPair pair;
+    pair.matrix = matrix;
+    std::copy(rom.tables[0].begin(), rom.tables[0].end(), pair.rom.decRomA.begin());
+    std::copy(rom.tables[1].begin(), rom.tables[1].end(), pair.rom.decRomB.begin());
+    pair.reference = analysis::MakeReferenceDecoder();
+    pair.underTest = analysis::MakeDecoderUnderTest(matrix, pair.rom);
+    return pair;
+}
+
+linearcode::DecoderRom DecoderOption::CodeRom(const CodeUnderTest& tested, int tables) const {
+    if (!given()) return BuildRomUnderTest(tested, tables);
+    const hardware::RomShape shape{tables, tested.code.checkCount(), tested.code.length(),
+                                   tested.code.romFieldBits()};
+    return ReadImage(ReadImageFiles(romFile_, romFileB_), FormatOf(format_, romFile_),
+                     hardware::RomLayoutNamed(layout_), shape);
+}
+
+linearcode::TableDecoder DecoderOption::CodeDecoder(const CodeUnderTest& tested, int tables) const {
+    return linearcode::DecoderOfRom(tested.matrix, CodeRom(tested, tables));
+}
+
+bool DecoderOption::restsOnSyndromeClasses() const {
+    return origin() == DecoderOrigin::kMatrix || origin() == DecoderOrigin::kRomImage;
+}
+
+std::string DecoderOption::Basis() const {
+    if (origin() == DecoderOrigin::kRomImage) {
+        return "the decoder is a function of its syndrome, so the verdict rests on syndrome "
+               "classes: each block is judged by the image's entries at its syndrome";
+    }
+    return "the decoder is a function of its syndrome, so the verdict rests on syndrome classes";
+}
+
+void DecoderOption::WriteText(std::ostream& out, const std::string& matrixFile,
+                              const std::function<void(std::ostream&)>& write) const {
+    if (!given()) {
+        write(out);
+        return;
+    }
+    std::ostringstream report;
+    write(report);
+    const std::string text = std::move(report).str();
+    const std::size_t firstLine = std::min(text.find('\n'), text.size());
+    out << text.substr(0, firstLine) << "\n"
+        << "Decoder under test: " << Description(matrixFile) << ", addressed by the syndrome of "
+        << matrixFile << "\n"
+        << "Judged: " << Basis() << "\n";
+    if (firstLine + 1 < text.size()) out << text.substr(firstLine + 1);
+}
+
+void DecoderOption::WriteCsv(std::ostream& out, const std::string& matrixFile,
+                             const std::function<void(std::ostream&)>& write) const {
+    if (given()) {
+        out << "# decoder under test: " << Description(matrixFile)
+            << ", addressed by the syndrome of " << matrixFile << "; " << Basis() << "\n";
+    }
+    write(out);
+}
+
+nlohmann::ordered_json DecoderOption::WithOrigin(nlohmann::ordered_json json,
+                                                 const std::string& matrixFile) const {
+    if (!given()) return json;
+    nlohmann::ordered_json files = nlohmann::ordered_json::array({romFile_});
+    if (!romFileB_.empty()) files.push_back(romFileB_);
+    const nlohmann::ordered_json described = {
+        {"origin", std::string(NameOf(origin()))},
+        {"description", Description(matrixFile)},
+        {"files", files},
+        {"format", std::string(hardware::NameOf(FormatOf(format_, romFile_)))},
+        {"layout", layout_},
+        {"syndromeFrom", matrixFile},
+        {"verdictBasis", restsOnSyndromeClasses() ? "syndrome classes" : "every block"}};
+    nlohmann::ordered_json with = nlohmann::ordered_json::object();
+    bool placed = false;
+    for (auto& [key, value] : json.items()) {
+        with[key] = value;
+        if (key == "matrix") {
+            with["decoderUnderTest"] = described;
+            placed = true;
+        }
+    }
+    if (!placed) with["decoderUnderTest"] = described;
+    return with;
+}
+
+std::string DecoderOption::Title(const std::string& subject) const {
+    if (!given()) return subject;
+    // Short: the picture's title line has room for little more than the names.
+    return subject + ", ROM " + romFile_ + (romFileB_.empty() ? "" : " + " + romFileB_);
+}
+
+}  // namespace bchtool

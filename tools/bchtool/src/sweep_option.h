@@ -1,0 +1,84 @@
+// The options of an exhaustive run of compare (the brute force, a C function): --slice BITS runs
+// only the blocks whose last characters read BITS, --shard I/N only the I-th of N parts of them,
+// --partial FILE writes what was counted as a partial result (shards/partial_result.h) that
+// `bchtool merge` adds to the other shards'.
+//
+// A sweep's units are the high halves of its blocks (2^16 blocks each), so a slice of k bits has
+// 2^(16 - k) units and N shards at most that many. The partial result of an agreement sweep counts
+// "<row>.agree" and "<row>.disagree" for each reference result row (noError, oneCorrected,
+// twoCorrected, uncorrectable); the brute force adds the exact count of the same blocks as
+// "exact.<row>.agree" and so on. RenderAgreementSweep puts any such result, one shard's or a merged
+// set's, into the report compare and merge print.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/agreement.h"
+#include "command.h"
+#include "files/output_file.h"
+#include "matrixdecoder/parity_matrix.h"
+#include "shards/partial_result.h"
+
+namespace bchtool {
+
+inline constexpr std::string_view kCDecoderSweep = "compare --c-library";
+inline constexpr std::string_view kBruteForceSweep = "compare --brute-force";
+
+class SweepOption {
+public:
+    void Add(CLI::App& sub);
+
+    bool sliced() const { return slice_->count() > 0; }
+    bool sharded() const { return shard_->count() > 0; }
+    bool writesPartial() const { return partial_->count() > 0; }
+    // Whether any of the three was given, and its name for refusals.
+    std::optional<std::string> anyGiven() const;
+
+    // The blocks of the slice (all 2^32 without --slice), and the shard's units of them; throws
+    // UsageError when the slice has fewer units than shards.
+    const analysis::BlockRange& range() const { return range_; }
+    const shards::Shard& shard() const { return shardValue_; }
+    std::uint64_t units() const;
+    shards::UnitRange shardUnits() const;
+    // "all" or "positions 12..1 read 000000000000".
+    std::string sliceText() const;
+
+    // The PartialResult of this run: the sweep, its inputs and names (the matrix's digest and
+    // name, the code and the slice first), and the units the shard covers; counts and examples
+    // left to the caller.
+    shards::PartialResult Begin(
+        std::string_view sweep, const matrixdecoder::ParityMatrix& matrix,
+        const std::string& matrixName,
+        std::vector<std::pair<std::string, std::string>> decoderInputs,
+        std::vector<std::pair<std::string, std::string>> decoderNames) const;
+
+    std::vector<files::PlannedOutput> Outputs() const;
+    // Writes the result as JSON to --partial's file, when one was given.
+    void Write(const CommandContext& context, const shards::PartialResult& result) const;
+
+private:
+    CLI::Option* slice_ = nullptr;
+    CLI::Option* shard_ = nullptr;
+    CLI::Option* partial_ = nullptr;
+    analysis::BlockRange range_;
+    shards::Shard shardValue_;
+    std::string sliceBits_;
+    std::string partialFile_;
+};
+
+// The counts of an agreement sweep under its row names, and back; `prefix` is "" or "exact.".
+void AddAgreementCounts(shards::PartialResult& result, const analysis::AgreementTable& table,
+                        const std::string& prefix = {});
+analysis::AgreementTable AgreementCountsOf(const shards::PartialResult& result,
+                                           const std::string& prefix = {});
+
+// The report of an agreement sweep's result, text or JSON, and its exit status: for a whole
+// sweep of a C function 0 when it agrees on every block and 1 when not, for the brute force 0 when
+// it equals the exact count and 3 when not; 0 for a shard of either, whose verdict is the merge's.
+int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result, bool json);
+
+}  // namespace bchtool

@@ -1,0 +1,191 @@
+// compare --c-library on the fixture decoders over a slice, the options of an exhaustive run, and
+// merge of the shards' partial results.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "bchtool/cli.h"
+#include "bchtool_run.h"
+#include "temp_dir.h"
+
+namespace bchtool {
+namespace {
+
+const std::string kMatrix = BCH_SOURCE_DIR "/app/data/matrix.txt";
+const std::string kSlice = "000000000000";  // 2^20 blocks, 16 units
+
+std::vector<std::string> CompareC(const std::string& library, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {"compare",   kMatrix,    "--c-library",
+                                          library,     "--symbol", "bch_fixture_decode",
+                                          "--threads", "2"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(CompareCLibrary, GivesTheVerdictOrNamesTheBlockOfACrashOrHang) {
+    struct Case {
+        std::string library;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {BCH_FIXTURE_DECODER, kExitSuccess,
+         "Verdict: the decoder under test agrees with the reference decoder on every block run",
+         ""},
+        // Position 5 (bit 27) corrected as position 6 (bit 26): the first block of the slice with
+        // that single error, the code block 10001100011 followed by zeros.
+        {BCH_FIXTURE_WRONG_DECODER, kExitVerdictFails,
+         "Disagreeing blocks: 512, the first 10\n"
+         "  10001100011000000000000000000000: reference 10001100011000000000000000010000 "
+         "result 1, under test 10001100011000000000000000100000 result 1\n",
+         ""},
+        {BCH_FIXTURE_CRASHING_DECODER, kExitNoVerdict, "",
+         "crashed on block 10001111011101111101000000000000 (signal 11"},
+        {BCH_FIXTURE_HANGING_DECODER, kExitNoVerdict, "",
+         "hung on block 10100010110001001000000000000000 (the call did not return within the "
+         "time limit); no verdict"},
+    };
+    for (const Case& c : cases) {
+        const Invocation run =
+            RunBchtoolWith(CompareC(c.library, {"--slice", kSlice, "--call-seconds", "1"}));
+        EXPECT_EQ(run.status, c.status) << c.library << run.err;
+        EXPECT_TRUE(Has(run.out, c.out)) << run.out;
+        EXPECT_TRUE(Has(run.err, c.err)) << run.err;
+        if (c.status != kExitNoVerdict) {
+            EXPECT_TRUE(Has(
+                run.out, "Decoder under test: the C function bch_fixture_decode in " + c.library))
+                << run.out;
+            EXPECT_TRUE(Has(run.out, "the 1048576 blocks whose positions 12..1 read " + kSlice))
+                << run.out;
+        }
+    }
+}
+
+TEST(CompareCLibrary, RefusesWhatItCannotRun) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"compare", kMatrix, "--symbol", "f"}, "--symbol requires --c-library"},
+        {{"compare", kMatrix, "--c-library", BCH_FIXTURE_DECODER}, "--c-library requires --symbol"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--brute-force"}), "--brute-force decodes with the ROM"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--strict"}), "--strict counts forced disagreements"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--samples", "10"}), "--samples requires --code"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--code", "bch-32-21", "--slice", "0"}),
+         "--slice cuts the bench's 2^32 blocks; with --code the C function is run on a sample"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--code", "bch-32-21", "--confidence", "1"}),
+         "the confidence 1 is not between 0 and 1"},
+        {{"compare", kMatrix, "--slice", "0"}, "--slice requires --brute-force or --c-library"},
+        {{"compare", kMatrix, "--partial", "p.json"},
+         "--partial requires --brute-force or --c-library"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--shard", "1/2"}), "--shard requires --partial"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--shard", "3/2", "--partial", "p.json"}),
+         "is not one of 1/N .. N/N"},
+        {CompareC(BCH_FIXTURE_DECODER,
+                  {"--slice", "0000000000000000", "--shard", "1/2", "--partial", "p.json"}),
+         "fall into 1 units of 65536 blocks, fewer than 2 shards"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--slice", "01201"}), "is not 1 to 16 binary digits"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--slice", kSlice, "--map", "m.png"}),
+         "--map draws every single and double error over all blocks"},
+        {{"compare", kMatrix, "--c-library", BCH_FIXTURE_DECODER, "--symbol", "absent", "--slice",
+          kSlice},
+         "it has no function absent"},
+        {CompareC("/nonexistent/lib.so", {"--slice", kSlice}), "/nonexistent/lib.so"},
+    };
+    for (const auto& [arguments, says] : cases) {
+        const Invocation run = RunBchtoolWith(arguments);
+        EXPECT_EQ(run.status, kExitBadInput) << says << run.out;
+        EXPECT_TRUE(Has(run.err, says)) << run.err;
+    }
+}
+
+// With --code the function meets a sample of each weight: the wrong entry is found among the
+// single errors, the correct decoder passes with the sample's bound stated.
+TEST(CompareCLibrary, WithACodeSamplesEveryWeightAndStatesItsConfidence) {
+    const Invocation good =
+        RunBchtoolWith(CompareC(BCH_FIXTURE_DECODER, {"--code", "bch-32-21", "--samples", "3000"}));
+    EXPECT_EQ(good.status, kExitSuccess) << good.err;
+    EXPECT_TRUE(Has(good.out, "3000 blocks of each error weight 0..32 (99000 in all, seed 1)"))
+        << good.out;
+    EXPECT_TRUE(Has(good.out, "disagreeing at most (confidence 0.95)\n0 ")) << good.out;
+    EXPECT_TRUE(Has(good.out,
+                    "Verdict: no disagreement in 99000 sampled blocks; with confidence "
+                    "0.95, at most the fraction shown"))
+        << good.out;
+    const Invocation wrong = RunBchtoolWith(CompareC(
+        BCH_FIXTURE_WRONG_DECODER, {"--code", "bch-32-21", "--samples", "3000", "--json"}));
+    EXPECT_EQ(wrong.status, kExitVerdictFails) << wrong.err;
+    const nlohmann::json json = nlohmann::json::parse(wrong.out);
+    EXPECT_EQ(json["method"], "sample");
+    EXPECT_EQ(json["byWeight"][0]["disagree"], 0);
+    EXPECT_GT(json["byWeight"][1]["disagree"], 0);
+    EXPECT_EQ(json["byWeight"][2]["disagree"], 0);
+    EXPECT_EQ(json["disagreeing"]["first"][0]["weight"], 1);
+}
+
+class ShardsTest : public TempDirTest {};
+
+// Three shards of the slice and the slice in one run, each merged: the same report, and the
+// merged counts those of the one run.
+TEST_F(ShardsTest, MergedShardsGiveTheReportOfOneRunForACFunctionAndTheBruteForce) {
+    const std::vector<std::vector<std::string>> runs = {
+        CompareC(BCH_FIXTURE_WRONG_DECODER, {"--slice", kSlice}),
+        {"compare", kMatrix, "--brute-force", "--threads", "2", "--slice", kSlice}};
+    for (const std::vector<std::string>& run : runs) {
+        std::vector<std::string> merge = {"merge", "--json"};
+        for (const std::string shard : {"2/3", "1/3", "3/3"}) {
+            std::vector<std::string> arguments = run;
+            const std::string file = Path("shard" + shard.substr(0, 1) + ".json");
+            arguments.insert(arguments.end(), {"--shard", shard, "--partial", file});
+            const Invocation part = RunBchtoolWith(arguments);
+            ASSERT_EQ(part.status, kExitSuccess) << part.err;
+            EXPECT_TRUE(Has(part.out, "Verdict: none from one shard")) << part.out;
+            merge.push_back(file);
+        }
+        std::vector<std::string> whole = run;
+        whole.insert(whole.end(), {"--partial", Path("whole.json")});
+        const Invocation one = RunBchtoolWith(whole);
+        const Invocation merged = RunBchtoolWith(merge);
+        const Invocation mergedOne = RunBchtoolWith({"merge", "--json", Path("whole.json")});
+        EXPECT_EQ(merged.status, one.status) << merged.err;
+        EXPECT_EQ(mergedOne.status, one.status);
+        EXPECT_EQ(merged.out, mergedOne.out);
+        const Invocation mergedText = RunBchtoolWith(
+            {"merge", Path("shard3.json"), Path("shard1.json"), Path("shard2.json")});
+        EXPECT_EQ(mergedText.out,
+                  "Merged: 3 shards of " +
+                      std::string(run[2] == "--brute-force" ? "compare --brute-force"
+                                                            : "compare --c-library") +
+                      ", every block of the sweep run once\n" + one.out);
+    }
+}
+
+TEST_F(ShardsTest, MergeRefusesAMissingRepeatedOrForeignShard) {
+    const auto shard = [&](const std::string& library, const std::string& which,
+                           const std::string& name) {
+        const Invocation run = RunBchtoolWith(CompareC(
+            library, {"--slice", "0000000000000", "--shard", which, "--partial", Path(name)}));
+        EXPECT_EQ(run.status, kExitSuccess) << run.err;
+        return Path(name);
+    };
+    const std::string a = shard(BCH_FIXTURE_DECODER, "1/2", "a.json");
+    const std::string b = shard(BCH_FIXTURE_DECODER, "2/2", "b.json");
+    const std::string other = shard(BCH_FIXTURE_WRONG_DECODER, "2/2", "other.json");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"merge", a}, "1 of 2 shards missing: 2/2"},
+        {{"merge", a, b, b}, "are both shard 2/2"},
+        {{"merge", a, other}, "are not shards of one sweep: their decoder differs"},
+        {{"merge", a, Path("absent.json")}, "absent.json"},
+        {{"merge", a, kMatrix}, "is not a partial result: it is not JSON"},
+    };
+    for (const auto& [arguments, says] : cases) {
+        const Invocation run = RunBchtoolWith(arguments);
+        EXPECT_EQ(run.status, kExitBadInput) << says;
+        EXPECT_TRUE(Has(run.err, says)) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace bchtool
