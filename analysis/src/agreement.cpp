@@ -84,14 +84,15 @@ void FillStepBaseline(CodeWord* received, CodeWord first) { FillStepBody(receive
 void FillStep(StepBuffers& buffers, CodeWord first) {
     using linearcode::InstructionSet;
     using Fill = void (*)(CodeWord*, CodeWord);
+    // clang-format off
     static const Fill fill = linearcode::FirstRunnable<Fill>({
 #if defined(BCH_X86_PATHS)
-        {InstructionSet::kAvx512, &FillStepAvx512}, {InstructionSet::kAvx2, &FillStepAvx2},
+        {InstructionSet::kAvx512, &FillStepAvx512},
+        {InstructionSet::kAvx2, &FillStepAvx2},
 #endif
-        {
-            InstructionSet::kBaseline, &FillStepBaseline
-        }
+        {InstructionSet::kBaseline, &FillStepBaseline},
     });
+    // clang-format on
     fill(buffers.received.data(), first);
 }
 

@@ -39,18 +39,13 @@ constexpr std::uint64_t kUncodedStream = std::uint64_t{1} << 63;
 
 namespace {
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define BCH_GAP_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define BCH_GAP_CLONES
-#endif
-
 // The alias method over a batch of draws, a loop of table reads, compares and selects that
 // vectorises: the top 10 bits pick the entry, the low 53 bits against its threshold (above the
 // entry's 10 alias bits) keep the entry's own outcome or take its alias.
-BCH_GAP_CLONES
-void OutcomesOfDraws(const std::uint64_t* __restrict draws, std::uint32_t* __restrict outcomes,
-                     std::size_t n, const std::uint64_t* __restrict entries) {
+[[gnu::always_inline]] inline void OutcomesOfDrawsBody(const std::uint64_t* __restrict draws,
+                                                       std::uint32_t* __restrict outcomes,
+                                                       std::size_t n,
+                                                       const std::uint64_t* __restrict entries) {
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint64_t u = draws[k];
         const std::uint64_t index = u >> 54;
@@ -58,6 +53,42 @@ void OutcomesOfDraws(const std::uint64_t* __restrict draws, std::uint32_t* __res
         const bool own = (u & ((std::uint64_t{1} << 53) - 1)) < entry >> 10;
         outcomes[k] = static_cast<std::uint32_t>(own ? index : entry & 1023);
     }
+}
+
+// OutcomesOfDrawsBody compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs
+// chosen once.
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX512 void OutcomesOfDrawsAvx512(const std::uint64_t* __restrict draws,
+                                             std::uint32_t* __restrict outcomes, std::size_t n,
+                                             const std::uint64_t* __restrict entries) {
+    OutcomesOfDrawsBody(draws, outcomes, n, entries);
+}
+BCH_TARGET_AVX2 void OutcomesOfDrawsAvx2(const std::uint64_t* __restrict draws,
+                                         std::uint32_t* __restrict outcomes, std::size_t n,
+                                         const std::uint64_t* __restrict entries) {
+    OutcomesOfDrawsBody(draws, outcomes, n, entries);
+}
+#endif
+void OutcomesOfDrawsBaseline(const std::uint64_t* __restrict draws,
+                             std::uint32_t* __restrict outcomes, std::size_t n,
+                             const std::uint64_t* __restrict entries) {
+    OutcomesOfDrawsBody(draws, outcomes, n, entries);
+}
+
+void OutcomesOfDraws(const std::uint64_t* draws, std::uint32_t* outcomes, std::size_t n,
+                     const std::uint64_t* entries) {
+    using linearcode::InstructionSet;
+    using Path = decltype(&OutcomesOfDrawsBaseline);
+    // clang-format off
+    static const Path path = linearcode::FirstRunnable<Path>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, &OutcomesOfDrawsAvx512},
+        {InstructionSet::kAvx2, &OutcomesOfDrawsAvx2},
+#endif
+        {InstructionSet::kBaseline, &OutcomesOfDrawsBaseline},
+    });
+    // clang-format on
+    path(draws, outcomes, n, entries);
 }
 
 }  // namespace
@@ -350,15 +381,15 @@ unsigned FlagsInBaseline(const std::uint8_t* reports, std::size_t n) {
 
 const GroupTests& FastestGroupTests() {
     using linearcode::InstructionSet;
+    // clang-format off
     static const GroupTests tests = linearcode::FirstRunnable<GroupTests>({
 #if defined(BCH_X86_PATHS)
         {InstructionSet::kAvx512, {&DifferencesInAvx512, &FlagsInAvx512}},
-            {InstructionSet::kAvx2, {&DifferencesInAvx2, &FlagsInAvx2}},
+        {InstructionSet::kAvx2, {&DifferencesInAvx2, &FlagsInAvx2}},
 #endif
-        {
-            InstructionSet::kBaseline, { &DifferencesInBaseline, &FlagsInBaseline }
-        }
+        {InstructionSet::kBaseline, {&DifferencesInBaseline, &FlagsInBaseline}},
     });
+    // clang-format on
     return tests;
 }
 
@@ -392,7 +423,8 @@ void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* deli
     counts.squares += squares;
 }
 
-// Decoded frames (reports given) or uncoded ones (reports null: only the data bits are sent).
+// Decoded frames (reports given) or uncoded ones (reports null: only the data bits are
+// sent).
 BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
                        std::size_t n) {
     BatchCounts counts;
@@ -430,8 +462,8 @@ void Add(SimulationTally& sum, const SimulationTally& part) {
     Add(sum.uncoded, part.uncoded);
 }
 
-// Uncoded frames from the noise of `received`, the frames hit or Noise::kEveryFrame: only the
-// frames the noise hit can be wrong.
+// Uncoded frames from the noise of `received`, the frames hit or Noise::kEveryFrame:
+// only the frames the noise hit can be wrong.
 void AddUncoded(FrameTally& tally, const CodeWord* sent, const CodeWord* received,
                 const std::uint32_t* hit, std::size_t hits, std::size_t n) {
     if (hits == Noise::kEveryFrame) {
@@ -528,7 +560,8 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
     const ChannelChain chain(pair);
     const PreparedNoise noise(settings.noise);
     const std::uint64_t budget = settings.frameBudget;
-    // Rounded up without adding to the budget first, which would wrap for the largest budgets.
+    // Rounded up without adding to the budget first, which would wrap for the largest
+    // budgets.
     const std::uint64_t chunks = budget / kChunkFrames + (budget % kChunkFrames != 0 ? 1 : 0);
     const unsigned threads = settings.threads != 0 ? settings.threads : AvailableProcessors();
 

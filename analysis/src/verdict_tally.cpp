@@ -126,28 +126,28 @@ using Tally = void (*)(const DecodedBatch&, ClassCounts&);
 
 void TallyBatchPortable(const DecodedBatch& batch, ClassCounts& counts) {
     using linearcode::InstructionSet;
+    // clang-format off
     static const Tally tally = linearcode::FirstRunnable<Tally>({
 #if defined(BCH_X86_PATHS)
         {InstructionSet::kAvx2, &TallyPortableAvx2},
 #endif
-        {
-            InstructionSet::kBaseline, &TallyPortableBaseline
-        }
+        {InstructionSet::kBaseline, &TallyPortableBaseline},
     });
+    // clang-format on
     tally(batch, counts);
 }
 
 // The masks' path first: a few instructions per 64 blocks against the portable loops' dozens.
 void TallyBatch(const DecodedBatch& batch, ClassCounts& counts) {
     using linearcode::InstructionSet;
+    // clang-format off
     static const Tally tally = linearcode::FirstRunnable<Tally>({
 #if defined(BCH_X86_PATHS)
         {InstructionSet::kAvx512, &TallyAvx512},
 #endif
-        {
-            InstructionSet::kBaseline, &TallyBatchPortable
-        }
+        {InstructionSet::kBaseline, &TallyBatchPortable},
     });
+    // clang-format on
     tally(batch, counts);
 }
 
