@@ -21,6 +21,9 @@
 #include "blockcode/batch_decode.h"
 #include "blockcode/encoder.h"
 #include "blockcode/reference_decoder.h"
+#include "linearcode/batch_table_decoder.h"
+#include "linearcode/code_presets.h"
+#include "linearcode/table_decoder.h"
 #include "literal_algorithms.h"
 #include "literal_block_code.h"
 #include "matrixdecoder/batch_decode.h"
@@ -199,6 +202,71 @@ void BM_BuildDecoderRom_Literal(benchmark::State& state, bool withProgress) {
     }
 }
 
+// The batch table decoder of any code beside the bench's batch decoders: random code blocks of
+// the preset with error patterns of weight 0..3 in equal shares, 1024 blocks (16 KiB) so that
+// they, their reports and the tables stay in the first-level cache. "TableDecode/<code>" is the
+// one-block TableDecoder::Decode on the same blocks.
+constexpr std::size_t kTableBatchBlocks = 1024;
+
+std::vector<linearcode::Word> CodeBlocksWithErrors(const linearcode::LinearCode& code) {
+    std::mt19937_64 random(42);
+    const int n = code.length();
+    const linearcode::Word dataBits = linearcode::Word::FirstBits(code.dimension());
+    std::vector<linearcode::Word> words;
+    for (std::size_t i = 0; i < kTableBatchBlocks; ++i) {
+        linearcode::Word errors;
+        const int weight = static_cast<int>(random() % 4);
+        while (errors.popcount() < weight) errors.set(static_cast<int>(random() % n));
+        words.push_back(code.Encode(linearcode::Word(random(), random()) & dataBits) ^ errors);
+    }
+    return words;
+}
+
+void BM_TableDecodeBatch(benchmark::State& state, const char* name, linearcode::TablePath path) {
+    const linearcode::LinearCode code = linearcode::MakePreset(name);
+    const linearcode::BatchTableDecoder decoder(linearcode::BuildBoundedDistanceDecoder(code));
+    const std::vector<linearcode::Word> blocks = CodeBlocksWithErrors(code);
+    std::vector<linearcode::Word> words;
+    std::vector<std::uint8_t> reports(blocks.size());
+    for (auto _ : state) {
+        words = blocks;
+        const auto start = std::chrono::steady_clock::now();
+        decoder.Decode(words, reports, path);
+        benchmark::DoNotOptimize(words.data());
+        benchmark::DoNotOptimize(reports.data());
+        benchmark::ClobberMemory();
+        TimeSince(state, start);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blocks.size()));
+}
+
+void BM_TableDecode(benchmark::State& state, const char* name) {
+    const linearcode::LinearCode code = linearcode::MakePreset(name);
+    const linearcode::TableDecoder decoder = linearcode::BuildBoundedDistanceDecoder(code);
+    RunOverBlocks(state, CodeBlocksWithErrors(code), [&decoder](linearcode::Word& word) {
+        const linearcode::Decoded out = decoder.Decode(word);
+        word = out.word;
+        return unsigned{out.report};
+    });
+}
+
+void RegisterTableDecoders() {
+    for (const char* name : {"bch-32-21", "hsiao-72-64", "bch-63-51"}) {
+        const std::string code = std::string("/") + name;
+        benchmark::RegisterBenchmark(("TableDecode" + code).c_str(), BM_TableDecode, name)
+            ->UseManualTime();
+        for (const linearcode::TablePath path : linearcode::RunnableTablePaths()) {
+            std::string suffix = "Batch_";
+            for (const char c : linearcode::TablePathName(path)) {
+                if (std::isalnum(static_cast<unsigned char>(c))) suffix += c;
+            }
+            benchmark::RegisterBenchmark(("TableDecode" + suffix + code).c_str(),
+                                         BM_TableDecodeBatch, name, path)
+                ->UseManualTime();
+        }
+    }
+}
+
 // Names: the figure, "_Literal" for the literal version of its algorithm, "Batch_<path>" for
 // the batch decoders, then "/" and the source of the blocks.
 void RegisterAll() {
@@ -249,6 +317,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RegisterAll();
+    RegisterTableDecoders();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -12,7 +12,6 @@ run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-svg-dev libinih-dev libcli11-dev fonts-dejavu-core
   nlohmann-json3-dev python3
-  libhwy-dev
 )
 # The tests and the benchmarks: GoogleTest and Google Benchmark, the tools the hardware files are
 # checked with, dpkg-shlibdeps and file (CPack's .deb), groff (the manual page's check), and the

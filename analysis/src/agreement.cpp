@@ -11,6 +11,7 @@
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
 #include "linearcode/gf2.h"
+#include "linearcode/instruction_sets.h"
 #include "matrixdecoder/batch_decode.h"
 #include "verdict_tally.h"
 
@@ -64,18 +65,35 @@ struct StepBuffers {
     std::vector<std::uint8_t> underTestReports = std::vector<std::uint8_t>(kStepBlocks);
 };
 
-// The fill is compiled for AVX2 and AVX-512 beside the portable form, the processor choosing at
-// load time.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define BCH_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define BCH_VECTOR_CLONES
-#endif
-
-// Fills the step's received blocks first .. first + kStepBlocks - 1.
-BCH_VECTOR_CLONES void FillStep(StepBuffers& buffers, CodeWord first) {
-    CodeWord* received = buffers.received.data();
+// Fills the step's received blocks first .. first + kStepBlocks - 1: a loop compiled for AVX-512
+// and AVX2 beside the baseline, the fastest that runs chosen once.
+[[gnu::always_inline]] inline void FillStepBody(CodeWord* received, CodeWord first) {
     for (unsigned i = 0; i < kStepBlocks; ++i) received[i] = first + i;
+}
+
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX512 void FillStepAvx512(CodeWord* received, CodeWord first) {
+    FillStepBody(received, first);
+}
+BCH_TARGET_AVX2 void FillStepAvx2(CodeWord* received, CodeWord first) {
+    FillStepBody(received, first);
+}
+#endif
+void FillStepBaseline(CodeWord* received, CodeWord first) { FillStepBody(received, first); }
+
+void FillStep(StepBuffers& buffers, CodeWord first) {
+    using linearcode::InstructionSet;
+    using Fill = void (*)(CodeWord*, CodeWord);
+    // clang-format off
+    static const Fill fill = linearcode::FirstRunnable<Fill>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, &FillStepAvx512},
+        {InstructionSet::kAvx2, &FillStepAvx2},
+#endif
+        {InstructionSet::kBaseline, &FillStepBaseline},
+    });
+    // clang-format on
+    fill(buffers.received.data(), first);
 }
 
 // Decodes blocks (hi << 16 | lo) for every lo with both batch decoders, into counts.

@@ -4,14 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "linearcode/instruction_sets.h"
+
 namespace analysis {
 namespace {
-
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define BCH_NORMAL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define BCH_NORMAL_CLONES
-#endif
 
 constexpr int kLayers = 256;
 constexpr double kLayerArea = 0.00492867323399;  // of each layer, the base with its tail
@@ -47,16 +43,54 @@ double SignedUniform(std::uint64_t draw) {
 }
 
 // The fast path over a batch: out[k] = u X[i], and whether it stands (0 or 1).
-BCH_NORMAL_CLONES
-void TakeLayers(const std::uint64_t* __restrict draws, double* __restrict out,
-                std::uint8_t* __restrict taken, std::size_t n, const double* __restrict x,
-                const double* __restrict ratio) {
+[[gnu::always_inline]] inline void TakeLayersBody(const std::uint64_t* __restrict draws,
+                                                  double* __restrict out,
+                                                  std::uint8_t* __restrict taken, std::size_t n,
+                                                  const double* __restrict x,
+                                                  const double* __restrict ratio) {
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint64_t i = draws[k] & (kLayers - 1);
         const double u = SignedUniform(draws[k]);
         out[k] = u * x[i];
         taken[k] = std::abs(u) < ratio[i] ? 1 : 0;
     }
+}
+
+// TakeLayersBody compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs chosen
+// once.
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX512 void TakeLayersAvx512(const std::uint64_t* __restrict draws,
+                                        double* __restrict out, std::uint8_t* __restrict taken,
+                                        std::size_t n, const double* __restrict x,
+                                        const double* __restrict ratio) {
+    TakeLayersBody(draws, out, taken, n, x, ratio);
+}
+BCH_TARGET_AVX2 void TakeLayersAvx2(const std::uint64_t* __restrict draws, double* __restrict out,
+                                    std::uint8_t* __restrict taken, std::size_t n,
+                                    const double* __restrict x, const double* __restrict ratio) {
+    TakeLayersBody(draws, out, taken, n, x, ratio);
+}
+#endif
+void TakeLayersBaseline(const std::uint64_t* __restrict draws, double* __restrict out,
+                        std::uint8_t* __restrict taken, std::size_t n, const double* __restrict x,
+                        const double* __restrict ratio) {
+    TakeLayersBody(draws, out, taken, n, x, ratio);
+}
+
+void TakeLayers(const std::uint64_t* draws, double* out, std::uint8_t* taken, std::size_t n,
+                const double* x, const double* ratio) {
+    using linearcode::InstructionSet;
+    using Path = decltype(&TakeLayersBaseline);
+    // clang-format off
+    static const Path path = linearcode::FirstRunnable<Path>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, &TakeLayersAvx512},
+        {InstructionSet::kAvx2, &TakeLayersAvx2},
+#endif
+        {InstructionSet::kBaseline, &TakeLayersBaseline},
+    });
+    // clang-format on
+    path(draws, out, taken, n, x, ratio);
 }
 
 // A draw that missed the fast path, settled from `random`: a point of the layer's wedge under
@@ -106,9 +140,9 @@ void NormalDraws::Draw(double* out, std::size_t n) {
     }
 }
 
-BCH_NORMAL_CLONES
-void DecideBits(const double* __restrict noise, CodeWord32* __restrict words, std::size_t frames,
-                std::size_t bits, double decision) {
+[[gnu::always_inline]] inline void DecideBitsBody(const double* __restrict noise,
+                                                  CodeWord32* __restrict words, std::size_t frames,
+                                                  std::size_t bits, double decision) {
     for (std::size_t f = 0; f < frames; ++f) {
         const CodeWord32 word = words[f];
         CodeWord32 errors = 0;
@@ -122,6 +156,40 @@ void DecideBits(const double* __restrict noise, CodeWord32* __restrict words, st
         noise += bits;
         words[f] = word ^ errors;
     }
+}
+
+// DecideBitsBody compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs chosen
+// once.
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX512 void DecideBitsAvx512(const double* __restrict noise,
+                                        CodeWord32* __restrict words, std::size_t frames,
+                                        std::size_t bits, double decision) {
+    DecideBitsBody(noise, words, frames, bits, decision);
+}
+BCH_TARGET_AVX2 void DecideBitsAvx2(const double* __restrict noise, CodeWord32* __restrict words,
+                                    std::size_t frames, std::size_t bits, double decision) {
+    DecideBitsBody(noise, words, frames, bits, decision);
+}
+#endif
+void DecideBitsBaseline(const double* __restrict noise, CodeWord32* __restrict words,
+                        std::size_t frames, std::size_t bits, double decision) {
+    DecideBitsBody(noise, words, frames, bits, decision);
+}
+
+void DecideBits(const double* noise, CodeWord32* words, std::size_t frames, std::size_t bits,
+                double decision) {
+    using linearcode::InstructionSet;
+    using Path = decltype(&DecideBitsBaseline);
+    // clang-format off
+    static const Path path = linearcode::FirstRunnable<Path>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, &DecideBitsAvx512},
+        {InstructionSet::kAvx2, &DecideBitsAvx2},
+#endif
+        {InstructionSet::kBaseline, &DecideBitsBaseline},
+    });
+    // clang-format on
+    path(noise, words, frames, bits, decision);
 }
 
 double DrawNormalTail(Xoshiro256& random) {

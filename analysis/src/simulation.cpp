@@ -21,6 +21,7 @@
 #include "analysis/weight_survey.h"
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
+#include "linearcode/instruction_sets.h"
 #include "normal_draws.h"
 #include "xoshiro.h"
 
@@ -38,18 +39,13 @@ constexpr std::uint64_t kUncodedStream = std::uint64_t{1} << 63;
 
 namespace {
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define BCH_GAP_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define BCH_GAP_CLONES
-#endif
-
 // The alias method over a batch of draws, a loop of table reads, compares and selects that
 // vectorises: the top 10 bits pick the entry, the low 53 bits against its threshold (above the
 // entry's 10 alias bits) keep the entry's own outcome or take its alias.
-BCH_GAP_CLONES
-void OutcomesOfDraws(const std::uint64_t* __restrict draws, std::uint32_t* __restrict outcomes,
-                     std::size_t n, const std::uint64_t* __restrict entries) {
+[[gnu::always_inline]] inline void OutcomesOfDrawsBody(const std::uint64_t* __restrict draws,
+                                                       std::uint32_t* __restrict outcomes,
+                                                       std::size_t n,
+                                                       const std::uint64_t* __restrict entries) {
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint64_t u = draws[k];
         const std::uint64_t index = u >> 54;
@@ -57,6 +53,42 @@ void OutcomesOfDraws(const std::uint64_t* __restrict draws, std::uint32_t* __res
         const bool own = (u & ((std::uint64_t{1} << 53) - 1)) < entry >> 10;
         outcomes[k] = static_cast<std::uint32_t>(own ? index : entry & 1023);
     }
+}
+
+// OutcomesOfDrawsBody compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs
+// chosen once.
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX512 void OutcomesOfDrawsAvx512(const std::uint64_t* __restrict draws,
+                                             std::uint32_t* __restrict outcomes, std::size_t n,
+                                             const std::uint64_t* __restrict entries) {
+    OutcomesOfDrawsBody(draws, outcomes, n, entries);
+}
+BCH_TARGET_AVX2 void OutcomesOfDrawsAvx2(const std::uint64_t* __restrict draws,
+                                         std::uint32_t* __restrict outcomes, std::size_t n,
+                                         const std::uint64_t* __restrict entries) {
+    OutcomesOfDrawsBody(draws, outcomes, n, entries);
+}
+#endif
+void OutcomesOfDrawsBaseline(const std::uint64_t* __restrict draws,
+                             std::uint32_t* __restrict outcomes, std::size_t n,
+                             const std::uint64_t* __restrict entries) {
+    OutcomesOfDrawsBody(draws, outcomes, n, entries);
+}
+
+void OutcomesOfDraws(const std::uint64_t* draws, std::uint32_t* outcomes, std::size_t n,
+                     const std::uint64_t* entries) {
+    using linearcode::InstructionSet;
+    using Path = decltype(&OutcomesOfDrawsBaseline);
+    // clang-format off
+    static const Path path = linearcode::FirstRunnable<Path>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, &OutcomesOfDrawsAvx512},
+        {InstructionSet::kAvx2, &OutcomesOfDrawsAvx2},
+#endif
+        {InstructionSet::kBaseline, &OutcomesOfDrawsBaseline},
+    });
+    // clang-format on
+    path(draws, outcomes, n, entries);
 }
 
 }  // namespace
@@ -291,14 +323,6 @@ private:
     std::size_t nextOutcome_ = kGapBatch;
 };
 
-// The encoding loop is compiled for AVX2 and AVX-512 beside the portable form (table lookups
-// become gathers there), the processor choosing at load time.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define BCH_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define BCH_VECTOR_CLONES
-#endif
-
 // One batch's counts in 32 bits (at most 1024 frames of 21^2), added to the totals after.
 struct BatchCounts {
     std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
@@ -309,19 +333,64 @@ struct BatchCounts {
 // only groups with something to count are counted frame by frame.
 constexpr std::size_t kGroupFrames = 32;
 
-BCH_VECTOR_CLONES
-CodeWord DifferencesIn(const CodeWord* __restrict a, const CodeWord* __restrict b, std::size_t n,
-                       CodeWord mask) {
+[[gnu::always_inline]] inline CodeWord DifferencesInBody(const CodeWord* __restrict a,
+                                                         const CodeWord* __restrict b,
+                                                         std::size_t n, CodeWord mask) {
     CodeWord any = 0;
     for (std::size_t i = 0; i < n; ++i) any |= (a[i] ^ b[i]) & mask;
     return any;
 }
 
-BCH_VECTOR_CLONES
-unsigned FlagsIn(const std::uint8_t* __restrict reports, std::size_t n) {
+[[gnu::always_inline]] inline unsigned FlagsInBody(const std::uint8_t* __restrict reports,
+                                                   std::size_t n) {
     unsigned any = 0;
     for (std::size_t i = 0; i < n; ++i) any |= reports[i] & reports[i] >> 1;
     return any & 1u;
+}
+
+// Both loops compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs chosen
+// once.
+struct GroupTests {
+    CodeWord (*differencesIn)(const CodeWord*, const CodeWord*, std::size_t, CodeWord);
+    unsigned (*flagsIn)(const std::uint8_t*, std::size_t);
+};
+
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX512 CodeWord DifferencesInAvx512(const CodeWord* a, const CodeWord* b, std::size_t n,
+                                               CodeWord mask) {
+    return DifferencesInBody(a, b, n, mask);
+}
+BCH_TARGET_AVX512 unsigned FlagsInAvx512(const std::uint8_t* reports, std::size_t n) {
+    return FlagsInBody(reports, n);
+}
+BCH_TARGET_AVX2 CodeWord DifferencesInAvx2(const CodeWord* a, const CodeWord* b, std::size_t n,
+                                           CodeWord mask) {
+    return DifferencesInBody(a, b, n, mask);
+}
+BCH_TARGET_AVX2 unsigned FlagsInAvx2(const std::uint8_t* reports, std::size_t n) {
+    return FlagsInBody(reports, n);
+}
+#endif
+
+CodeWord DifferencesInBaseline(const CodeWord* a, const CodeWord* b, std::size_t n, CodeWord mask) {
+    return DifferencesInBody(a, b, n, mask);
+}
+unsigned FlagsInBaseline(const std::uint8_t* reports, std::size_t n) {
+    return FlagsInBody(reports, n);
+}
+
+const GroupTests& FastestGroupTests() {
+    using linearcode::InstructionSet;
+    // clang-format off
+    static const GroupTests tests = linearcode::FirstRunnable<GroupTests>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, {&DifferencesInAvx512, &FlagsInAvx512}},
+        {InstructionSet::kAvx2, {&DifferencesInAvx2, &FlagsInAvx2}},
+#endif
+        {InstructionSet::kBaseline, {&DifferencesInBaseline, &FlagsInBaseline}},
+    });
+    // clang-format on
+    return tests;
 }
 
 // The ones of a word by shifts and masks: the portable build cannot assume a popcount
@@ -354,15 +423,17 @@ void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* deli
     counts.squares += squares;
 }
 
-// Decoded frames (reports given) or uncoded ones (reports null: only the data bits are sent).
+// Decoded frames (reports given) or uncoded ones (reports null: only the data bits are
+// sent).
 BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
                        std::size_t n) {
     BatchCounts counts;
+    const GroupTests& tests = FastestGroupTests();
     const CodeWord mask = reports != nullptr ? ~CodeWord{0} : kDataMask;
     for (std::size_t first = 0; first < n; first += kGroupFrames) {
         const std::size_t size = std::min(kGroupFrames, n - first);
-        if (DifferencesIn(sent + first, delivered + first, size, mask) == 0 &&
-            (reports == nullptr || FlagsIn(reports + first, size) == 0))
+        if (tests.differencesIn(sent + first, delivered + first, size, mask) == 0 &&
+            (reports == nullptr || tests.flagsIn(reports + first, size) == 0))
             continue;
         CountFrames(counts, sent + first, delivered + first,
                     reports != nullptr ? reports + first : nullptr, size);
@@ -391,8 +462,8 @@ void Add(SimulationTally& sum, const SimulationTally& part) {
     Add(sum.uncoded, part.uncoded);
 }
 
-// Uncoded frames from the noise of `received`, the frames hit or Noise::kEveryFrame: only the
-// frames the noise hit can be wrong.
+// Uncoded frames from the noise of `received`, the frames hit or Noise::kEveryFrame:
+// only the frames the noise hit can be wrong.
 void AddUncoded(FrameTally& tally, const CodeWord* sent, const CodeWord* received,
                 const std::uint32_t* hit, std::size_t hits, std::size_t n) {
     if (hits == Noise::kEveryFrame) {
@@ -489,7 +560,8 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
     const ChannelChain chain(pair);
     const PreparedNoise noise(settings.noise);
     const std::uint64_t budget = settings.frameBudget;
-    // Rounded up without adding to the budget first, which would wrap for the largest budgets.
+    // Rounded up without adding to the budget first, which would wrap for the largest
+    // budgets.
     const std::uint64_t chunks = budget / kChunkFrames + (budget % kChunkFrames != 0 ? 1 : 0);
     const unsigned threads = settings.threads != 0 ? settings.threads : AvailableProcessors();
 

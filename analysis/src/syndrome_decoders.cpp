@@ -1,5 +1,5 @@
-// Both decoders reduced to per-syndrome tables, filled by running the library decoders on one
-// representative block of every syndrome they can see.
+// Both decoders reduced to per-syndrome tables, compiled from the core's table decoders (the
+// bounded-distance decoder of bch-32-21, the ROM's decoder) at every syndrome a block reaches.
 #include "analysis/syndrome_decoders.h"
 
 #include <bit>
@@ -7,6 +7,9 @@
 
 #include "blockcode/encoder.h"
 #include "blockcode/reference_decoder.h"
+#include "linearcode/code_presets.h"
+#include "linearcode/table_decoder.h"
+#include "matrixdecoder/batch_decode.h"
 
 namespace analysis {
 namespace {
@@ -28,6 +31,23 @@ std::array<std::optional<CodeWord>, kSyndromeCount> FindRepresentatives(
         }
     }
     return representative;
+}
+
+// The table's entries at every syndrome some block reaches, under `syndromes`, the table's own
+// syndrome; the others keep correction 0 and never occur.
+SyndromeDecoder CompileSyndromeDecoder(const linearcode::TableDecoder& table,
+                                       const blockcode::SyndromeTable& syndromes) {
+    SyndromeDecoder decoder;
+    decoder.syndromes = syndromes;
+    const auto representative = FindRepresentatives(decoder);
+    for (unsigned s = 0; s < kSyndromeCount; ++s) {
+        if (!representative[s]) continue;
+        decoder.correction[s] = table.toggle(s).toUint32();
+        decoder.report[s] = table.report(s) == linearcode::kFlagged
+                                ? Report::kUncorrectable
+                                : static_cast<Report>(table.report(s));
+    }
+    return decoder;
 }
 
 }  // namespace
@@ -63,31 +83,14 @@ Decoded Decode(const SyndromeDecoder& decoder, CodeWord block) {
 }
 
 SyndromeDecoder MakeReferenceDecoder() {
-    SyndromeDecoder decoder;
-    decoder.syndromes = blockcode::SyndromeTable(blockcode::RefColumnSyndromes);
-    const auto representative = FindRepresentatives(decoder);
-    for (unsigned s = 0; s < kSyndromeCount; ++s) {
-        if (!representative[s]) continue;
-        CodeWord word = *representative[s];
-        const std::uint16_t result = blockcode::ReferenceDecode(word);
-        decoder.correction[s] = word ^ *representative[s];
-        decoder.report[s] = static_cast<Report>(result);
-    }
-    return decoder;
+    return CompileSyndromeDecoder(
+        linearcode::BuildBoundedDistanceDecoder(linearcode::MakePreset("bch-32-21")),
+        blockcode::SyndromeTable(blockcode::RefColumnSyndromes));
 }
 
 SyndromeDecoder MakeDecoderUnderTest(const ParityMatrix& matrix, const DecoderRom& rom) {
-    SyndromeDecoder decoder;
-    decoder.syndromes = matrix.syndromeTable();
-    const auto representative = FindRepresentatives(decoder);
-    for (unsigned s = 0; s < kSyndromeCount; ++s) {
-        if (!representative[s]) continue;
-        blockcode::CodeBits bits = blockcode::UnpackBits(*representative[s]);
-        const matrixdecoder::RomDecodeResult result = matrixdecoder::RomDecode(matrix, rom, bits);
-        decoder.correction[s] = blockcode::PackBits(bits) ^ *representative[s];
-        decoder.report[s] = static_cast<Report>(matrixdecoder::ReportOf(result));
-    }
-    return decoder;
+    return CompileSyndromeDecoder(matrixdecoder::TableDecoderOfRom(matrix, rom),
+                                  matrix.syndromeTable());
 }
 
 DecoderPair MakeDecoderPair(const ParityMatrix& matrix) {

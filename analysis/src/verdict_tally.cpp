@@ -5,17 +5,10 @@
 
 #include <bit>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define BCH_TALLY_AVX512 1
-#endif
+#include "linearcode/instruction_sets.h"
 
-// The portable loops are compiled for AVX2 beside the baseline, the processor choosing at load
-// time.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define BCH_TALLY_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define BCH_TALLY_CLONES
+#if defined(BCH_X86_PATHS)
+#include <immintrin.h>
 #endif
 
 namespace analysis::detail {
@@ -42,13 +35,12 @@ void AddTo(const Sums& sums, ClassCounts& counts) {
     }
 }
 
-#ifdef BCH_TALLY_AVX512
+#if defined(BCH_X86_PATHS)
 
 // 64 blocks a step: one mask bit per block says where the decoders differ, three more masks
 // where the reference reported 1, 2 or 3, and population counts of their intersections count
 // the step.
-__attribute__((target("avx512f,avx512bw"))) void TallyAvx512(const DecodedBatch& batch,
-                                                             ClassCounts& counts) {
+BCH_TARGET_AVX512 void TallyAvx512(const DecodedBatch& batch, ClassCounts& counts) {
     static_assert(kReportCount == 4);
     Sums sums;
     std::size_t i = 0;
@@ -75,21 +67,15 @@ __attribute__((target("avx512f,avx512bw"))) void TallyAvx512(const DecodedBatch&
     AddTo(sums, counts);
 }
 
-bool ProcessorHasAvx512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-}
-
 #endif
-
-}  // namespace
 
 // Plain loops the compiler vectorizes: a byte counter for each verdict (the reference's report,
 // plus 4 where the decoders differ) in each of 64 lanes, block i counted in lane i % 64, so that a
 // register of verdicts takes one compare and one subtract per verdict. A table of counters
 // indexed by verdict would wait on its own stores whenever a verdict repeats, as most do. The
 // lanes are summed before any could overflow.
-BCH_TALLY_CLONES void TallyBatchPortable(const DecodedBatch& batch, ClassCounts& counts) {
+[[gnu::always_inline]] inline void TallyPortableBody(const DecodedBatch& batch,
+                                                     ClassCounts& counts) {
     constexpr std::size_t kLanes = 64;
     constexpr std::size_t kGroupsPerSum = 255;  // a lane counts at most one block per group
     constexpr std::uint8_t kVerdicts = 2 * kReportCount;
@@ -124,12 +110,45 @@ BCH_TALLY_CLONES void TallyBatchPortable(const DecodedBatch& batch, ClassCounts&
     AddTo(sums, counts);
 }
 
-void TallyBatch(const DecodedBatch& batch, ClassCounts& counts) {
-#ifdef BCH_TALLY_AVX512
-    static const bool avx512 = ProcessorHasAvx512();
-    if (avx512) return TallyAvx512(batch, counts);
+// The portable loops compiled for AVX2 beside the baseline.
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX2 void TallyPortableAvx2(const DecodedBatch& batch, ClassCounts& counts) {
+    TallyPortableBody(batch, counts);
+}
 #endif
-    TallyBatchPortable(batch, counts);
+void TallyPortableBaseline(const DecodedBatch& batch, ClassCounts& counts) {
+    TallyPortableBody(batch, counts);
+}
+
+using Tally = void (*)(const DecodedBatch&, ClassCounts&);
+
+}  // namespace
+
+void TallyBatchPortable(const DecodedBatch& batch, ClassCounts& counts) {
+    using linearcode::InstructionSet;
+    // clang-format off
+    static const Tally tally = linearcode::FirstRunnable<Tally>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx2, &TallyPortableAvx2},
+#endif
+        {InstructionSet::kBaseline, &TallyPortableBaseline},
+    });
+    // clang-format on
+    tally(batch, counts);
+}
+
+// The masks' path first: a few instructions per 64 blocks against the portable loops' dozens.
+void TallyBatch(const DecodedBatch& batch, ClassCounts& counts) {
+    using linearcode::InstructionSet;
+    // clang-format off
+    static const Tally tally = linearcode::FirstRunnable<Tally>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, &TallyAvx512},
+#endif
+        {InstructionSet::kBaseline, &TallyBatchPortable},
+    });
+    // clang-format on
+    tally(batch, counts);
 }
 
 }  // namespace analysis::detail

@@ -2,21 +2,18 @@
 
 #include <cstring>
 
+#include "linearcode/instruction_sets.h"
+
 namespace analysis {
 namespace {
-
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define BCH_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define BCH_LANE_CLONES
-#endif
 
 // Eight lanes as one vector: one instruction per step on AVX-512, two on AVX2, the same
 // integers element by element on any processor.
 using Lanes = std::uint64_t __attribute__((vector_size(8 * WideXoshiro::kLanes)));
 
-BCH_LANE_CLONES
-void StepLanes(std::uint64_t* __restrict out, std::uint64_t* __restrict state, std::size_t steps) {
+[[gnu::always_inline]] inline void StepLanesBody(std::uint64_t* __restrict out,
+                                                 std::uint64_t* __restrict state,
+                                                 std::size_t steps) {
     Lanes s0, s1, s2, s3;
     std::memcpy(&s0, state, sizeof s0);
     std::memcpy(&s1, state + WideXoshiro::kLanes, sizeof s1);
@@ -38,6 +35,38 @@ void StepLanes(std::uint64_t* __restrict out, std::uint64_t* __restrict state, s
     std::memcpy(state + WideXoshiro::kLanes, &s1, sizeof s1);
     std::memcpy(state + 2 * WideXoshiro::kLanes, &s2, sizeof s2);
     std::memcpy(state + 3 * WideXoshiro::kLanes, &s3, sizeof s3);
+}
+
+// StepLanesBody compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs chosen
+// once.
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX512 void StepLanesAvx512(std::uint64_t* __restrict out,
+                                       std::uint64_t* __restrict state, std::size_t steps) {
+    StepLanesBody(out, state, steps);
+}
+BCH_TARGET_AVX2 void StepLanesAvx2(std::uint64_t* __restrict out, std::uint64_t* __restrict state,
+                                   std::size_t steps) {
+    StepLanesBody(out, state, steps);
+}
+#endif
+void StepLanesBaseline(std::uint64_t* __restrict out, std::uint64_t* __restrict state,
+                       std::size_t steps) {
+    StepLanesBody(out, state, steps);
+}
+
+void StepLanes(std::uint64_t* out, std::uint64_t* state, std::size_t steps) {
+    using linearcode::InstructionSet;
+    using Path = decltype(&StepLanesBaseline);
+    // clang-format off
+    static const Path path = linearcode::FirstRunnable<Path>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, &StepLanesAvx512},
+        {InstructionSet::kAvx2, &StepLanesAvx2},
+#endif
+        {InstructionSet::kBaseline, &StepLanesBaseline},
+    });
+    // clang-format on
+    path(out, state, steps);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "batch_paths.h"
+#include "linearcode/instruction_sets.h"
 
 namespace blockcode {
 namespace {
@@ -37,22 +38,15 @@ void DecodeScalar(const SyndromeBatchDecoder& decoder, const CodeWord* received,
 }
 
 bool ProcessorHas(BatchPath path) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
     switch (path) {
         case BatchPath::kScalar:
             return true;
         case BatchPath::kAvx2:
-            return __builtin_cpu_supports("avx2");
+            return linearcode::ProcessorRuns(linearcode::InstructionSet::kAvx2);
         case BatchPath::kAvx512Gfni:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-                   __builtin_cpu_supports("gfni");
+            return linearcode::ProcessorRuns(linearcode::InstructionSet::kAvx512Gfni);
     }
     return false;
-#else
-    return path == BatchPath::kScalar;
-#endif
 }
 
 }  // namespace
@@ -134,17 +128,17 @@ void SyndromeBatchDecoder::Decode(std::span<const CodeWord> received, std::span<
 }
 
 void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results) {
-    detail::kReferenceBatchDecoder.Decode(words, results);
+    detail::ReferenceBatchDecoder().Decode(words, results);
 }
 
 void ReferenceDecodeBatch(std::span<CodeWord> words, std::span<std::uint8_t> results,
                           BatchPath path) {
-    detail::kReferenceBatchDecoder.Decode(words, results, path);
+    detail::ReferenceBatchDecoder().Decode(words, results, path);
 }
 
 void ReferenceDecodeBatch(std::span<const CodeWord> received, std::span<CodeWord> corrected,
                           std::span<std::uint8_t> results, BatchPath path) {
-    detail::kReferenceBatchDecoder.Decode(received, corrected, results, path);
+    detail::ReferenceBatchDecoder().Decode(received, corrected, results, path);
 }
 
 }  // namespace blockcode

@@ -25,8 +25,9 @@
 #include <array>
 
 #include "batch_paths.h"
+#include "linearcode/instruction_sets.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(BCH_X86_PATHS)
 #include <immintrin.h>
 
 // GCC 12 takes the deliberately undefined first operand of the intrinsics' unmasked forms for
@@ -50,10 +51,8 @@ constexpr std::array<std::uint8_t, 64> MakeGroupBytes() {
 
 alignas(64) constexpr std::array<std::uint8_t, 64> kGroupBytes = MakeGroupBytes();
 
-#define BCH_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,gfni")))
-
 // Lane k of the result is the XOR of the four lanes of shares[k].
-BCH_AVX512_TARGET inline __m512i FoldLanes(const __m512i shares[4]) {
+BCH_TARGET_AVX512_GFNI inline __m512i FoldLanes(const __m512i shares[4]) {
     const __m512i x01 = _mm512_xor_si512(_mm512_shuffle_i64x2(shares[0], shares[1], 0x44),
                                          _mm512_shuffle_i64x2(shares[0], shares[1], 0xEE));
     const __m512i x23 = _mm512_xor_si512(_mm512_shuffle_i64x2(shares[2], shares[3], 0x44),
@@ -75,8 +74,9 @@ alignas(64) constexpr std::array<std::uint8_t, 64 * 4> kSpreadBytes = MakeSpread
 
 // Toggles the outcome's bits in the 64 blocks and stores their result codes. `first` holds the
 // first bit number in bits 0-5 and the result code in bits 6-7, `second` the second bit number.
-BCH_AVX512_TARGET inline void ApplyOutcomes(const CodeWord* received, CodeWord* corrected,
-                                            std::uint8_t* results, __m512i first, __m512i second) {
+BCH_TARGET_AVX512_GFNI inline void ApplyOutcomes(const CodeWord* received, CodeWord* corrected,
+                                                 std::uint8_t* results, __m512i first,
+                                                 __m512i second) {
     _mm512_storeu_si512(results,
                         _mm512_srli_epi16(_mm512_andnot_si512(_mm512_set1_epi8(63), first), 6));
     // The bit numbers, 32 for none: VPSLLVD shifts the one out at a count of 32.
@@ -107,8 +107,8 @@ struct StepTables {
 // The second bit numbers of 64 blocks from their first: the key of the syndrome left after the
 // first bit (its entry's and piece's shares and the first bit's), read in the 128-entry table;
 // none where no first bit is toggled.
-BCH_AVX512_TARGET inline __m512i SecondFromFirst(const StepTables& tables, __m512i first,
-                                                 __m512i entry, __m512i piece) {
+BCH_TARGET_AVX512_GFNI inline __m512i SecondFromFirst(const StepTables& tables, __m512i first,
+                                                      __m512i entry, __m512i piece) {
     const __m512i key = _mm512_ternarylogic_epi32(
         _mm512_gf2p8affine_epi64_epi8(entry, tables.keyOfEntry, 0),
         _mm512_gf2p8affine_epi64_epi8(piece, tables.keyOfPiece, 0),
@@ -124,7 +124,8 @@ struct Syndromes128 {
     __m512i entryA, entryB, pieceA, pieceB;
 };
 
-BCH_AVX512_TARGET inline Syndromes128 SyndromesOf(const StepTables& tables, const CodeWord* block) {
+BCH_TARGET_AVX512_GFNI inline Syndromes128 SyndromesOf(const StepTables& tables,
+                                                       const CodeWord* block) {
     __m512i entryA[4], entryB[4], pieces[4];
     for (int k = 0; k < 4; ++k) {
         const __m512i a = _mm512_permutexvar_epi8(tables.group, _mm512_loadu_si512(block + 16 * k));
@@ -143,8 +144,8 @@ BCH_AVX512_TARGET inline Syndromes128 SyndromesOf(const StepTables& tables, cons
 // Decodes the 128 * kGroups blocks at received; the sets of 64 share each piece of the tables
 // once loaded. Every block is read before its set is written, so corrected may be received.
 template <bool kPaired, int kGroups>
-BCH_AVX512_TARGET inline void DecodeStep(const StepTables& tables, const CodeWord* received,
-                                         CodeWord* corrected, std::uint8_t* results) {
+BCH_TARGET_AVX512_GFNI inline void DecodeStep(const StepTables& tables, const CodeWord* received,
+                                              CodeWord* corrected, std::uint8_t* results) {
     constexpr int kSets = 2 * kGroups;
     __m512i entry[kSets], piece[kSets], first[kSets], second[kSets];
     for (int g = 0; g < kGroups; ++g) {
@@ -180,9 +181,9 @@ BCH_AVX512_TARGET inline void DecodeStep(const StepTables& tables, const CodeWor
 }
 
 template <bool kPaired, int kGroups>
-BCH_AVX512_TARGET std::size_t DecodeSteps(const StepTables& tables, const CodeWord* received,
-                                          CodeWord* corrected, std::uint8_t* results,
-                                          std::size_t count) {
+BCH_TARGET_AVX512_GFNI std::size_t DecodeSteps(const StepTables& tables, const CodeWord* received,
+                                               CodeWord* corrected, std::uint8_t* results,
+                                               std::size_t count) {
     constexpr std::size_t kStep = 128 * kGroups;
     const std::size_t steps = count / kStep;
     for (std::size_t step = 0; step < steps; ++step) {
@@ -196,9 +197,9 @@ BCH_AVX512_TARGET std::size_t DecodeSteps(const StepTables& tables, const CodeWo
 
 bool HasAvx512GfniCode() { return true; }
 
-BCH_AVX512_TARGET std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder& decoder,
-                                               const CodeWord* received, CodeWord* corrected,
-                                               std::uint8_t* results, std::size_t count) {
+BCH_TARGET_AVX512_GFNI std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder& decoder,
+                                                    const CodeWord* received, CodeWord* corrected,
+                                                    std::uint8_t* results, std::size_t count) {
     StepTables tables{};
     tables.group = _mm512_load_si512(kGroupBytes.data());
     tables.affineEntry = _mm512_loadu_si512(decoder.affineEntry().data());

@@ -216,7 +216,7 @@ TEST(SyndromeBatchDecoder, TakesTheSecondBitFromTheFirstOnlyWhereItFollows) {
         EXPECT_EQ(decoder.pairedSecond(), c.paired);
         ExpectFollowsItsOutcomeTable(decoder, c.columns, c.outcomes);
     }
-    EXPECT_TRUE(detail::kReferenceBatchDecoder.pairedSecond());
+    EXPECT_TRUE(detail::ReferenceBatchDecoder().pairedSecond());
 }
 
 }  // namespace

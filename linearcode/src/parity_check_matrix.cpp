@@ -99,18 +99,13 @@ std::string RowText(const ParityCheckMatrix& matrix, int row) {
     return text;
 }
 
-SyndromeTables::SyndromeTables(const ParityCheckMatrix& matrix)
-    : byByte_(static_cast<std::size_t>((matrix.length() + 7) / 8)) {
-    for (std::size_t b = 0; b < byByte_.size(); ++b) {
-        auto& table = byByte_[b];
-        // The syndrome of a byte value is that of the value without its lowest 1, plus the column
-        // of that 1.
-        for (unsigned v = 1; v < 256; ++v) {
-            const int index = static_cast<int>(8 * b) + std::countr_zero(v);
-            const std::uint32_t column = index < matrix.length() ? matrix.column(index) : 0;
-            table[v] = table[v & (v - 1)] ^ column;
-        }
-    }
+template <class Entry, int kBytes>
+void ByteSyndromeTables<Entry, kBytes>::ThrowTooLong(int length, int most) {
+    throw CodeError("byte syndrome tables of " + std::to_string(most) + " positions for " +
+                    std::to_string(length));
 }
+
+template class ByteSyndromeTables<std::uint32_t, 16>;
+template class ByteSyndromeTables<std::uint16_t, 4>;
 
 }  // namespace linearcode

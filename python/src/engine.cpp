@@ -46,6 +46,7 @@
 #include "linearcode/code_error.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/decoder_rom.h"
+#include "linearcode/instruction_sets.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
 #include "linearcode/weight_distribution.h"
@@ -366,13 +367,41 @@ std::string BlockTypeText(int n) {
     return "uint64 of shape (N, 2), lane 0 (indices 0..63) first";
 }
 
-// Whether any 32-bit block has a 1 in `beyond`, cloned for the vector units so that the check
-// keeps up with the batch decoders.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool AnyBeyond32(
-    const std::uint32_t* blocks, std::size_t count, std::uint32_t beyond) {
+// Whether any 32-bit block has a 1 in `beyond`, compiled for the vector units beside the
+// baseline so that the check keeps up with the batch decoders, the fastest that runs chosen once.
+[[gnu::always_inline]] inline bool AnyBeyond32Body(const std::uint32_t* blocks, std::size_t count,
+                                                   std::uint32_t beyond) {
     std::uint32_t any = 0;
     for (std::size_t i = 0; i < count; ++i) any |= blocks[i] & beyond;
     return any != 0;
+}
+#if defined(BCH_X86_PATHS)
+BCH_TARGET_AVX512 bool AnyBeyond32Avx512(const std::uint32_t* blocks, std::size_t count,
+                                         std::uint32_t beyond) {
+    return AnyBeyond32Body(blocks, count, beyond);
+}
+BCH_TARGET_AVX2 bool AnyBeyond32Avx2(const std::uint32_t* blocks, std::size_t count,
+                                     std::uint32_t beyond) {
+    return AnyBeyond32Body(blocks, count, beyond);
+}
+#endif
+bool AnyBeyond32Baseline(const std::uint32_t* blocks, std::size_t count, std::uint32_t beyond) {
+    return AnyBeyond32Body(blocks, count, beyond);
+}
+
+bool AnyBeyond32(const std::uint32_t* blocks, std::size_t count, std::uint32_t beyond) {
+    using linearcode::InstructionSet;
+    using Path = decltype(&AnyBeyond32Baseline);
+    // clang-format off
+    static const Path path = linearcode::FirstRunnable<Path>({
+#if defined(BCH_X86_PATHS)
+        {InstructionSet::kAvx512, &AnyBeyond32Avx512},
+        {InstructionSet::kAvx2, &AnyBeyond32Avx2},
+#endif
+        {InstructionSet::kBaseline, &AnyBeyond32Baseline},
+    });
+    // clang-format on
+    return path(blocks, count, beyond);
 }
 
 // The first block with a 1 at an index n or above, or -1.

@@ -9,10 +9,11 @@
 //   - correction[s]: the XOR pattern the decoder applies to a block of syndrome s;
 //   - report[s]: its result for syndrome s, as a Report.
 //
-// The tables are not derived from either decoder's rules but filled by running the library
-// decoders themselves (blockcode::ReferenceDecode, matrixdecoder::RomDecode) on one block of
-// each syndrome, so the tool decides exactly as the window does. Syndromes no block reaches
-// (possible when the matrix has rank below 11) keep correction 0 and never occur.
+// The tables are compiled from the core's table decoders, the bounded-distance decoder of
+// bch-32-21 and the ROM's decoder (matrixdecoder::TableDecoderOfRom), which the tests prove equal
+// to the library decoders (blockcode::ReferenceDecode, matrixdecoder::RomDecode) on every
+// syndrome. Syndromes no block reaches (possible when the matrix has rank below 11) keep
+// correction 0 and never occur.
 //
 // Blocks here are CodeWords: position p (the window's numbering, 32 at the left) is bit 32 - p.
 #pragma once

@@ -17,7 +17,7 @@
 // Paths, chosen at run time (FastestBatchPath) and all giving the same results:
 //   - scalar: four byte lookups for the syndrome and one for the toggles and the result code,
 //     four blocks at a time so that their lookups overlap, on any processor;
-//   - AVX2 (Highway): the piece lookups and the packed outcome as gathers, eight blocks a step;
+//   - AVX2: the piece lookups and the packed outcome as gathers, eight blocks a step;
 //   - AVX-512 with GFNI and VBMI: 256 blocks a step (128 with two 2048-byte tables), with no
 //     table lookup in memory per block:
 //     one byte permutation groups the blocks' bytes by position, affine multiplies give each
@@ -39,12 +39,13 @@
 
 #include "blockcode/bit_strings.h"
 #include "blockcode/reference_decoder.h"
+#include "linearcode/table_decoder.h"
 
 namespace blockcode {
 
 enum class BatchPath : std::uint8_t {
     kScalar = 0,
-    kAvx2 = 1,        // AVX2 through Highway
+    kAvx2 = 1,        // AVX2 (x86-64-v3)
     kAvx512Gfni = 2,  // AVX-512 F/BW/VL with VBMI and GFNI
 };
 
@@ -276,6 +277,14 @@ private:
     std::array<std::uint64_t, 8> affineKeyOfPiece_{};
 };
 
+// The batch form of a core table decoder of the bench's shape (32 positions, 11 checks) that
+// toggles at most two bits and reports 0, 1, 2 or linearcode::kFlagged (result 3): the table's
+// columns are the syndromes of the bits, each syndrome's toggle its bit numbers (lowest first),
+// its report the result code. Both batch decoders of the bench are compiled this way, from the
+// core's bounded-distance decoder of bch-32-21 and from the ROM's decoder (DecoderOfRom). Throws
+// linearcode::CodeError for a table of another shape or with other toggles or reports.
+SyndromeBatchDecoder CompileBatchDecoder(const linearcode::TableDecoder& decoder);
+
 namespace detail {
 
 constexpr BatchOutcomes MakeReferenceBatchOutcomes() {
@@ -289,8 +298,9 @@ constexpr BatchOutcomes MakeReferenceBatchOutcomes() {
     return outcomes;
 }
 
-inline constexpr SyndromeBatchDecoder kReferenceBatchDecoder{RefColumnSyndromes,
-                                                             MakeReferenceBatchOutcomes()};
+// The reference decoder's batch form, compiled once from the core's bounded-distance decoder of
+// bch-32-21 (which is ReferenceDecode on every syndrome).
+const SyndromeBatchDecoder& ReferenceBatchDecoder();
 
 }  // namespace detail
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -64,21 +65,68 @@ ParityCheckMatrix MatrixFromRowTexts(std::span<const std::string> lines);
 // Row 1..r as MatrixFromRowTexts reads it: n digits, position 1 first.
 std::string RowText(const ParityCheckMatrix& matrix, int row);
 
-class SyndromeTables {
+// The syndrome of a word by bytes: table b holds the syndromes of the 256 values of byte b of a
+// word (indices 8b..8b+7), each the XOR of the columns of its ones, in entries of type Entry; a
+// word's syndrome is the XOR of its bytes'. At most kBytes tables: SyndromeTables holds the 16
+// bytes of any word, the bench's tables (blockcode::SyndromeTable) the four of its 32-bit blocks,
+// built at compile time for the reference decoder.
+template <class Entry, int kBytes>
+class ByteSyndromeTables {
 public:
-    explicit SyndromeTables(const ParityCheckMatrix& matrix);
+    // All kBytes tables, of zero syndromes.
+    constexpr ByteSyndromeTables() = default;
 
-    std::uint32_t Of(const Word& word) const {
+    // The tables of the matrix's ceil(n/8) bytes. Throws CodeError beyond kBytes bytes.
+    explicit ByteSyndromeTables(const ParityCheckMatrix& matrix) {
+        if (matrix.length() > 8 * kBytes) ThrowTooLong(matrix.length(), 8 * kBytes);
+        bytes_ = (matrix.length() + 7) / 8;
+        for (int index = 0; index < matrix.length(); ++index)
+            ToggleColumnBits(index, matrix.column(index));
+    }
+
+    // columnOfIndex[i] is the syndrome of the word whose only 1 is index i.
+    template <std::size_t kCount>
+    explicit constexpr ByteSyndromeTables(const std::array<Entry, kCount>& columnOfIndex)
+        : bytes_(static_cast<int>((kCount + 7) / 8)) {
+        static_assert(kCount <= 8 * kBytes);
+        for (std::size_t i = 0; i < kCount; ++i)
+            ToggleColumnBits(static_cast<int>(i), columnOfIndex[i]);
+    }
+
+    // XORs `bits` into the syndrome of index i: every value of its byte with that bit set changes.
+    constexpr void ToggleColumnBits(int index, std::uint32_t bits) {
+        auto& table = byByte_[static_cast<std::size_t>(index / 8)];
+        for (unsigned v = 0; v < 256; ++v) {
+            if (v >> (index % 8) & 1u) table[v] = static_cast<Entry>(table[v] ^ bits);
+        }
+    }
+
+    constexpr std::uint32_t Of(const Word& word) const {
         std::uint32_t syndrome = 0;
-        for (std::size_t b = 0; b < byByte_.size(); ++b)
-            syndrome ^= byByte_[b][word.byte(static_cast<int>(b))];
+        for (int b = 0; b < bytes_; ++b)
+            syndrome ^= byByte_[static_cast<std::size_t>(b)][word.byte(b)];
         return syndrome;
     }
 
-    bool operator==(const SyndromeTables&) const = default;
+    // The syndrome of a 32-bit block (the bench's CodeWord, bit k index k): four lookups.
+    constexpr unsigned SyndromeOf(std::uint32_t word) const requires(kBytes == 4) {
+        return byByte_[0][word & 0xFF] ^ byByte_[1][word >> 8 & 0xFF] ^
+               byByte_[2][word >> 16 & 0xFF] ^ byByte_[3][word >> 24];
+    }
+
+    // The tables in use, and the syndromes of the 256 values of byte b.
+    constexpr std::size_t bytes() const { return static_cast<std::size_t>(bytes_); }
+    constexpr const std::array<Entry, 256>& ofByte(std::size_t b) const { return byByte_[b]; }
+
+    constexpr bool operator==(const ByteSyndromeTables&) const = default;
 
 private:
-    std::vector<std::array<std::uint32_t, 256>> byByte_;  // [byte of the word][its value]
+    [[noreturn]] static void ThrowTooLong(int length, int most);
+
+    int bytes_ = kBytes;
+    std::array<std::array<Entry, 256>, kBytes> byByte_{};  // [byte of the word][its value]
 };
+
+using SyndromeTables = ByteSyndromeTables<std::uint32_t, 16>;
 
 }  // namespace linearcode

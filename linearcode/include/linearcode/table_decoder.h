@@ -70,8 +70,11 @@ public:
                 static_cast<std::uint8_t>(entry >> kReportShift)};
     }
 
-    // The distinct toggle masks, for a caller that compiles the table into another form.
+    // The distinct toggle masks and each syndrome's index among them, for a caller that compiles
+    // the table into another form.
     std::size_t distinctToggles() const { return toggles_.size(); }
+    const std::vector<Word>& distinctToggleMasks() const { return toggles_; }
+    std::uint32_t toggleIndex(std::uint32_t s) const { return entries_[s] & kToggleIndex; }
 
     // Same matrix and the same entry for every syndrome, however the masks are stored.
     friend bool operator==(const TableDecoder& a, const TableDecoder& b);

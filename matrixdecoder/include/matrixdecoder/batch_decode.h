@@ -5,19 +5,24 @@
 // reference decoder's result: 0 for a zero syndrome, 1 or 2 for the positions toggled, 3 for a
 // nonzero syndrome on which nothing was toggled (the decoder saw an error it could not locate).
 //
-// The decoder is held as a blockcode::SyndromeBatchDecoder: the matrix's columns give the
-// syndrome of each bit, and each syndrome's outcome is what RomDecode does there (the low five
-// bits of both ROM entries, a position toggled twice being toggled back but counted twice).
+// The decoder is compiled from the core's table decoder of the ROM (linearcode::DecoderOfRom, the
+// matrix's columns and the low five bits of both ROM entries, a position toggled twice being
+// toggled back but counted twice) into a blockcode::SyndromeBatchDecoder.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "blockcode/batch_decode.h"
+#include "linearcode/table_decoder.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace matrixdecoder {
+
+// The ROM's decoder as a core table decoder (linearcode::DecoderOfRom): as column k the matrix's
+// syndrome of CodeWord bit k, the two tables read through their five-bit position field.
+linearcode::TableDecoder TableDecoderOfRom(const ParityMatrix& matrix, const DecoderRom& rom);
 
 class BatchDecoderUnderTest {
 public:

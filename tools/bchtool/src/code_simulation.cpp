@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "analysis/workers.h"
+#include "linearcode/batch_table_decoder.h"
 
 namespace bchtool {
 namespace {
@@ -62,9 +64,13 @@ void Add(analysis::FrameTally& sum, const analysis::FrameTally& part) {
     sum.bitErrorSquares += part.bitErrorSquares;
 }
 
+// Frames are drawn, decoded by both batch decoders and counted a batch at a time; the draws come
+// in the order of one frame after another, so the batches change no result.
+constexpr std::uint64_t kBatchFrames = 1024;
+
 analysis::SimulationTally SimulateChunk(const linearcode::LinearCode& code,
-                                        const linearcode::TableDecoder& reference,
-                                        const linearcode::TableDecoder& underTest,
+                                        const linearcode::BatchTableDecoder& reference,
+                                        const linearcode::BatchTableDecoder& underTest,
                                         const CodeSimulationSettings& settings, std::uint64_t chunk,
                                         std::uint64_t frames) {
     Stream draws(settings.seed, chunk, 0);
@@ -73,27 +79,37 @@ analysis::SimulationTally SimulateChunk(const linearcode::LinearCode& code,
     const linearcode::Word dataBits = linearcode::Word::FirstBits(k);
     analysis::SimulationTally tally;
     tally.frames = frames;
-    for (std::uint64_t f = 0; f < frames; ++f) {
-        const linearcode::Word data = linearcode::Word(draws.Next(), draws.Next()) & dataBits;
-        const linearcode::Word sent = code.Encode(data);
-        const linearcode::Word received = sent ^ Noise(draws, n, settings.noise.crossover);
+    std::vector<linearcode::Word> sent(kBatchFrames), received(kBatchFrames),
+        delivered(kBatchFrames);
+    std::vector<std::uint8_t> reports(kBatchFrames);
+    for (std::uint64_t first = 0; first < frames; first += kBatchFrames) {
+        const auto batch = static_cast<std::size_t>(std::min(kBatchFrames, frames - first));
+        for (std::size_t f = 0; f < batch; ++f) {
+            const linearcode::Word data = linearcode::Word(draws.Next(), draws.Next()) & dataBits;
+            sent[f] = code.Encode(data);
+            received[f] = sent[f] ^ Noise(draws, n, settings.noise.crossover);
+            // The data bits alone: the noise of the data positions, or a channel of their own.
+            linearcode::Word uncoded;
+            if (settings.noise.uncodedAtEbN0) {
+                uncoded = Noise(uncodedDraws, k, settings.noise.uncodedCrossover);
+            } else {
+                const linearcode::Word noise = received[f] ^ sent[f];
+                for (int j = 0; j < k; ++j) {
+                    if (noise.test(code.dataIndices()[static_cast<std::size_t>(j)])) uncoded.set(j);
+                }
+            }
+            Count(tally.uncoded, data, data ^ uncoded, false, dataBits);
+        }
         for (const auto& [decoder, counts] :
              {std::pair{&reference, &tally.reference}, std::pair{&underTest, &tally.underTest}}) {
-            const linearcode::Decoded out = decoder->Decode(received);
-            Count(*counts, sent, out.flagged() ? received : out.word, out.flagged(),
-                  code.dataMask());
-        }
-        // The data bits alone: the noise of the data positions, or a channel of their own.
-        linearcode::Word uncoded;
-        if (settings.noise.uncodedAtEbN0) {
-            uncoded = Noise(uncodedDraws, k, settings.noise.uncodedCrossover);
-        } else {
-            const linearcode::Word noise = received ^ sent;
-            for (int j = 0; j < k; ++j) {
-                if (noise.test(code.dataIndices()[static_cast<std::size_t>(j)])) uncoded.set(j);
+            decoder->Decode(std::span(received).first(batch), std::span(delivered).first(batch),
+                            std::span(reports).first(batch));
+            for (std::size_t f = 0; f < batch; ++f) {
+                const bool flagged = reports[f] == linearcode::kFlagged;
+                Count(*counts, sent[f], flagged ? received[f] : delivered[f], flagged,
+                      code.dataMask());
             }
         }
-        Count(tally.uncoded, data, data ^ uncoded, false, dataBits);
     }
     return tally;
 }
@@ -114,6 +130,7 @@ analysis::SimulationResult SimulateCode(const linearcode::LinearCode& code,
                t.reference.frameErrors >= settings.frameErrorTarget &&
                t.underTest.frameErrors >= settings.frameErrorTarget;
     };
+    const linearcode::BatchTableDecoder referenceBatch(reference), underTestBatch(underTest);
     analysis::SimulationTally& total = result.tally;
     for (std::uint64_t first = 0; first < chunks; first += result.threads) {
         const std::uint64_t round = std::min<std::uint64_t>(result.threads, chunks - first);
@@ -124,7 +141,8 @@ analysis::SimulationResult SimulateCode(const linearcode::LinearCode& code,
             const std::uint64_t frames = std::min<std::uint64_t>(
                 analysis::kChunkFrames, settings.frameBudget - chunk * analysis::kChunkFrames);
             workers.emplace_back([&, i, chunk, frames] {
-                parts[i] = SimulateChunk(code, reference, underTest, settings, chunk, frames);
+                parts[i] =
+                    SimulateChunk(code, referenceBatch, underTestBatch, settings, chunk, frames);
             });
         }
         for (std::thread& worker : workers) worker.join();

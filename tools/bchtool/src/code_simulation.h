@@ -3,7 +3,7 @@
 // of length n and k data bits.
 //
 // A frame is k random data bits, encoded by the code (LinearCode::Encode), sent through the
-// channel and decoded by each TableDecoder (Decode, one block at a time), and counted as
+// channel and decoded by each TableDecoder (as a BatchTableDecoder), and counted as
 // simulation.h counts it: a frame error is a block not corrected (flagged or miscorrected), a
 // miscorrected block a wrong one delivered without a flag, bit errors the wrong data bits
 // delivered (a flagged block as received). Uncoded transmission sends the k data bits alone: over

@@ -1,0 +1,106 @@
+// BatchTableDecoder: a TableDecoder compiled for arrays of blocks, for the sweeps and simulations
+// of any code (n <= 128, r <= 24). Every block gets exactly what TableDecoder::Decode gives it:
+// the received word XOR the toggle mask of its syndrome, and the syndrome's report beside it.
+//
+//   const BatchTableDecoder batch(BuildBoundedDistanceDecoder(code));
+//   batch.Decode(words, reports);                 // in place, on the fastest path
+//   batch.Decode(received, corrected, reports);   // into a second array
+//
+// The syndrome is linear in the word, the XOR of the syndromes of its bytes; the decision is a
+// lookup of the syndrome's entry (report and toggle index) and of its toggle mask. Two paths give
+// the same results:
+//   - scalar: the byte tables of the decoder's matrix (SyndromeTables, 1 KiB per byte of the
+//     word), four blocks at a time so that their lookups overlap;
+//   - AVX-512 with VBMI and GFNI, 64 blocks a step: a byte permutation gathers each byte position
+//     of eight blocks into one qword, GF2P8AFFINEQB multiplies it with that position's 8x8 bit
+//     matrix (one per syndrome byte), and lane shuffles and XORs fold the positions into the 64
+//     blocks' syndromes. Where no toggle has more than two ones, each syndrome's entry gives
+//     the shifts that make the two ones in each 64-bit lane, and VPSLLVQ builds the 64 toggles
+//     in registers; otherwise the entries and toggles are read as on the scalar path. The
+//     matrices (128 bytes per syndrome byte) and the shift entries (8 bytes per syndrome) belong
+//     to this path alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "linearcode/parity_check_matrix.h"
+#include "linearcode/table_decoder.h"
+#include "linearcode/word.h"
+
+namespace linearcode {
+
+enum class TablePath : std::uint8_t {
+    kScalar = 0,
+    kAvx512Gfni = 1,  // AVX-512 F/BW with VBMI and GFNI
+};
+
+std::string_view TablePathName(TablePath path);  // "scalar", "AVX-512 GFNI/VBMI"
+
+// Whether this processor and this build can run the path. The scalar path always runs.
+bool TablePathRuns(TablePath path);
+
+// Every path that runs here, scalar first.
+std::vector<TablePath> RunnableTablePaths();
+
+// The path Decode takes when none is named: the AVX-512 path where it runs (measured about three
+// times as fast as the scalar one on every preset), else the scalar path.
+TablePath FastestTablePath();
+
+class BatchTableDecoder {
+public:
+    explicit BatchTableDecoder(const TableDecoder& decoder);
+
+    int length() const { return length_; }
+    int checkCount() const { return checks_; }
+
+    // words.size() == reports.size().
+    void Decode(std::span<Word> words, std::span<std::uint8_t> reports) const {
+        Decode(words, reports, FastestTablePath());
+    }
+    void Decode(std::span<Word> words, std::span<std::uint8_t> reports, TablePath path) const;
+
+    // received, corrected and reports of one size; corrected does not overlap received.
+    void Decode(std::span<const Word> received, std::span<Word> corrected,
+                std::span<std::uint8_t> reports) const {
+        Decode(received, corrected, reports, FastestTablePath());
+    }
+    void Decode(std::span<const Word> received, std::span<Word> corrected,
+                std::span<std::uint8_t> reports, TablePath path) const;
+
+    // The compiled tables, for the paths.
+    const SyndromeTables& syndromeTables() const { return syndromes_; }
+    const std::uint32_t* entries() const { return entries_.data(); }
+    const Word* toggles() const { return toggles_.data(); }
+    static constexpr int kReportShift = 24;
+    static constexpr std::uint32_t kToggleIndex = (std::uint32_t{1} << kReportShift) - 1;
+
+    // The AVX-512 path's matrices: affine(b, o) multiplies byte b of a word into byte o of its
+    // syndrome's share (row 7 - i of the matrix is the mask of the byte's bits that reach bit
+    // 8 o + i). Bytes 0..7 of every syndrome byte, then bytes 8..15.
+    int syndromeBytes() const { return (checks_ + 7) / 8; }
+    const std::uint64_t* affineMatrices(int syndromeByte) const {
+        return affine_[static_cast<std::size_t>(syndromeByte)].data();
+    }
+    // Where no toggle has more than two ones (the bounded-distance decoders up to t = 2), the
+    // AVX-512 path's entries: per syndrome, bytes 0 and 1 are the shifts of a 1 that make the
+    // two ones in lane 0 of the word, bytes 2 and 3 in lane 1 (a shift of 64 or more makes none),
+    // byte 4 the report. Empty for other decoders, which that path toggles as the scalar one.
+    const std::vector<std::uint64_t>& pairEntries() const { return pairEntries_; }
+
+private:
+    void CompilePairEntries();
+
+    int length_ = 0;
+    int checks_ = 0;
+    SyndromeTables syndromes_;
+    std::vector<std::uint32_t> entries_;  // [syndrome] report << 24 | index into toggles_
+    std::vector<Word> toggles_;
+    std::array<std::array<std::uint64_t, 16>, 3> affine_{};  // [syndrome byte][word byte]
+    std::vector<std::uint64_t> pairEntries_;
+};
+
+}  // namespace linearcode

@@ -1,0 +1,180 @@
+// The batch table decoder's tables, its scalar path and the choice of path.
+#include "linearcode/batch_table_decoder.h"
+
+#include <bit>
+#include <cassert>
+#include <utility>
+
+#include "batch_table_paths.h"
+#include "linearcode/instruction_sets.h"
+
+namespace linearcode {
+namespace {
+
+using ByteTable = std::array<std::uint32_t, 256>;
+
+template <int kBytes>
+std::uint32_t SyndromeOf(const ByteTable* tables, const Word& word) {
+    std::uint32_t syndrome = 0;
+    for (int b = 0; b < kBytes; ++b) syndrome ^= tables[b][word.byte(b)];
+    return syndrome;
+}
+
+// Four blocks at a time: their lookups are independent, so the processor overlaps them, and all
+// four are read before any is written back, so no load waits on a block just stored. The byte
+// count is a template argument so that the lookups of a word unroll.
+template <int kBytes>
+void DecodeScalarOf(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
+                    std::uint8_t* reports, std::size_t count) {
+    const ByteTable* tables = &decoder.syndromeTables().ofByte(0);
+    const std::uint32_t* entries = decoder.entries();
+    const Word* toggles = decoder.toggles();
+    constexpr std::size_t kGroup = 4;
+    std::size_t i = 0;
+    for (; i + kGroup <= count; i += kGroup) {
+        Word word[kGroup];
+        std::uint32_t entry[kGroup];
+        for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
+        for (std::size_t k = 0; k < kGroup; ++k)
+            entry[k] = entries[SyndromeOf<kBytes>(tables, word[k])];
+        for (std::size_t k = 0; k < kGroup; ++k) {
+            corrected[i + k] = word[k] ^ toggles[entry[k] & BatchTableDecoder::kToggleIndex];
+            reports[i + k] = static_cast<std::uint8_t>(entry[k] >> BatchTableDecoder::kReportShift);
+        }
+    }
+    for (; i < count; ++i) {
+        const Word word = received[i];
+        const std::uint32_t entry = entries[SyndromeOf<kBytes>(tables, word)];
+        corrected[i] = word ^ toggles[entry & BatchTableDecoder::kToggleIndex];
+        reports[i] = static_cast<std::uint8_t>(entry >> BatchTableDecoder::kReportShift);
+    }
+}
+
+using ScalarDecode = void (*)(const BatchTableDecoder&, const Word*, Word*, std::uint8_t*,
+                              std::size_t);
+
+// kScalarPaths[b - 1] decodes words of b bytes, b = 1..16.
+template <std::size_t... kIndex>
+constexpr std::array<ScalarDecode, sizeof...(kIndex)> MakeScalarPaths(
+    std::index_sequence<kIndex...>) {
+    return {&DecodeScalarOf<static_cast<int>(kIndex) + 1>...};
+}
+constexpr auto kScalarPaths = MakeScalarPaths(std::make_index_sequence<16>());
+
+void DecodeScalar(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
+                  std::uint8_t* reports, std::size_t count) {
+    kScalarPaths[decoder.syndromeTables().bytes() - 1](decoder, received, corrected, reports,
+                                                       count);
+}
+
+bool ProcessorHas(TablePath path) {
+    return path == TablePath::kScalar ||
+           ProcessorRuns(path == TablePath::kAvx512Gfni ? InstructionSet::kAvx512Gfni
+                                                        : InstructionSet::kBaseline);
+}
+
+void DecodeOnPath(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
+                  std::uint8_t* reports, std::size_t count, TablePath path) {
+    assert(TablePathRuns(path));
+    std::size_t done = 0;
+    if (path == TablePath::kAvx512Gfni)
+        done = detail::DecodeTableAvx512(decoder, received, corrected, reports, count);
+    DecodeScalar(decoder, received + done, corrected + done, reports + done, count - done);
+}
+
+}  // namespace
+
+std::string_view TablePathName(TablePath path) {
+    switch (path) {
+        case TablePath::kScalar:
+            return "scalar";
+        case TablePath::kAvx512Gfni:
+            return "AVX-512 GFNI/VBMI";
+    }
+    return "?";
+}
+
+bool TablePathRuns(TablePath path) {
+    switch (path) {
+        case TablePath::kScalar:
+            return true;
+        case TablePath::kAvx512Gfni:
+            return detail::HasTableAvx512Code() && ProcessorHas(path);
+    }
+    return false;
+}
+
+std::vector<TablePath> RunnableTablePaths() {
+    std::vector<TablePath> paths;
+    for (const TablePath path : {TablePath::kScalar, TablePath::kAvx512Gfni}) {
+        if (TablePathRuns(path)) paths.push_back(path);
+    }
+    return paths;
+}
+
+TablePath FastestTablePath() {
+    static const TablePath fastest =
+        TablePathRuns(TablePath::kAvx512Gfni) ? TablePath::kAvx512Gfni : TablePath::kScalar;
+    return fastest;
+}
+
+BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder)
+    : length_(decoder.length()),
+      checks_(decoder.checkCount()),
+      syndromes_(decoder.matrix()),
+      entries_(decoder.syndromeCount()),
+      toggles_(decoder.distinctToggleMasks()) {
+    for (std::uint32_t s = 0; s < decoder.syndromeCount(); ++s) {
+        entries_[s] = std::uint32_t{decoder.report(s)} << kReportShift | decoder.toggleIndex(s);
+    }
+    CompilePairEntries();
+    // Row 7 - i of matrix (b, o) holds, at bit j, bit 8 o + i of the column of index 8 b + j.
+    const ParityCheckMatrix& matrix = decoder.matrix();
+    for (int index = 0; index < length_; ++index) {
+        const std::uint32_t column = matrix.column(index);
+        const int b = index / 8, j = index % 8;
+        for (int bit = 0; bit < checks_; ++bit) {
+            if ((column >> bit & 1u) == 0) continue;
+            const int o = bit / 8, i = bit % 8;
+            affine_[static_cast<std::size_t>(o)][static_cast<std::size_t>(b)] |=
+                std::uint64_t{1} << (8 * (7 - i) + j);
+        }
+    }
+}
+
+void BatchTableDecoder::CompilePairEntries() {
+    // Shift p of a 1 in lane 0 makes index p; in lane 1, p - 64, which wraps to 192 and more for
+    // an index of lane 0. 0xFF makes no one in either lane.
+    std::vector<std::uint64_t> pairs(entries_.size());
+    for (std::size_t s = 0; s < entries_.size(); ++s) {
+        const Word& toggle = toggles_[entries_[s] & kToggleIndex];
+        if (toggle.popcount() > 2) return;
+        std::uint64_t shifts = 0xFFFF'FFFFu;
+        int one = 0;
+        ForEachBit(toggle, [&](int index) {
+            const std::uint64_t inLane0 = static_cast<std::uint64_t>(index);
+            const std::uint64_t inLane1 = static_cast<std::uint64_t>((index - 64) & 0xFF);
+            shifts &= ~(std::uint64_t{0xFF} << (8 * one) | std::uint64_t{0xFF} << (8 * one + 16));
+            shifts |= inLane0 << (8 * one) | inLane1 << (8 * one + 16);
+            ++one;
+        });
+        pairs[s] = shifts | std::uint64_t{entries_[s] >> kReportShift} << 32;
+    }
+    pairEntries_ = std::move(pairs);
+}
+
+void BatchTableDecoder::Decode(std::span<Word> words, std::span<std::uint8_t> reports,
+                               TablePath path) const {
+    assert(words.size() == reports.size());
+    DecodeOnPath(*this, words.data(), words.data(), reports.data(), words.size(), path);
+}
+
+void BatchTableDecoder::Decode(std::span<const Word> received, std::span<Word> corrected,
+                               std::span<std::uint8_t> reports, TablePath path) const {
+    assert(received.size() == corrected.size() && received.size() == reports.size());
+    assert(received.empty() || corrected.data() + corrected.size() <= received.data() ||
+           received.data() + received.size() <= corrected.data());
+    DecodeOnPath(*this, received.data(), corrected.data(), reports.data(), received.size(), path);
+}
+
+}  // namespace linearcode
