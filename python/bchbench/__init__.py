@@ -22,8 +22,14 @@ prints with --json, as a ``Result`` (a dict): every count an exact Python int, e
 double bchtool computed; ``Result.columns`` gives a list of rows as numpy arrays. ``rom`` returns
 the bytes (bin) or the text of the file ``bchtool rom`` writes.
 
-Errors are raised with bchtool's messages: ``FileError``, an ``OSError`` whose ``filename`` is set, for a file that
-cannot be read or is malformed, ``ValueError`` for any other bad input.
+The decoder under test and the verdicts take a ROM image in place of the ROM built from the
+matrix, as bchtool's --rom reads it: ``decoder_under_test(m, rom="rom.hex")``,
+``compare(m, rom="a.mem", rom_b="b.mem")``, ``survey(m, rom="dump", rom_format="bin",
+layout="4kx8")``; the syndrome still comes from the matrix.
+
+Errors are raised with bchtool's messages: ``FileError``, an ``OSError`` whose ``filename`` is
+set, for a file that cannot be read or is malformed (a ROM image's message names its line),
+``ValueError`` for any other bad input.
 """
 
 from __future__ import annotations
@@ -87,11 +93,16 @@ def _image(
     layout: Optional[str],
     rom_format: Optional[str],
 ) -> List[str]:
-    """bchtool's options naming a ROM image, each as one word so that no value reads as an option."""
+    """bchtool's options naming a ROM image, each one word so that no value reads as an option."""
     options: List[str] = []
     for name, value in (("--rom", rom), ("--rom-b", rom_b)):
         if value is not None:
-            options.append(f"{name}={_path_of(value, 'a ROM image')}")
+            path = _path_of(value, "a ROM image")
+            # An empty --rom reads as no image at all: refused here rather than judged as MATRIX.
+            if not path:
+                keyword = name[2:].replace("-", "_")
+                raise ValueError(f"{keyword}: no file name is set for the ROM image")
+            options.append(f"{name}={path}")
     for name, value in (("--layout", layout), ("--rom-format", rom_format)):
         if value is not None:
             if not isinstance(value, str):

@@ -18,21 +18,15 @@ def write_image(directory, matrix, code, format, layout, split, writer, name="ro
         args = ["rom", matrix, out, "--format", format, "--layout", layout]
         args += (["--split"] if split else []) + (["--code", code] if code else [])
         run_bchtool(*args, check_status=(0,))
-        if split:
-            return {"rom": directory / f"{name}_a.{format}", "rom_b": directory / f"{name}_b.{format}",
-                    "layout": layout}
-        return {"rom": out, "layout": layout}
-    contents = bchbench.rom(matrix, code, format=format, layout=layout, split=split)
-    parts = contents if split else {"": contents}
-    for suffix, data in parts.items():
-        path = directory / f"{name}{suffix}.{format}"
-        if isinstance(data, bytes):
-            path.write_bytes(data)
-        else:
-            path.write_bytes(data.encode())  # asm's CR LF kept
+    else:
+        contents = bchbench.rom(matrix, code, format=format, layout=layout, split=split)
+        parts = contents if split else {"": contents}
+        for suffix, data in parts.items():
+            path = directory / f"{name}{suffix}.{format}"
+            path.write_bytes(data if isinstance(data, bytes) else data.encode())  # asm's CR LF
     if split:
-        return {"rom": directory / f"{name}_a.{format}", "rom_b": directory / f"{name}_b.{format}",
-                "layout": layout}
+        return {"rom": directory / f"{name}_a.{format}",
+                "rom_b": directory / f"{name}_b.{format}", "layout": layout}
     return {"rom": out, "layout": layout}
 
 
@@ -194,3 +188,9 @@ def test_bad_image_options_raise_value_error_with_bchtool_message(tmp_path, monk
         with pytest.raises(ValueError) as caught:
             call(BENCH_MATRIX, **image)
         assert str(caught.value) == message
+
+
+def test_an_empty_image_name_is_refused_rather_than_read_as_no_image():
+    for image in ({"rom": ""}, {"rom": "rom.bin", "rom_b": ""}):
+        with pytest.raises(ValueError, match="no file name is set for the ROM image"):
+            bchbench.compare(BENCH_MATRIX, **image)
