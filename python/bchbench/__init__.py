@@ -22,8 +22,14 @@ prints with --json, as a ``Result`` (a dict): every count an exact Python int, e
 double bchtool computed; ``Result.columns`` gives a list of rows as numpy arrays. ``rom`` returns
 the bytes (bin) or the text of the file ``bchtool rom`` writes.
 
-Errors are raised with bchtool's messages: ``FileError``, an ``OSError`` whose ``filename`` is set, for a file that
-cannot be read or is malformed, ``ValueError`` for any other bad input.
+The decoder under test and the verdicts take a ROM image in place of the ROM built from the
+matrix, as bchtool's --rom reads it: ``decoder_under_test(m, rom="rom.hex")``,
+``compare(m, rom="a.mem", rom_b="b.mem")``, ``survey(m, rom="dump", rom_format="bin",
+layout="4kx8")``; the syndrome still comes from the matrix.
+
+Errors are raised with bchtool's messages: ``FileError``, an ``OSError`` whose ``filename`` is
+set, for a file that cannot be read or is malformed (a ROM image's message names its line),
+``ValueError`` for any other bad input.
 """
 
 from __future__ import annotations
@@ -70,9 +76,9 @@ def _code_of(code: CodeLike) -> Code:
     raise TypeError(f"a code is a bchbench.Code or the text bchtool's --code takes, not {code!r}")
 
 
-def _path_of(matrix: PathLike) -> str:
+def _path_of(matrix: PathLike, what: str = "a matrix file") -> str:
     if not isinstance(matrix, (str, os.PathLike)):
-        raise TypeError(f"a matrix file is named by a str or a path, not {matrix!r}")
+        raise TypeError(f"{what} is named by a str or a path, not {matrix!r}")
     return os.fspath(matrix)
 
 
@@ -81,9 +87,51 @@ def reference_decoder(code: CodeLike = None) -> Decoder:
     return Decoder.reference(_code_of(code))
 
 
-def decoder_under_test(matrix: PathLike, code: CodeLike = None) -> Decoder:
-    """The decoder under test: the ROM built from the matrix file, read with the code's shape."""
-    return Decoder.under_test(_code_of(code), _path_of(matrix))
+def _image(
+    rom: Optional[PathLike],
+    rom_b: Optional[PathLike],
+    layout: Optional[str],
+    rom_format: Optional[str],
+) -> List[str]:
+    """bchtool's options naming a ROM image, each one word so that no value reads as an option."""
+    options: List[str] = []
+    for name, value in (("--rom", rom), ("--rom-b", rom_b)):
+        if value is not None:
+            path = _path_of(value, "a ROM image")
+            # An empty --rom reads as no image at all: refused here rather than judged as MATRIX.
+            if not path:
+                keyword = name[2:].replace("-", "_")
+                raise ValueError(f"{keyword}: no file name is set for the ROM image")
+            options.append(f"{name}={path}")
+    for name, value in (("--layout", layout), ("--rom-format", rom_format)):
+        if value is not None:
+            if not isinstance(value, str):
+                raise TypeError(f"{name[2:]} is a name, not {value!r}")
+            options.append(f"{name}={value}")
+    return options
+
+
+def decoder_under_test(
+    matrix: PathLike,
+    code: CodeLike = None,
+    *,
+    rom: Optional[PathLike] = None,
+    rom_b: Optional[PathLike] = None,
+    layout: Optional[str] = None,
+    rom_format: Optional[str] = None,
+) -> Decoder:
+    """The decoder under test: the ROM built from the matrix file, read with the code's shape.
+
+    With ``rom`` the tables are those of the ROM image in that file, read as ``bchtool
+    --rom FILE [--rom-b FILE] [--layout L] [--rom-format F]`` reads them: any format ``bchtool
+    rom`` writes, by the file's extension unless ``rom_format`` names it, ``rom_b`` the file of
+    DecROM_B of a split pair, ``layout`` one of 2x2kx8 (the default), 4kx8, 2kx16. The syndrome
+    still comes from the matrix, which addresses the image as it addresses the ROM in hardware.
+    A file that cannot be read or is not that ROM raises ``FileError`` with bchtool's message
+    (its line where the fault is on one).
+    """
+    image = _image(rom, rom_b, layout, rom_format)
+    return Decoder.under_test(_code_of(code), _path_of(matrix), image)
 
 
 def batch_path() -> str:
@@ -143,11 +191,18 @@ def _number(value: Union[int, float]) -> str:
     return repr(value) if isinstance(value, float) else str(value)
 
 
-def _run(command: str, matrix: PathLike, code: CodeLike, options: Sequence[str]) -> Result:
+def _run(
+    command: str,
+    matrix: PathLike,
+    code: CodeLike,
+    options: Sequence[str],
+    image: Sequence[str] = (),
+) -> Result:
     args = [command, "--json"]
     if code is not None:
         args.append("--code=" + _code_of(code).spec)
     args.extend(options)
+    args.extend(image)
     args.extend(["--", _path_of(matrix)])
     status, report = _engine.run_tool(args)
     result = Result(json.loads(report))
@@ -160,22 +215,48 @@ def _memory(memory: Optional[int]) -> List[str]:
 
 
 def compare(
-    matrix: PathLike, code: CodeLike = None, *, strict: bool = False, memory: Optional[int] = None
+    matrix: PathLike,
+    code: CodeLike = None,
+    *,
+    strict: bool = False,
+    memory: Optional[int] = None,
+    rom: Optional[PathLike] = None,
+    rom_b: Optional[PathLike] = None,
+    layout: Optional[str] = None,
+    rom_format: Optional[str] = None,
 ) -> Result:
     """How the decoder under test agrees with the reference over every received block, exactly.
 
     ``bchtool compare MATRIX --json [--code CODE] [--strict] [--memory BYTES]``; ``status`` is 1
     when the decoders disagree where nothing forces it (with ``strict``, anywhere).
+
+    ``rom``, ``rom_b``, ``layout`` and ``rom_format`` judge a ROM image in place of the ROM built
+    from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
+    the result then has bchtool's ``decoderUnderTest`` field.
     """
-    return _run("compare", matrix, code, (["--strict"] if strict else []) + _memory(memory))
+    options = (["--strict"] if strict else []) + _memory(memory)
+    return _run("compare", matrix, code, options, _image(rom, rom_b, layout, rom_format))
 
 
-def survey(matrix: PathLike, code: CodeLike = None, *, memory: Optional[int] = None) -> Result:
+def survey(
+    matrix: PathLike,
+    code: CodeLike = None,
+    *,
+    memory: Optional[int] = None,
+    rom: Optional[PathLike] = None,
+    rom_b: Optional[PathLike] = None,
+    layout: Optional[str] = None,
+    rom_format: Optional[str] = None,
+) -> Result:
     """What both decoders do with every error pattern, by weight and by burst length, exactly.
 
     ``bchtool survey MATRIX --json [--code CODE] [--memory BYTES]``.
+
+    ``rom``, ``rom_b``, ``layout`` and ``rom_format`` judge a ROM image in place of the ROM built
+    from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
+    the result then has bchtool's ``decoderUnderTest`` field.
     """
-    return _run("survey", matrix, code, _memory(memory))
+    return _run("survey", matrix, code, _memory(memory), _image(rom, rom_b, layout, rom_format))
 
 
 def curve(
@@ -186,12 +267,20 @@ def curve(
     p: Optional[Union[Tuple[float, float], Tuple[float, float, float]]] = None,
     per_decade: Optional[int] = None,
     memory: Optional[int] = None,
+    rom: Optional[PathLike] = None,
+    rom_b: Optional[PathLike] = None,
+    layout: Optional[str] = None,
+    rom_format: Optional[str] = None,
 ) -> Result:
     """The exact frame and bit error rates of both decoders and of uncoded transmission.
 
     ``bchtool curve MATRIX --json``: against Eb/N0 (``ebn0=(FROM, TO, STEP)`` in dB, the default
     0 to 12 in steps of 0.5) or the crossover probability (``p=(FROM, TO, STEP)``, or
     ``p=(FROM, TO)`` with ``per_decade``). ``columns("points")`` gives the rates as arrays.
+
+    ``rom``, ``rom_b``, ``layout`` and ``rom_format`` judge a ROM image in place of the ROM built
+    from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
+    the result then has bchtool's ``decoderUnderTest`` field.
     """
     options: List[str] = []
     if ebn0 is not None:
@@ -200,7 +289,8 @@ def curve(
         options += ["--p", *(_number(v) for v in p)]
     if per_decade is not None:
         options += ["--per-decade", _number(per_decade)]
-    return _run("curve", matrix, code, options + _memory(memory))
+    image = _image(rom, rom_b, layout, rom_format)
+    return _run("curve", matrix, code, options + _memory(memory), image)
 
 
 def simulate(
@@ -216,12 +306,20 @@ def simulate(
     threads: Optional[int] = None,
     confidence: Optional[float] = None,
     memory: Optional[int] = None,
+    rom: Optional[PathLike] = None,
+    rom_b: Optional[PathLike] = None,
+    layout: Optional[str] = None,
+    rom_format: Optional[str] = None,
 ) -> Result:
     """A Monte-Carlo simulation of both decoders beside the exact rates, as bchtool simulate.
 
     A binary symmetric channel of crossover ``p``, or BPSK at ``ebn0`` dB (``gaussian``: every
     bit's noise drawn); it stops after ``errors`` frame errors of each decoder or ``frames``
     frames, from the random stream of ``seed`` on ``threads`` threads.
+
+    ``rom``, ``rom_b``, ``layout`` and ``rom_format`` judge a ROM image in place of the ROM built
+    from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
+    the result then has bchtool's ``decoderUnderTest`` field.
     """
     options: List[str] = []
     for name, value in (
@@ -237,7 +335,8 @@ def simulate(
             options += [name, _number(value)]
     if gaussian:
         options.append("--gaussian")
-    return _run("simulate", matrix, code, options + _memory(memory))
+    image = _image(rom, rom_b, layout, rom_format)
+    return _run("simulate", matrix, code, options + _memory(memory), image)
 
 
 def rom(

@@ -41,6 +41,7 @@
 #include "blockcode/reference_decoder.h"
 #include "code_option.h"
 #include "command.h"
+#include "decoder_option.h"
 #include "files/io_error.h"
 #include "hardware/rom_formats.h"
 #include "linearcode/code_error.h"
@@ -111,6 +112,19 @@ bchtool::CodeOption ReadCodeOption(const std::string& spec, const std::string& m
     const char* argv[] = {"bchbench", "--code", spec.c_str()};
     app.parse(3, argv);
     option.Read(EngineRunOptions(), matrixFile);
+    return option;
+}
+
+// bchtool's --rom, --rom-b, --layout and --rom-format, read from `args` as the command line
+// gives them to a verdict command, and checked as its Prepare checks them.
+bchtool::DecoderOption ReadDecoderOption(const std::vector<std::string>& args) {
+    bchtool::DecoderOption option;
+    CLI::App app;
+    option.Add(app);
+    std::vector<const char*> argv{"bchbench"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    app.parse(static_cast<int>(argv.size()), argv.data());
+    option.Prepare(EngineRunOptions());
     return option;
 }
 
@@ -262,18 +276,32 @@ public:
         return decoder;
     }
 
-    static Decoder UnderTest(const Code& code, const std::string& matrixFile) {
+    // The ROM of the origin `image` names (bchtool's --rom options; none: the ROM built from
+    // the matrix), addressed by the syndrome of the matrix file.
+    static Decoder UnderTest(const Code& code, const std::string& matrixFile,
+                             const std::vector<std::string>& image) {
+        const bchtool::DecoderOption origin = ReadDecoderOption(image);
         std::ostringstream out, err;
         const bchtool::RunOptions options = EngineRunOptions();
         const bchtool::CommandContext context{out, err, options, {}};
         bchtool::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
         const bchtool::CodeUnderTest tested = option.LoadMatrix(context, matrixFile);
-        const linearcode::DecoderRom rom = bchtool::BuildRomUnderTest(tested, option.romTables());
+        const linearcode::DecoderRom rom = origin.CodeRom(tested, option.romTables());
         Decoder decoder(code, Kind::kUnderTest, linearcode::DecoderOfRom(tested.matrix, rom));
         decoder.matrixFile_ = matrixFile;
+        decoder.origin_ = std::string(bchtool::NameOf(origin.origin()));
+        decoder.description_ = origin.Description(matrixFile);
         if (decoder.bench_) {
             decoder.benchMatrix_ = BenchMatrixOf(tested.matrix);
-            matrixdecoder::BuildDecoderRom(decoder.benchMatrix_, decoder.benchRom_);
+            if (origin.given()) {
+                // The image's entries as they were stored, as the bench's own pair takes them.
+                std::copy(rom.tables[0].begin(), rom.tables[0].end(),
+                          decoder.benchRom_.decRomA.begin());
+                std::copy(rom.tables[1].begin(), rom.tables[1].end(),
+                          decoder.benchRom_.decRomB.begin());
+            } else {
+                matrixdecoder::BuildDecoderRom(decoder.benchMatrix_, decoder.benchRom_);
+            }
             decoder.benchBatch_ = std::make_shared<matrixdecoder::BatchDecoderUnderTest>(
                 decoder.benchMatrix_, decoder.benchRom_);
         } else {
@@ -285,6 +313,8 @@ public:
     Kind kind() const { return kind_; }
     const Code& code() const { return code_; }
     const std::string& matrixFile() const { return matrixFile_; }
+    const std::string& origin() const { return origin_; }
+    const std::string& description() const { return description_; }
     int flaggedReport() const { return code_.correctable() + 1; }
     bool batch() const { return bench_ || batch_ != nullptr; }
 
@@ -351,6 +381,8 @@ private:
     linearcode::TableDecoder table_;
     bool bench_ = false;
     std::string matrixFile_;
+    std::string origin_ = "reference";
+    std::string description_ = "the reference decoder";
     std::shared_ptr<const blockcode::SyndromeBatchDecoder> batch_;
     matrixdecoder::ParityMatrix benchMatrix_;
     matrixdecoder::DecoderRom benchRom_;
@@ -758,8 +790,11 @@ PYBIND11_MODULE(_engine, m) {
         .def_static("reference", &Decoder::Reference, py::arg("code"),
                     "The code's reference decoder (bounded distance; the bench's for bch-32-21).")
         .def_static("under_test", &Decoder::UnderTest, py::arg("code"), py::arg("matrix"),
+                    py::arg("image") = std::vector<std::string>{},
                     "The decoder under test: the ROM built from the matrix file, read with the "
-                    "code's shape.")
+                    "code's shape, or the ROM image bchtool's options in `image` name (--rom=FILE, "
+                    "--rom-b=FILE, --layout=L, --rom-format=F), addressed by the matrix's "
+                    "syndrome.")
         .def_property_readonly(
             "kind",
             [](const Decoder& d) {
@@ -769,6 +804,12 @@ PYBIND11_MODULE(_engine, m) {
         .def_property_readonly("code", &Decoder::code, "The decoder's code.")
         .def_property_readonly("matrix", &Decoder::matrixFile,
                                "The matrix file of a decoder under test, \"\" for the reference.")
+        .def_property_readonly("origin", &Decoder::origin,
+                               "Where the decoder comes from: \"reference\", \"matrix\" (the ROM "
+                               "built from the matrix file) or \"rom-image\".")
+        .def_property_readonly("description", &Decoder::description,
+                               "The decoder as bchtool's reports name it: \"ROM built from "
+                               "m.txt\", \"ROM image rom.bin (bin, 2x2kx8)\", ...")
         .def_property_readonly("flagged_report", &Decoder::flaggedReport,
                                "The report of a flagged block: t + 1.")
         .def_property_readonly("path", &Decoder::path,

@@ -27,6 +27,12 @@ def bchtool_json(*args):
     return status, json.loads(out)
 
 
+def bchtool_message(*args):
+    """bchtool's message for a failure, without its "bchtool: " and help line."""
+    status, _, err = run_bchtool(*args, check_status=(2,))
+    return err.splitlines()[0].removeprefix("bchtool: ")
+
+
 @pytest.fixture(scope="session")
 def source():
     return SOURCE

@@ -3,7 +3,7 @@
 import pytest
 
 import bchbench
-from conftest import BENCH_MATRIX, EXAMPLES, bchtool_json, run_bchtool
+from conftest import BENCH_MATRIX, EXAMPLES, bchtool_json, bchtool_message, run_bchtool
 
 HAMMING = EXAMPLES / "hamming-7-4.txt"
 HSIAO = EXAMPLES / "hsiao-72-64.txt"
@@ -91,12 +91,6 @@ def test_rom_equals_the_files_bchtool_writes(tmp_path, code, matrix, format, lay
     else:
         assert isinstance(result, str)
         assert result.encode() == out.read_bytes()  # asm's CR LF kept
-
-
-def bchtool_message(*args):
-    """bchtool's message for a failure, without its "bchtool: " and help line."""
-    status, _, err = run_bchtool(*args, check_status=(2,))
-    return err.splitlines()[0].removeprefix("bchtool: ")
 
 
 @pytest.mark.parametrize(
