@@ -78,18 +78,19 @@ std::string_view NameOf(DecoderOrigin origin) {
 }
 
 void DecoderOption::Add(CLI::App& command) {
-    CLI::Option* rom =
+    CLI::Option* rom = romOption_ =
         command
             .add_option("--rom", romFile_,
                         "Judge the ROM image in FILE (as `bchtool rom` writes it: bin, ihex, mem, "
                         "coe, mif, vhdl, c or asm) in place of the ROM built from MATRIX; the "
                         "syndrome still comes from MATRIX")
             ->type_name("FILE");
-    command
-        .add_option("--rom-b", romFileB_,
-                    "With --rom: the file of DecROM_B of a split pair (--rom holds DecROM_A)")
-        ->type_name("FILE")
-        ->needs(rom);
+    romBOption_ =
+        command
+            .add_option("--rom-b", romFileB_,
+                        "With --rom: the file of DecROM_B of a split pair (--rom holds DecROM_A)")
+            ->type_name("FILE")
+            ->needs(rom);
     command
         .add_option("--layout", layout_,
                     "With --rom: the image's layout, one of " + hardware::RomLayoutNames() +
@@ -111,6 +112,9 @@ std::vector<std::string> DecoderOption::Inputs() const {
 
 void DecoderOption::Prepare(const RunOptions& /*options*/) {
     if (!given()) return;
+    files::RequireFileName(romFile_, "ROM image");
+    if (romBOption_ != nullptr && romBOption_->count() > 0)
+        files::RequireFileName(romFileB_, "ROM image's DecROM_B file");
     FormatOf(format_, romFile_);
     try {
         hardware::RomLayoutNamed(layout_);

@@ -46,8 +46,11 @@ class DecoderOption {
 public:
     void Add(CLI::App& command);
 
+    // An image named by an empty --rom is still an image (refused when it is read), never the
+    // matrix's own ROM judged in its place.
     DecoderOrigin origin() const {
-        return romFile_.empty() ? DecoderOrigin::kMatrix : DecoderOrigin::kRomImage;
+        const bool image = romOption_ != nullptr ? romOption_->count() > 0 : !romFile_.empty();
+        return image ? DecoderOrigin::kRomImage : DecoderOrigin::kMatrix;
     }
     // Whether the decoder under test comes from elsewhere than MATRIX's own ROM.
     bool given() const { return origin() != DecoderOrigin::kMatrix; }
@@ -87,6 +90,8 @@ public:
 
 private:
     std::string romFile_, romFileB_, layout_{"2x2kx8"}, format_;
+    CLI::Option* romOption_ = nullptr;
+    CLI::Option* romBOption_ = nullptr;
 };
 
 }  // namespace bchtool

@@ -280,6 +280,10 @@ TEST_F(RomImageCommands, RefusesBrokenImagesAndBadUseWithExit2) {
         {{"curve", matrix_, "--rom", Path("rom.mem"), "--rom-format", "asm"},
          "the listing starts with the label DecROM_A:"},
         {{"compare", matrix_, "--rom", Path("missing.bin")}, "missing.bin"},
+        // An empty name is no image, not the matrix's own ROM judged in its place.
+        {{"compare", matrix_, "--rom", ""}, "No file name is set for the ROM image"},
+        {{"simulate", matrix_, "--ebn0", "7", "--rom", Path("rom.mem"), "--rom-b", ""},
+         "No file name is set for the ROM image's DecROM_B file"},
         {{"compare", HammingFile(), "--rom", Path("rom.mem"), "--code", "hamming-7-4"},
          "line 9: address 0x0008 lies beyond DecROM (8 x 8)"},
     };
