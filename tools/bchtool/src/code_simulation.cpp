@@ -1,9 +1,9 @@
 #include "code_simulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "analysis/workers.h"
@@ -134,18 +134,23 @@ analysis::SimulationResult SimulateCode(const linearcode::LinearCode& code,
     analysis::SimulationTally& total = result.tally;
     for (std::uint64_t first = 0; first < chunks; first += result.threads) {
         const std::uint64_t round = std::min<std::uint64_t>(result.threads, chunks - first);
+        // Each chunk of the round on a thread of its own; the round is added up in chunk order,
+        // so the result does not depend on which thread ran which chunk.
         std::vector<analysis::SimulationTally> parts(round);
-        std::vector<std::thread> workers;
-        for (std::uint64_t i = 0; i < round; ++i) {
-            const std::uint64_t chunk = first + i;
-            const std::uint64_t frames = std::min<std::uint64_t>(
-                analysis::kChunkFrames, settings.frameBudget - chunk * analysis::kChunkFrames);
-            workers.emplace_back([&, i, chunk, frames] {
-                parts[i] =
-                    SimulateChunk(code, referenceBatch, underTestBatch, settings, chunk, frames);
-            });
-        }
-        for (std::thread& worker : workers) worker.join();
+        std::atomic<std::uint64_t> next{0};
+        analysis::RunWorkers(
+            static_cast<unsigned>(round),
+            [&] {
+                for (std::uint64_t i = next++; i < round; i = next++) {
+                    const std::uint64_t chunk = first + i;
+                    const std::uint64_t frames = std::min<std::uint64_t>(
+                        analysis::kChunkFrames,
+                        settings.frameBudget - chunk * analysis::kChunkFrames);
+                    parts[i] = SimulateChunk(code, referenceBatch, underTestBatch, settings, chunk,
+                                             frames);
+                }
+            },
+            [] {});
         for (const analysis::SimulationTally& part : parts) {
             total.frames += part.frames;
             Add(total.reference, part.reference);
