@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -76,6 +77,43 @@ TEST_F(HdlCurve, AProvenModuleGivesTheFiguresOfItsTable) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, ::testing::StartsWith("Decoder under test: Verilog module hamming_fix"));
     EXPECT_EQ(run.out.substr(run.out.find("\n\n") + 2), RunBchtoolWith(curve).out);
+}
+
+// A module that flags every block of nonzero syndrome: its rates are its own table's, not the
+// matrix's ROM's. It corrects nothing, so every block with an error is a frame error.
+TEST_F(HdlCurve, TheRatesAreTheModulesTable) {
+    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    const std::string module = Write("detect.v", R"(module detect (
+    input  wire [6:0] word,
+    output wire [6:0] fixed,
+    output wire       bad
+);
+    assign fixed = word;
+    assign bad = ^(word & 7'b1110100) | ^(word & 7'b0111010) | ^(word & 7'b1101001);
+endmodule
+)");
+    const std::vector<std::string> line = {
+        "--code", "hamming-7-4", "--hdl",   module,
+        "--top",  "detect",      "--ports", "flag=bad,received=word,corrected=fixed",
+        "--json"};
+    const Invocation curve =
+        RunBchtoolWith(With({"curve", kHamming, "--p", "0.01", "0.1", "0.09"}, line));
+    ASSERT_EQ(curve.status, 0) << curve.err;
+    const nlohmann::json points = nlohmann::json::parse(curve.out)["points"];
+    ASSERT_EQ(points.size(), 2u);
+    for (const nlohmann::json& point : points) {
+        const double p = point["crossover"];
+        EXPECT_NEAR(point["underTest"]["frame"].get<double>(), 1 - std::pow(1 - p, 7), 1e-12);
+        EXPECT_LT(point["reference"]["frame"].get<double>(),
+                  point["underTest"]["frame"].get<double>());
+    }
+    const Invocation simulate = RunBchtoolWith(
+        With({"simulate", kHamming, "--p", "0.1", "--frames", "20000", "--seed", "3"}, line));
+    ASSERT_EQ(simulate.status, 0) << simulate.err;
+    const nlohmann::json json = nlohmann::json::parse(simulate.out);
+    EXPECT_EQ(json["decoderUnderTest"]["top"], "detect");
+    EXPECT_NEAR(json["underTest"]["frame"]["exact"].get<double>(), 1 - std::pow(0.9, 7), 1e-12)
+        << simulate.out;
 }
 
 TEST_F(HdlCurve, AModuleThatIsNoFunctionOfTheSyndromeGivesNoFigures) {
