@@ -41,6 +41,13 @@ void HdlOption::Add(CLI::App& sub) {
                    "received=received,corrected=corrected,count=count")
         ->type_name("MAP")
         ->needs(hdlOption_);
+    sub.add_option("--latency", module_.latency,
+                   "With --hdl, for a registered module (--ports clock=NAME, and reset=, "
+                   "valid_in=, valid_out= where it has them): the clock cycles from the rising "
+                   "edge that takes a block with valid_in to valid_out")
+        ->type_name("N")
+        ->check(CLI::Range(1, 64))
+        ->needs(hdlOption_);
     sub.add_option("--proof-seconds", proofSeconds_,
                    "Time limit of the proof, in seconds (default 180); a proof beyond it decides "
                    "nothing (exit status 4)")
@@ -182,6 +189,7 @@ nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int le
          judged.againstReference ? "proof against the reference" : "table extraction and proof"},
         {"tableBlocks", judged.table.size()},
         {"proof", kOutcomes[static_cast<int>(judged.outcome)]}};
+    if (module_.latency > 0) json["latency"] = module_.latency;
     if (!judged.againstReference) {
         json["tableIsRom"] = judged.romForm;
         if (!judged.romForm) json["notARom"] = judged.notARom;
