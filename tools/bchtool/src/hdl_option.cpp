@@ -25,20 +25,23 @@ std::string ReportText(const hdljudge::Response& response, bool flag) {
 }  // namespace
 
 void HdlOption::Add(CLI::App& sub) {
-    hdlOption_ = sub.add_option("--hdl", module_.file,
-                                "Judge a combinational Verilog module as the decoder under test: "
-                                "its table read by simulation (Icarus Verilog) through MATRIX's "
-                                "syndrome, and the module proven equal to bchtool's module of "
-                                "that table (Yosys); a code of more than 12 checks (--code) is "
-                                "proven against its reference decoder instead")
-                     ->type_name("FILE.v");
+    hdlOption_ =
+        sub.add_option("--hdl", module_.file,
+                       "Judge a Verilog module (combinational, or registered with --latency) "
+                       "as the decoder under test: "
+                       "its table read by simulation (Icarus Verilog) through MATRIX's "
+                       "syndrome, and the module proven equal to bchtool's module of "
+                       "that table (Yosys); a code of more than 12 checks (--code) is "
+                       "proven against its reference decoder instead")
+            ->type_name("FILE.v");
     sub.add_option("--top", module_.top, "The module's name (with --hdl)")
         ->type_name("NAME")
         ->needs(hdlOption_);
     sub.add_option("--ports", ports_,
                    "The module's ports, as ROLE=NAME,...: received, corrected, and count (a "
                    "correction count) or flag (1 for uncorrectable); default bchtool's own: "
-                   "received=received,corrected=corrected,count=count")
+                   "received=received,corrected=corrected,count=count; a registered module adds "
+                   "clock, and reset, valid_in and valid_out where it has them")
         ->type_name("MAP")
         ->needs(hdlOption_);
     sub.add_option("--latency", module_.latency,
