@@ -154,6 +154,11 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
         << ", judged by table extraction and proof:\n";
     out << "  its table read by simulating one block of each of the " << judged.table.size()
         << " syndromes of " << matrixFile << ";\n";
+    if (module_.latency > 0) {
+        out << "  registered: each block taken with a rising edge, its outputs " << module_.latency
+            << " clock cycle" << (module_.latency == 1 ? "" : "s") << " later, the proof over "
+            << module_.latency + 1 << " cycles from any state;\n";
+    }
     const std::string tableModule =
         judged.romForm ? "bchtool's module of that table" : "a module of that table as it stands";
     if (!judged.romForm) {
