@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "hardware/verilog_decoder.h"
 
@@ -242,10 +243,37 @@ int CheckPorts(const ModuleUnderTest& module, const std::map<std::string, Port>&
         throw HdlInputError(where + ": the count port " + map.report + " has " +
                             std::to_string(reportBits) + " bits, more than 8");
     }
+    if (module.latency > 0 && map.clock.empty()) {
+        throw HdlInputError(where + ": --latency goes with a clock port (--ports clock=NAME)");
+    }
+    if (module.latency == 0 && !map.clock.empty()) {
+        throw HdlInputError(where +
+                            ": a clocked module needs --latency N, the clock cycles from "
+                            "valid_in to valid_out");
+    }
+    for (const auto& [role, name, direction] :
+         {std::tuple<const char*, const std::string&, const char*>{"clock", map.clock, "input"},
+          {"reset", map.reset, "input"},
+          {"valid_in", map.validIn, "input"},
+          {"valid_out", map.validOut, "output"}}) {
+        if (name.empty()) continue;
+        if (map.clock.empty()) {
+            throw HdlInputError(where + ": the " + std::string(role) +
+                                " port goes with a clock port (--ports clock=NAME)");
+        }
+        if (expect(name, role, direction) != 1) {
+            throw HdlInputError(where + ": port " + name + " (" + role + ") has more than 1 bit");
+        }
+    }
     for (const auto& [name, port] : ports) {
-        if (port.direction != "output" && name != map.received) {
+        const bool control =
+            !name.empty() && (name == map.clock || name == map.reset || name == map.validIn);
+        if (port.direction != "output" && name != map.received && !control) {
             throw HdlInputError(where + ": port " + name + " is an " + port.direction +
-                                "; a combinational module takes the received block alone");
+                                (map.clock.empty()
+                                     ? "; a combinational module takes the received block alone"
+                                     : "; a registered module takes the received block, its "
+                                       "clock, reset and valid_in alone"));
         }
     }
     return reportBits;
@@ -259,11 +287,60 @@ std::string WrapperPorts(const std::string& name, int n, int reportBits) {
            ":1] corrected,\n    output wire " + Range(reportBits) + " report\n);\n";
 }
 
+constexpr const char* kGateIo = "bchtool_judge_gate_io";
+constexpr const char* kClockedGold = "bchtool_judge_gold_clocked";
+
+// The module under test. Registered, two wrappers: kGateIo with every control port for the
+// simulation (out_valid always 1 where the module has none), and kGateWrapper for the proof,
+// its reset held low and valid_in high, with the clock the only input beside the block.
 std::string GateWrapper(const ModuleUnderTest& module, int n, int reportBits) {
     const PortMap& map = module.ports;
-    return WrapperPorts(kGateWrapper, n, reportBits) + "    " + module.top + " dut(." +
-           map.received + "(received), ." + map.corrected + "(corrected), ." + map.report +
-           "(report));\nendmodule\n";
+    if (module.latency == 0) {
+        return WrapperPorts(kGateWrapper, n, reportBits) + "    " + module.top + " dut(." +
+               map.received + "(received), ." + map.corrected + "(corrected), ." + map.report +
+               "(report));\nendmodule\n";
+    }
+    const std::string positions = "[" + std::to_string(n) + ":1]";
+    std::string text = "module " + std::string(kGateIo) +
+                       " (\n    input  wire clk,\n    input  wire rst,\n    input  wire in_valid,\n"
+                       "    input  wire " +
+                       positions + " received,\n    output wire " + positions +
+                       " corrected,\n    output wire " + Range(reportBits) +
+                       " report,\n    output wire out_valid\n);\n";
+    text += "    " + module.top + " dut(." + map.clock + "(clk), ." + map.received +
+            "(received), ." + map.corrected + "(corrected), ." + map.report + "(report)";
+    if (!map.reset.empty()) text += ", ." + map.reset + "(rst)";
+    if (!map.validIn.empty()) text += ", ." + map.validIn + "(in_valid)";
+    if (!map.validOut.empty()) text += ", ." + map.validOut + "(out_valid)";
+    text += ");\n";
+    if (map.validOut.empty()) text += "    assign out_valid = 1'b1;\n";
+    text += "endmodule\n";
+    text += "module " + std::string(kGateWrapper) + " (\n    input  wire clk,\n    input  wire " +
+            positions + " received,\n    output wire " + positions +
+            " corrected,\n    output wire " + Range(reportBits) +
+            " report\n);\n    wire out_valid;\n";
+    text += std::string("    ") + kGateIo +
+            " gate(.clk(clk), .rst(1'b0), .in_valid(1'b1), .received(received), "
+            ".corrected(corrected), .report(report), .out_valid(out_valid));\nendmodule\n";
+    return text;
+}
+
+// The gold module of a registered module: the block through `latency` registers into the
+// combinational gold module, so that both take a block at a rising edge and give its decoding
+// `latency` edges later.
+std::string ClockedGold(int n, int reportBits, int latency) {
+    const std::string positions = "[" + std::to_string(n) + ":1]";
+    std::string text = "module " + std::string(kClockedGold) +
+                       " (\n    input  wire clk,\n    input  wire " + positions +
+                       " received,\n    output wire " + positions +
+                       " corrected,\n    output wire " + Range(reportBits) + " report\n);\n";
+    text += "    reg " + positions + " stage [0:" + std::to_string(latency - 1) + "];\n";
+    text += "    integer i;\n    always @(posedge clk) begin\n        stage[0] <= received;\n";
+    text += "        for (i = 1; i < " + std::to_string(latency) +
+            "; i = i + 1) stage[i] <= stage[i - 1];\n    end\n";
+    text += std::string("    ") + kGoldWrapper + " gold(.received(stage[" +
+            std::to_string(latency - 1) + "]), .corrected(corrected), .report(report));\n";
+    return text + "endmodule\n";
 }
 
 std::string GoldWrapper(const linearcode::ParityCheckMatrix& matrix,
@@ -278,6 +355,46 @@ std::string GoldWrapper(const linearcode::ParityCheckMatrix& matrix,
     text += flag ? "    assign report = nonzero && count == " + std::to_string(countBits) + "'d0;\n"
                  : "    assign report = count;\n";
     return text + "endmodule\n";
+}
+
+// The registered form of TestBench: reset for two clock cycles, then each block held on received
+// with in_valid high for one rising edge, and the outputs taken once out_valid is high (at most
+// latency + 8 edges later), with the number of edges that took (0: out_valid never rose).
+std::string ClockedTestBench(const Scratch& scratch, int n, int reportBits, bool withGold,
+                             int latency) {
+    const std::string positions = "[" + std::to_string(n) + ":1]";
+    std::string text = "`timescale 1ns/1ns\nmodule " + std::string(kBench) + ";\n";
+    text += "    reg clk = 0, rst = 1, in_valid = 0;\n    reg  " + positions + " received;\n";
+    text += "    wire " + positions + " gate_corrected, gold_corrected;\n";
+    text += "    wire " + Range(reportBits) + " gate_report, gold_report;\n    wire gate_valid;\n";
+    text += std::string("    ") + kGateIo +
+            " gate(.clk(clk), .rst(rst), .in_valid(in_valid), .received(received), "
+            ".corrected(gate_corrected), .report(gate_report), .out_valid(gate_valid));\n";
+    if (withGold) {
+        text += std::string("    ") + kClockedGold +
+                " gold(.clk(clk), .received(received), .corrected(gold_corrected), "
+                ".report(gold_report));\n";
+    } else {
+        text += "    assign gold_corrected = 0;\n    assign gold_report = 0;\n";
+    }
+    text += "    always #5 clk = ~clk;\n";
+    text += "    integer blocks, responses, n, edges;\n    initial begin\n";
+    text += "        @(posedge clk);\n        @(posedge clk);\n        #1 rst = 0;\n";
+    text += "        blocks = $fopen(\"" + scratch.File("blocks.txt") + "\", \"r\");\n";
+    text += "        responses = $fopen(\"" + scratch.File("responses.txt") + "\", \"w\");\n";
+    text += "        n = $fscanf(blocks, \"%h\\n\", received);\n";
+    text += "        while (n == 1) begin\n            in_valid = 1;\n";
+    text += "            @(posedge clk);\n            #1 in_valid = 0;\n            edges = 1;\n";
+    text += "            while (gate_valid !== 1'b1 && edges < " + std::to_string(latency + 8) +
+            ") begin\n                @(posedge clk);\n                #1 edges = edges + 1;\n"
+            "            end\n";
+    text += "            if (gate_valid !== 1'b1) edges = 0;\n";
+    text +=
+        "            $fdisplay(responses, \"%h %h %h %h %0d\", gate_corrected, gate_report, "
+        "gold_corrected, gold_report, edges);\n";
+    text += "            n = $fscanf(blocks, \"%h\\n\", received);\n        end\n";
+    text += "        $fclose(responses);\n        $finish;\n    end\nendmodule\n";
+    return text;
 }
 
 // Reads every line of blocks.txt into received, waits, and writes the responses to
@@ -302,7 +419,7 @@ std::string TestBench(const Scratch& scratch, int n, int reportBits, bool withGo
     text += "        n = $fscanf(blocks, \"%h\\n\", received);\n";
     text += "        while (n == 1) begin\n            #1;\n";
     text +=
-        "            $fdisplay(responses, \"%h %h %h %h\", gate_corrected, gate_report, "
+        "            $fdisplay(responses, \"%h %h %h %h 0\", gate_corrected, gate_report, "
         "gold_corrected, gold_report);\n";
     text += "            n = $fscanf(blocks, \"%h\\n\", received);\n        end\n";
     text += "        $fclose(responses);\n        $finish;\n    end\nendmodule\n";
@@ -357,7 +474,10 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
     for (const Word& block : blocks) lines += PortHex(block, n) + "\n";
     scratch.Write("blocks.txt", lines);
     scratch.Write("gate.v", GateWrapper(module, n, reportBits));
-    scratch.Write("bench.v", TestBench(scratch, n, reportBits, !goldText.empty()));
+    scratch.Write("bench.v",
+                  module.latency > 0
+                      ? ClockedTestBench(scratch, n, reportBits, !goldText.empty(), module.latency)
+                      : TestBench(scratch, n, reportBits, !goldText.empty()));
     std::vector<std::string> compile = {"iverilog",
                                         "-g2012",
                                         "-s",
@@ -388,8 +508,21 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
     std::istringstream in(scratch.Read("responses.txt"));
     std::vector<SimulatedPair> responses;
     std::string gateCorrected, gateReport, goldCorrected, goldReport;
-    while (in >> gateCorrected >> gateReport >> goldCorrected >> goldReport) {
+    int edges = 0;
+    while (in >> gateCorrected >> gateReport >> goldCorrected >> goldReport >> edges) {
         const Word& block = blocks.at(responses.size());
+        if (module.latency > 0 && edges != module.latency) {
+            const std::string outValid =
+                module.ports.validOut.empty() ? "its outputs" : module.ports.validOut;
+            throw HdlInputError(
+                module.file + ": module " + module.top + ": on block " + PortHex(block, n) + ", " +
+                outValid +
+                (edges == 0 ? " did not rise within " + std::to_string(module.latency + 8)
+                            : " rose " + std::to_string(edges)) +
+                (edges == 1 ? " clock cycle after " : " clock cycles after ") +
+                (module.ports.validIn.empty() ? "the block" : module.ports.validIn) +
+                ", not the --latency of " + std::to_string(module.latency));
+        }
         const auto corrected = ParseHex(gateCorrected, n);
         const auto report = ParseHex(gateReport, reportBits);
         if (!corrected || !report) {
@@ -415,26 +548,43 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
     return responses;
 }
 
-std::string ProofScript(const Scratch& scratch) {
+// A registered module is proven over latency + 1 clock cycles from any state (the solver's
+// initial state is free), the outputs compared in the last cycle alone: what they hold then is
+// the decoding of the block of the first cycle, whatever came before it, so the proof covers every
+// cycle of every run.
+std::string ProofScript(const Scratch& scratch, int latency) {
     std::string script;
     script += "read_verilog " + scratch.File("gold.v") + " " + scratch.File("gate.v") + "\n";
     script += "hierarchy -check\nproc\nmemory\nopt\n";
-    script += std::string("miter -equiv -flatten -make_outputs ") + kGoldWrapper + " " +
-              kGateWrapper + " " + kMiter + "\n";
+    script += std::string("miter -equiv -flatten -make_outputs ") +
+              (latency > 0 ? kClockedGold : kGoldWrapper) + " " + kGateWrapper + " " + kMiter +
+              "\n";
     script += std::string("hierarchy -top ") + kMiter + "\nopt -full\n";
-    script += "sat -prove trigger 0 -dump_json " + scratch.File("counterexample.json") + " " +
-              kMiter + "\n";
+    script += "sat ";
+    if (latency > 0) {
+        script +=
+            "-seq " + std::to_string(latency + 1) + " -prove-skip " + std::to_string(latency) + " ";
+    }
+    script +=
+        "-prove trigger 0 -dump_json " + scratch.File("counterexample.json") + " " + kMiter + "\n";
     return script;
 }
 
-// The received block of the solver's model: a string of bits, position n first.
-std::optional<Word> CounterexampleOf(const Scratch& scratch, int n) {
+// The received block of the solver's model: a string of bits, position n first. Over clock
+// cycles, one value a column after the initial state's, the last column the cycle the outputs
+// differ in, so the block is the one taken `latency` columns before it.
+std::optional<Word> CounterexampleOf(const Scratch& scratch, int n, int latency) {
     const nlohmann::json json =
         nlohmann::json::parse(scratch.Read("counterexample.json"), nullptr, false);
     if (json.is_discarded() || !json.contains("signal")) return std::nullopt;
     for (const auto& signal : json["signal"]) {
         if (signal.value("name", "") != "in_received" || !signal.contains("data")) continue;
-        const std::string bits = signal["data"].at(0).get<std::string>();
+        const auto& data = signal["data"];
+        if (data.size() < static_cast<std::size_t>(latency) + 1) return std::nullopt;
+        const std::string bits =
+            latency == 0
+                ? data.at(0).get<std::string>()
+                : data.at(data.size() - 1 - static_cast<std::size_t>(latency)).get<std::string>();
         Word word;
         for (std::size_t i = 0; i < bits.size(); ++i) {
             const int position = static_cast<int>(bits.size() - i);
@@ -468,7 +618,7 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
            int n, const Limits& limits, Judgement& judged) {
     scratch.Write("gold.v", goldText);
     scratch.Write("gate.v", GateWrapper(module, n, judged.reportBits));
-    scratch.Write("proof.ys", ProofScript(scratch));
+    scratch.Write("proof.ys", ProofScript(scratch, module.latency));
     const std::string frontend = IsSystemVerilog(module.file) ? "verilog -sv" : "verilog";
     const auto proofStart = Clock::now();
     const ToolRun proof = Run(scratch,
@@ -490,7 +640,7 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
     if (log.find("SAT proof finished - model found: FAIL!") == std::string::npos)
         throw ToolError("Yosys ended the proof of " + module.file +
                         " with no result:" + Errors(log));
-    const std::optional<Word> block = CounterexampleOf(scratch, n);
+    const std::optional<Word> block = CounterexampleOf(scratch, n, module.latency);
     if (!block) throw ToolError("Yosys found a counterexample but wrote no block of it");
     const std::vector<SimulatedPair> replay =
         Simulate(module, scratch, {*block}, n, judged.reportBits, goldText, limits);
@@ -616,7 +766,7 @@ std::string IdentifierProblem(std::string_view name) {
 
 PortMap ParsePortMap(std::string_view text) {
     PortMap map;
-    bool seen[4] = {};  // received, corrected, count, flag
+    bool seen[8] = {};  // received, corrected, count, flag, clock, reset, valid_in, valid_out
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find(',', start), text.size());
@@ -642,9 +792,22 @@ PortMap ParsePortMap(std::string_view text) {
         } else if (role == "count" || role == "flag") {
             which = role == "count" ? 2 : 3;
             target = &map.report;
+        } else if (role == "clock") {
+            which = 4;
+            target = &map.clock;
+        } else if (role == "reset") {
+            which = 5;
+            target = &map.reset;
+        } else if (role == "valid_in") {
+            which = 6;
+            target = &map.validIn;
+        } else if (role == "valid_out") {
+            which = 7;
+            target = &map.validOut;
         } else {
             throw HdlInputError("--ports: unknown role \"" + role +
-                                "\" (roles: received, corrected, count, flag)");
+                                "\" (roles: received, corrected, count, flag, clock, reset, "
+                                "valid_in, valid_out)");
         }
         if (seen[which]) throw HdlInputError("--ports: " + role + " is given twice");
         seen[which] = true;
@@ -804,8 +967,10 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
     if (!rom.rom) {
         judged.romForm = false;
         judged.notARom = rom.problem;
-        Prove(module, scratch, TableText(matrix, blockOf, judged.table, judged.reportBits), n,
-              limits, judged);
+        Prove(module, scratch,
+              TableText(matrix, blockOf, judged.table, judged.reportBits) +
+                  (module.latency > 0 ? ClockedGold(n, judged.reportBits, module.latency) : ""),
+              n, limits, judged);
         return judged;
     }
     judged.rom = *rom.rom;
@@ -816,7 +981,8 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
     const std::string goldText =
         hardware::VerilogDecoderText(matrix, judged.rom, "the table of module " + module.top,
                                      options) +
-        GoldWrapper(matrix, judged.rom, judged.reportBits, module.ports.reportIsFlag);
+        GoldWrapper(matrix, judged.rom, judged.reportBits, module.ports.reportIsFlag) +
+        (module.latency > 0 ? ClockedGold(n, judged.reportBits, module.latency) : "");
     Prove(module, scratch, goldText, n, limits, judged);
     return judged;
 }
@@ -827,6 +993,12 @@ Judgement ProveEqualToReference(const ModuleUnderTest& module,
     CheckNames(module);
     const int n = matrix.length();
     const Scratch scratch;
+    if (module.latency > 0) {
+        throw HdlInputError(module.file +
+                            ": a registered module is judged by its table, for "
+                            "codes of up to " +
+                            std::to_string(hardware::kMaxCaseTableChecks) + " checks");
+    }
     Judgement judged;
     judged.againstReference = true;
     judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);

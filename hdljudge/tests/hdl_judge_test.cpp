@@ -284,8 +284,11 @@ TEST_F(HdlJudge, RefusesModulesItCannotJudge) {
 
 TEST(ParsePortMap, ReadsRolesAndRefusesWhatIsNoMap) {
     EXPECT_EQ(ParsePortMap("received=in,corrected=out,count=cnt"),
-              (PortMap{"in", "out", "cnt", false}));
-    EXPECT_EQ(ParsePortMap("flag=err"), (PortMap{"received", "corrected", "err", true}));
+              (PortMap{"in", "out", "cnt", false, "", "", "", ""}));
+    EXPECT_EQ(ParsePortMap("flag=err"),
+              (PortMap{"received", "corrected", "err", true, "", "", "", ""}));
+    EXPECT_EQ(ParsePortMap("clock=c,reset=r,valid_in=vi,valid_out=vo"),
+              (PortMap{"received", "corrected", "count", false, "c", "r", "vi", "vo"}));
     for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
              {"received", "is not ROLE=NAME"},
              {"syndrome=s", "unknown role \"syndrome\""},

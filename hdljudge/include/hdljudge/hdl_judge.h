@@ -60,12 +60,19 @@ struct PortMap {
     std::string corrected = "corrected";
     std::string report = "count";
     bool reportIsFlag = false;  // the report port is an uncorrectable flag, not a count
+    // A registered module's control ports, "" where the module has none: the clock (rising
+    // edge), a synchronous reset (active high), the input's valid and the output's valid.
+    std::string clock;
+    std::string reset;
+    std::string validIn;
+    std::string validOut;
 
     bool operator==(const PortMap&) const = default;
 };
 
 // "received=in,corrected=out,count=cnt", or flag=NAME in place of count=NAME; a role left out
-// keeps bchtool's own port name. Throws HdlInputError on an unknown role, a role given twice,
+// keeps bchtool's own port name. A registered module adds clock=, reset=, valid_in= and
+// valid_out=, which have no default. Throws HdlInputError on an unknown role, a role given twice,
 // both count and flag, or a name that is not a plain Verilog identifier.
 PortMap ParsePortMap(std::string_view text);
 
@@ -73,6 +80,12 @@ struct ModuleUnderTest {
     std::string file;  // the Verilog source (.sv: read as SystemVerilog)
     std::string top;   // the module's name
     PortMap ports;
+    // Clock cycles from a rising edge that takes the block with valid_in to the outputs holding
+    // its decoding (valid_out high); 0 for a combinational module. A registered module is read
+    // one block at a time, reset first, and proven over latency + 1 clock cycles from any state
+    // with reset low and valid_in high: its outputs then equal the table's decoding of the block
+    // taken `latency` cycles before.
+    int latency = 0;
 };
 
 // Why the name cannot be a module or port name handed to the tools, or "".

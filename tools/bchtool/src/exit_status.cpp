@@ -113,20 +113,23 @@ std::string ExitStatusTable(std::string_view command) {
                       kInternal,
                       {kExitNoVerdict,
                        "compare --c-library: no verdict, the C function crashed or hung on a "
-                       "block; compare --hdl, survey --hdl: the proof did not finish within "
-                       "--proof-seconds"}},
+                       "block; compare, survey, curve, simulate with --hdl: the proof did not "
+                       "finish within --proof-seconds"}},
                      "Each command's --help gives its own table.");
     }
-    if (command == "survey") {
+    if (command == "survey" || command == "curve" || command == "simulate") {
+        const std::string report = command == "survey" ? "survey" : "rates";
         return Table({{kExitSuccess, "success"},
                       {kExitVerdictFails,
                        "with --hdl: the module is no function of the matrix's syndrome, so there "
-                       "is no survey of it"},
+                       "is no " +
+                           report + " of it"},
                       kBadInput,
                       kInternal,
                       {kExitNoVerdict,
                        "with --hdl: the proof did not finish within --proof-seconds, so there is "
-                       "no survey"}});
+                       "no " +
+                           report}});
     }
     return Table({{kExitSuccess, "success"}, kBadInput, kInternal});
 }

@@ -25,21 +25,31 @@ std::string ReportText(const hdljudge::Response& response, bool flag) {
 }  // namespace
 
 void HdlOption::Add(CLI::App& sub) {
-    hdlOption_ = sub.add_option("--hdl", module_.file,
-                                "Judge a combinational Verilog module as the decoder under test: "
-                                "its table read by simulation (Icarus Verilog) through MATRIX's "
-                                "syndrome, and the module proven equal to bchtool's module of "
-                                "that table (Yosys); a code of more than 12 checks (--code) is "
-                                "proven against its reference decoder instead")
-                     ->type_name("FILE.v");
+    hdlOption_ =
+        sub.add_option("--hdl", module_.file,
+                       "Judge a Verilog module (combinational, or registered with --latency) "
+                       "as the decoder under test: "
+                       "its table read by simulation (Icarus Verilog) through MATRIX's "
+                       "syndrome, and the module proven equal to bchtool's module of "
+                       "that table (Yosys); a code of more than 12 checks (--code) is "
+                       "proven against its reference decoder instead")
+            ->type_name("FILE.v");
     sub.add_option("--top", module_.top, "The module's name (with --hdl)")
         ->type_name("NAME")
         ->needs(hdlOption_);
     sub.add_option("--ports", ports_,
                    "The module's ports, as ROLE=NAME,...: received, corrected, and count (a "
                    "correction count) or flag (1 for uncorrectable); default bchtool's own: "
-                   "received=received,corrected=corrected,count=count")
+                   "received=received,corrected=corrected,count=count; a registered module adds "
+                   "clock, and reset, valid_in and valid_out where it has them")
         ->type_name("MAP")
+        ->needs(hdlOption_);
+    sub.add_option("--latency", module_.latency,
+                   "With --hdl, for a registered module (--ports clock=NAME, and reset=, "
+                   "valid_in=, valid_out= where it has them): the clock cycles from the rising "
+                   "edge that takes a block with valid_in to valid_out")
+        ->type_name("N")
+        ->check(CLI::Range(1, 64))
         ->needs(hdlOption_);
     sub.add_option("--proof-seconds", proofSeconds_,
                    "Time limit of the proof, in seconds (default 180); a proof beyond it decides "
@@ -144,6 +154,11 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
         << ", judged by table extraction and proof:\n";
     out << "  its table read by simulating one block of each of the " << judged.table.size()
         << " syndromes of " << matrixFile << ";\n";
+    if (module_.latency > 0) {
+        out << "  registered: each block taken with a rising edge, its outputs " << module_.latency
+            << " clock cycle" << (module_.latency == 1 ? "" : "s") << " later, the proof over "
+            << module_.latency + 1 << " cycles from any state;\n";
+    }
     const std::string tableModule =
         judged.romForm ? "bchtool's module of that table" : "a module of that table as it stands";
     if (!judged.romForm) {
@@ -182,6 +197,7 @@ nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int le
          judged.againstReference ? "proof against the reference" : "table extraction and proof"},
         {"tableBlocks", judged.table.size()},
         {"proof", kOutcomes[static_cast<int>(judged.outcome)]}};
+    if (module_.latency > 0) json["latency"] = module_.latency;
     if (!judged.againstReference) {
         json["tableIsRom"] = judged.romForm;
         if (!judged.romForm) json["notARom"] = judged.notARom;

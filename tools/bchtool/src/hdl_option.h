@@ -30,6 +30,11 @@ public:
     // Checks the options that go with --hdl; throws UsageError.
     void Check() const;
     const std::string& file() const { return module_.file; }
+    // The title of a picture: its subject and the module ("the (32,21) BCH code, module dec"),
+    // short, as the title line has room for little more than the names.
+    std::string Title(const std::string& subject) const {
+        return subject + ", module " + module_.top;
+    }
 
     // Judges the module against the matrix's syndrome with `tables` position fields of
     // `fieldBits` bits. Throws UsageError on a module that cannot be judged as given,

@@ -23,6 +23,8 @@
 #include "files/io_error.h"
 #include "files/output_file.h"
 #include "hardware/rom_formats.h"
+#include "hardware/verilog_decoder.h"
+#include "hdl_option.h"
 #include "numbers.h"
 #include "rate_plot.h"
 
@@ -74,10 +76,14 @@ public:
         code_.Add(sub);
         memory_.Add(sub);
         decoder_.Add(sub);
+        hdl_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
         decoder_.Prepare(options);
+        hdl_.Check();
+        if (decoder_.given() && hdl_.given())
+            throw UsageError("--rom and --hdl each name the decoder under test; give one");
         if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
@@ -85,13 +91,23 @@ public:
         const std::vector<Point> points = Points();
         std::vector<analysis::ChannelRates> rates;
         rates.reserve(points.size());
+        std::optional<hdljudge::Judgement> judged;
         if (codeGiven()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+            if (hdl_.given()) {
+                judged = JudgeCode(tested);
+                if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
+                    hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, length());
+                    return *status;
+                }
+            }
             analysis::CodeSurvey survey;
             try {
-                survey = analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),
-                                              decoder_.CodeDecoder(tested, code_.romTables()),
-                                              memory_.limit());
+                survey =
+                    analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),
+                                         judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
+                                                : decoder_.CodeDecoder(tested, code_.romTables()),
+                                         memory_.limit());
             } catch (const analysis::MemoryLimitError& e) {
                 RefuseAboveMemoryLimit(e);
             }
@@ -100,7 +116,18 @@ public:
                                          : analysis::ExactCodeRatesAt(survey, point.p));
             }
         } else {
-            const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
+            analysis::DecoderPair pair;
+            if (hdl_.given()) {
+                pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+                judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
+                if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
+                    hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, length());
+                    return *status;
+                }
+                HdlOption::UseTable(*judged, pair);
+            } else {
+                pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
+            }
             const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
             for (const Point& point : points) {
                 rates.push_back(onEbN0() ? analysis::ExactRatesAtEbN0(survey, point.ebN0Db)
@@ -110,6 +137,23 @@ public:
 
         // The plot first: a plot that cannot be written refuses the whole command.
         if (plotOption_->count() > 0) WritePlot(context, points, rates);
+        if (judged) {
+            // The line that says how the module was judged goes before the table, or on standard
+            // error beside a CSV, which has no place for it; in the JSON, as its key.
+            if (json_) {
+                ordered_json json = Json(points, rates);
+                json["decoderUnderTest"] = hdl_.Json(*judged, length());
+                WriteJson(context.out, json);
+                return kExitSuccess;
+            }
+            hdl_.WriteText(csv_ ? context.err : context.out, *judged, matrixFile_, length());
+            if (csv_) {
+                WriteCsv(context.out, points, rates);
+            } else {
+                WriteTable(context.out, points, rates);
+            }
+            return kExitSuccess;
+        }
         if (json_) {
             WriteJson(context.out, decoder_.WithOrigin(Json(points, rates), matrixFile_));
         } else if (csv_) {
@@ -126,6 +170,7 @@ public:
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
         for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
+        if (hdl_.given()) inputs.push_back(hdl_.file());
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -146,6 +191,18 @@ private:
     int length() const { return codeGiven() ? code_.code().length() : 32; }
     double codeRate() const {
         return codeGiven() ? static_cast<double>(dataBits()) / length() : analysis::kCodeRate;
+    }
+
+    // The module judged by its table, read through the ROM's position fields of the code.
+    hdljudge::Judgement JudgeCode(const CodeUnderTest& tested) const {
+        if (tested.code.checkCount() > hardware::kMaxCaseTableChecks) {
+            throw UsageError("curve --hdl reads the module's table, of up to " +
+                             std::to_string(hardware::kMaxCaseTableChecks) +
+                             " checks; compare --hdl proves a module of a longer code against "
+                             "the reference");
+        }
+        const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
+        return hdl_.Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
     }
 
     std::vector<Point> Points() const {
@@ -264,8 +321,9 @@ private:
 
     void WritePlot(const CommandContext& context, const std::vector<Point>& points,
                    const std::vector<analysis::ChannelRates>& rates) const {
-        const RatePlotFrame frame{decoder_.Title(codeGiven() ? hardware::CodeTitle(code_.code())
-                                                             : "the (32,21) BCH code"),
+        const std::string subject =
+            codeGiven() ? hardware::CodeTitle(code_.code()) : "the (32,21) BCH code";
+        const RatePlotFrame frame{hdl_.given() ? hdl_.Title(subject) : decoder_.Title(subject),
                                   onEbN0(), dataBits()};
         std::vector<double> xs;
         xs.reserve(points.size());
@@ -289,6 +347,7 @@ private:
     CodeOption code_;
     MemoryOption memory_;
     DecoderOption decoder_;
+    HdlOption hdl_;
 };
 
 }  // namespace

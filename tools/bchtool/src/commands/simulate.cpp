@@ -30,6 +30,8 @@
 #include "command.h"
 #include "decoder_option.h"
 #include "hardware/rom_formats.h"
+#include "hardware/verilog_decoder.h"
+#include "hdl_option.h"
 #include "numbers.h"
 #include "rate_plot.h"
 
@@ -128,10 +130,14 @@ public:
         code_.Add(sub);
         memory_.Add(sub);
         decoder_.Add(sub);
+        hdl_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
         decoder_.Prepare(options);
+        hdl_.Check();
+        if (decoder_.given() && hdl_.given())
+            throw UsageError("--rom and --hdl each name the decoder under test; give one");
         crossover_ = ReadAxisValues("--p", crossoverTexts_, matrixFile_);
         ebN0_ = ReadAxisValues("--ebn0", ebN0Texts_, matrixFile_);
         if (matrixFile_.empty()) throw UsageError("MATRIX is required");
@@ -148,10 +154,30 @@ public:
         const std::vector<double> axis = Axis();
         std::vector<PointRun> runs;
         ExactRatesAt exactAt;
+        std::optional<hdljudge::Judgement> judged;
         if (code_.given()) {
-            exactAt = RunCode(context, axis, runs);
+            const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+            if (hdl_.given()) {
+                judged = JudgeCode(tested);
+                if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
+                    hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, length());
+                    return *status;
+                }
+            }
+            exactAt = RunCode(context, tested, judged, axis, runs);
         } else {
-            const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
+            analysis::DecoderPair pair;
+            if (hdl_.given()) {
+                pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+                judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
+                if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
+                    hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, length());
+                    return *status;
+                }
+                HdlOption::UseTable(*judged, pair);
+            } else {
+                pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
+            }
             auto survey = std::make_shared<const analysis::WeightSurvey>(
                 analysis::SurveyWeightsAndBursts(pair));
             exactAt = [this, survey](double x) {
@@ -170,6 +196,25 @@ public:
         }
         // The plot first: a plot that cannot be written refuses the whole command.
         if (plotOption_->count() > 0) WritePlot(context, axis, runs, exactAt);
+        if (judged) {
+            // The line that says how the module was judged goes before the report, or on standard
+            // error beside a CSV, which has no place for it; in the JSON, as its key.
+            if (json_) {
+                ordered_json json = sweep_ ? SweepJson(runs) : Json(runs[0]);
+                json["decoderUnderTest"] = hdl_.Json(*judged, length());
+                WriteJson(context.out, json);
+                return kExitSuccess;
+            }
+            hdl_.WriteText(csv_ ? context.err : context.out, *judged, matrixFile_, length());
+            if (csv_) {
+                WriteCsv(context.out, runs);
+            } else if (sweep_) {
+                WriteSweepText(context.out, runs);
+            } else {
+                WriteText(context.out, runs[0]);
+            }
+            return kExitSuccess;
+        }
         if (csv_) {
             decoder_.WriteCsv(context.out, matrixFile_,
                               [&](std::ostream& out) { WriteCsv(out, runs); });
@@ -192,6 +237,7 @@ public:
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
         for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
+        if (hdl_.given()) inputs.push_back(hdl_.file());
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -202,12 +248,27 @@ public:
 private:
     using ExactRatesAt = std::function<analysis::ChannelRates(double)>;
 
-    // The points of the axis for --code, into runs; returns the exact rates at any point.
-    ExactRatesAt RunCode(const CommandContext& context, const std::vector<double>& axis,
-                         std::vector<PointRun>& runs) const {
-        const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+    // The module judged by its table, read through the ROM's position fields of the code.
+    hdljudge::Judgement JudgeCode(const CodeUnderTest& tested) const {
+        if (tested.code.checkCount() > hardware::kMaxCaseTableChecks) {
+            throw UsageError("simulate --hdl reads the module's table, of up to " +
+                             std::to_string(hardware::kMaxCaseTableChecks) +
+                             " checks; compare --hdl proves a module of a longer code against "
+                             "the reference");
+        }
+        const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
+        return hdl_.Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
+    }
+
+    // The points of the axis for --code, into runs; returns the exact rates at any point. The
+    // decoder under test is the judged module's table when there is one.
+    ExactRatesAt RunCode(const CommandContext& context, const CodeUnderTest& tested,
+                         const std::optional<hdljudge::Judgement>& judged,
+                         const std::vector<double>& axis, std::vector<PointRun>& runs) const {
         const linearcode::TableDecoder reference = ReferenceDecoderOf(tested.code);
-        const linearcode::TableDecoder underTest = decoder_.CodeDecoder(tested, code_.romTables());
+        const linearcode::TableDecoder underTest =
+            judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
+                   : decoder_.CodeDecoder(tested, code_.romTables());
         std::shared_ptr<const analysis::CodeSurvey> survey;
         try {
             survey = std::make_shared<const analysis::CodeSurvey>(
@@ -544,7 +605,9 @@ private:
     // halfway between, so as not to hide the simulated ones), and the simulated points on them.
     void WritePlot(const CommandContext& context, const std::vector<double>& axis,
                    const std::vector<PointRun>& runs, const ExactRatesAt& exactAt) const {
-        const RatePlotFrame frame{decoder_.Title(codeTitle()), onEbN0(), dataBits()};
+        const RatePlotFrame frame{
+            hdl_.given() ? hdl_.Title(codeTitle()) : decoder_.Title(codeTitle()), onEbN0(),
+            dataBits()};
         constexpr int kSteps = 8;
         std::vector<double> xs;
         for (std::size_t i = 0; i + 1 < axis.size(); ++i) {
@@ -597,6 +660,7 @@ private:
     CodeOption code_;
     MemoryOption memory_;
     DecoderOption decoder_;
+    HdlOption hdl_;
 };
 
 }  // namespace
