@@ -113,6 +113,7 @@ ToolRun Run(const Scratch& scratch, const std::vector<std::string>& arguments,
     posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
