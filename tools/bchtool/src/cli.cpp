@@ -105,12 +105,15 @@ int RunChecked(Command& command, std::ostream& out, std::ostream& err, const Run
     command.Prepare(options);
     files::OutputOptions output;
     output.standardStreams = true;
-    for (const std::string& input : command.Inputs()) {
-        if (input == "-") {
+    const std::vector<std::string> inputs = command.Inputs();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string purpose =
+            i == 0 && command.ReadsMatrixFirst() ? "matrix file it is built from" : "file it reads";
+        if (inputs[i] == "-") {
             output.mustNotReplace.push_back(
-                {input, "matrix file it is built from (standard input)", options.standardInput});
+                {inputs[i], purpose + " (standard input)", options.standardInput});
         } else {
-            output.mustNotReplace.push_back({input, "matrix file it is built from"});
+            output.mustNotReplace.push_back({inputs[i], purpose});
         }
     }
     std::vector<files::PlannedOutput> outputs = command.Outputs();

@@ -61,6 +61,9 @@ public:
 
     // The files the command reads ("-" standard input), as the command line named them.
     virtual std::vector<std::string> Inputs() const = 0;
+    // Whether the first of them is the matrix the command's outputs are built from (not so for
+    // encode's data words or merge's partial results), as a refused output names it.
+    virtual bool ReadsMatrixFirst() const { return true; }
     // The files it writes besides its report, as the command line named them.
     virtual std::vector<files::PlannedOutput> Outputs() const { return {}; }
     // Whether it prints a report that -o/--output may send to a file.

@@ -183,7 +183,7 @@ TEST_F(CodeOption, ACodeFileIsTheCodeItsRowsMake) {
     const Invocation over =
         RunBchtoolWith({"rom", matrix, codeFile, "--format", "bin", "--code", codeFile});
     EXPECT_EQ(over.status, 2);
-    EXPECT_NE(over.err.find("matrix file it is built from"), std::string::npos) << over.err;
+    EXPECT_NE(over.err.find("would overwrite the file it reads"), std::string::npos) << over.err;
     EXPECT_EQ(Read(codeFile), file);
 }
 

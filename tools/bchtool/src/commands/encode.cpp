@@ -147,6 +147,7 @@ public:
         inputs.insert(inputs.begin(), inputFile_);
         return inputs;
     }
+    bool ReadsMatrixFirst() const override { return false; }
 
 private:
     std::string inputFile_ = "-";

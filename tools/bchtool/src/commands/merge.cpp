@@ -71,6 +71,7 @@ public:
     }
 
     std::vector<std::string> Inputs() const override { return files_; }
+    bool ReadsMatrixFirst() const override { return false; }
 
 private:
     std::vector<std::string> files_;
