@@ -6,6 +6,8 @@
 #include "bchtool/report.h"
 #include "command.h"
 #include "files/io_error.h"
+#include "hardware/verilog_decoder.h"
+#include "linearcode/decoder_rom.h"
 
 namespace bchtool {
 namespace {
@@ -271,6 +273,38 @@ matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom) {
         bench.decRomB[s] = rom.tables.at(1).at(s);
     }
     return bench;
+}
+
+hdljudge::Judgement HdlOption::JudgeBench(const matrixdecoder::ParityMatrix& matrix) const {
+    return Judge(CoreMatrixOf(matrix), 2, linearcode::kBenchFieldBits);
+}
+
+hdljudge::Judgement HdlOption::JudgeCodeTable(const CodeUnderTest& tested, int tables,
+                                              const std::string& command) const {
+    if (tested.code.checkCount() > hardware::kMaxCaseTableChecks) {
+        throw UsageError(command + " --hdl reads the module's table, of up to " +
+                         std::to_string(hardware::kMaxCaseTableChecks) +
+                         " checks; compare --hdl proves a module of a longer code against the "
+                         "reference");
+    }
+    const linearcode::DecoderRom rom = BuildRomUnderTest(tested, tables);
+    return Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
+}
+
+std::optional<int> HdlOption::StopWithoutVerdict(std::ostream& out,
+                                                 const hdljudge::Judgement& judged, bool json,
+                                                 const std::string& matrixFile, int length) const {
+    const std::optional<int> status = StatusWithoutVerdict(judged);
+    if (status) WriteJudgement(out, judged, json, matrixFile, length);
+    return status;
+}
+
+void PrepareDecoderUnderTest(DecoderOption& decoder, const HdlOption& hdl,
+                             const RunOptions& options) {
+    decoder.Prepare(options);
+    hdl.Check();
+    if (decoder.given() && hdl.given())
+        throw UsageError("--rom and --hdl each name the decoder under test; give one");
 }
 
 }  // namespace bchtool

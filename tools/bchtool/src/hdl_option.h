@@ -12,6 +12,8 @@
 #include <string>
 
 #include "analysis/syndrome_decoders.h"
+#include "code_option.h"
+#include "decoder_option.h"
 #include "hdljudge/hdl_judge.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/linear_code.h"
@@ -44,6 +46,13 @@ public:
     // Proves the module equal to the code's reference decoder of `errors` errors, for a code too
     // long to read a table of. Refuses (UsageError) a field that does not read every position,
     // where a disagreement might be forced and a counterexample would decide nothing.
+    // The module of the bench's code: the matrix's syndrome over the bench's two tables.
+    hdljudge::Judgement JudgeBench(const matrixdecoder::ParityMatrix& matrix) const;
+    // The module of any code, through the position fields of the ROM of `tables` tables that the
+    // code's matrix makes; `command` names the caller in the refusal of a code whose table is
+    // too long to read (UsageError).
+    hdljudge::Judgement JudgeCodeTable(const CodeUnderTest& tested, int tables,
+                                       const std::string& command) const;
     hdljudge::Judgement JudgeAgainstReference(const linearcode::LinearCode& code, int errors,
                                               int fieldBits) const;
 
@@ -68,6 +77,11 @@ public:
     // The exit status of a judgement that gives no verdict from the table, or none when the
     // verdict is the table's.
     static std::optional<int> StatusWithoutVerdict(const hdljudge::Judgement& judged);
+    // For a command that stops at such a judgement: writes it (WriteJudgement) and returns its
+    // status; none, and nothing written, when the verdict is the table's.
+    std::optional<int> StopWithoutVerdict(std::ostream& out, const hdljudge::Judgement& judged,
+                                          bool json, const std::string& matrixFile,
+                                          int length) const;
 
 private:
     CLI::Option* hdlOption_ = nullptr;
@@ -77,6 +91,11 @@ private:
 };
 
 // The bench's matrix and ROM in the core's form, and back.
+// The decoder under test's options of a verdict command read and checked: a ROM image's names,
+// the options that go with --hdl, and not both of them. Throws UsageError.
+void PrepareDecoderUnderTest(DecoderOption& decoder, const HdlOption& hdl,
+                             const RunOptions& options);
+
 linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix);
 matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom);
 

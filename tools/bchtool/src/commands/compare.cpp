@@ -246,7 +246,7 @@ public:
         if (hdl_.given()) {
             // The module's table in place of the ROM built from the matrix, once proven to be
             // all the module does.
-            judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
+            judged = hdl_.JudgeBench(pair.matrix);
             if (const auto status = HdlOption::StatusWithoutVerdict(*judged))
                 return WriteWithoutVerdict(context, *judged, analysis::kPositions, *status);
             if (!judged->romForm && bruteForce_) {

@@ -80,10 +80,7 @@ public:
     }
 
     void Prepare(const RunOptions& options) override {
-        decoder_.Prepare(options);
-        hdl_.Check();
-        if (decoder_.given() && hdl_.given())
-            throw UsageError("--rom and --hdl each name the decoder under test; give one");
+        PrepareDecoderUnderTest(decoder_, hdl_, options);
         if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
@@ -95,11 +92,10 @@ public:
         if (codeGiven()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
             if (hdl_.given()) {
-                judged = JudgeCode(tested);
-                if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
-                    hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, length());
+                judged = hdl_.JudgeCodeTable(tested, code_.romTables(), "curve");
+                if (const auto status =
+                        hdl_.StopWithoutVerdict(context.out, *judged, json_, matrixFile_, length()))
                     return *status;
-                }
             }
             analysis::CodeSurvey survey;
             try {
@@ -119,11 +115,10 @@ public:
             analysis::DecoderPair pair;
             if (hdl_.given()) {
                 pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-                judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
-                if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
-                    hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, length());
+                judged = hdl_.JudgeBench(pair.matrix);
+                if (const auto status =
+                        hdl_.StopWithoutVerdict(context.out, *judged, json_, matrixFile_, length()))
                     return *status;
-                }
                 HdlOption::UseTable(*judged, pair);
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
@@ -191,18 +186,6 @@ private:
     int length() const { return codeGiven() ? code_.code().length() : 32; }
     double codeRate() const {
         return codeGiven() ? static_cast<double>(dataBits()) / length() : analysis::kCodeRate;
-    }
-
-    // The module judged by its table, read through the ROM's position fields of the code.
-    hdljudge::Judgement JudgeCode(const CodeUnderTest& tested) const {
-        if (tested.code.checkCount() > hardware::kMaxCaseTableChecks) {
-            throw UsageError("curve --hdl reads the module's table, of up to " +
-                             std::to_string(hardware::kMaxCaseTableChecks) +
-                             " checks; compare --hdl proves a module of a longer code against "
-                             "the reference");
-        }
-        const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
-        return hdl_.Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
     }
 
     std::vector<Point> Points() const {

@@ -134,10 +134,7 @@ public:
     }
 
     void Prepare(const RunOptions& options) override {
-        decoder_.Prepare(options);
-        hdl_.Check();
-        if (decoder_.given() && hdl_.given())
-            throw UsageError("--rom and --hdl each name the decoder under test; give one");
+        PrepareDecoderUnderTest(decoder_, hdl_, options);
         crossover_ = ReadAxisValues("--p", crossoverTexts_, matrixFile_);
         ebN0_ = ReadAxisValues("--ebn0", ebN0Texts_, matrixFile_);
         if (matrixFile_.empty()) throw UsageError("MATRIX is required");
@@ -158,22 +155,20 @@ public:
         if (code_.given()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
             if (hdl_.given()) {
-                judged = JudgeCode(tested);
-                if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
-                    hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, length());
+                judged = hdl_.JudgeCodeTable(tested, code_.romTables(), "simulate");
+                if (const auto status =
+                        hdl_.StopWithoutVerdict(context.out, *judged, json_, matrixFile_, length()))
                     return *status;
-                }
             }
             exactAt = RunCode(context, tested, judged, axis, runs);
         } else {
             analysis::DecoderPair pair;
             if (hdl_.given()) {
                 pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-                judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
-                if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
-                    hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, length());
+                judged = hdl_.JudgeBench(pair.matrix);
+                if (const auto status =
+                        hdl_.StopWithoutVerdict(context.out, *judged, json_, matrixFile_, length()))
                     return *status;
-                }
                 HdlOption::UseTable(*judged, pair);
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
@@ -247,18 +242,6 @@ public:
 
 private:
     using ExactRatesAt = std::function<analysis::ChannelRates(double)>;
-
-    // The module judged by its table, read through the ROM's position fields of the code.
-    hdljudge::Judgement JudgeCode(const CodeUnderTest& tested) const {
-        if (tested.code.checkCount() > hardware::kMaxCaseTableChecks) {
-            throw UsageError("simulate --hdl reads the module's table, of up to " +
-                             std::to_string(hardware::kMaxCaseTableChecks) +
-                             " checks; compare --hdl proves a module of a longer code against "
-                             "the reference");
-        }
-        const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
-        return hdl_.Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
-    }
 
     // The points of the axis for --code, into runs; returns the exact rates at any point. The
     // decoder under test is the judged module's table when there is one.

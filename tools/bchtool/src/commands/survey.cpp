@@ -214,10 +214,7 @@ public:
     }
 
     void Prepare(const RunOptions& options) override {
-        decoder_.Prepare(options);
-        hdl_.Check();
-        if (decoder_.given() && hdl_.given())
-            throw UsageError("--rom and --hdl each name the decoder under test; give one");
+        PrepareDecoderUnderTest(decoder_, hdl_, options);
         if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
@@ -241,11 +238,10 @@ public:
         analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
         std::optional<hdljudge::Judgement> judged;
         if (hdl_.given()) {
-            judged = hdl_.Judge(CoreMatrixOf(pair.matrix), 2, linearcode::kBenchFieldBits);
-            if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
-                hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, analysis::kPositions);
+            judged = hdl_.JudgeBench(pair.matrix);
+            if (const auto status = hdl_.StopWithoutVerdict(context.out, *judged, json_,
+                                                            matrixFile_, analysis::kPositions))
                 return *status;
-            }
             HdlOption::UseTable(*judged, pair);
         }
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
@@ -292,18 +288,10 @@ private:
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
         std::optional<hdljudge::Judgement> judged;
         if (hdl_.given()) {
-            if (code.checkCount() > hardware::kMaxCaseTableChecks) {
-                throw UsageError("survey --hdl reads the module's table, of up to " +
-                                 std::to_string(hardware::kMaxCaseTableChecks) +
-                                 " checks; compare --hdl proves a module of a longer code against "
-                                 "the reference");
-            }
-            const linearcode::DecoderRom rom = BuildRomUnderTest(tested, code_.romTables());
-            judged = hdl_.Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
-            if (const auto status = HdlOption::StatusWithoutVerdict(*judged)) {
-                hdl_.WriteJudgement(context.out, *judged, json_, matrixFile_, code.length());
+            judged = hdl_.JudgeCodeTable(tested, code_.romTables(), "survey");
+            if (const auto status = hdl_.StopWithoutVerdict(context.out, *judged, json_,
+                                                            matrixFile_, code.length()))
                 return *status;
-            }
         }
         const linearcode::TableDecoder underTest =
             judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
