@@ -29,6 +29,7 @@
 #include <tuple>
 
 #include "hardware/verilog_decoder.h"
+#include "linearcode/hex_text.h"
 
 extern char** environ;
 
@@ -607,10 +608,8 @@ std::string PositionsText(const Word& toggle, int n) {
 }
 
 std::string SyndromeText(std::uint32_t s, int checks) {
-    static const char* const kDigits = "0123456789abcdef";
-    std::string hex;
-    for (int d = (checks + 3) / 4 - 1; d >= 0; --d) hex += kDigits[s >> (4 * d) & 0xF];
-    return "syndrome 0x" + hex;
+    return "syndrome 0x" +
+           linearcode::HexDigits(s, (checks + 3) / 4, linearcode::LetterCase::kLower);
 }
 
 // Proves the module equal to the gold module of goldText (kGoldWrapper and what it uses) and

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "files/io_error.h"
+#include "linearcode/hex_text.h"
 
 namespace shards {
 namespace {
@@ -84,11 +85,9 @@ std::string Sha256Hex(std::string_view bytes) {
             static_cast<unsigned char>(bits >> (8 * i));
     for (std::size_t at = 0; at < tailSize; at += 64) CompressBlock(state, tail.data() + at);
 
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (const std::uint32_t word : state) {
-        for (int shift = 28; shift >= 0; shift -= 4) hex += kDigits[word >> shift & 0xFu];
-    }
+    for (const std::uint32_t word : state)
+        hex += linearcode::HexDigits(word, 8, linearcode::LetterCase::kLower);
     return hex;
 }
 

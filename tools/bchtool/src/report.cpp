@@ -13,6 +13,20 @@
 
 namespace bchtool {
 
+// "5", "7 and 3", "9, 4 and 2".
+std::string JoinPositions(const std::vector<int>& positions) {
+    std::string text;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
+        text += std::to_string(positions[i]);
+    }
+    return text;
+}
+
+std::string PositionsText(const std::vector<int>& positions) {
+    return (positions.size() == 1 ? "position " : "positions ") + JoinPositions(positions);
+}
+
 using analysis::Agreement;
 using analysis::CodeWord;
 using analysis::PatternVerdict;
@@ -32,20 +46,6 @@ std::string Count(std::uint64_t count, std::string_view one, std::string_view ma
 }
 
 std::string Hex(unsigned value) { return "0x" + blockcode::HexDigits(value, 3); }
-
-// "5", "7 and 3", "9, 4 and 2".
-std::string JoinPositions(const std::vector<int>& positions) {
-    std::string text;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
-        text += std::to_string(positions[i]);
-    }
-    return text;
-}
-
-std::string PositionsText(const std::vector<int>& positions) {
-    return (positions.size() == 1 ? "position " : "positions ") + JoinPositions(positions);
-}
 
 std::string ErrorText(const std::vector<int>& at) {
     return (at.size() == 1 ? "the single error at " : "the double error at ") + PositionsText(at);

@@ -25,6 +25,11 @@
 
 namespace bchtool {
 
+// Positions in words: JoinPositions gives "5", "7 and 3", "9, 4 and 2"; PositionsText puts
+// "position " or "positions " before them.
+std::string JoinPositions(const std::vector<int>& positions);
+std::string PositionsText(const std::vector<int>& positions);
+
 // ---- check ----
 
 struct CheckReport {

@@ -113,20 +113,6 @@ CodeCheck CheckCodeMatrix(const CodeUnderTest& tested, const linearcode::Decoder
     return check;
 }
 
-// "5", "7 and 3", "9, 4 and 2".
-std::string JoinPositions(const std::vector<int>& positions) {
-    std::string text;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
-        text += std::to_string(positions[i]);
-    }
-    return text;
-}
-
-std::string PositionsText(const std::vector<int>& positions) {
-    return (positions.size() == 1 ? "position " : "positions ") + JoinPositions(positions);
-}
-
 std::string ColumnHex(std::uint32_t column, int checks) {
     return "0x" + blockcode::HexDigits(column, (checks + 3) / 4);
 }
