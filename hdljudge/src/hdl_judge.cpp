@@ -666,6 +666,19 @@ void CheckNames(const ModuleUnderTest& module) {
     if (!std::ifstream(module.file)) throw HdlInputError(module.file + ": cannot be read");
 }
 
+// The gold wrapper's syndrome of the received block, a wire of the matrix's rows, row 1 its
+// most significant bit.
+std::string SyndromeWires(const linearcode::ParityCheckMatrix& matrix) {
+    const int n = matrix.length();
+    const int r = matrix.checks();
+    std::string text = "    wire " + Range(r) + " syndrome;\n";
+    for (int row = 1; row <= r; ++row) {
+        text += "    assign syndrome[" + std::to_string(r - row) + "] = ^(received & " +
+                std::to_string(n) + "'h" + PortHex(matrix.row(row), n) + ");\n";
+    }
+    return text;
+}
+
 // The reference decoder as Verilog, in the gold wrapper's ports: the syndrome of the code's
 // matrix, one case item for each pattern of weight 1..t (every such pattern alone in its coset,
 // t being at most (d - 1) / 2), which it toggles and counts; a nonzero syndrome of no pattern
@@ -674,12 +687,7 @@ std::string ReferenceText(const linearcode::ParityCheckMatrix& matrix, int error
                           bool flag) {
     const int n = matrix.length();
     const int r = matrix.checks();
-    std::string text = WrapperPorts(kGoldWrapper, n, reportBits);
-    text += "    wire " + Range(r) + " syndrome;\n";
-    for (int row = 1; row <= r; ++row) {
-        text += "    assign syndrome[" + std::to_string(r - row) + "] = ^(received & " +
-                std::to_string(n) + "'h" + PortHex(matrix.row(row), n) + ");\n";
-    }
+    std::string text = WrapperPorts(kGoldWrapper, n, reportBits) + SyndromeWires(matrix);
     text += "    reg [" + std::to_string(n) + ":1] toggle;\n    reg [7:0] weight;\n";
     text += "    always @* begin\n        case (syndrome)\n";
     std::uint64_t patterns = 0;
@@ -722,12 +730,7 @@ std::string TableText(const linearcode::ParityCheckMatrix& matrix,
                       const std::vector<Response>& table, int reportBits) {
     const int n = matrix.length();
     const int r = matrix.checks();
-    std::string text = WrapperPorts(kGoldWrapper, n, reportBits);
-    text += "    wire " + Range(r) + " syndrome;\n";
-    for (int row = 1; row <= r; ++row) {
-        text += "    assign syndrome[" + std::to_string(r - row) + "] = ^(received & " +
-                std::to_string(n) + "'h" + PortHex(matrix.row(row), n) + ");\n";
-    }
+    std::string text = WrapperPorts(kGoldWrapper, n, reportBits) + SyndromeWires(matrix);
     text +=
         "    reg [" + std::to_string(n) + ":1] toggle;\n    reg " + Range(reportBits) + " value;\n";
     text += "    always @* begin\n        case (syndrome)\n";
