@@ -146,14 +146,22 @@ struct WorkerTally {
     std::vector<Disagreement> examples;  // ascending: a worker's units come in order
 };
 
-void SweepUnit(bchbench_decoder* decode, CodeWord first, std::size_t exampleLimit, Slot& slot,
-               std::uint64_t& calls, WorkerTally& tally) {
+void SweepUnit(bchbench_decoder* decode, CodeWord first, const SweepOptions& options,
+               std::size_t exampleLimit, Slot& slot, std::uint64_t& calls, WorkerTally& tally) {
     std::array<CodeWord, kStepBlocks> received{}, reference{};
     std::array<std::uint8_t, kStepBlocks> results{};
     for (std::uint64_t step = 0; step < kBlocksPerUnit; step += kStepBlocks) {
         for (unsigned i = 0; i < kStepBlocks; ++i)
             received[i] = first + static_cast<CodeWord>(step) + i;
-        blockcode::ReferenceDecodeBatch(received, reference, results);
+        if (options.against != nullptr) {
+            for (unsigned i = 0; i < kStepBlocks; ++i) {
+                const analysis::Decoded decoded = analysis::Decode(*options.against, received[i]);
+                reference[i] = decoded.block;
+                results[i] = static_cast<std::uint8_t>(decoded.report);
+            }
+        } else {
+            blockcode::ReferenceDecodeBatch(received, reference, results);
+        }
         for (unsigned i = 0; i < kStepBlocks; ++i) {
             const CodeWord block = received[i];
             const std::uint64_t in[1] = {block};
@@ -239,16 +247,20 @@ void SweepBlocks(bchbench_decoder* decode, Shared& shared, const analysis::Block
     const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
     std::atomic<std::uint64_t> nextUnit{firstUnit};
     std::atomic<unsigned> nextSlot{0};
+    std::atomic<bool> found{false};
     std::mutex mutex;
     WorkerTally total;
     const auto work = [&] {
         WorkerTally tally;
         {
             WorkerScope worker(shared, nextSlot);
-            for (std::uint64_t unit = nextUnit++; unit < endUnit; unit = nextUnit++) {
-                SweepUnit(decode, FirstBlockOfUnit(range, unit), exampleLimit, worker.slot(),
-                          worker.calls(), tally);
+            for (std::uint64_t unit = nextUnit++; unit < endUnit && !found; unit = nextUnit++) {
+                SweepUnit(decode, FirstBlockOfUnit(range, unit), options, exampleLimit,
+                          worker.slot(), worker.calls(), tally);
                 shared.blocksDone += kBlocksPerUnit;
+                // Units are handed out in order and each is finished, so every unit below the
+                // one that found a disagreement is swept, and the first listed is the lowest.
+                if (options.against != nullptr && !tally.examples.empty()) found = true;
             }
         }
         const std::lock_guard lock(mutex);
@@ -314,8 +326,10 @@ void SampleUnit(bchbench_decoder* decode, const linearcode::LinearCode& code,
         }
         const Word received = sent ^ error;
         const linearcode::TableEntry entry = reference.entry(reference.syndromeOf(received));
+        // A flagged entry toggles nothing in the reference; in a table read from a function it
+        // holds what the function did, so that the function meets its own table.
         const bool flagged = entry.report == linearcode::kFlagged;
-        const Word referenceBlock = flagged ? received : received ^ entry.toggle;
+        const Word referenceBlock = received ^ entry.toggle;
         const int referenceResult = flagged ? BCHBENCH_UNCORRECTABLE : entry.report;
 
         const std::uint64_t in[2] = {received.lane(0), received.lane(1)};
@@ -395,6 +409,31 @@ public:
 private:
     void* memory_ = nullptr;
     Shared* shared_ = nullptr;
+};
+
+// An array in memory shared with the child, which writes it.
+template <class T>
+class SharedArray {
+public:
+    explicit SharedArray(std::size_t size) : size_(std::max<std::size_t>(size, 1)) {
+        memory_ = mmap(nullptr, size_ * sizeof(T), PROT_READ | PROT_WRITE,
+                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory_ == MAP_FAILED) {
+            throw std::runtime_error(std::string("cannot map memory for the C function's calls: ") +
+                                     std::strerror(errno));
+        }
+        data_ = new (memory_) T[size_];
+    }
+    ~SharedArray() { munmap(memory_, size_ * sizeof(T)); }
+    SharedArray(const SharedArray&) = delete;
+    SharedArray& operator=(const SharedArray&) = delete;
+
+    T* data() const { return data_; }
+
+private:
+    std::size_t size_;
+    void* memory_ = nullptr;
+    T* data_ = nullptr;
 };
 
 std::vector<Word> BlocksInFlight(const Shared& shared, unsigned threads) {
@@ -538,6 +577,34 @@ SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::Lin
         shared.sampleExamples.begin(),
         shared.sampleExamples.begin() + static_cast<std::ptrdiff_t>(shared.sampleExampleCount));
     return {result, std::nullopt};
+}
+
+ResponsesOutcome ReadResponses(const CDecoderSource& source, const std::vector<Word>& blocks,
+                               int length, std::chrono::milliseconds callLimit) {
+    if (length < 1 || length > linearcode::kMaxLength)
+        throw std::invalid_argument("no code of that length");
+    const SharedPage page;
+    Shared& shared = *page;
+    const SharedArray<Response> responses(blocks.size());
+    const Word mask = Word::FirstBits(length);
+    std::optional<SweepFailure> failure = RunWatched(
+        shared, source, 1, callLimit, blocks.size(), {},
+        [&](bchbench_decoder* decode, Shared& page) {
+            std::atomic<unsigned> nextSlot{0};
+            WorkerScope worker(page, nextSlot);
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                const Word block = blocks[i] & mask;
+                const std::uint64_t in[2] = {block.lane(0), block.lane(1)};
+                std::uint64_t out[2] = {block.lane(0), block.lane(1)};
+                worker.slot().Announce(in[0], in[1], worker.calls());
+                const int result = decode(in, out);
+                responses.data()[i] = {Word(out[0], length > 64 ? out[1] : 0) & mask, result};
+                ++page.blocksDone;
+            }
+        });
+    if (failure) return {std::nullopt, std::move(failure)};
+    return {std::vector<Response>(responses.data(), responses.data() + blocks.size()),
+            std::nullopt};
 }
 
 }  // namespace cdecoder

@@ -121,6 +121,59 @@ TEST(CDecoderSweep, ACrashOrAHangIsReportedWithItsBlockAndNoCounts) {
     }
 }
 
+// Against a table instead of the reference: a function of its syndrome meets the table of its
+// own answers on every block; one that answers a block apart from its syndrome is stopped at it,
+// the same block on any number of threads.
+TEST(CDecoderSweep, AgainstATableFindsTheFirstBlockAFunctionAnswersApartFromItsSyndrome) {
+    const analysis::SyndromeDecoder table = analysis::MakeReferenceDecoder();
+    for (const unsigned threads : {1u, 4u}) {
+        SweepOptions options = Options(threads);
+        options.against = &table;
+        const SweepOutcome same = SweepCDecoder({BCH_FIXTURE_DECODER, "bch_fixture_decode"}, kSlice,
+                                                0, UnitsOf(kSlice), options);
+        ASSERT_TRUE(same.result) << same.failure->what;
+        EXPECT_TRUE(same.result->first.empty());
+        EXPECT_EQ(same.result->table, SweepWhole(BCH_FIXTURE_DECODER, kSlice, threads).table);
+
+        const SweepOutcome odd = SweepCDecoder({BCH_FIXTURE_ODD_DECODER, "bch_fixture_decode"},
+                                               kSlice, 0, UnitsOf(kSlice), options);
+        ASSERT_TRUE(odd.result) << odd.failure->what;
+        ASSERT_EQ(odd.result->first.size(), 1u);
+        const Disagreement& d = odd.result->first.front();
+        EXPECT_EQ(d.block, CodeWord{BCH_FIXTURE_ODD_BLOCK});
+        EXPECT_EQ(d.underTestBlock, d.block);
+        EXPECT_EQ(d.underTestResult, 0);
+        EXPECT_EQ(d.referenceBlock, analysis::Decode(table, d.block).block);
+    }
+}
+
+TEST(CDecoderResponses, AreTheFunctionsAnswersInTheBlocksOrderOrTheBlockItCrashedOn) {
+    using linearcode::Word;
+    // A code block, a single error at position 5 (bit 27) and a triple error, which is flagged.
+    const std::vector<Word> blocks = {Word(), Word::FromUint32(1u << 27), Word::FromUint32(0x7u)};
+    const ResponsesOutcome good = ReadResponses({BCH_FIXTURE_DECODER, "bch_fixture_decode"}, blocks,
+                                                32, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(good.responses) << good.failure->what;
+    ASSERT_EQ(good.responses->size(), 3u);
+    EXPECT_EQ((*good.responses)[0].result, 0);
+    EXPECT_EQ((*good.responses)[1].corrected, Word());
+    EXPECT_EQ((*good.responses)[1].result, 1);
+    EXPECT_EQ((*good.responses)[2].corrected, blocks[2]);
+    EXPECT_EQ((*good.responses)[2].result, -1);
+    const ResponsesOutcome wrong = ReadResponses({BCH_FIXTURE_WRONG_DECODER, "bch_fixture_decode"},
+                                                 blocks, 32, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(wrong.responses);
+    EXPECT_EQ((*wrong.responses)[1].corrected, Word::FromUint32(1u << 27 | 1u << 26));
+
+    const ResponsesOutcome crashed =
+        ReadResponses({BCH_FIXTURE_CRASHING_DECODER, "bch_fixture_decode"},
+                      {Word(), Word::FromUint32(BCH_FIXTURE_CRASH_BLOCK), Word()}, 32,
+                      std::chrono::milliseconds(1000));
+    EXPECT_FALSE(crashed.responses);
+    ASSERT_TRUE(crashed.failure);
+    EXPECT_EQ(crashed.failure->block, Word::FromUint32(BCH_FIXTURE_CRASH_BLOCK));
+}
+
 // The bench's code as the core's preset: the fixture is a decoder of it, the table decoder its
 // reference.
 TEST(CDecoderSample, FindsTheWrongEntryAtTheWeightsItsSyndromeMeetsTheSameOnAnyNumberOfThreads) {

@@ -18,6 +18,11 @@
 // weight, each drawn from its own generator seeded by the seed and the unit, so that it is the
 // same on any number of threads.
 //
+// ReadResponses calls the function once on each of a list of blocks, on one thread of the same
+// watched child: with one block of each syndrome of a matrix, the function's table, from which
+// survey, curve and simulate take their verdicts once a sweep (with `against`, the table's
+// decoder in place of the reference) or a sample has found the function equal to that table.
+//
 // The blocks are those of a BlockRange (all 2^32, or a slice fixing the top bits of the block),
 // taken in units of one high half (2^16 consecutive blocks), units [first, end) of the range, so
 // that a shard of the sweep is a range of units (shards/shard.h).
@@ -33,6 +38,7 @@
 
 #include "analysis/agreement.h"
 #include "analysis/error_patterns.h"
+#include "analysis/syndrome_decoders.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
 
@@ -56,13 +62,18 @@ struct SweepOptions {
     unsigned threads = 1;  // 1 .. kMaxThreads
     std::chrono::milliseconds callLimit{10000};
     std::size_t exampleLimit = 10;  // disagreeing blocks kept, the first in block order
+    // The decoder the function is compared with, in place of the reference decoder: a table read
+    // from the function itself, which a function of its syndrome alone meets on every block. The
+    // sweep then stops at the first block where the function leaves the table, that block
+    // listed first, and its counts cover only the units swept.
+    const analysis::SyndromeDecoder* against = nullptr;
 };
 
 // A block on which the decoders disagree.
 struct Disagreement {
     CodeWord block = 0;
-    CodeWord referenceBlock = 0;
-    int referenceResult = 0;  // 0..3
+    CodeWord referenceBlock = 0;  // the reference's, or the `against` decoder's
+    int referenceResult = 0;      // 0..3
     CodeWord underTestBlock = 0;
     int underTestResult = 0;  // the function's: a count, or -1
 };
@@ -133,5 +144,23 @@ struct SampleOutcome {
 SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::LinearCode& code,
                              const linearcode::TableDecoder& reference,
                              const SampleOptions& options, const SweepProgress& progress = {});
+
+// ---- the function's response to chosen blocks ----
+
+struct Response {
+    linearcode::Word corrected;  // the bits above the code's length cleared
+    int result = 0;              // as the function returned it
+};
+
+struct ResponsesOutcome {
+    std::optional<std::vector<Response>> responses;  // one per block, in the blocks' order
+    std::optional<SweepFailure> failure;
+};
+
+// Calls the function once on each block of a code of `length` positions, on one thread. Throws as
+// SweepCDecoder does.
+ResponsesOutcome ReadResponses(const CDecoderSource& source,
+                               const std::vector<linearcode::Word>& blocks, int length,
+                               std::chrono::milliseconds callLimit);
 
 }  // namespace cdecoder

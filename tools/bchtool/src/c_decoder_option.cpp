@@ -5,9 +5,13 @@
 #include <cstdio>
 
 #include "analysis/simulation.h"
+#include "analysis/workers.h"
+#include "bchbench_decoder.h"
 #include "bchtool/drawing.h"
 #include "bchtool/report.h"
 #include "cdecoder/c_decoder_sweep.h"
+#include "hdl_option.h"
+#include "hdljudge/hdl_judge.h"
 #include "linearcode/word.h"
 #include "numbers.h"
 #include "shards/sha256.h"
@@ -82,6 +86,38 @@ void CDecoderOption::Add(CLI::App& sub) {
             ->needs(library_)};
 }
 
+void CDecoderOption::AddTableJudge(CLI::App& sub) {
+    library_ = sub.add_option("--c-library", libraryFile_,
+                              "Judge the C function --symbol of this shared library "
+                              "(bchbench_decoder.h) instead of the ROM: its table, read with one "
+                              "block of each syndrome, checked on every block")
+                   ->type_name("LIB.so");
+    CLI::Option* symbol = sub.add_option("--symbol", symbol_, "The decoder function of --c-library")
+                              ->type_name("NAME");
+    library_->needs(symbol);
+    symbol->needs(library_);
+    sub.add_option("--call-seconds", callSeconds_,
+                   "Time limit of one call of the C function, in seconds (default: 10); a call "
+                   "that has not returned by then is a hang")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber)
+        ->needs(library_);
+    sampleOptions_ = {sub.add_option("--samples", samples_,
+                                     "With --code: blocks of each error weight the C function is "
+                                     "checked against its table on, 1 to 10^9 (default: 100000)")
+                          ->transform(Count(1, 1000000000))
+                          ->needs(library_)};
+}
+
+std::string CDecoderOption::Path() const {
+    // dlopen searches its library path for a name without a slash; the user means the file.
+    return libraryFile_.find('/') == std::string::npos ? "./" + libraryFile_ : libraryFile_;
+}
+
+std::string CDecoderOption::Origin() const {
+    return "the C function " + symbol_ + " in " + libraryFile_;
+}
+
 std::optional<std::string> CDecoderOption::sampleOptionGiven() const {
     for (const CLI::Option* option : sampleOptions_) {
         if (option->count() > 0) return option->get_name();
@@ -99,7 +135,7 @@ int CDecoderOption::Run(const CommandContext& context, const std::string& matrix
                         const std::optional<std::string>& mapFile) const {
     const matrixdecoder::ParityMatrix matrix = LoadMatrix(context, matrixFile);
     const std::string digest = shards::Sha256OfFile(libraryFile_);
-    const std::string origin = "the C function " + symbol_ + " in " + libraryFile_;
+    const std::string origin = Origin();
     shards::PartialResult result = sweep.Begin(
         kCDecoderSweep, matrix, matrixFile, {{"decoder", "sha256:" + digest + " " + symbol_}},
         {{"decoderUnderTest", origin}, {"library", libraryFile_}, {"symbol", symbol_}});
@@ -109,11 +145,8 @@ int CDecoderOption::Run(const CommandContext& context, const std::string& matrix
     options.threads = threads;
     options.callLimit = std::chrono::milliseconds(static_cast<long long>(callSeconds_ * 1000));
     options.exampleLimit = kListedBlocks;
-    // dlopen searches its library path for a name without a slash; the user means the file.
-    const std::string path =
-        libraryFile_.find('/') == std::string::npos ? "./" + libraryFile_ : libraryFile_;
     const cdecoder::SweepOutcome outcome = cdecoder::SweepCDecoder(
-        {path, symbol_}, sweep.range(), result.units.first, result.units.end, options,
+        {Path(), symbol_}, sweep.range(), result.units.first, result.units.end, options,
         context.options.progressOnTerminal ? TerminalProgress(context.err)
                                            : cdecoder::SweepProgress{});
     if (outcome.failure) {
@@ -151,7 +184,7 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
     const int n = code.length();
     const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
     const std::string digest = shards::Sha256OfFile(libraryFile_);
-    const std::string origin = "the C function " + symbol_ + " in " + libraryFile_;
+    const std::string origin = Origin();
 
     cdecoder::SampleOptions options;
     options.threads = threads;
@@ -159,10 +192,8 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
     options.blocksPerWeight = samples_;
     options.seed = seed_;
     options.exampleLimit = kListedBlocks;
-    const std::string path =
-        libraryFile_.find('/') == std::string::npos ? "./" + libraryFile_ : libraryFile_;
     const cdecoder::SampleOutcome outcome =
-        cdecoder::SampleCDecoder({path, symbol_}, code, reference, options,
+        cdecoder::SampleCDecoder({Path(), symbol_}, code, reference, options,
                                  context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                     : cdecoder::SweepProgress{});
     if (outcome.failure) {
@@ -266,6 +297,234 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
     }
     out << "Verdict: " << verdict << "\n";
     return total.disagree == 0 ? kExitSuccess : kExitVerdictFails;
+}
+
+namespace {
+
+std::chrono::milliseconds CallLimitOf(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+unsigned ThreadsOf(unsigned threads) {
+    return threads == 0 ? analysis::AvailableProcessors() : threads;
+}
+
+}  // namespace
+
+std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& context,
+                                                          const analysis::DecoderPair& pair,
+                                                          unsigned threads) const {
+    const int n = analysis::kPositions;
+    std::vector<linearcode::Word> blocks;
+    for (const std::optional<linearcode::Word>& block :
+         hdljudge::BlockOfEachSyndrome(CoreMatrixOf(pair.matrix))) {
+        if (block) blocks.push_back(*block);
+    }
+    const cdecoder::ResponsesOutcome read =
+        cdecoder::ReadResponses({Path(), symbol_}, blocks, n, CallLimitOf(callSeconds_));
+    if (read.failure) {
+        context.err << "bchtool: " << Origin() << " " << FailureText(*read.failure, n)
+                    << "; no verdict\n";
+        return std::nullopt;
+    }
+    CTableJudgement judged;
+    judged.tableBlocks = blocks.size();
+    judged.benchTable = pair.underTest;
+    std::vector<linearcode::Word> readWith(analysis::kSyndromeCount);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const cdecoder::Response& response = (*read.responses)[i];
+        const std::uint32_t block = blocks[i].toUint32();
+        if (response.result < BCHBENCH_UNCORRECTABLE || response.result > 2) {
+            context.err << "bchtool: " << Origin() << " returns " << response.result << " on block "
+                        << BlockText(block)
+                        << ", which the bench's reports do not hold (0, 1 or 2 positions "
+                           "corrected, or -1 for uncorrectable); compare --c-library judges it "
+                           "on every block; no verdict\n";
+            return std::nullopt;
+        }
+        const unsigned s = analysis::SyndromeOf(judged.benchTable, block);
+        judged.benchTable.correction[s] = response.corrected.toUint32() ^ block;
+        judged.benchTable.report[s] = response.result == BCHBENCH_UNCORRECTABLE
+                                          ? analysis::Report::kUncorrectable
+                                          : static_cast<analysis::Report>(response.result);
+        readWith[s] = blocks[i];
+    }
+
+    cdecoder::SweepOptions options;
+    options.threads = ThreadsOf(threads);
+    options.callLimit = CallLimitOf(callSeconds_);
+    options.exampleLimit = 1;
+    options.against = &judged.benchTable;
+    const analysis::BlockRange all;
+    const cdecoder::SweepOutcome outcome =
+        cdecoder::SweepCDecoder({Path(), symbol_}, all, 0, cdecoder::UnitsOf(all), options,
+                                context.options.progressOnTerminal ? TerminalProgress(context.err)
+                                                                   : cdecoder::SweepProgress{});
+    if (outcome.failure) {
+        context.err << "bchtool: " << Origin() << " " << FailureText(*outcome.failure, n)
+                    << "; no verdict\n";
+        return std::nullopt;
+    }
+    judged.checkedBlocks = 0;
+    for (const analysis::Tally& row : outcome.result->table.byReference)
+        judged.checkedBlocks += row.blocks();
+    if (!outcome.result->first.empty()) {
+        const cdecoder::Disagreement& d = outcome.result->first.front();
+        const auto resultOf = [](int report) {
+            return report == 3 ? BCHBENCH_UNCORRECTABLE : report;
+        };
+        judged.equal = false;
+        judged.block = linearcode::Word::FromUint32(d.block);
+        judged.functionBlock = linearcode::Word::FromUint32(d.underTestBlock);
+        judged.functionResult = d.underTestResult;
+        judged.tableBlock = linearcode::Word::FromUint32(d.referenceBlock);
+        judged.tableResult = resultOf(d.referenceResult);
+        judged.readWith = readWith[analysis::SyndromeOf(judged.benchTable, d.block)];
+    }
+    return judged;
+}
+
+std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& context,
+                                                         const CodeUnderTest& tested,
+                                                         unsigned threads) const {
+    const linearcode::LinearCode& code = tested.code;
+    const int n = code.length();
+    const int r = tested.matrix.checks();
+    if (r > kMaxTableChecks) {
+        throw UsageError("the code has " + std::to_string(r) + " checks: the C function's table " +
+                         "of 2^" + std::to_string(r) + " syndromes is too long to read (at most " +
+                         std::to_string(kMaxTableChecks) +
+                         " checks); compare --c-library --code judges it on a sample");
+    }
+    const std::vector<std::optional<linearcode::Word>> ofEach =
+        hdljudge::BlockOfEachSyndrome(tested.matrix);
+    std::vector<linearcode::Word> blocks;
+    for (const std::optional<linearcode::Word>& block : ofEach) {
+        if (block) blocks.push_back(*block);
+    }
+    const cdecoder::ResponsesOutcome read =
+        cdecoder::ReadResponses({Path(), symbol_}, blocks, n, CallLimitOf(callSeconds_));
+    if (read.failure) {
+        context.err << "bchtool: " << Origin() << " " << FailureText(*read.failure, n)
+                    << "; no verdict\n";
+        return std::nullopt;
+    }
+    std::vector<linearcode::TableEntry> entries(ofEach.size());
+    for (std::size_t s = 0, i = 0; s < ofEach.size(); ++s) {
+        if (!ofEach[s]) continue;
+        const cdecoder::Response& response = (*read.responses)[i++];
+        if (response.result < BCHBENCH_UNCORRECTABLE || response.result >= linearcode::kFlagged) {
+            context.err << "bchtool: " << Origin() << " returns " << response.result << " on block "
+                        << linearcode::TextOfWord(*ofEach[s], n)
+                        << ", neither a count of positions corrected nor -1 for uncorrectable; "
+                           "no verdict\n";
+            return std::nullopt;
+        }
+        entries[s] = {response.corrected ^ *ofEach[s],
+                      response.result == BCHBENCH_UNCORRECTABLE
+                          ? linearcode::kFlagged
+                          : static_cast<std::uint8_t>(response.result)};
+    }
+    CTableJudgement judged;
+    judged.tableBlocks = blocks.size();
+    judged.codeTable = linearcode::TableDecoder::FromFunction(
+        tested.matrix, [&](std::uint32_t s) { return entries[s]; });
+
+    cdecoder::SampleOptions options;
+    options.threads = ThreadsOf(threads);
+    options.callLimit = CallLimitOf(callSeconds_);
+    options.blocksPerWeight = samples_;
+    options.seed = 1;
+    options.exampleLimit = 1;
+    const cdecoder::SampleOutcome outcome =
+        cdecoder::SampleCDecoder({Path(), symbol_}, code, *judged.codeTable, options,
+                                 context.options.progressOnTerminal ? TerminalProgress(context.err)
+                                                                    : cdecoder::SweepProgress{});
+    if (outcome.failure) {
+        context.err << "bchtool: " << Origin() << " " << FailureText(*outcome.failure, n)
+                    << "; no verdict\n";
+        return std::nullopt;
+    }
+    judged.samplesPerWeight = samples_;
+    judged.checkedBlocks = samples_ * static_cast<std::uint64_t>(n + 1);
+    if (!outcome.result->first.empty()) {
+        const cdecoder::SampleDisagreement& d = outcome.result->first.front();
+        judged.equal = false;
+        judged.block = d.block;
+        judged.functionBlock = d.underTestBlock;
+        judged.functionResult = d.underTestResult;
+        judged.tableBlock = d.referenceBlock;
+        judged.tableResult = d.referenceResult;
+        judged.readWith = *ofEach[judged.codeTable->syndromeOf(d.block)];
+    }
+    return judged;
+}
+
+void CDecoderOption::WriteText(std::ostream& out, const CTableJudgement& judged,
+                               const std::string& matrixFile, int length) const {
+    const auto text = [length](const linearcode::Word& word) {
+        return linearcode::TextOfWord(word, length);
+    };
+    out << "Decoder under test: " << Origin() << ", judged by its table:\n"
+        << "  its table read by calling it on one block of each of the " << judged.tableBlocks
+        << " syndromes of " << matrixFile << ";\n";
+    const std::string checked =
+        judged.samplesPerWeight == 0
+            ? judged.equal ? "then run on every one of the " +
+                                 std::to_string(judged.checkedBlocks) + " blocks"
+                           : "then run on the blocks in order, " +
+                                 std::to_string(judged.checkedBlocks) + " before it stopped"
+            : "then run on " + std::to_string(judged.samplesPerWeight) +
+                  " random blocks of each error weight 0.." + std::to_string(length) + " (seed 1)";
+    if (judged.equal) {
+        out << "  " << checked << ", on each of which it gives what its table gives:\n";
+        if (judged.samplesPerWeight == 0) {
+            out << "  the counts below are the table's, exact\n";
+        } else {
+            out << "  the counts below are the table's, exact for a function of its syndrome "
+                   "alone, which a sample cannot prove\n";
+        }
+        return;
+    }
+    out << "  " << checked << ": it is no function of its syndrome alone. On the block\n"
+        << "    received      " << text(judged.block) << "\n"
+        << "  it gives\n"
+        << "    the function  " << text(judged.functionBlock) << ", result "
+        << judged.functionResult << "\n"
+        << "  where its table, read with the block " << text(judged.readWith)
+        << " of the same syndrome, gives\n"
+        << "    its table     " << text(judged.tableBlock) << ", result " << judged.tableResult
+        << "\n"
+        << "Verdict: none from its table; compare --c-library judges it block by block\n";
+}
+
+nlohmann::ordered_json CDecoderOption::Json(const CTableJudgement& judged, int length) const {
+    const auto text = [length](const linearcode::Word& word) {
+        return linearcode::TextOfWord(word, length);
+    };
+    nlohmann::ordered_json json{
+        {"origin", "c-function"},
+        {"library",
+         {{"file", libraryFile_},
+          {"sha256", shards::Sha256OfFile(libraryFile_)},
+          {"symbol", symbol_}}},
+        {"judgedBy", judged.samplesPerWeight == 0 ? "its table, checked on every block"
+                                                  : "its table, checked on a sample"},
+        {"tableBlocks", judged.tableBlocks},
+        {"checkedBlocks", judged.checkedBlocks}};
+    if (judged.samplesPerWeight != 0) {
+        json["sample"] = {{"blocksPerWeight", judged.samplesPerWeight}, {"seed", 1}};
+    }
+    json["equalToItsTable"] = judged.equal;
+    if (!judged.equal) {
+        json["counterexample"] = {{"received", text(judged.block)},
+                                  {"functionCorrected", text(judged.functionBlock)},
+                                  {"functionResult", judged.functionResult},
+                                  {"tableReadWith", text(judged.readWith)},
+                                  {"tableCorrected", text(judged.tableBlock)},
+                                  {"tableResult", judged.tableResult}};
+    }
+    return json;
 }
 
 }  // namespace bchtool

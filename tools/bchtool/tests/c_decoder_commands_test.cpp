@@ -1,5 +1,5 @@
 // compare --c-library on the fixture decoders over a slice, the options of an exhaustive run, and
-// merge of the shards' partial results.
+// merge of the shards' partial results; survey, curve and simulate on the table of a function.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -123,6 +123,110 @@ TEST(CompareCLibrary, WithACodeSamplesEveryWeightAndStatesItsConfidence) {
     EXPECT_GT(json["byWeight"][1]["disagree"], 0);
     EXPECT_EQ(json["byWeight"][2]["disagree"], 0);
     EXPECT_EQ(json["disagreeing"]["first"][0]["weight"], 1);
+}
+
+// survey, curve or simulate on the fixture decoder `library`, judged by its table.
+std::vector<std::string> JudgedC(const std::string& command, const std::string& library,
+                                 std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {command,     kMatrix,    "--c-library",
+                                          library,     "--symbol", "bch_fixture_decode",
+                                          "--threads", "2"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+// With --code the table read from the function gives the verdict, checked on a sample: the
+// correct fixture's survey and curve are the reference decoder's (where the reference matrix's
+// own ROM is not), the wrong one's survey moves exactly the single error at position 5 from
+// corrected to miscorrected.
+TEST(TableOfACFunction, GivesTheVerdictOfTheTableTheFunctionAnswersWith) {
+    for (const auto& [command, rows] :
+         {std::pair<std::string, std::string>{"survey", "byWeight"}, {"curve", "points"}}) {
+        const Invocation good = RunBchtoolWith(JudgedC(
+            command, BCH_FIXTURE_DECODER, {"--code", "bch-32-21", "--json", "--samples", "300"}));
+        ASSERT_EQ(good.status, kExitSuccess) << command << good.err;
+        const nlohmann::json judged = nlohmann::json::parse(good.out);
+        const nlohmann::json& origin = judged["decoderUnderTest"];
+        EXPECT_EQ(origin["origin"], "c-function");
+        EXPECT_EQ(origin["judgedBy"], "its table, checked on a sample");
+        EXPECT_EQ(origin["tableBlocks"], 2048);
+        EXPECT_EQ(origin["checkedBlocks"], 300 * 33);
+        EXPECT_EQ(origin["equalToItsTable"], true);
+        ASSERT_GT(judged[rows].size(), 1u);
+        for (const nlohmann::json& row : judged[rows])
+            EXPECT_EQ(row["underTest"], row["reference"]) << command << row;
+    }
+    const Invocation wrong = RunBchtoolWith(
+        JudgedC("survey", BCH_FIXTURE_WRONG_DECODER, {"--code", "bch-32-21", "--samples", "300"}));
+    ASSERT_EQ(wrong.status, kExitSuccess) << wrong.err;
+    EXPECT_TRUE(Has(wrong.out,
+                    "Decoder under test: the C function bch_fixture_decode in " +
+                        std::string(BCH_FIXTURE_WRONG_DECODER) +
+                        ", judged by its table:\n"
+                        "  its table read by calling it on one block of each of the 2048 "
+                        "syndromes of " +
+                        kMatrix +
+                        ";\n"
+                        "  then run on 300 random blocks of each error weight 0..32 (seed 1), on "
+                        "each of which it gives what its table gives:\n"
+                        "  the counts below are the table's, exact for a function of its syndrome "
+                        "alone, which a sample cannot prove\n"))
+        << wrong.out;
+    EXPECT_TRUE(Has(wrong.out,
+                    "1                 32 |            32             0             0 |"
+                    "            31             0             1\n"))
+        << wrong.out;
+
+    const Invocation simulated = RunBchtoolWith(JudgedC(
+        "simulate", BCH_FIXTURE_WRONG_DECODER,
+        {"--code", "bch-32-21", "--samples", "300", "--p", "0.01", "--frames", "20000", "--json"}));
+    ASSERT_EQ(simulated.status, kExitSuccess) << simulated.err;
+    const nlohmann::json run = nlohmann::json::parse(simulated.out);
+    EXPECT_EQ(run["decoderUnderTest"]["origin"], "c-function");
+}
+
+// On the bench's code every block is run beside the table: a function that answers one block
+// apart from its syndrome is stopped there with no verdict, as is one that crashes.
+TEST(TableOfACFunction, OnTheBenchsCodeStopsAtABlockAnsweredApartFromItsSyndromeOrACrash) {
+    const Invocation odd = RunBchtoolWith(JudgedC("survey", BCH_FIXTURE_ODD_DECODER));
+    EXPECT_EQ(odd.status, kExitNoVerdict) << odd.err;
+    EXPECT_TRUE(Has(odd.out,
+                    ": it is no function of its syndrome alone. On the block\n"
+                    "    received      11000011101001011100000000000000\n"
+                    "  it gives\n"
+                    "    the function  11000011101001011100000000000000, result 0\n"))
+        << odd.out;
+    EXPECT_TRUE(Has(odd.out, "Verdict: none from its table; compare --c-library judges it"));
+    const Invocation json = RunBchtoolWith(JudgedC("curve", BCH_FIXTURE_ODD_DECODER, {"--json"}));
+    EXPECT_EQ(json.status, kExitNoVerdict);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["decoderUnderTest"]["counterexample"]["received"],
+              "11000011101001011100000000000000");
+
+    const Invocation crashed = RunBchtoolWith(
+        JudgedC("simulate", BCH_FIXTURE_CRASHING_DECODER, {"--p", "0.01", "--frames", "1000"}));
+    EXPECT_EQ(crashed.status, kExitNoVerdict);
+    EXPECT_EQ(crashed.out, "");
+    EXPECT_TRUE(Has(crashed.err, "crashed on block 10001111011101111101000000000000 (signal 11"))
+        << crashed.err;
+}
+
+TEST(TableOfACFunction, RefusesWhatItCannotJudge) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {JudgedC("survey", BCH_FIXTURE_DECODER, {"--samples", "10"}),
+         "--samples requires --code: for the bench's code the C function's table is checked on "
+         "every block"},
+        {{"curve", kMatrix, "--threads", "2"},
+         "--threads runs the C function's calls; it requires --c-library"},
+        {JudgedC("curve", BCH_FIXTURE_DECODER, {"--rom", "rom.bin"}),
+         "--rom, --c-library and --hdl each name the decoder under test; give one"},
+        {JudgedC("simulate", BCH_FIXTURE_DECODER, {"--hdl", "d.v", "--top", "d", "--p", "0.1"}),
+         "--rom, --c-library and --hdl each name the decoder under test; give one"},
+    };
+    for (const auto& [arguments, says] : cases) {
+        const Invocation run = RunBchtoolWith(arguments);
+        EXPECT_EQ(run.status, kExitBadInput) << says << run.out;
+        EXPECT_TRUE(Has(run.err, says)) << run.err;
+    }
 }
 
 class ShardsTest : public TempDirTest {};

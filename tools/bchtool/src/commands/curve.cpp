@@ -16,6 +16,7 @@
 #include "analysis/code_channel.h"
 #include "analysis/code_survey.h"
 #include "bchtool/report.h"
+#include "brought_decoder.h"
 #include "channel_axis.h"
 #include "code_option.h"
 #include "command.h"
@@ -24,7 +25,6 @@
 #include "files/output_file.h"
 #include "hardware/rom_formats.h"
 #include "hardware/verilog_decoder.h"
-#include "hdl_option.h"
 #include "numbers.h"
 #include "rate_plot.h"
 
@@ -76,11 +76,11 @@ public:
         code_.Add(sub);
         memory_.Add(sub);
         decoder_.Add(sub);
-        hdl_.Add(sub);
+        brought_.Add(sub, true);
     }
 
     void Prepare(const RunOptions& options) override {
-        PrepareDecoderUnderTest(decoder_, hdl_, options);
+        brought_.Prepare(decoder_, codeGiven(), options);
         if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
@@ -88,22 +88,18 @@ public:
         const std::vector<Point> points = Points();
         std::vector<analysis::ChannelRates> rates;
         rates.reserve(points.size());
-        std::optional<hdljudge::Judgement> judged;
         if (codeGiven()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            if (hdl_.given()) {
-                judged = hdl_.JudgeCodeTable(tested, code_.romTables(), "curve");
-                if (const auto status =
-                        hdl_.StopWithoutVerdict(context.out, *judged, json_, matrixFile_, length()))
-                    return *status;
-            }
+            if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(), "curve",
+                                                       brought_.Threads(0), json_, matrixFile_))
+                return *status;
             analysis::CodeSurvey survey;
             try {
-                survey =
-                    analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),
-                                         judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
-                                                : decoder_.CodeDecoder(tested, code_.romTables()),
-                                         memory_.limit());
+                survey = analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),
+                                              brought_.given()
+                                                  ? brought_.CodeDecoder(tested)
+                                                  : decoder_.CodeDecoder(tested, code_.romTables()),
+                                              memory_.limit());
             } catch (const analysis::MemoryLimitError& e) {
                 RefuseAboveMemoryLimit(e);
             }
@@ -113,13 +109,11 @@ public:
             }
         } else {
             analysis::DecoderPair pair;
-            if (hdl_.given()) {
+            if (brought_.given()) {
                 pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-                judged = hdl_.JudgeBench(pair.matrix);
                 if (const auto status =
-                        hdl_.StopWithoutVerdict(context.out, *judged, json_, matrixFile_, length()))
+                        brought_.JudgeBench(context, pair, brought_.Threads(0), json_, matrixFile_))
                     return *status;
-                HdlOption::UseTable(*judged, pair);
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             }
@@ -132,16 +126,16 @@ public:
 
         // The plot first: a plot that cannot be written refuses the whole command.
         if (plotOption_->count() > 0) WritePlot(context, points, rates);
-        if (judged) {
-            // The line that says how the module was judged goes before the table, or on standard
+        if (brought_.given()) {
+            // The line that says how the decoder was judged goes before the table, or on standard
             // error beside a CSV, which has no place for it; in the JSON, as its key.
             if (json_) {
                 ordered_json json = Json(points, rates);
-                json["decoderUnderTest"] = hdl_.Json(*judged, length());
+                json["decoderUnderTest"] = brought_.Json(length());
                 WriteJson(context.out, json);
                 return kExitSuccess;
             }
-            hdl_.WriteText(csv_ ? context.err : context.out, *judged, matrixFile_, length());
+            brought_.WriteText(csv_ ? context.err : context.out, matrixFile_, length());
             if (csv_) {
                 WriteCsv(context.out, points, rates);
             } else {
@@ -165,7 +159,7 @@ public:
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
         for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
-        if (hdl_.given()) inputs.push_back(hdl_.file());
+        for (const std::string& file : brought_.Inputs()) inputs.push_back(file);
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -306,8 +300,9 @@ private:
                    const std::vector<analysis::ChannelRates>& rates) const {
         const std::string subject =
             codeGiven() ? hardware::CodeTitle(code_.code()) : "the (32,21) BCH code";
-        const RatePlotFrame frame{hdl_.given() ? hdl_.Title(subject) : decoder_.Title(subject),
-                                  onEbN0(), dataBits()};
+        const RatePlotFrame frame{
+            brought_.given() ? brought_.Title(subject) : decoder_.Title(subject), onEbN0(),
+            dataBits()};
         std::vector<double> xs;
         xs.reserve(points.size());
         for (const Point& point : points) xs.push_back(onEbN0() ? point.ebN0Db : point.p);
@@ -330,7 +325,7 @@ private:
     CodeOption code_;
     MemoryOption memory_;
     DecoderOption decoder_;
-    HdlOption hdl_;
+    BroughtDecoder brought_;
 };
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "analysis/code_survey.h"
 #include "analysis/simulation.h"
 #include "bchtool/report.h"
+#include "brought_decoder.h"
 #include "channel_axis.h"
 #include "code_option.h"
 #include "code_simulation.h"
@@ -31,7 +32,6 @@
 #include "decoder_option.h"
 #include "hardware/rom_formats.h"
 #include "hardware/verilog_decoder.h"
-#include "hdl_option.h"
 #include "numbers.h"
 #include "rate_plot.h"
 
@@ -130,11 +130,11 @@ public:
         code_.Add(sub);
         memory_.Add(sub);
         decoder_.Add(sub);
-        hdl_.Add(sub);
+        brought_.Add(sub, false);
     }
 
     void Prepare(const RunOptions& options) override {
-        PrepareDecoderUnderTest(decoder_, hdl_, options);
+        brought_.Prepare(decoder_, code_.given(), options);
         crossover_ = ReadAxisValues("--p", crossoverTexts_, matrixFile_);
         ebN0_ = ReadAxisValues("--ebn0", ebN0Texts_, matrixFile_);
         if (matrixFile_.empty()) throw UsageError("MATRIX is required");
@@ -151,25 +151,20 @@ public:
         const std::vector<double> axis = Axis();
         std::vector<PointRun> runs;
         ExactRatesAt exactAt;
-        std::optional<hdljudge::Judgement> judged;
         if (code_.given()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            if (hdl_.given()) {
-                judged = hdl_.JudgeCodeTable(tested, code_.romTables(), "simulate");
-                if (const auto status =
-                        hdl_.StopWithoutVerdict(context.out, *judged, json_, matrixFile_, length()))
-                    return *status;
-            }
-            exactAt = RunCode(context, tested, judged, axis, runs);
+            if (const auto status =
+                    brought_.JudgeCode(context, tested, code_.romTables(), "simulate",
+                                       brought_.Threads(threads_), json_, matrixFile_))
+                return *status;
+            exactAt = RunCode(context, tested, axis, runs);
         } else {
             analysis::DecoderPair pair;
-            if (hdl_.given()) {
+            if (brought_.given()) {
                 pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-                judged = hdl_.JudgeBench(pair.matrix);
-                if (const auto status =
-                        hdl_.StopWithoutVerdict(context.out, *judged, json_, matrixFile_, length()))
+                if (const auto status = brought_.JudgeBench(
+                        context, pair, brought_.Threads(threads_), json_, matrixFile_))
                     return *status;
-                HdlOption::UseTable(*judged, pair);
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             }
@@ -191,16 +186,16 @@ public:
         }
         // The plot first: a plot that cannot be written refuses the whole command.
         if (plotOption_->count() > 0) WritePlot(context, axis, runs, exactAt);
-        if (judged) {
-            // The line that says how the module was judged goes before the report, or on standard
+        if (brought_.given()) {
+            // The line that says how the decoder was judged goes before the report, or on standard
             // error beside a CSV, which has no place for it; in the JSON, as its key.
             if (json_) {
                 ordered_json json = sweep_ ? SweepJson(runs) : Json(runs[0]);
-                json["decoderUnderTest"] = hdl_.Json(*judged, length());
+                json["decoderUnderTest"] = brought_.Json(length());
                 WriteJson(context.out, json);
                 return kExitSuccess;
             }
-            hdl_.WriteText(csv_ ? context.err : context.out, *judged, matrixFile_, length());
+            brought_.WriteText(csv_ ? context.err : context.out, matrixFile_, length());
             if (csv_) {
                 WriteCsv(context.out, runs);
             } else if (sweep_) {
@@ -232,7 +227,7 @@ public:
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
         for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
-        if (hdl_.given()) inputs.push_back(hdl_.file());
+        for (const std::string& file : brought_.Inputs()) inputs.push_back(file);
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
@@ -244,14 +239,13 @@ private:
     using ExactRatesAt = std::function<analysis::ChannelRates(double)>;
 
     // The points of the axis for --code, into runs; returns the exact rates at any point. The
-    // decoder under test is the judged module's table when there is one.
+    // decoder under test is the judged module's or function's table when there is one.
     ExactRatesAt RunCode(const CommandContext& context, const CodeUnderTest& tested,
-                         const std::optional<hdljudge::Judgement>& judged,
                          const std::vector<double>& axis, std::vector<PointRun>& runs) const {
         const linearcode::TableDecoder reference = ReferenceDecoderOf(tested.code);
         const linearcode::TableDecoder underTest =
-            judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
-                   : decoder_.CodeDecoder(tested, code_.romTables());
+            brought_.given() ? brought_.CodeDecoder(tested)
+                             : decoder_.CodeDecoder(tested, code_.romTables());
         std::shared_ptr<const analysis::CodeSurvey> survey;
         try {
             survey = std::make_shared<const analysis::CodeSurvey>(
@@ -589,7 +583,7 @@ private:
     void WritePlot(const CommandContext& context, const std::vector<double>& axis,
                    const std::vector<PointRun>& runs, const ExactRatesAt& exactAt) const {
         const RatePlotFrame frame{
-            hdl_.given() ? hdl_.Title(codeTitle()) : decoder_.Title(codeTitle()), onEbN0(),
+            brought_.given() ? brought_.Title(codeTitle()) : decoder_.Title(codeTitle()), onEbN0(),
             dataBits()};
         constexpr int kSteps = 8;
         std::vector<double> xs;
@@ -643,7 +637,7 @@ private:
     CodeOption code_;
     MemoryOption memory_;
     DecoderOption decoder_;
-    HdlOption hdl_;
+    BroughtDecoder brought_;
 };
 
 }  // namespace

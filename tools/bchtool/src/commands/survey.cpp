@@ -12,12 +12,12 @@
 #include "analysis/outcomes.h"
 #include "analysis/weight_survey.h"
 #include "bchtool/report.h"
+#include "brought_decoder.h"
 #include "code_option.h"
 #include "command.h"
 #include "decoder_option.h"
 #include "hardware/rom_formats.h"
 #include "hardware/verilog_decoder.h"
-#include "hdl_option.h"
 
 namespace bchtool {
 namespace {
@@ -210,18 +210,18 @@ public:
         code_.Add(subcommand());
         memory_.Add(subcommand());
         decoder_.Add(subcommand());
-        hdl_.Add(subcommand());
+        brought_.Add(subcommand(), true);
     }
 
     void Prepare(const RunOptions& options) override {
-        PrepareDecoderUnderTest(decoder_, hdl_, options);
+        brought_.Prepare(decoder_, codeGiven(), options);
         if (codeGiven()) code_.Read(options, matrixFile_);
     }
 
     int Run(const CommandContext& context) override {
         if (csv_ && json_) throw UsageError("give --csv or --json, not both");
         if (codeGiven()) return RunCode(context);
-        if (!hdl_.given()) {
+        if (!brought_.given()) {
             const analysis::DecoderPair pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
             if (json_) {
@@ -236,19 +236,14 @@ public:
             return kExitSuccess;
         }
         analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-        std::optional<hdljudge::Judgement> judged;
-        if (hdl_.given()) {
-            judged = hdl_.JudgeBench(pair.matrix);
-            if (const auto status = hdl_.StopWithoutVerdict(context.out, *judged, json_,
-                                                            matrixFile_, analysis::kPositions))
-                return *status;
-            HdlOption::UseTable(*judged, pair);
-        }
+        if (const auto status =
+                brought_.JudgeBench(context, pair, brought_.Threads(0), json_, matrixFile_))
+            return *status;
         const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
-        WriteJudged(context, judged, analysis::kPositions, [&](std::ostream& out) {
+        WriteJudged(context, analysis::kPositions, [&](std::ostream& out) {
             if (json_) {
                 nlohmann::ordered_json json = Json(survey);
-                if (judged) json["decoderUnderTest"] = hdl_.Json(*judged, analysis::kPositions);
+                json["decoderUnderTest"] = brought_.Json(analysis::kPositions);
                 WriteJson(out, json);
             } else if (csv_) {
                 WriteSurveyCsv(out, survey);
@@ -263,46 +258,38 @@ public:
         std::vector<std::string> inputs = code_.Inputs();
         inputs.insert(inputs.begin(), matrixFile_);
         for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
-        if (hdl_.given()) inputs.push_back(hdl_.file());
+        for (const std::string& file : brought_.Inputs()) inputs.push_back(file);
         return inputs;
     }
 
 private:
     bool codeGiven() const { return code_.given(); }
 
-    // The report, after the line that says how the module was judged: before the table, or on
+    // The report, after the line that says how the decoder was judged: before the table, or on
     // standard error beside a CSV, which has no place for it; in the JSON, as its key.
     template <typename Write>
-    void WriteJudged(const CommandContext& context,
-                     const std::optional<hdljudge::Judgement>& judged, int length,
-                     const Write& write) const {
-        if (judged && !json_) {
-            hdl_.WriteText(csv_ ? context.err : context.out, *judged, matrixFile_, length);
-        }
+    void WriteJudged(const CommandContext& context, int length, const Write& write) const {
+        if (!json_) brought_.WriteText(csv_ ? context.err : context.out, matrixFile_, length);
         write(context.out);
     }
 
-    int RunCode(const CommandContext& context) const {
+    int RunCode(const CommandContext& context) {
         const linearcode::LinearCode& code = code_.code();
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
-        std::optional<hdljudge::Judgement> judged;
-        if (hdl_.given()) {
-            judged = hdl_.JudgeCodeTable(tested, code_.romTables(), "survey");
-            if (const auto status = hdl_.StopWithoutVerdict(context.out, *judged, json_,
-                                                            matrixFile_, code.length()))
-                return *status;
-        }
+        if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(), "survey",
+                                                   brought_.Threads(0), json_, matrixFile_))
+            return *status;
         const linearcode::TableDecoder underTest =
-            judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
-                   : decoder_.CodeDecoder(tested, code_.romTables());
+            brought_.given() ? brought_.CodeDecoder(tested)
+                             : decoder_.CodeDecoder(tested, code_.romTables());
         analysis::CodeSurvey survey;
         try {
             survey = analysis::SurveyCode(code, reference, underTest, memory_.limit());
         } catch (const analysis::MemoryLimitError& e) {
             RefuseAboveMemoryLimit(e);
         }
-        if (!judged) {
+        if (!brought_.given()) {
             if (json_) {
                 WriteJson(context.out, decoder_.WithOrigin(CodeJson(survey), matrixFile_));
             } else if (csv_) {
@@ -314,10 +301,10 @@ private:
             }
             return kExitSuccess;
         }
-        WriteJudged(context, judged, code.length(), [&](std::ostream& out) {
+        WriteJudged(context, code.length(), [&](std::ostream& out) {
             if (json_) {
                 nlohmann::ordered_json json = CodeJson(survey);
-                if (judged) json["decoderUnderTest"] = hdl_.Json(*judged, code.length());
+                json["decoderUnderTest"] = brought_.Json(code.length());
                 WriteJson(out, json);
             } else if (csv_) {
                 WriteSurveyCsv(out, survey);
@@ -379,7 +366,7 @@ private:
     CodeOption code_;
     MemoryOption memory_;
     DecoderOption decoder_;
-    HdlOption hdl_;
+    BroughtDecoder brought_;
 };
 
 }  // namespace
