@@ -54,14 +54,7 @@ std::optional<int> BroughtDecoder::JudgeBench(const CommandContext& context,
     if (!c_.given()) return std::nullopt;
     cJudged_ = c_.JudgeBench(context, pair, threads);
     if (!cJudged_) return kExitNoVerdict;
-    if (!cJudged_->equal) {
-        if (json) {
-            WriteJson(context.out, {{"matrix", matrixFile}, {"decoderUnderTest", Json(length)}});
-        } else {
-            WriteText(context.out, matrixFile, length);
-        }
-        return kExitNoVerdict;
-    }
+    if (!cJudged_->equal) return WriteWithoutVerdict(context.out, json, matrixFile, length);
     pair.underTest = cJudged_->benchTable;
     return std::nullopt;
 }
@@ -78,15 +71,18 @@ std::optional<int> BroughtDecoder::JudgeCode(const CommandContext& context,
     if (!c_.given()) return std::nullopt;
     cJudged_ = c_.JudgeCode(context, tested, threads);
     if (!cJudged_) return kExitNoVerdict;
-    if (!cJudged_->equal) {
-        if (json) {
-            WriteJson(context.out, {{"matrix", matrixFile}, {"decoderUnderTest", Json(length)}});
-        } else {
-            WriteText(context.out, matrixFile, length);
-        }
-        return kExitNoVerdict;
-    }
+    if (!cJudged_->equal) return WriteWithoutVerdict(context.out, json, matrixFile, length);
     return std::nullopt;
+}
+
+int BroughtDecoder::WriteWithoutVerdict(std::ostream& out, bool json, const std::string& matrixFile,
+                                        int length) const {
+    if (json) {
+        WriteJson(out, {{"matrix", matrixFile}, {"decoderUnderTest", Json(length)}});
+    } else {
+        WriteText(out, matrixFile, length);
+    }
+    return kExitNoVerdict;
 }
 
 linearcode::TableDecoder BroughtDecoder::CodeDecoder(const CodeUnderTest& tested) const {

@@ -64,6 +64,10 @@ public:
     std::string Title(const std::string& subject) const;
 
 private:
+    // The judgement of a function that left its table, as the whole report; kExitNoVerdict.
+    int WriteWithoutVerdict(std::ostream& out, bool json, const std::string& matrixFile,
+                            int length) const;
+
     HdlOption hdl_;
     CDecoderOption c_;
     unsigned threads_ = 0;

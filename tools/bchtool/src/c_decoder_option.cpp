@@ -150,8 +150,7 @@ int CDecoderOption::Run(const CommandContext& context, const std::string& matrix
         context.options.progressOnTerminal ? TerminalProgress(context.err)
                                            : cdecoder::SweepProgress{});
     if (outcome.failure) {
-        context.err << "bchtool: " << origin << " "
-                    << FailureText(*outcome.failure, analysis::kPositions) << "; no verdict\n";
+        WriteNoVerdict(context.err, *outcome.failure, analysis::kPositions);
         return kExitNoVerdict;
     }
     AddAgreementCounts(result, outcome.result->table);
@@ -197,8 +196,7 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
                                  context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                     : cdecoder::SweepProgress{});
     if (outcome.failure) {
-        context.err << "bchtool: " << origin << " " << FailureText(*outcome.failure, n)
-                    << "; no verdict\n";
+        WriteNoVerdict(context.err, *outcome.failure, n);
         return kExitNoVerdict;
     }
     const cdecoder::SampleResult& result = *outcome.result;
@@ -311,6 +309,11 @@ unsigned ThreadsOf(unsigned threads) {
 
 }  // namespace
 
+void CDecoderOption::WriteNoVerdict(std::ostream& err, const cdecoder::SweepFailure& failure,
+                                    int length) const {
+    err << "bchtool: " << Origin() << " " << FailureText(failure, length) << "; no verdict\n";
+}
+
 std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& context,
                                                           const analysis::DecoderPair& pair,
                                                           unsigned threads) const {
@@ -323,8 +326,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
     const cdecoder::ResponsesOutcome read =
         cdecoder::ReadResponses({Path(), symbol_}, blocks, n, CallLimitOf(callSeconds_));
     if (read.failure) {
-        context.err << "bchtool: " << Origin() << " " << FailureText(*read.failure, n)
-                    << "; no verdict\n";
+        WriteNoVerdict(context.err, *read.failure, n);
         return std::nullopt;
     }
     CTableJudgement judged;
@@ -361,8 +363,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
                                 context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                    : cdecoder::SweepProgress{});
     if (outcome.failure) {
-        context.err << "bchtool: " << Origin() << " " << FailureText(*outcome.failure, n)
-                    << "; no verdict\n";
+        WriteNoVerdict(context.err, *outcome.failure, n);
         return std::nullopt;
     }
     judged.checkedBlocks = 0;
@@ -405,8 +406,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& c
     const cdecoder::ResponsesOutcome read =
         cdecoder::ReadResponses({Path(), symbol_}, blocks, n, CallLimitOf(callSeconds_));
     if (read.failure) {
-        context.err << "bchtool: " << Origin() << " " << FailureText(*read.failure, n)
-                    << "; no verdict\n";
+        WriteNoVerdict(context.err, *read.failure, n);
         return std::nullopt;
     }
     std::vector<linearcode::TableEntry> entries(ofEach.size());
@@ -441,8 +441,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& c
                                  context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                     : cdecoder::SweepProgress{});
     if (outcome.failure) {
-        context.err << "bchtool: " << Origin() << " " << FailureText(*outcome.failure, n)
-                    << "; no verdict\n";
+        WriteNoVerdict(context.err, *outcome.failure, n);
         return std::nullopt;
     }
     judged.samplesPerWeight = samples_;

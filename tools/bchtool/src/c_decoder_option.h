@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/syndrome_decoders.h"
+#include "cdecoder/c_decoder_sweep.h"
 #include "code_option.h"
 #include "command.h"
 #include "linearcode/table_decoder.h"
@@ -83,6 +84,8 @@ public:
 private:
     std::string Path() const;
     std::string Origin() const;
+    // "bchtool: the C function ... crashed on block ...; no verdict"
+    void WriteNoVerdict(std::ostream& err, const cdecoder::SweepFailure& failure, int length) const;
 
     CLI::Option* library_ = nullptr;
     std::string libraryFile_;
