@@ -14,13 +14,18 @@
 // module it verilated: JUDGED_FILE, JUDGED_TOP and JUDGED_PORTS (the roles as
 // received=NAME,corrected=NAME,count=NAME or flag=NAME), which a partial result records with the
 // file's SHA-256, so that the merge refuses the shards of another module or another wiring.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -276,6 +281,13 @@ int main(int argc, char** argv) {
         try {
             files::CheckOutputs({{*options->partial, "partial result"}},
                                 {{{run->matrixFile, "matrix"}, {JUDGED_FILE, "Verilog module"}}});
+            // A directory that takes no file fails the write after the sweep, not before it.
+            const std::filesystem::path target(*options->partial);
+            const std::filesystem::path directory =
+                target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+            if (access(target.c_str(), W_OK) != 0 && access(directory.c_str(), W_OK) != 0)
+                throw files::IoError(*options->partial,
+                                     std::string("cannot write: ") + std::strerror(errno));
             moduleDigest = shards::Sha256OfFile(JUDGED_FILE);
         } catch (const files::IoError& e) {
             std::fprintf(stderr, "%s\n", e.what());
@@ -322,14 +334,15 @@ int main(int argc, char** argv) {
         const std::uint64_t d = findings.total.disagree[static_cast<std::size_t>(r)];
         const std::string name =
             std::to_string(r) + " " + std::string(analysis::ReportName(report));
+        const std::uint64_t rowBlocks = a + d;
         std::printf("%-16s %12llu %11llu %11llu\n", name.c_str(),
-                    static_cast<unsigned long long>(a + d), static_cast<unsigned long long>(a),
+                    static_cast<unsigned long long>(rowBlocks), static_cast<unsigned long long>(a),
                     static_cast<unsigned long long>(d));
         agree += a;
         disagree += d;
     }
-    std::printf("%-16s %12llu %11llu %11llu\n", "all",
-                static_cast<unsigned long long>(agree + disagree),
+    const std::uint64_t allBlocks = agree + disagree;
+    std::printf("%-16s %12llu %11llu %11llu\n", "all", static_cast<unsigned long long>(allBlocks),
                 static_cast<unsigned long long>(agree), static_cast<unsigned long long>(disagree));
     if (!findings.first.empty()) std::printf("\nThe first disagreements:\n");
     for (const Disagreement& d : findings.first) {

@@ -37,8 +37,9 @@ void WriteCounts(std::ostream& out, const shards::PartialResult& result) {
         out << "  " << example.order << " " << example.details.dump() << "\n";
 }
 
-// The Verilator sweep reads a module's report its own way; its report is an agreement sweep's
-// with the line that says what agreeing is told for a module.
+// The Verilator sweep reads a module's count or flag its own way (bench/verilator_judge/
+// judge_harness.cpp): its merged report is an agreement sweep's with the line on what agreeing
+// means said for the module.
 std::string WithModuleAgreement(const std::string& report, const shards::PartialResult& result) {
     bool flag = false;
     for (const auto& [key, value] : result.inputs) {
