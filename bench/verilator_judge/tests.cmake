@@ -42,7 +42,8 @@ else()
                     WRAPPER_VAR wrapper)
   add_custom_command(
     OUTPUT ${dir}/model/Vjudged.h ${dir}/model/Vjudged__ALL.a
-    COMMAND ${BCH_VERILATOR} --cc --build --prefix Vjudged --Mdir ${dir}/model
+    # Verilator runs make itself, which must not look for the jobserver of a make around it.
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS ${BCH_VERILATOR} --cc --build --prefix Vjudged --Mdir ${dir}/model
             --top-module bchtool_judge_every_block -Wno-fatal -Wno-WIDTH -Wno-PINMISSING
             ${wrapper} ${module}
     DEPENDS ${wrapper} ${module}
