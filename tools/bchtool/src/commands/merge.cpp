@@ -10,6 +10,7 @@
 #include "command.h"
 #include "files/io_error.h"
 #include "shards/partial_result.h"
+#include "shards/sweep_names.h"
 #include "sweep_option.h"
 
 namespace bchtool {
@@ -36,6 +37,27 @@ void WriteCounts(std::ostream& out, const shards::PartialResult& result) {
         out << "  " << example.order << " " << example.details.dump() << "\n";
 }
 
+// The Verilator sweep reads a module's count or flag its own way (bench/verilator_judge/
+// judge_harness.cpp): its merged report is an agreement sweep's with the line on what agreeing
+// means said for the module.
+std::string WithModuleAgreement(const std::string& report, const shards::PartialResult& result) {
+    bool flag = false;
+    for (const auto& [key, value] : result.inputs) {
+        if (key == "ports") flag = value.find(",flag=") != std::string::npos;
+    }
+    const std::string line =
+        flag ? "Agreement: the same corrected block and the same result; the module's raised flag "
+               "matches the reference's result 3 (uncorrectable), otherwise the number of "
+               "positions it toggled the reference's result 0, 1 or 2\n"
+             : "Agreement: the same corrected block and the same result; the module's count 1 or 2 "
+               "matches the reference's result 1 or 2, its count 0 the reference's 0 on a block "
+               "whose syndrome is 0 and its 3 (uncorrectable) on any other\n";
+    const std::size_t at = report.find("\nAgreement: ");
+    if (at == std::string::npos) return report;
+    const std::size_t end = report.find('\n', at + 1);
+    return report.substr(0, at + 1) + line + report.substr(end + 1);
+}
+
 class MergeCommand : public Command {
 public:
     explicit MergeCommand(CLI::App& app)
@@ -54,7 +76,8 @@ public:
         for (const std::string& file : files_)
             results.emplace_back(file, shards::ReadPartialResult(ReadWholeFile(file), file));
         const shards::PartialResult merged = shards::MergePartialResults(results);
-        if (merged.sweep != kCDecoderSweep && merged.sweep != kBruteForceSweep) {
+        const bool module = merged.sweep == shards::kVerilatorJudgeSweep;
+        if (merged.sweep != kCDecoderSweep && merged.sweep != kBruteForceSweep && !module) {
             if (json_) {
                 WriteJson(context.out, shards::ToJson(merged));
             } else {
@@ -67,7 +90,11 @@ public:
                         << (results.size() == 1 ? "" : "s") << " of " << merged.sweep
                         << ", every block of the sweep run once\n";
         }
-        return RenderAgreementSweep(context.out, merged, json_);
+        if (!module || json_) return RenderAgreementSweep(context.out, merged, json_);
+        std::ostringstream report;
+        const int status = RenderAgreementSweep(report, merged, false);
+        context.out << WithModuleAgreement(report.str(), merged);
+        return status;
     }
 
     std::vector<std::string> Inputs() const override { return files_; }
