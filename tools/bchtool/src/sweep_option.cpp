@@ -7,6 +7,7 @@
 #include "bchtool/report.h"
 #include "linearcode/word.h"
 #include "shards/sha256.h"
+#include "shards/sweep_names.h"
 
 namespace bchtool {
 namespace {
@@ -162,6 +163,29 @@ AgreementTable AgreementCountsOf(const shards::PartialResult& result, const std:
     return table;
 }
 
+namespace {
+
+// What agreeing means for the decoder under test of a sweep: a C function's count or -1, or a
+// verilated module's count or flag, read as the Verilator sweep reads them
+// (bench/verilator_judge/judge_harness.cpp).
+std::string AgreementSentence(const shards::PartialResult& result) {
+    if (result.sweep != shards::kVerilatorJudgeSweep) {
+        return "the same corrected block and the same result; the function's count 0, 1 or 2 "
+               "matches the reference's result 0, 1 or 2, its -1 (uncorrectable) the "
+               "reference's 3";
+    }
+    if (ValueOf(result.inputs, "ports").find(",flag=") != std::string::npos) {
+        return "the same corrected block and the same result; the module's raised flag matches "
+               "the reference's result 3 (uncorrectable), otherwise the number of positions it "
+               "toggled the reference's result 0, 1 or 2";
+    }
+    return "the same corrected block and the same result; the module's count 1 or 2 matches the "
+           "reference's result 1 or 2, its count 0 the reference's 0 on a block whose syndrome "
+           "is 0 and its 3 (uncorrectable) on any other";
+}
+
+}  // namespace
+
 int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result, bool json) {
     const bool bruteForce = result.sweep == kBruteForceSweep;
     const AgreementTable table = AgreementCountsOf(result);
@@ -236,11 +260,7 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
     out << "Matrix: " << ValueOf(result.names, "matrix") << "\n";
     out << "Received blocks: " << blocks << ", every one decoded by both decoders"
         << (complete ? ": exact, whatever the decoder under test does" : "") << "\n";
-    if (!bruteForce) {
-        out << "Agreement: the same corrected block and the same result; the function's count 0, "
-               "1 or 2 matches the reference's result 0, 1 or 2, its -1 (uncorrectable) the "
-               "reference's 3\n";
-    }
+    if (!bruteForce) out << "Agreement: " << AgreementSentence(result) << "\n";
     out << "\n";
     out << std::left << std::setw(18) << "reference result" << std::right << std::setw(12)
         << "blocks" << std::setw(12) << "agree" << std::setw(12) << "disagree"

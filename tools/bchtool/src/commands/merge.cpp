@@ -37,34 +37,14 @@ void WriteCounts(std::ostream& out, const shards::PartialResult& result) {
         out << "  " << example.order << " " << example.details.dump() << "\n";
 }
 
-// The Verilator sweep reads a module's count or flag its own way (bench/verilator_judge/
-// judge_harness.cpp): its merged report is an agreement sweep's with the line on what agreeing
-// means said for the module.
-std::string WithModuleAgreement(const std::string& report, const shards::PartialResult& result) {
-    bool flag = false;
-    for (const auto& [key, value] : result.inputs) {
-        if (key == "ports") flag = value.find(",flag=") != std::string::npos;
-    }
-    const std::string line =
-        flag ? "Agreement: the same corrected block and the same result; the module's raised flag "
-               "matches the reference's result 3 (uncorrectable), otherwise the number of "
-               "positions it toggled the reference's result 0, 1 or 2\n"
-             : "Agreement: the same corrected block and the same result; the module's count 1 or 2 "
-               "matches the reference's result 1 or 2, its count 0 the reference's 0 on a block "
-               "whose syndrome is 0 and its 3 (uncorrectable) on any other\n";
-    const std::size_t at = report.find("\nAgreement: ");
-    if (at == std::string::npos) return report;
-    const std::size_t end = report.find('\n', at + 1);
-    return report.substr(0, at + 1) + line + report.substr(end + 1);
-}
-
 class MergeCommand : public Command {
 public:
     explicit MergeCommand(CLI::App& app)
         : Command(app.add_subcommand(
               "merge",
-              "Add the partial results of a sweep's shards (compare --shard I/N --partial FILE) "
-              "into the whole sweep's report; refuse a set with a shard missing, repeated or of "
+              "Add the partial results of a sweep's shards (compare --shard I/N --partial FILE, "
+              "or the Verilator sweep's) into the whole sweep's report; refuse a set with a shard "
+              "missing, repeated or of "
               "another sweep (matrix, code, slice or decoder)")) {
         CLI::App& sub = subcommand();
         sub.add_option("FILES", files_, "Partial result files, one per shard")->required();
@@ -90,11 +70,7 @@ public:
                         << (results.size() == 1 ? "" : "s") << " of " << merged.sweep
                         << ", every block of the sweep run once\n";
         }
-        if (!module || json_) return RenderAgreementSweep(context.out, merged, json_);
-        std::ostringstream report;
-        const int status = RenderAgreementSweep(report, merged, false);
-        context.out << WithModuleAgreement(report.str(), merged);
-        return status;
+        return RenderAgreementSweep(context.out, merged, json_);
     }
 
     std::vector<std::string> Inputs() const override { return files_; }
