@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "analysis/channel.h"
 #include "analysis/weight_survey.h"
@@ -183,74 +186,93 @@ public:
         } else if (p > 0) {
             logQ_ = std::log1p(-p);
             perLogQ_ = 1 / logQ_;
-            if (gaps_ != nullptr) gapDraws_.emplace(seed, stream ^ 0xA0761D6478BD642Fu);
-            gap_ = DrawGap(random_);
+            if (gaps_ != nullptr) {
+                // From a position before the first bit, of no error, to the first.
+                gapDraws_.emplace(seed, stream ^ 0xA0761D6478BD642Fu);
+                RefillOutcomes();
+                nextOutcome_ = 1;
+                real_ = outcomes_[0] != GapTable::kLong ? 1 : 0;
+                gap_ = outcomes_[0] + real_ - 1;
+            } else {
+                gap_ = LogGap(random_);
+            }
         }
     }
 
-    // Toggles the errors of the next frames into received (the sent blocks). Returns the number
-    // of frames hit, their indices in `hit`, when the gaps are drawn; kEveryFrame otherwise.
-    static constexpr std::size_t kEveryFrame = ~std::size_t{0};
-    std::size_t Apply(std::span<CodeWord> received, std::uint32_t* hit) {
+    // Toggles the errors of the next frames into received (the sent blocks).
+    void Apply(std::span<CodeWord> received) {
         if (noise_.gaussianSamples) {
             ApplyGaussian(received);
-            return kEveryFrame;
-        }
-        if (threshold_ != 0) {
+        } else if (threshold_ != 0) {
             for (CodeWord& word : received) word ^= ThresholdErrors();
-            return kEveryFrame;
+        } else if (gaps_ != nullptr) {
+            ApplyTableGaps(received);
+        } else if (logQ_ != 0) {
+            ApplyLogGaps(received);
         }
-        std::size_t hits = 0;
-        if (logQ_ != 0) {
-            // The generator in registers for the loop (through the reference it would be stored
-            // and loaded again at every draw), and a frame's errors gathered in a register and
-            // toggled into it once the next error falls in another frame: toggling each error
-            // into memory would load a word just stored whenever two errors share a frame, a
-            // dependence the processor guesses wrong.
-            Xoshiro256 random = random_;
-            const std::uint64_t bits = std::uint64_t{32} * received.size();
-            std::uint64_t at = gap_;
-            if (at < bits) {
-                auto frame = static_cast<std::uint32_t>(at >> 5);
-                CodeWord errors = 0;
-                do {
-                    const auto next = static_cast<std::uint32_t>(at >> 5);
-                    if (next != frame) {
-                        received[frame] ^= errors;
-                        hit[hits++] = frame;
-                        frame = next;
-                        errors = 0;
-                    }
-                    errors |= CodeWord{1} << (at & 31);
-                    at += 1 + DrawGap(random);
-                } while (at < bits);
-                received[frame] ^= errors;
-                hit[hits++] = frame;
-            }
-            gap_ = at - bits;
-            random_ = random;
-        }
-        return hits;
     }
 
 private:
-    // Error-free bits before the next error: the table's outcomes, taken in order from batches
-    // of them (a long outcome adding 1023 bits to the next), or floor(log U / log(1 - p)) from
-    // `random`, the quotient being nonnegative so that the conversion's truncation is the floor.
-    std::uint64_t DrawGap(Xoshiro256& random) {
-        if (gaps_ != nullptr) {
-            std::uint64_t gap = 0;
-            for (;;) {
-                if (nextOutcome_ == kGapBatch) {
-                    gapDraws_->Fill(gapBits_.data(), kGapBatch);
-                    gaps_->Outcomes(gapBits_.data(), outcomes_.data(), kGapBatch);
-                    nextOutcome_ = 0;
-                }
-                const std::uint32_t outcome = outcomes_[nextOutcome_++];
-                if (outcome != GapTable::kLong) return gap + outcome;
-                gap += GapTable::kLong;
+    // The table's outcomes straight into the words, without a branch on the outcome: a long
+    // outcome moves the next position on by 1023 bits and toggles nothing (real_ false), any
+    // other moves it past its gap and the error after it. The position, the flag and the
+    // batch's index stay in registers for the loop.
+    void ApplyTableGaps(std::span<CodeWord> received) {
+        const std::uint64_t bits = std::uint64_t{32} * received.size();
+        std::uint64_t at = gap_;
+        CodeWord real = real_;
+        std::size_t next = nextOutcome_;
+        CodeWord* words = received.data();
+        while (at < bits) {
+            words[at >> 5] ^= real << (at & 31);
+            if (next == kGapBatch) {
+                RefillOutcomes();
+                next = 0;
             }
+            const std::uint32_t outcome = outcomes_[next++];
+            real = outcome != GapTable::kLong ? 1 : 0;
+            at += outcome + real;
         }
+        gap_ = at - bits;
+        real_ = real;
+        nextOutcome_ = next;
+    }
+
+    // The generator in registers for the loop (through the reference it would be stored and
+    // loaded again at every draw), and a frame's errors gathered in a register and toggled into
+    // it once the next error falls in another frame.
+    void ApplyLogGaps(std::span<CodeWord> received) {
+        Xoshiro256 random = random_;
+        const std::uint64_t bits = std::uint64_t{32} * received.size();
+        std::uint64_t at = gap_;
+        if (at < bits) {
+            auto frame = static_cast<std::uint32_t>(at >> 5);
+            CodeWord errors = 0;
+            do {
+                const auto next = static_cast<std::uint32_t>(at >> 5);
+                if (next != frame) {
+                    received[frame] ^= errors;
+                    frame = next;
+                    errors = 0;
+                }
+                errors |= CodeWord{1} << (at & 31);
+                at += 1 + LogGap(random);
+            } while (at < bits);
+            received[frame] ^= errors;
+        }
+        gap_ = at - bits;
+        random_ = random;
+    }
+
+    void RefillOutcomes() {
+        gapDraws_->Fill(gapBits_.data(), kGapBatch);
+        gaps_->Outcomes(gapBits_.data(), outcomes_.data(), kGapBatch);
+    }
+
+private:
+    // Error-free bits before the next error by the logarithm, floor(log U / log(1 - p)) from
+    // `random`, the quotient being nonnegative so that the conversion's truncation is the floor.
+    std::uint64_t LogGap(Xoshiro256& random) const {
         const double gap = std::log(random.Open01()) * perLogQ_;
         return gap < 0x1p62 ? static_cast<std::uint64_t>(gap) : std::uint64_t{1} << 62;
     }
@@ -310,7 +332,8 @@ private:
     const GapTable* gaps_;
     double logQ_ = 0;
     double perLogQ_ = 0;
-    std::uint64_t gap_ = 0;
+    std::uint64_t gap_ = 0;  // the next position, from the start of the next frame
+    CodeWord real_ = 0;      // whether an error stands there (not so after a long gap)
     std::uint64_t threshold_ = 0;
     int bits_;
     double decision_ = 0;
@@ -328,69 +351,106 @@ struct BatchCounts {
     std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
 };
 
-// Most frames come out right. A group of frames is first tested as a whole, by OR over the
-// words' differences and over the reports (3 = flagged: both low bits set), loops that vectorize;
-// only groups with something to count are counted frame by frame.
-constexpr std::size_t kGroupFrames = 32;
+// Most frames come out right: a batch is first marked, bit f of marks[f / 64] set for a frame
+// whose delivered word differs from the sent one under `mask` or that the decoder flagged
+// (reports null: uncoded frames, never flagged), and only the marked frames are counted. The
+// marks come 16 or 8 frames to a compare on the vector paths, one frame at a time on the
+// baseline; the frames they mark are the same.
+constexpr std::size_t kMarkWords = kBatchFrames / 64;
 
-[[gnu::always_inline]] inline CodeWord DifferencesInBody(const CodeWord* __restrict a,
-                                                         const CodeWord* __restrict b,
-                                                         std::size_t n, CodeWord mask) {
-    CodeWord any = 0;
-    for (std::size_t i = 0; i < n; ++i) any |= (a[i] ^ b[i]) & mask;
-    return any;
+std::uint64_t MarkOne(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
+                      std::size_t f, CodeWord mask) {
+    const bool wrong = ((sent[f] ^ delivered[f]) & mask) != 0;
+    const bool flagged = reports != nullptr && reports[f] == kUncorrectable;
+    return wrong || flagged ? 1 : 0;
 }
 
-[[gnu::always_inline]] inline unsigned FlagsInBody(const std::uint8_t* __restrict reports,
-                                                   std::size_t n) {
-    unsigned any = 0;
-    for (std::size_t i = 0; i < n; ++i) any |= reports[i] & reports[i] >> 1;
-    return any & 1u;
+// The frames [from, n) one at a time.
+void MarkRest(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
+              std::size_t from, std::size_t n, CodeWord mask, std::uint64_t* marks) {
+    for (std::size_t f = from; f < n; ++f)
+        marks[f / 64] |= MarkOne(sent, delivered, reports, f, mask) << f % 64;
 }
-
-// Both loops compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs chosen
-// once.
-struct GroupTests {
-    CodeWord (*differencesIn)(const CodeWord*, const CodeWord*, std::size_t, CodeWord);
-    unsigned (*flagsIn)(const std::uint8_t*, std::size_t);
-};
 
 #if defined(BCH_X86_PATHS)
-BCH_TARGET_AVX512 CodeWord DifferencesInAvx512(const CodeWord* a, const CodeWord* b, std::size_t n,
-                                               CodeWord mask) {
-    return DifferencesInBody(a, b, n, mask);
+BCH_TARGET_AVX512 void MarkFramesAvx512(const CodeWord* sent, const CodeWord* delivered,
+                                        const std::uint8_t* reports, std::size_t n, CodeWord mask,
+                                        std::uint64_t* marks) {
+    const __m512i wordMask = _mm512_set1_epi32(static_cast<int>(mask));
+    const __m512i flag = _mm512_set1_epi8(static_cast<char>(kUncorrectable));
+    std::size_t f = 0;
+    for (; f + 64 <= n; f += 64) {
+        std::uint64_t word = 0;
+        for (std::size_t q = 0; q < 4; ++q) {
+            const __m512i a = _mm512_loadu_si512(sent + f + 16 * q);
+            const __m512i b = _mm512_loadu_si512(delivered + f + 16 * q);
+            word |= std::uint64_t{_mm512_test_epi32_mask(_mm512_xor_si512(a, b), wordMask)}
+                    << 16 * q;
+        }
+        if (reports != nullptr)
+            word |= _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(reports + f), flag);
+        marks[f / 64] = word;
+    }
+    MarkRest(sent, delivered, reports, f, n, mask, marks);
 }
-BCH_TARGET_AVX512 unsigned FlagsInAvx512(const std::uint8_t* reports, std::size_t n) {
-    return FlagsInBody(reports, n);
-}
-BCH_TARGET_AVX2 CodeWord DifferencesInAvx2(const CodeWord* a, const CodeWord* b, std::size_t n,
-                                           CodeWord mask) {
-    return DifferencesInBody(a, b, n, mask);
-}
-BCH_TARGET_AVX2 unsigned FlagsInAvx2(const std::uint8_t* reports, std::size_t n) {
-    return FlagsInBody(reports, n);
+
+BCH_TARGET_AVX2 void MarkFramesAvx2(const CodeWord* sent, const CodeWord* delivered,
+                                    const std::uint8_t* reports, std::size_t n, CodeWord mask,
+                                    std::uint64_t* marks) {
+    const __m256i wordMask = _mm256_set1_epi32(static_cast<int>(mask));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i flag = _mm256_set1_epi8(static_cast<char>(kUncorrectable));
+    std::size_t f = 0;
+    for (; f + 64 <= n; f += 64) {
+        std::uint64_t same = 0;  // frames with equal words under the mask
+        for (std::size_t q = 0; q < 8; ++q) {
+            const __m256i a =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sent + f + 8 * q));
+            const __m256i b =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(delivered + f + 8 * q));
+            const __m256i equal =
+                _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_xor_si256(a, b), wordMask), zero);
+            same |= std::uint64_t{static_cast<std::uint32_t>(
+                        _mm256_movemask_ps(_mm256_castsi256_ps(equal)))}
+                    << 8 * q;
+        }
+        std::uint64_t word = ~same;
+        if (reports != nullptr) {
+            for (std::size_t h = 0; h < 2; ++h) {
+                const __m256i r =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reports + f + 32 * h));
+                word |= std::uint64_t{static_cast<std::uint32_t>(
+                            _mm256_movemask_epi8(_mm256_cmpeq_epi8(r, flag)))}
+                        << 32 * h;
+            }
+        }
+        marks[f / 64] = word;
+    }
+    MarkRest(sent, delivered, reports, f, n, mask, marks);
 }
 #endif
 
-CodeWord DifferencesInBaseline(const CodeWord* a, const CodeWord* b, std::size_t n, CodeWord mask) {
-    return DifferencesInBody(a, b, n, mask);
-}
-unsigned FlagsInBaseline(const std::uint8_t* reports, std::size_t n) {
-    return FlagsInBody(reports, n);
+void MarkFramesBaseline(const CodeWord* sent, const CodeWord* delivered,
+                        const std::uint8_t* reports, std::size_t n, CodeWord mask,
+                        std::uint64_t* marks) {
+    MarkRest(sent, delivered, reports, 0, n, mask, marks);
 }
 
-const GroupTests& FastestGroupTests() {
+using MarkFrames = void (*)(const CodeWord*, const CodeWord*, const std::uint8_t*, std::size_t,
+                            CodeWord, std::uint64_t*);
+
+MarkFrames FastestMarkFrames() {
     using linearcode::InstructionSet;
     // clang-format off
-    static const GroupTests tests = linearcode::FirstRunnable<GroupTests>({
+    static const MarkFrames mark = linearcode::FirstRunnable<MarkFrames>({
 #if defined(BCH_X86_PATHS)
-        {InstructionSet::kAvx512, {&DifferencesInAvx512, &FlagsInAvx512}},
-        {InstructionSet::kAvx2, {&DifferencesInAvx2, &FlagsInAvx2}},
+        {InstructionSet::kAvx512, &MarkFramesAvx512},
+        {InstructionSet::kAvx2, &MarkFramesAvx2},
 #endif
-        {InstructionSet::kBaseline, {&DifferencesInBaseline, &FlagsInBaseline}},
+        {InstructionSet::kBaseline, &MarkFramesBaseline},
     });
     // clang-format on
-    return tests;
+    return mark;
 }
 
 // The ones of a word by shifts and masks: the portable build cannot assume a popcount
@@ -424,19 +484,28 @@ void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* deli
 }
 
 // Decoded frames (reports given) or uncoded ones (reports null: only the data bits are
-// sent).
+// sent), n <= kBatchFrames.
 BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
                        std::size_t n) {
+    std::array<std::uint64_t, kMarkWords> marks{};
+    FastestMarkFrames()(sent, delivered, reports, n, reports != nullptr ? ~CodeWord{0} : kDataMask,
+                        marks.data());
+    // Where many frames of 64 are marked (high crossovers), all 64 are counted without
+    // branches: an unmarked frame adds nothing.
     BatchCounts counts;
-    const GroupTests& tests = FastestGroupTests();
-    const CodeWord mask = reports != nullptr ? ~CodeWord{0} : kDataMask;
-    for (std::size_t first = 0; first < n; first += kGroupFrames) {
-        const std::size_t size = std::min(kGroupFrames, n - first);
-        if (tests.differencesIn(sent + first, delivered + first, size, mask) == 0 &&
-            (reports == nullptr || tests.flagsIn(reports + first, size) == 0))
+    for (std::size_t w = 0; w < kMarkWords; ++w) {
+        if (std::popcount(marks[w]) > 8) {
+            const std::size_t first = 64 * w;
+            CountFrames(counts, sent + first, delivered + first,
+                        reports != nullptr ? reports + first : nullptr,
+                        std::min<std::size_t>(64, n - first));
             continue;
-        CountFrames(counts, sent + first, delivered + first,
-                    reports != nullptr ? reports + first : nullptr, size);
+        }
+        for (std::uint64_t word = marks[w]; word != 0; word &= word - 1) {
+            const std::size_t f = 64 * w + static_cast<std::size_t>(std::countr_zero(word));
+            CountFrames(counts, sent + f, delivered + f, reports != nullptr ? reports + f : nullptr,
+                        1);
+        }
     }
     return counts;
 }
@@ -460,20 +529,6 @@ void Add(SimulationTally& sum, const SimulationTally& part) {
     Add(sum.reference, part.reference);
     Add(sum.underTest, part.underTest);
     Add(sum.uncoded, part.uncoded);
-}
-
-// Uncoded frames from the noise of `received`, the frames hit or Noise::kEveryFrame:
-// only the frames the noise hit can be wrong.
-void AddUncoded(FrameTally& tally, const CodeWord* sent, const CodeWord* received,
-                const std::uint32_t* hit, std::size_t hits, std::size_t n) {
-    if (hits == Noise::kEveryFrame) {
-        Add(tally, CountBatch(sent, received, nullptr, n));
-        return;
-    }
-    BatchCounts counts;
-    for (std::size_t h = 0; h < hits; ++h)
-        CountFrames(counts, sent + hit[h], received + hit[h], nullptr, 1);
-    Add(tally, counts);
 }
 
 // The channel uncoded transmission's data bits cross at Eb/N0 with R = 1.
@@ -515,7 +570,6 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
     std::array<CodeWord, kBatchFrames + 2> sent{};
     std::array<CodeWord, kBatchFrames> received{}, reference{}, underTest{}, uncoded{};
     std::array<std::uint8_t, kBatchFrames> referenceReports{}, underTestReports{};
-    std::array<std::uint32_t, kBatchFrames> hit{}, uncodedHit{};
     SimulationTally tally;
     const auto encode = [this](std::uint64_t r) {
         const auto data = static_cast<CodeWord>(r) & kDataMask;
@@ -531,7 +585,7 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
             sent[i + 2] = encode(r >> 2 * blockcode::kDataBits);
         }
         std::copy_n(sent.begin(), n, received.begin());
-        const std::size_t hits = channel.Apply(std::span(received).first(n), hit.data());
+        channel.Apply(std::span(received).first(n));
         const std::span<const CodeWord> batch(received.data(), n);
         blockcode::ReferenceDecodeBatch(batch, std::span(reference).first(n),
                                         std::span(referenceReports).first(n));
@@ -540,15 +594,13 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
 
         Add(tally.reference, CountBatch(sent.data(), reference.data(), referenceReports.data(), n));
         Add(tally.underTest, CountBatch(sent.data(), underTest.data(), underTestReports.data(), n));
+        const CodeWord* uncodedReceived = received.data();
         if (uncodedChannel) {
             std::copy_n(sent.begin(), n, uncoded.begin());
-            const std::size_t uncodedHits =
-                uncodedChannel->Apply(std::span(uncoded).first(n), uncodedHit.data());
-            AddUncoded(tally.uncoded, sent.data(), uncoded.data(), uncodedHit.data(), uncodedHits,
-                       n);
-        } else {
-            AddUncoded(tally.uncoded, sent.data(), received.data(), hit.data(), hits, n);
+            uncodedChannel->Apply(std::span(uncoded).first(n));
+            uncodedReceived = uncoded.data();
         }
+        Add(tally.uncoded, CountBatch(sent.data(), uncodedReceived, nullptr, n));
         tally.frames += n;
         done += n;
     }
