@@ -1,10 +1,16 @@
 #include "normal_draws.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "linearcode/instruction_sets.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace analysis {
 namespace {
@@ -29,6 +35,35 @@ struct Ziggurat {
         x[kLayers] = 0;
         for (int i = 0; i < kLayers; ++i) ratio[i] = x[i + 1] / x[i];
         for (int i = 0; i <= kLayers; ++i) density[i] = Density(x[i]);
+        for (int i = 1; i < kLayers; ++i) BoundWedge(i);
+    }
+
+    // The density over layer i's wedge, between x[i+1] and x[i], against the chord between its
+    // ends: it lies within [chord - below, chord + above] there (above 0 where the density is
+    // concave, below 1, below 0 where it is convex). The bounds are the largest gaps at 1024
+    // points of the wedge plus what the curve can do between two points (h^2 / 8 times
+    // |f''| <= 1) and a margin of 1e-12 far beyond the rounding of the chord and of exp: a
+    // point outside them lies on the side of the density the exact test would put it.
+    std::array<double, kLayers> slope{};
+    std::array<double, kLayers> below{};
+    std::array<double, kLayers> above{};
+
+    double Chord(int i, double t) const { return density[i + 1] + (t - x[i + 1]) * slope[i]; }
+
+    void BoundWedge(int i) {
+        const double width = x[i] - x[i + 1];
+        slope[i] = (density[i] - density[i + 1]) / width;
+        constexpr int kPoints = 1024;
+        double chordAbove = 0, curveAbove = 0;
+        for (int k = 0; k <= kPoints; ++k) {
+            const double t = x[i + 1] + width * k / kPoints;
+            const double gap = Chord(i, t) - Density(t);
+            chordAbove = std::max(chordAbove, gap);
+            curveAbove = std::max(curveAbove, -gap);
+        }
+        const double slack = width * width / (8.0 * kPoints * kPoints) + 1e-12;
+        below[i] = chordAbove + slack;
+        above[i] = curveAbove + slack;
     }
 };
 
@@ -107,7 +142,10 @@ double SettleDraw(std::uint64_t draw, Xoshiro256& random) {
         const double x = u * z.x[i];
         const double height =
             z.density[i] + (random.Open01() - 0x1p-53) * (z.density[i + 1] - z.density[i]);
-        if (height < Density(x)) return x;
+        // Against the chord first: exp only for a point near the curve.
+        const double chord = z.Chord(i, std::abs(x));
+        if (height < chord - z.below[i]) return x;
+        if (height <= chord + z.above[i] && height < Density(x)) return x;
         draw = random();
     }
 }
@@ -140,56 +178,215 @@ void NormalDraws::Draw(double* out, std::size_t n) {
     }
 }
 
-[[gnu::always_inline]] inline void DecideBitsBody(const double* __restrict noise,
-                                                  CodeWord32* __restrict words, std::size_t frames,
-                                                  std::size_t bits, double decision) {
-    for (std::size_t f = 0; f < frames; ++f) {
-        const CodeWord32 word = words[f];
-        CodeWord32 errors = 0;
-        for (std::size_t bit = 0; bit < bits; ++bit) {
-            // The noise with its sign turned for a 1, against -decision: the sign by XOR, exact.
-            const std::uint64_t sign = static_cast<std::uint64_t>(word >> bit & 1u) << 63;
-            const double turned =
-                std::bit_cast<double>(std::bit_cast<std::uint64_t>(noise[bit]) ^ sign);
-            errors |= static_cast<CodeWord32>(turned < -decision) << bit;
+double NormalOfDraw(std::uint64_t draw, Xoshiro256& random) { return SettleDraw(draw, random); }
+
+namespace {
+
+// Decision k's 16 bits: the layer in the low byte, the draw's top 8 uniform bits t in the high
+// one. The uniform u = (m - 2^51) 2^-51 of the 52 bits m lies in [(t - 128) / 128,
+// (t - 127) / 128), so |u| <= (c + 1) / 128 in cell c: t - 128 for t >= 128, 127 - t below.
+[[gnu::always_inline]] inline std::uint32_t CellOf(std::uint16_t bits) {
+    const unsigned top = bits >> 8;
+    return top >= 128 ? top - 128 : 127 - top;
+}
+
+// The marks of `steps` steps of 32 decisions, bit j of each word for decision 32 s + j: `near`
+// where the cell is below near[layer] (the bit decided right), `far` where it lies in [low
+// byte, high byte) of far[layer] (the noise beyond the decision on the side of u's sign),
+// `negative` where u < 0 (t < 128).
+using CellMarks = BpskDecisions::Marks;
+
+[[gnu::always_inline]] inline void MarkCellsBody(const std::uint64_t* __restrict draws,
+                                                 std::size_t steps,
+                                                 const std::uint16_t* __restrict near,
+                                                 const std::uint16_t* __restrict far,
+                                                 CellMarks marks) {
+    for (std::size_t s = 0; s < steps; ++s) {
+        std::uint32_t nearMark = 0, farMark = 0, negativeMark = 0;
+        for (unsigned j = 0; j < 32; ++j) {
+            const auto bits = static_cast<std::uint16_t>(draws[8 * s + j / 4] >> 16 * (j % 4));
+            const unsigned cell = CellOf(bits), layer = bits & 0xFFu;
+            nearMark |= static_cast<std::uint32_t>(cell < near[layer]) << j;
+            farMark |=
+                static_cast<std::uint32_t>(cell >= (far[layer] & 0xFFu) && cell < far[layer] >> 8)
+                << j;
+            negativeMark |= static_cast<std::uint32_t>(bits >> 15 == 0) << j;
         }
-        noise += bits;
-        words[f] = word ^ errors;
+        marks.near[s] = nearMark;
+        marks.far[s] = farMark;
+        marks.negative[s] = negativeMark;
     }
 }
 
-// DecideBitsBody compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs chosen
-// once.
 #if defined(BCH_X86_PATHS)
-BCH_TARGET_AVX512 void DecideBitsAvx512(const double* __restrict noise,
-                                        CodeWord32* __restrict words, std::size_t frames,
-                                        std::size_t bits, double decision) {
-    DecideBitsBody(noise, words, frames, bits, decision);
-}
-BCH_TARGET_AVX2 void DecideBitsAvx2(const double* __restrict noise, CodeWord32* __restrict words,
-                                    std::size_t frames, std::size_t bits, double decision) {
-    DecideBitsBody(noise, words, frames, bits, decision);
-}
-#endif
-void DecideBitsBaseline(const double* __restrict noise, CodeWord32* __restrict words,
-                        std::size_t frames, std::size_t bits, double decision) {
-    DecideBitsBody(noise, words, frames, bits, decision);
+// A layer's entries of a table of 256 16-bit entries for 32 lanes: four two-register permutes
+// of 64 entries each, chosen between by the layer's bits 6 and 7.
+BCH_TARGET_AVX512 inline __m512i LookUp(const __m512i* table, __m512i bits, __mmask32 high6,
+                                        __mmask32 high7) {
+    const __m512i q0 = _mm512_permutex2var_epi16(table[0], bits, table[1]);
+    const __m512i q1 = _mm512_permutex2var_epi16(table[2], bits, table[3]);
+    const __m512i q2 = _mm512_permutex2var_epi16(table[4], bits, table[5]);
+    const __m512i q3 = _mm512_permutex2var_epi16(table[6], bits, table[7]);
+    return _mm512_mask_blend_epi16(high7, _mm512_mask_blend_epi16(high6, q0, q1),
+                                   _mm512_mask_blend_epi16(high6, q2, q3));
 }
 
-void DecideBits(const double* noise, CodeWord32* words, std::size_t frames, std::size_t bits,
-                double decision) {
-    using linearcode::InstructionSet;
-    using Path = decltype(&DecideBitsBaseline);
-    // clang-format off
-    static const Path path = linearcode::FirstRunnable<Path>({
-#if defined(BCH_X86_PATHS)
-        {InstructionSet::kAvx512, &DecideBitsAvx512},
-        {InstructionSet::kAvx2, &DecideBitsAvx2},
+// 32 decisions to a vector of 16-bit lanes; the cell by folding the top byte on its sign bit.
+BCH_TARGET_AVX512 void MarkCellsAvx512(const std::uint64_t* draws, std::size_t steps,
+                                       const std::uint16_t* near, const std::uint16_t* far,
+                                       CellMarks marks) {
+    __m512i nearTable[8], farTable[8];
+    for (std::size_t t = 0; t < 8; ++t) {
+        nearTable[t] = _mm512_loadu_si512(near + 32 * t);
+        farTable[t] = _mm512_loadu_si512(far + 32 * t);
+    }
+    const __m512i bit6 = _mm512_set1_epi16(0x40);
+    const __m512i bit7 = _mm512_set1_epi16(0x80);
+    const __m512i lowByte = _mm512_set1_epi16(0xFF);
+    const __m512i low7 = _mm512_set1_epi16(0x7F);
+    const __m512i topByte = _mm512_set1_epi16(static_cast<short>(0xFF00));
+    for (std::size_t s = 0; s < steps; ++s) {
+        const __m512i bits = _mm512_loadu_si512(draws + 8 * s);
+        const __mmask32 high6 = _mm512_test_epi16_mask(bits, bit6);
+        const __mmask32 high7 = _mm512_test_epi16_mask(bits, bit7);
+        const __m512i nearCount = LookUp(nearTable, bits, high6, high7);
+        const __m512i farRange = LookUp(farTable, bits, high6, high7);
+        // t ^ 0xFF for t < 128 (the lane's sign bit clear), t otherwise, then its low 7 bits.
+        const __m512i flip =
+            _mm512_xor_si512(_mm512_and_si512(_mm512_srai_epi16(bits, 15), topByte), topByte);
+        const __m512i cell =
+            _mm512_and_si512(_mm512_srli_epi16(_mm512_xor_si512(bits, flip), 8), low7);
+        marks.near[s] = _mm512_cmplt_epu16_mask(cell, nearCount);
+        marks.far[s] = _mm512_cmpge_epu16_mask(cell, _mm512_and_si512(farRange, lowByte)) &
+                       _mm512_cmplt_epu16_mask(cell, _mm512_srli_epi16(farRange, 8));
+        marks.negative[s] = ~_mm512_movepi16_mask(bits);
+    }
+}
+
+BCH_TARGET_AVX2 void MarkCellsAvx2(const std::uint64_t* draws, std::size_t steps,
+                                   const std::uint16_t* near, const std::uint16_t* far,
+                                   CellMarks marks) {
+    MarkCellsBody(draws, steps, near, far, marks);
+}
 #endif
-        {InstructionSet::kBaseline, &DecideBitsBaseline},
-    });
-    // clang-format on
-    path(noise, words, frames, bits, decision);
+
+void MarkCellsBaseline(const std::uint64_t* draws, std::size_t steps, const std::uint16_t* near,
+                       const std::uint16_t* far, CellMarks marks) {
+    MarkCellsBody(draws, steps, near, far, marks);
+}
+
+using MarkCells = BpskDecisions::MarkCells;
+
+// The paths, fastest first.
+constexpr std::pair<linearcode::InstructionSet, MarkCells> kMarkPaths[] = {
+#if defined(BCH_X86_PATHS)
+    {linearcode::InstructionSet::kAvx512, &MarkCellsAvx512},
+    {linearcode::InstructionSet::kAvx2, &MarkCellsAvx2},
+#endif
+    {linearcode::InstructionSet::kBaseline, &MarkCellsBaseline},
+};
+
+// The first path of `set` or after it in the table that the processor runs.
+MarkCells MarkCellsFrom(linearcode::InstructionSet set) {
+    bool reached = false;
+    for (const auto& [pathSet, mark] : kMarkPaths) {
+        reached = reached || pathSet == set;
+        if (reached && linearcode::ProcessorRuns(pathSet)) return mark;
+    }
+    return &MarkCellsBaseline;
+}
+
+}  // namespace
+
+BpskDecisions::BpskDecisions(std::uint64_t seed, std::uint64_t stream, double decision)
+    : BpskDecisions(seed, stream, decision, linearcode::InstructionSet::kAvx512) {}
+
+BpskDecisions::BpskDecisions(std::uint64_t seed, std::uint64_t stream, double decision,
+                             linearcode::InstructionSet set)
+    : wide_(seed, stream),
+      fallback_(seed, stream ^ 0x9E3779B97F4A7C15u),
+      decision_(decision),
+      mark_(MarkCellsFrom(set)) {
+    // Cell c of layer i spans |u| up to (c + 1) / 128, from c / 128: it lies inside the
+    // rectangle when (c + 1) / 128 is below the ratio, and its products u X[i] (monotonic in
+    // |u| and odd, rounded alike for both signs) within the decision when that of (c + 1) /
+    // 128 is, beyond it when that of c / 128 is. The cells of each kind are runs: counted by
+    // bisection.
+    const Ziggurat& z = Layers();
+    for (int i = 0; i < kLayers; ++i) {
+        const auto run = [](const auto& holds) {
+            unsigned low = 0, high = 128;  // cells below low hold
+            while (low < high) {
+                const unsigned mid = (low + high) / 2;
+                if (holds(mid)) {
+                    low = mid + 1;
+                } else {
+                    high = mid;
+                }
+            }
+            return low;
+        };
+        const double x = z.x[i], ratio = z.ratio[i];
+        const unsigned inside = run([&](unsigned c) { return (c + 1) / 128.0 < ratio; });
+        const unsigned within = run([&](unsigned c) { return (c + 1) / 128.0 * x <= decision; });
+        const unsigned below = run([&](unsigned c) { return !(c / 128.0 * x > decision); });
+        const auto layer = static_cast<std::size_t>(i);
+        near_[layer] = static_cast<std::uint16_t>(std::min(inside, within));
+        far_[layer] = static_cast<std::uint16_t>(below | inside << 8);
+    }
+}
+
+BpskDecisions::Cell BpskDecisions::CellOfBits(std::uint16_t bits) const {
+    const unsigned cell = CellOf(bits), layer = bits & 0xFFu;
+    if (cell < near_[layer]) return Cell::kNear;
+    if (cell >= (far_[layer] & 0xFFu) && cell < far_[layer] >> 8) return Cell::kFar;
+    return Cell::kOpen;
+}
+
+void BpskDecisions::Apply(CodeWord32* words, std::size_t frames, std::size_t bits) {
+    const std::size_t n = frames * bits;
+    const std::size_t steps = (n + 31) / 32;
+    wide_.Fill(draws_.data(), steps * WideXoshiro::kLanes);
+    std::array<std::uint32_t, kBatch / 32> near, far, negative;
+    mark_(draws_.data(), steps, near_.data(), far_.data(),
+          {near.data(), far.data(), negative.data()});
+
+    // Frames of 32 bits take a step each, and their far bits are decided at once: wrong when
+    // u's sign is that of the error for the bit sent (u < 0 for a 0). Shorter frames, which
+    // cross the steps, settle their far bits with the open ones (they are few: the far cells
+    // lie at the bottom of the deepest layers, which shorter frames' higher Eb/N0 leaves fewer
+    // of).
+    std::array<std::uint32_t, kBatch / 32> open;
+    if (bits == 32) {
+        for (std::size_t s = 0; s < steps; ++s) {
+            words[s] ^= far[s] & (negative[s] ^ words[s]);
+            open[s] = ~(near[s] | far[s]);
+        }
+    } else {
+        for (std::size_t s = 0; s < steps; ++s) open[s] = ~near[s];
+    }
+
+    // k / bits as (k m) >> 32 with m = ceil(2^32 / bits): exact for k < 2^32 / bits.
+    const std::uint64_t perBits = ((std::uint64_t{1} << 32) + bits - 1) / bits;
+    // The open bits in their order, each draw completed by its 44 low bits from the fallback,
+    // and decided from the full sample.
+    Xoshiro256 fallback = fallback_;  // in registers: the stores to the words could alias it
+    for (std::size_t s = 0; s < steps; ++s) {
+        for (std::uint32_t left = open[s]; left != 0; left &= left - 1) {
+            const std::uint64_t k = 32 * s + static_cast<std::size_t>(std::countr_zero(left));
+            if (k >= n) break;
+            const auto own = static_cast<std::uint16_t>(draws_[k / 4] >> 16 * (k % 4));
+            const std::uint64_t draw =
+                std::uint64_t{own} >> 8 << 56 | fallback() >> 20 << 12 | (own & 0xFFu);
+            const double x = SettleDraw(draw, fallback);
+            const std::size_t f = k * perBits >> 32, b = k - f * bits;
+            // The noise with its sign turned for a 1, against -decision: the sign by XOR, exact.
+            const std::uint64_t sign = static_cast<std::uint64_t>(words[f] >> b & 1u) << 63;
+            const double turned = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ sign);
+            words[f] ^= static_cast<CodeWord32>(turned < -decision_) << b;
+        }
+    }
+    fallback_ = fallback;
 }
 
 double DrawNormalTail(Xoshiro256& random) {

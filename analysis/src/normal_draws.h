@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "linearcode/instruction_sets.h"
 #include "xoshiro.h"
 
 namespace analysis {
@@ -46,10 +47,64 @@ double DrawNormalTail(Xoshiro256& random);
 
 using CodeWord32 = std::uint32_t;
 
-// Hard decisions on BPSK: bit b of words[f], sent as +1 for 0 and -1 for 1 and received with
-// noise[f bits + b] times sigma, toggled when it is decided wrongly: when the noise is below
-// -decision for a 0 or above decision for a 1 (decision = 1 / sigma); bits b < bits of each.
-void DecideBits(const double* noise, CodeWord32* words, std::size_t frames, std::size_t bits,
-                double decision);
+// The full normal of a 64-bit ziggurat draw (layer in its low 8 bits, uniform in its high 52),
+// the wedge's points and the tail settled from `random`, which is left untouched when the draw
+// lies in the layer's rectangle.
+double NormalOfDraw(std::uint64_t draw, Xoshiro256& random);
+
+// Hard decisions on BPSK over Gaussian noise, each bit decided from a normal sample of its own
+// without drawing the whole sample where a part of it settles the bit. Bit b of a word, sent as
+// +1 for 0 and -1 for 1 and received with noise n times sigma, is decided wrongly when n is below
+// -decision for a 0 or above decision for a 1 (decision = 1 / sigma).
+//
+// Each bit takes 16 bits of the eight generators' stream (bit k the 16 bits at 16 k of the
+// stream read as little-endian words): the ziggurat's layer i in the low byte and the top 8 t of
+// the draw's 52 uniform bits in the high one, which place u in a cell of width 1/128 (|u| <=
+// (c + 1) / 128 in cell c = t - 128 for t >= 128, 127 - t below). Where the whole cell lies
+// inside the layer's rectangle, every draw it stands for is taken at once as u X[i]; if all of
+// those lie within [-decision, decision] the bit is right (near), if all lie beyond it the bit
+// is wrong exactly when u's sign is that of the error for the bit sent (far). Both are told by
+// tables of 256 layers, 32 bits to a step of the generators, by vector instructions where the
+// processor has them: at 7 dB some 98 bits in 100. Only the other bits complete their draw, its
+// 44 low bits and whatever the wedge or the tail needs coming from a generator of their own, in
+// the bits' order, and are decided from the full sample: every bit is decided as the full
+// sample in double precision decides it, and the stream for a seed is the same on every path.
+class BpskDecisions {
+public:
+    // At most this many bits a call.
+    static constexpr std::size_t kBatch = 4096;
+
+    BpskDecisions(std::uint64_t seed, std::uint64_t stream, double decision);
+    // The same, its cells marked by the path of `set` (or the next one down that the processor
+    // runs) instead of the fastest, for the tests to hold the paths against each other.
+    BpskDecisions(std::uint64_t seed, std::uint64_t stream, double decision,
+                  linearcode::InstructionSet set);
+
+    // Toggles the wrongly decided bits into words[0, frames): bits b < bits of each, bit b of
+    // word f taking decision f bits + b; bits <= 32, frames bits <= kBatch.
+    void Apply(CodeWord32* words, std::size_t frames, std::size_t bits);
+
+    // What a bit's 16 bits tell.
+    enum class Cell { kNear, kFar, kOpen };
+    Cell CellOfBits(std::uint16_t bits) const;
+
+    struct Marks {
+        std::uint32_t* near;
+        std::uint32_t* far;
+        std::uint32_t* negative;
+    };
+    using MarkCells = void (*)(const std::uint64_t*, std::size_t, const std::uint16_t*,
+                               const std::uint16_t*, Marks);
+
+private:
+    WideXoshiro wide_;
+    Xoshiro256 fallback_;
+    double decision_;
+    MarkCells mark_;
+    // Of each layer: the cells below near_ are near, those in [low byte, high byte) of far_ far.
+    alignas(64) std::array<std::uint16_t, 256> near_{};
+    alignas(64) std::array<std::uint16_t, 256> far_{};
+    alignas(64) std::array<std::uint64_t, kBatch / 4> draws_{};
+};
 
 }  // namespace analysis

@@ -179,8 +179,8 @@ public:
         if (noise.gaussianSamples) {
             // Bit b sent as +1 for 0 and -1 for 1 and received with noise sigma n is decided
             // wrongly when n < -1 / sigma for a 0, n > 1 / sigma for a 1.
-            decision_ = std::sqrt(2 * rate * std::pow(10.0, noise.ebN0Db / 10));
-            normals_.emplace(seed, stream);
+            decisions_.emplace(seed, stream,
+                               std::sqrt(2 * rate * std::pow(10.0, noise.ebN0Db / 10)));
         } else if (p >= kThresholdNoiseFrom) {
             threshold_ = static_cast<std::uint64_t>(std::llround(std::ldexp(p, 32)));
         } else if (p > 0) {
@@ -314,16 +314,14 @@ private:
         return less;
     }
 
-    // A batch's normals, as many frames at a time as fill NormalDraws::kBatch with whole
-    // frames in whole steps of the generators.
+    // A batch's bits, as many frames at a time as fill BpskDecisions::kBatch with whole frames
+    // in whole steps of 32 bits.
     void ApplyGaussian(std::span<CodeWord> received) {
         const auto bits = static_cast<std::size_t>(bits_);
-        const std::size_t framesPerDraw = NormalDraws::kBatch / bits / 8 * 8;
-        std::array<double, NormalDraws::kBatch> n;
-        for (std::size_t first = 0; first < received.size(); first += framesPerDraw) {
-            const std::size_t frames = std::min(framesPerDraw, received.size() - first);
-            normals_->Draw(n.data(), frames * bits);
-            DecideBits(n.data(), received.data() + first, frames, bits, decision_);
+        const std::size_t framesPerCall = BpskDecisions::kBatch / bits / 32 * 32;
+        for (std::size_t first = 0; first < received.size(); first += framesPerCall) {
+            const std::size_t frames = std::min(framesPerCall, received.size() - first);
+            decisions_->Apply(received.data() + first, frames, bits);
         }
     }
 
@@ -336,8 +334,7 @@ private:
     CodeWord real_ = 0;      // whether an error stands there (not so after a long gap)
     std::uint64_t threshold_ = 0;
     int bits_;
-    double decision_ = 0;
-    std::optional<NormalDraws> normals_;
+    std::optional<BpskDecisions> decisions_;
     // The gaps' draws and outcomes, a batch at a time, when the gaps come from the table.
     static constexpr std::size_t kGapBatch = 256;
     std::optional<WideXoshiro> gapDraws_;
