@@ -304,7 +304,7 @@ BpskDecisions::BpskDecisions(std::uint64_t seed, std::uint64_t stream, double de
 BpskDecisions::BpskDecisions(std::uint64_t seed, std::uint64_t stream, double decision,
                              linearcode::InstructionSet set)
     : wide_(seed, stream),
-      fallback_(seed, stream ^ 0x9E3779B97F4A7C15u),
+      fallback_(seed, stream ^ kFallbackStream),
       decision_(decision),
       mark_(MarkCellsFrom(set)) {
     // Cell c of layer i spans |u| up to (c + 1) / 128, from c / 128: it lies inside the
@@ -353,9 +353,9 @@ void BpskDecisions::Apply(CodeWord32* words, std::size_t frames, std::size_t bit
 
     // Frames of 32 bits take a step each, and their far bits are decided at once: wrong when
     // u's sign is that of the error for the bit sent (u < 0 for a 0). Shorter frames, which
-    // cross the steps, settle their far bits with the open ones (they are few: the far cells
-    // lie at the bottom of the deepest layers, which shorter frames' higher Eb/N0 leaves fewer
-    // of).
+    // cross the steps, decide their far bits one by one among the open ones (they are few: the
+    // far cells lie at the bottom of the deepest layers, fewer of them at the higher Eb/N0 that
+    // uncoded transmission's 21 bits see).
     std::array<std::uint32_t, kBatch / 32> open;
     if (bits == 32) {
         for (std::size_t s = 0; s < steps; ++s) {
@@ -373,15 +373,21 @@ void BpskDecisions::Apply(CodeWord32* words, std::size_t frames, std::size_t bit
     Xoshiro256 fallback = fallback_;  // in registers: the stores to the words could alias it
     for (std::size_t s = 0; s < steps; ++s) {
         for (std::uint32_t left = open[s]; left != 0; left &= left - 1) {
-            const std::uint64_t k = 32 * s + static_cast<std::size_t>(std::countr_zero(left));
+            const int j = std::countr_zero(left);
+            const std::uint64_t k = 32 * s + static_cast<std::size_t>(j);
             if (k >= n) break;
+            const std::size_t f = k * perBits >> 32, b = k - f * bits;
+            const CodeWord32 one = words[f] >> b & 1u;
+            if ((far[s] >> j & 1u) != 0) {
+                words[f] ^= ((negative[s] >> j & 1u) ^ one) << b;
+                continue;
+            }
             const auto own = static_cast<std::uint16_t>(draws_[k / 4] >> 16 * (k % 4));
             const std::uint64_t draw =
                 std::uint64_t{own} >> 8 << 56 | fallback() >> 20 << 12 | (own & 0xFFu);
             const double x = SettleDraw(draw, fallback);
-            const std::size_t f = k * perBits >> 32, b = k - f * bits;
             // The noise with its sign turned for a 1, against -decision: the sign by XOR, exact.
-            const std::uint64_t sign = static_cast<std::uint64_t>(words[f] >> b & 1u) << 63;
+            const std::uint64_t sign = std::uint64_t{one} << 63;
             const double turned = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ sign);
             words[f] ^= static_cast<CodeWord32>(turned < -decision_) << b;
         }

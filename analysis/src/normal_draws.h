@@ -73,6 +73,8 @@ class BpskDecisions {
 public:
     // At most this many bits a call.
     static constexpr std::size_t kBatch = 4096;
+    // The open bits' generator is seeded from (seed, stream ^ kFallbackStream).
+    static constexpr std::uint64_t kFallbackStream = 0x9E3779B97F4A7C15u;
 
     BpskDecisions(std::uint64_t seed, std::uint64_t stream, double decision);
     // The same, its cells marked by the path of `set` (or the next one down that the processor

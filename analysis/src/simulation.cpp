@@ -16,14 +16,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "analysis/channel.h"
 #include "analysis/weight_survey.h"
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
+#include "frame_marks.h"
 #include "linearcode/instruction_sets.h"
 #include "normal_draws.h"
 #include "xoshiro.h"
@@ -348,107 +346,9 @@ struct BatchCounts {
     std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
 };
 
-// Most frames come out right: a batch is first marked, bit f of marks[f / 64] set for a frame
-// whose delivered word differs from the sent one under `mask` or that the decoder flagged
-// (reports null: uncoded frames, never flagged), and only the marked frames are counted. The
-// marks come 16 or 8 frames to a compare on the vector paths, one frame at a time on the
-// baseline; the frames they mark are the same.
+// Most frames come out right: a batch is first marked (frame_marks.h) and only the marked
+// frames are counted.
 constexpr std::size_t kMarkWords = kBatchFrames / 64;
-
-std::uint64_t MarkOne(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
-                      std::size_t f, CodeWord mask) {
-    const bool wrong = ((sent[f] ^ delivered[f]) & mask) != 0;
-    const bool flagged = reports != nullptr && reports[f] == kUncorrectable;
-    return wrong || flagged ? 1 : 0;
-}
-
-// The frames [from, n) one at a time.
-void MarkRest(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
-              std::size_t from, std::size_t n, CodeWord mask, std::uint64_t* marks) {
-    for (std::size_t f = from; f < n; ++f)
-        marks[f / 64] |= MarkOne(sent, delivered, reports, f, mask) << f % 64;
-}
-
-#if defined(BCH_X86_PATHS)
-BCH_TARGET_AVX512 void MarkFramesAvx512(const CodeWord* sent, const CodeWord* delivered,
-                                        const std::uint8_t* reports, std::size_t n, CodeWord mask,
-                                        std::uint64_t* marks) {
-    const __m512i wordMask = _mm512_set1_epi32(static_cast<int>(mask));
-    const __m512i flag = _mm512_set1_epi8(static_cast<char>(kUncorrectable));
-    std::size_t f = 0;
-    for (; f + 64 <= n; f += 64) {
-        std::uint64_t word = 0;
-        for (std::size_t q = 0; q < 4; ++q) {
-            const __m512i a = _mm512_loadu_si512(sent + f + 16 * q);
-            const __m512i b = _mm512_loadu_si512(delivered + f + 16 * q);
-            word |= std::uint64_t{_mm512_test_epi32_mask(_mm512_xor_si512(a, b), wordMask)}
-                    << 16 * q;
-        }
-        if (reports != nullptr)
-            word |= _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(reports + f), flag);
-        marks[f / 64] = word;
-    }
-    MarkRest(sent, delivered, reports, f, n, mask, marks);
-}
-
-BCH_TARGET_AVX2 void MarkFramesAvx2(const CodeWord* sent, const CodeWord* delivered,
-                                    const std::uint8_t* reports, std::size_t n, CodeWord mask,
-                                    std::uint64_t* marks) {
-    const __m256i wordMask = _mm256_set1_epi32(static_cast<int>(mask));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i flag = _mm256_set1_epi8(static_cast<char>(kUncorrectable));
-    std::size_t f = 0;
-    for (; f + 64 <= n; f += 64) {
-        std::uint64_t same = 0;  // frames with equal words under the mask
-        for (std::size_t q = 0; q < 8; ++q) {
-            const __m256i a =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sent + f + 8 * q));
-            const __m256i b =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(delivered + f + 8 * q));
-            const __m256i equal =
-                _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_xor_si256(a, b), wordMask), zero);
-            same |= std::uint64_t{static_cast<std::uint32_t>(
-                        _mm256_movemask_ps(_mm256_castsi256_ps(equal)))}
-                    << 8 * q;
-        }
-        std::uint64_t word = ~same;
-        if (reports != nullptr) {
-            for (std::size_t h = 0; h < 2; ++h) {
-                const __m256i r =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reports + f + 32 * h));
-                word |= std::uint64_t{static_cast<std::uint32_t>(
-                            _mm256_movemask_epi8(_mm256_cmpeq_epi8(r, flag)))}
-                        << 32 * h;
-            }
-        }
-        marks[f / 64] = word;
-    }
-    MarkRest(sent, delivered, reports, f, n, mask, marks);
-}
-#endif
-
-void MarkFramesBaseline(const CodeWord* sent, const CodeWord* delivered,
-                        const std::uint8_t* reports, std::size_t n, CodeWord mask,
-                        std::uint64_t* marks) {
-    MarkRest(sent, delivered, reports, 0, n, mask, marks);
-}
-
-using MarkFrames = void (*)(const CodeWord*, const CodeWord*, const std::uint8_t*, std::size_t,
-                            CodeWord, std::uint64_t*);
-
-MarkFrames FastestMarkFrames() {
-    using linearcode::InstructionSet;
-    // clang-format off
-    static const MarkFrames mark = linearcode::FirstRunnable<MarkFrames>({
-#if defined(BCH_X86_PATHS)
-        {InstructionSet::kAvx512, &MarkFramesAvx512},
-        {InstructionSet::kAvx2, &MarkFramesAvx2},
-#endif
-        {InstructionSet::kBaseline, &MarkFramesBaseline},
-    });
-    // clang-format on
-    return mark;
-}
 
 // The ones of a word by shifts and masks: the portable build cannot assume a popcount
 // instruction, and a library call per frame would cost more than the rest of the count.
@@ -485,8 +385,8 @@ void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* deli
 BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
                        std::size_t n) {
     std::array<std::uint64_t, kMarkWords> marks{};
-    FastestMarkFrames()(sent, delivered, reports, n, reports != nullptr ? ~CodeWord{0} : kDataMask,
-                        marks.data());
+    MarkFrames(sent, delivered, reports, n, reports != nullptr ? ~CodeWord{0} : kDataMask,
+               marks.data());
     // Where many frames of 64 are marked (high crossovers), all 64 are counted without
     // branches: an unmarked frame adds nothing.
     BatchCounts counts;

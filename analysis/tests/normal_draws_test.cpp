@@ -1,14 +1,19 @@
 // The Gaussian samples' normal draws: a standard normal by its moments and tail frequencies, the
 // tail beyond the ziggurat's base drawn to its depth (not cut short), and the same numbers from
-// the same seed and stream.
+// the same seed and stream. The hard decisions on BPSK: each bit decided as its full sample
+// decides it (against a literal version that completes every draw), the error rate the normal's
+// tail at every depth, the same stream on every path.
 #include "normal_draws.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "analysis/channel.h"
+#include "linearcode/instruction_sets.h"
 
 namespace analysis {
 namespace {
@@ -67,6 +72,151 @@ TEST(NormalDraws, TheSameSeedAndStreamGiveTheSameNumbers) {
     NormalDraws(5, 3).Draw(c.data(), c.size());
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+}
+
+using linearcode::InstructionSet;
+
+// The 64-bit draw of a bit's 16 bits completed by 44 low uniform bits.
+std::uint64_t Completed(std::uint16_t bits, std::uint64_t low44) {
+    return std::uint64_t{bits} >> 8 << 56 | low44 << 12 | (bits & 0xFFu);
+}
+
+// A near cell's every draw is taken at once (the generator untouched) within the decision, a far
+// one's beyond it on the side of u's sign (the high bit of the 16): checked at the cell's ends
+// and inside it, for every 16 bits, at decisions from below 1 to beyond the base's edge.
+TEST(BpskDecisions, EveryNearOrFarCellDecidesAsItsFullDraws) {
+    constexpr std::uint64_t kLow44 = (std::uint64_t{1} << 44) - 1;
+    for (const double decision : {0.4, 1.0, 2.5646, 3.1654, kZigguratR, 3.8}) {
+        const BpskDecisions decisions(1, 1, decision);
+        std::size_t settled = 0;
+        for (std::uint32_t value = 0; value < 65536; ++value) {
+            const auto bits = static_cast<std::uint16_t>(value);
+            const BpskDecisions::Cell cell = decisions.CellOfBits(bits);
+            if (cell == BpskDecisions::Cell::kOpen) continue;
+            ++settled;
+            for (const std::uint64_t low : {std::uint64_t{0}, kLow44 / 3, kLow44}) {
+                Xoshiro256 random(2, 3), untouched(2, 3);
+                const double x = NormalOfDraw(Completed(bits, low), random);
+                ASSERT_EQ(random(), untouched()) << "bits " << value << ", decision " << decision;
+                if (cell == BpskDecisions::Cell::kNear) {
+                    ASSERT_LE(std::abs(x), decision) << "bits " << value;
+                } else {
+                    ASSERT_GT(std::abs(x), decision) << "bits " << value;
+                    ASSERT_EQ(x < 0, bits >> 15 == 0) << "bits " << value;
+                }
+            }
+        }
+        // Nearly all bits settle where the decision is far out.
+        if (decision > 2) {
+            EXPECT_GT(settled, 65536 * 96 / 100) << "decision " << decision;
+        }
+    }
+}
+
+// What BpskDecisions does, literally: every bit's draw completed from the fallback in the bits'
+// order when its cell is open, the far bits wrong by their sign.
+std::vector<std::uint32_t> DecidedLiterally(std::uint64_t seed, std::uint64_t stream,
+                                            double decision, std::vector<std::uint32_t> words,
+                                            std::size_t bits, std::size_t perCall) {
+    const BpskDecisions cells(seed, stream, decision);
+    WideXoshiro wide(seed, stream);
+    Xoshiro256 fallback(seed, stream ^ BpskDecisions::kFallbackStream);
+    for (std::size_t first = 0; first < words.size(); first += perCall) {
+        const std::size_t frames = std::min(perCall, words.size() - first);
+        std::vector<std::uint64_t> draws((frames * bits + 31) / 32 * 8);
+        wide.Fill(draws.data(), draws.size());
+        for (std::size_t k = 0; k < frames * bits; ++k) {
+            std::uint32_t& word = words[first + k / bits];
+            const std::uint32_t bit = std::uint32_t{1} << k % bits;
+            const bool one = (word & bit) != 0;
+            const auto own = static_cast<std::uint16_t>(draws[k / 4] >> 16 * (k % 4));
+            bool wrong = false;
+            switch (cells.CellOfBits(own)) {
+                case BpskDecisions::Cell::kNear:
+                    break;
+                case BpskDecisions::Cell::kFar:
+                    wrong = (own >> 15 == 0) != one;
+                    break;
+                case BpskDecisions::Cell::kOpen: {
+                    const double x = NormalOfDraw(Completed(own, fallback() >> 20), fallback);
+                    wrong = one ? x > decision : x < -decision;
+                    break;
+                }
+            }
+            if (wrong) word ^= bit;
+        }
+    }
+    return words;
+}
+
+std::vector<std::uint32_t> RandomWords(std::size_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint32_t> words(count);
+    for (std::uint32_t& word : words) word = static_cast<std::uint32_t>(random());
+    return words;
+}
+
+// Every path the processor runs gives the literal version's words, for frames of 32 bits (a step
+// of the generators each, far bits decided at once) and 21 (across the steps), calls cut short.
+TEST(BpskDecisions, EveryPathDecidesAsTheLiteralVersion) {
+    struct Case {
+        double decision;
+        std::size_t bits;
+        std::size_t perCall;
+    };
+    const Case cases[] = {
+        {2.5646, 32, 128}, {3.1654, 21, 192}, {0.7, 32, 128}, {1.2, 21, 100}, {2.5646, 32, 5}};
+    for (const Case& c : cases) {
+        const std::vector<std::uint32_t> sent = RandomWords(1000, 7);
+        const std::vector<std::uint32_t> expected =
+            DecidedLiterally(4, 9, c.decision, sent, c.bits, c.perCall);
+        EXPECT_NE(expected, sent);
+        for (const InstructionSet set :
+             {InstructionSet::kBaseline, InstructionSet::kAvx2, InstructionSet::kAvx512}) {
+            if (!linearcode::ProcessorRuns(set)) continue;
+            BpskDecisions decisions(4, 9, c.decision, set);
+            std::vector<std::uint32_t> words = sent;
+            for (std::size_t first = 0; first < words.size(); first += c.perCall)
+                decisions.Apply(words.data() + first, std::min(c.perCall, words.size() - first),
+                                c.bits);
+            EXPECT_EQ(words, expected) << linearcode::InstructionSetName(set) << ", decision "
+                                       << c.decision << ", " << c.bits << " bits";
+        }
+    }
+}
+
+// The share of wrong bits is Q(decision) for 0s and 1s alike, from inside the layers to past
+// the base's edge, where only the tail errs.
+TEST(BpskDecisions, BitsAreWrongAsOftenAsTheNormalsTailSays) {
+    struct Case {
+        double decision;
+        std::size_t bits;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {0.5, 21, 1 << 14}, {2.5646, 32, 1 << 16}, {3.1654, 21, 1 << 18}, {3.9, 32, 1 << 18}};
+    for (const Case& c : cases) {
+        BpskDecisions decisions(6, 1, c.decision);
+        const std::size_t perCall = BpskDecisions::kBatch / c.bits;
+        std::uint64_t wrong[2] = {}, sent[2] = {};
+        std::vector<std::uint32_t> words = RandomWords(perCall, 11);
+        for (std::size_t done = 0; done < c.frames; done += perCall) {
+            const std::vector<std::uint32_t> before = words;
+            decisions.Apply(words.data(), perCall, c.bits);
+            for (std::size_t f = 0; f < perCall; ++f) {
+                const std::uint32_t counted = static_cast<std::uint32_t>((1ull << c.bits) - 1);
+                const std::uint32_t ones = before[f] & counted, errors = before[f] ^ words[f];
+                ASSERT_EQ(errors & ~counted, 0u);
+                sent[1] += static_cast<std::uint64_t>(std::popcount(ones));
+                sent[0] += c.bits - static_cast<std::uint64_t>(std::popcount(ones));
+                wrong[1] += static_cast<std::uint64_t>(std::popcount(errors & ones));
+                wrong[0] += static_cast<std::uint64_t>(std::popcount(errors & ~ones & counted));
+            }
+        }
+        for (int bit = 0; bit < 2; ++bit)
+            ExpectCount(wrong[bit], static_cast<double>(sent[bit]), NormalTail(c.decision),
+                        bit == 0 ? "wrong 0s" : "wrong 1s");
+    }
 }
 
 }  // namespace
