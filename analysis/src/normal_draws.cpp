@@ -130,7 +130,8 @@ void TakeLayers(const std::uint64_t* draws, double* out, std::uint8_t* taken, st
 
 // A draw that missed the fast path, settled from `random`: a point of the layer's wedge under
 // the density, the tail for the base layer, or a new draw.
-double SettleDraw(std::uint64_t draw, Xoshiro256& random) {
+template <class Random>
+double SettleDraw(std::uint64_t draw, Random& random) {
     const Ziggurat& z = Layers();
     for (;;) {
         const auto i = static_cast<int>(draw & (kLayers - 1));
@@ -276,24 +277,64 @@ void MarkCellsBaseline(const std::uint64_t* draws, std::size_t steps, const std:
 }
 
 using MarkCells = BpskDecisions::MarkCells;
+using ListBits = BpskDecisions::ListBits;
 
-// The paths, fastest first.
-constexpr std::pair<linearcode::InstructionSet, MarkCells> kMarkPaths[] = {
+[[gnu::always_inline]] inline std::size_t ListBitsBody(const std::uint32_t* open, std::size_t steps,
+                                                       std::uint32_t* list) {
+    std::size_t count = 0;
+    for (std::size_t s = 0; s < steps; ++s) {
+        for (std::uint32_t left = open[s]; left != 0; left &= left - 1)
+            list[count++] = static_cast<std::uint32_t>(32 * s) +
+                            static_cast<std::uint32_t>(std::countr_zero(left));
+    }
+    return count;
+}
+
 #if defined(BCH_X86_PATHS)
-    {linearcode::InstructionSet::kAvx512, &MarkCellsAvx512},
-    {linearcode::InstructionSet::kAvx2, &MarkCellsAvx2},
+// Sixteen numbers at a time compressed by their bits, with no branch on the bits.
+BCH_TARGET_AVX512 std::size_t ListBitsAvx512(const std::uint32_t* open, std::size_t steps,
+                                             std::uint32_t* list) {
+    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    std::size_t count = 0;
+    for (std::size_t s = 0; s < steps; ++s) {
+        for (unsigned half = 0; half < 2; ++half) {
+            const auto bits = static_cast<__mmask16>(open[s] >> 16 * half);
+            const __m512i numbers =
+                _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int>(32 * s + 16 * half)));
+            _mm512_storeu_si512(list + count, _mm512_maskz_compress_epi32(bits, numbers));
+            count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(bits)));
+        }
+    }
+    return count;
+}
 #endif
-    {linearcode::InstructionSet::kBaseline, &MarkCellsBaseline},
+
+std::size_t ListBitsBaseline(const std::uint32_t* open, std::size_t steps, std::uint32_t* list) {
+    return ListBitsBody(open, steps, list);
+}
+
+struct CellPaths {
+    MarkCells mark;
+    ListBits list;
 };
 
-// The first path of `set` or after it in the table that the processor runs.
-MarkCells MarkCellsFrom(linearcode::InstructionSet set) {
+// The paths, fastest first.
+constexpr std::pair<linearcode::InstructionSet, CellPaths> kCellPaths[] = {
+#if defined(BCH_X86_PATHS)
+    {linearcode::InstructionSet::kAvx512, {&MarkCellsAvx512, &ListBitsAvx512}},
+    {linearcode::InstructionSet::kAvx2, {&MarkCellsAvx2, &ListBitsBaseline}},
+#endif
+    {linearcode::InstructionSet::kBaseline, {&MarkCellsBaseline, &ListBitsBaseline}},
+};
+
+// The first paths of `set` or after it in the table that the processor runs.
+CellPaths CellPathsFrom(linearcode::InstructionSet set) {
     bool reached = false;
-    for (const auto& [pathSet, mark] : kMarkPaths) {
+    for (const auto& [pathSet, paths] : kCellPaths) {
         reached = reached || pathSet == set;
-        if (reached && linearcode::ProcessorRuns(pathSet)) return mark;
+        if (reached && linearcode::ProcessorRuns(pathSet)) return paths;
     }
-    return &MarkCellsBaseline;
+    return {&MarkCellsBaseline, &ListBitsBaseline};
 }
 
 }  // namespace
@@ -306,7 +347,13 @@ BpskDecisions::BpskDecisions(std::uint64_t seed, std::uint64_t stream, double de
     : wide_(seed, stream),
       fallback_(seed, stream ^ kFallbackStream),
       decision_(decision),
-      mark_(MarkCellsFrom(set)) {
+      mark_(CellPathsFrom(set).mark),
+      list_(CellPathsFrom(set).list),
+      listedBits_(kBatch + 16),
+      listedDraws_(kBatch),
+      waitingBits_(kBatch),
+      waitingDraws_(kBatch),
+      waitingHeights_(kBatch) {
     // Cell c of layer i spans |u| up to (c + 1) / 128, from c / 128: it lies inside the
     // rectangle when (c + 1) / 128 is below the ratio, and its products u X[i] (monotonic in
     // |u| and odd, rounded alike for both signs) within the decision when that of (c + 1) /
@@ -353,9 +400,10 @@ void BpskDecisions::Apply(CodeWord32* words, std::size_t frames, std::size_t bit
 
     // Frames of 32 bits take a step each, and their far bits are decided at once: wrong when
     // u's sign is that of the error for the bit sent (u < 0 for a 0). Shorter frames, which
-    // cross the steps, decide their far bits one by one among the open ones (they are few: the
-    // far cells lie at the bottom of the deepest layers, fewer of them at the higher Eb/N0 that
-    // uncoded transmission's 21 bits see).
+    // cross the steps, list their far bits with the open ones, where the completed draw, in the
+    // rectangle and beyond the decision, decides them alike (they are few: the far cells lie
+    // at the bottom of the deepest layers, fewer of them at the higher Eb/N0 that uncoded
+    // transmission's 21 bits see).
     std::array<std::uint32_t, kBatch / 32> open;
     if (bits == 32) {
         for (std::size_t s = 0; s < steps; ++s) {
@@ -368,39 +416,89 @@ void BpskDecisions::Apply(CodeWord32* words, std::size_t frames, std::size_t bit
 
     // k / bits as (k m) >> 32 with m = ceil(2^32 / bits): exact for k < 2^32 / bits.
     const std::uint64_t perBits = ((std::uint64_t{1} << 32) + bits - 1) / bits;
-    // The open bits in their order, each draw completed by its 44 low bits from the fallback,
-    // and decided from the full sample.
-    Xoshiro256 fallback = fallback_;  // in registers: the stores to the words could alias it
-    for (std::size_t s = 0; s < steps; ++s) {
-        for (std::uint32_t left = open[s]; left != 0; left &= left - 1) {
-            const int j = std::countr_zero(left);
-            const std::uint64_t k = 32 * s + static_cast<std::size_t>(j);
-            if (k >= n) break;
-            const std::size_t f = k * perBits >> 32, b = k - f * bits;
-            const CodeWord32 one = words[f] >> b & 1u;
-            if ((far[s] >> j & 1u) != 0) {
-                words[f] ^= ((negative[s] >> j & 1u) ^ one) << b;
-                continue;
-            }
-            const auto own = static_cast<std::uint16_t>(draws_[k / 4] >> 16 * (k % 4));
-            const std::uint64_t draw =
-                std::uint64_t{own} >> 8 << 56 | fallback() >> 20 << 12 | (own & 0xFFu);
-            const double x = SettleDraw(draw, fallback);
-            // The noise with its sign turned for a 1, against -decision: the sign by XOR, exact.
-            const std::uint64_t sign = std::uint64_t{one} << 63;
-            const double turned = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ sign);
-            words[f] ^= static_cast<CodeWord32>(turned < -decision_) << b;
-        }
+    const auto decide = [&](std::uint64_t k, double x) {
+        const std::size_t f = k * perBits >> 32, b = k - f * bits;
+        // The noise with its sign turned for a 1, against -decision: the sign by XOR, exact.
+        const std::uint64_t sign = static_cast<std::uint64_t>(words[f] >> b & 1u) << 63;
+        const double turned = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ sign);
+        words[f] ^= static_cast<CodeWord32>(turned < -decision_) << b;
+    };
+
+    // The open bits listed in their order, each draw completed by its 44 low bits from the
+    // fallback.
+    if (n % 32 != 0) open[steps - 1] &= (std::uint32_t{1} << n % 32) - 1;
+    std::size_t listed = list_(open.data(), steps, listedBits_.data());
+    for (std::size_t l = 0; l < listed; ++l) {
+        const std::uint32_t k = listedBits_[l];
+        const auto own = static_cast<std::uint16_t>(draws_[k / 4] >> 16 * (k % 4));
+        listedDraws_[l] = std::uint64_t{own} >> 8 << 56 | fallback_() >> 20 << 12 | (own & 0xFFu);
     }
-    fallback_ = fallback;
+
+    // Then settled in rounds over the list without a branch on what each draw turns out to be:
+    // every listed draw takes a uniform for its wedge's height and a fresh draw from the
+    // fallback, in the list's order, used or not. A draw inside its rectangle, or in its wedge
+    // below the chord's bound, decides its bit (a bit not decided sees noise 0, which decides
+    // nothing); one in its wedge above the chord's other bound is rejected and listed again
+    // with its fresh draw for the next round; the rest (the tail, a point near the curve) wait
+    // for the exact test, after the rounds, in their order.
+    const Ziggurat& z = Layers();
+    std::size_t waiting = 0;
+    while (listed != 0) {
+        std::size_t again = 0;
+        for (std::size_t l = 0; l < listed; ++l) {
+            const std::uint32_t k = listedBits_[l];
+            const std::uint64_t draw = listedDraws_[l];
+            const std::size_t i = draw & (kLayers - 1);
+            const double u = SignedUniform(draw);
+            const double x = u * z.x[i];
+            const double height =
+                z.density[i] + (fallback_.Open01() - 0x1p-53) * (z.density[i + 1] - z.density[i]);
+            const std::uint64_t fresh = fallback_();
+            const bool taken = std::abs(u) < z.ratio[i];
+            const bool wedge = !taken && i != 0;
+            const double chord = z.Chord(static_cast<int>(i), std::abs(x));
+            const bool under = wedge && height < chord - z.below[i];
+            const bool over = wedge && height > chord + z.above[i];
+            const bool done = taken || under;
+            decide(k, done ? x : 0.0);
+            listedBits_[again] = k;
+            listedDraws_[again] = fresh;
+            again += over ? 1 : 0;
+            waitingBits_[waiting] = k;
+            waitingDraws_[waiting] = draw;
+            waitingHeights_[waiting] = height;
+            waiting += !done && !over ? 1 : 0;
+        }
+        listed = again;
+    }
+    for (std::size_t w = 0; w < waiting; ++w) {
+        const std::uint64_t draw = waitingDraws_[w];
+        const auto i = static_cast<int>(draw & (kLayers - 1));
+        const double u = SignedUniform(draw);
+        double x = u * z.x[i];
+        if (i == 0) {
+            x = u < 0 ? -DrawNormalTail(fallback_) : DrawNormalTail(fallback_);
+        } else if (!(waitingHeights_[w] < Density(x))) {
+            x = SettleDraw(fallback_(), fallback_);
+        }
+        decide(waitingBits_[w], x);
+    }
 }
 
-double DrawNormalTail(Xoshiro256& random) {
+namespace {
+
+template <class Random>
+double TailDraw(Random& random) {
     for (;;) {
         const double x = -std::log(random.Open01()) / kZigguratR;
         const double y = -std::log(random.Open01());
         if (y + y >= x * x) return kZigguratR + x;
     }
 }
+
+}  // namespace
+
+double DrawNormalTail(Xoshiro256& random) { return TailDraw(random); }
+double DrawNormalTail(BufferedXoshiro& random) { return TailDraw(random); }
 
 }  // namespace analysis

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "linearcode/instruction_sets.h"
 #include "xoshiro.h"
@@ -44,6 +45,7 @@ private:
 
 // A normal draw conditioned on lying beyond kZigguratR (Marsaglia's tail method), from random.
 double DrawNormalTail(Xoshiro256& random);
+double DrawNormalTail(BufferedXoshiro& random);
 
 using CodeWord32 = std::uint32_t;
 
@@ -73,8 +75,6 @@ class BpskDecisions {
 public:
     // At most this many bits a call.
     static constexpr std::size_t kBatch = 4096;
-    // The open bits' generator is seeded from (seed, stream ^ kFallbackStream).
-    static constexpr std::uint64_t kFallbackStream = 0x9E3779B97F4A7C15u;
 
     BpskDecisions(std::uint64_t seed, std::uint64_t stream, double decision);
     // The same, its cells marked by the path of `set` (or the next one down that the processor
@@ -97,16 +97,28 @@ public:
     };
     using MarkCells = void (*)(const std::uint64_t*, std::size_t, const std::uint16_t*,
                                const std::uint16_t*, Marks);
+    // The numbers of the bits set in open[0, steps), bit j of open[s] for 32 s + j, in their
+    // order into list (16 entries beyond the count may be written); returns the count.
+    using ListBits = std::size_t (*)(const std::uint32_t*, std::size_t, std::uint32_t*);
 
 private:
+    // The open bits' generators are seeded from (seed, stream ^ kFallbackStream).
+    static constexpr std::uint64_t kFallbackStream = 0x9E3779B97F4A7C15u;
     WideXoshiro wide_;
-    Xoshiro256 fallback_;
+    BufferedXoshiro fallback_;
     double decision_;
     MarkCells mark_;
+    ListBits list_;
     // Of each layer: the cells below near_ are near, those in [low byte, high byte) of far_ far.
     alignas(64) std::array<std::uint16_t, 256> near_{};
     alignas(64) std::array<std::uint16_t, 256> far_{};
     alignas(64) std::array<std::uint64_t, kBatch / 4> draws_{};
+    // The open bits' numbers and draws, and those left to the exact test with their heights.
+    std::vector<std::uint32_t> listedBits_;
+    std::vector<std::uint64_t> listedDraws_;
+    std::vector<std::uint32_t> waitingBits_;
+    std::vector<std::uint64_t> waitingDraws_;
+    std::vector<double> waitingHeights_;
 };
 
 }  // namespace analysis

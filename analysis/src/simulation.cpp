@@ -359,6 +359,14 @@ inline std::uint32_t CountOnes(CodeWord x) {
     return (x * 0x01010101u) >> 24;
 }
 
+// The same for a word of 64 marks.
+inline unsigned CountOnes64(std::uint64_t x) {
+    x = x - (x >> 1 & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<unsigned>((x * 0x0101010101010101u) >> 56);
+}
+
 // Without branches: at high crossovers every other frame is in error, unpredictably.
 void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* delivered,
                  const std::uint8_t* reports, std::size_t n) {
@@ -391,7 +399,7 @@ BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const st
     // branches: an unmarked frame adds nothing.
     BatchCounts counts;
     for (std::size_t w = 0; w < kMarkWords; ++w) {
-        if (std::popcount(marks[w]) > 8) {
+        if (CountOnes64(marks[w]) > 8) {
             const std::size_t first = 64 * w;
             CountFrames(counts, sent + first, delivered + first,
                         reports != nullptr ? reports + first : nullptr,
