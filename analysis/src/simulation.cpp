@@ -35,6 +35,8 @@ constexpr unsigned kUncorrectable = static_cast<unsigned>(Report::kUncorrectable
 // Added to the chunk number for the stream of uncoded transmission's own noise: no chunk number
 // comes near it, so it is no other chunk's stream.
 constexpr std::uint64_t kUncodedStream = std::uint64_t{1} << 63;
+// The data's own stream, of eight generators side by side.
+constexpr std::uint64_t kDataStream = 0xD1B54A32D192ED03u;
 
 }  // namespace
 
@@ -472,6 +474,8 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
     if (noise.uncodedAtEbN0)
         uncodedChannel.emplace(uncodedNoise, 1.0, prepared.uncodedGaps_.get(), uncodedRandom,
                                blockcode::kDataBits, seed, chunk + kUncodedStream);
+    WideXoshiro dataRandom(seed, chunk ^ kDataStream);
+    std::array<std::uint64_t, kBatchFrames / 3 + WideXoshiro::kLanes> dataDraws{};
     std::array<CodeWord, kBatchFrames + 2> sent{};
     std::array<CodeWord, kBatchFrames> received{}, reference{}, underTest{}, uncoded{};
     std::array<std::uint8_t, kBatchFrames> referenceReports{}, underTestReports{};
@@ -482,9 +486,13 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
     };
     for (std::uint64_t done = 0; done < frames;) {
         const std::size_t n = std::min<std::uint64_t>(kBatchFrames, frames - done);
-        // Three frames of data from each 64-bit draw.
-        for (std::size_t i = 0; i < n; i += 3) {
-            const std::uint64_t r = random();
+        // Three frames of data from each 64-bit draw, the draws a batch at a time from eight
+        // generators side by side.
+        const std::size_t draws =
+            (n + 3 * WideXoshiro::kLanes - 1) / (3 * WideXoshiro::kLanes) * WideXoshiro::kLanes;
+        dataRandom.Fill(dataDraws.data(), draws);
+        for (std::size_t d = 0, i = 0; i < n; ++d, i += 3) {
+            const std::uint64_t r = dataDraws[d];
             sent[i] = encode(r);
             sent[i + 1] = encode(r >> blockcode::kDataBits);
             sent[i + 2] = encode(r >> 2 * blockcode::kDataBits);
