@@ -192,25 +192,23 @@ namespace {
 }
 
 // The marks of `steps` steps of 32 decisions, bit j of each word for decision 32 s + j: `near`
-// where the cell is below near[layer] (the bit decided right), `far` where it lies in [low
-// byte, high byte) of far[layer] (the noise beyond the decision on the side of u's sign),
+// where the cell is below the low byte of cells[layer] (the bit decided right), `far` where it
+// lies above it and below the high byte (the noise beyond the decision on the side of u's sign),
 // `negative` where u < 0 (t < 128).
 using CellMarks = BpskDecisions::Marks;
 
 [[gnu::always_inline]] inline void MarkCellsBody(const std::uint64_t* __restrict draws,
                                                  std::size_t steps,
-                                                 const std::uint16_t* __restrict near,
-                                                 const std::uint16_t* __restrict far,
+                                                 const std::uint16_t* __restrict cells,
                                                  CellMarks marks) {
     for (std::size_t s = 0; s < steps; ++s) {
         std::uint32_t nearMark = 0, farMark = 0, negativeMark = 0;
         for (unsigned j = 0; j < 32; ++j) {
             const auto bits = static_cast<std::uint16_t>(draws[8 * s + j / 4] >> 16 * (j % 4));
             const unsigned cell = CellOf(bits), layer = bits & 0xFFu;
-            nearMark |= static_cast<std::uint32_t>(cell < near[layer]) << j;
-            farMark |=
-                static_cast<std::uint32_t>(cell >= (far[layer] & 0xFFu) && cell < far[layer] >> 8)
-                << j;
+            const unsigned near = cells[layer] & 0xFFu, inside = cells[layer] >> 8u;
+            nearMark |= static_cast<std::uint32_t>(cell < near) << j;
+            farMark |= static_cast<std::uint32_t>(cell > near && cell < inside) << j;
             negativeMark |= static_cast<std::uint32_t>(bits >> 15 == 0) << j;
         }
         marks.near[s] = nearMark;
@@ -234,12 +232,10 @@ BCH_TARGET_AVX512 inline __m512i LookUp(const __m512i* table, __m512i bits, __mm
 
 // 32 decisions to a vector of 16-bit lanes; the cell by folding the top byte on its sign bit.
 BCH_TARGET_AVX512 void MarkCellsAvx512(const std::uint64_t* draws, std::size_t steps,
-                                       const std::uint16_t* near, const std::uint16_t* far,
-                                       CellMarks marks) {
-    __m512i nearTable[8], farTable[8];
+                                       const std::uint16_t* cells, CellMarks marks) {
+    __m512i table[8];
     for (std::size_t t = 0; t < 8; ++t) {
-        nearTable[t] = _mm512_loadu_si512(near + 32 * t);
-        farTable[t] = _mm512_loadu_si512(far + 32 * t);
+        table[t] = _mm512_loadu_si512(cells + 32 * t);
     }
     const __m512i bit6 = _mm512_set1_epi16(0x40);
     const __m512i bit7 = _mm512_set1_epi16(0x80);
@@ -250,30 +246,29 @@ BCH_TARGET_AVX512 void MarkCellsAvx512(const std::uint64_t* draws, std::size_t s
         const __m512i bits = _mm512_loadu_si512(draws + 8 * s);
         const __mmask32 high6 = _mm512_test_epi16_mask(bits, bit6);
         const __mmask32 high7 = _mm512_test_epi16_mask(bits, bit7);
-        const __m512i nearCount = LookUp(nearTable, bits, high6, high7);
-        const __m512i farRange = LookUp(farTable, bits, high6, high7);
+        const __m512i counts = LookUp(table, bits, high6, high7);
+        const __m512i near = _mm512_and_si512(counts, lowByte);
         // t ^ 0xFF for t < 128 (the lane's sign bit clear), t otherwise, then its low 7 bits.
         const __m512i flip =
             _mm512_xor_si512(_mm512_and_si512(_mm512_srai_epi16(bits, 15), topByte), topByte);
         const __m512i cell =
             _mm512_and_si512(_mm512_srli_epi16(_mm512_xor_si512(bits, flip), 8), low7);
-        marks.near[s] = _mm512_cmplt_epu16_mask(cell, nearCount);
-        marks.far[s] = _mm512_cmpge_epu16_mask(cell, _mm512_and_si512(farRange, lowByte)) &
-                       _mm512_cmplt_epu16_mask(cell, _mm512_srli_epi16(farRange, 8));
+        marks.near[s] = _mm512_cmplt_epu16_mask(cell, near);
+        marks.far[s] = _mm512_cmpgt_epu16_mask(cell, near) &
+                       _mm512_cmplt_epu16_mask(cell, _mm512_srli_epi16(counts, 8));
         marks.negative[s] = ~_mm512_movepi16_mask(bits);
     }
 }
 
 BCH_TARGET_AVX2 void MarkCellsAvx2(const std::uint64_t* draws, std::size_t steps,
-                                   const std::uint16_t* near, const std::uint16_t* far,
-                                   CellMarks marks) {
-    MarkCellsBody(draws, steps, near, far, marks);
+                                   const std::uint16_t* cells, CellMarks marks) {
+    MarkCellsBody(draws, steps, cells, marks);
 }
 #endif
 
-void MarkCellsBaseline(const std::uint64_t* draws, std::size_t steps, const std::uint16_t* near,
-                       const std::uint16_t* far, CellMarks marks) {
-    MarkCellsBody(draws, steps, near, far, marks);
+void MarkCellsBaseline(const std::uint64_t* draws, std::size_t steps, const std::uint16_t* cells,
+                       CellMarks marks) {
+    MarkCellsBody(draws, steps, cells, marks);
 }
 
 using MarkCells = BpskDecisions::MarkCells;
@@ -357,8 +352,10 @@ BpskDecisions::BpskDecisions(std::uint64_t seed, std::uint64_t stream, double de
     // Cell c of layer i spans |u| up to (c + 1) / 128, from c / 128: it lies inside the
     // rectangle when (c + 1) / 128 is below the ratio, and its products u X[i] (monotonic in
     // |u| and odd, rounded alike for both signs) within the decision when that of (c + 1) /
-    // 128 is, beyond it when that of c / 128 is. The cells of each kind are runs: counted by
-    // bisection.
+    // 128 is, beyond it when that of c / 128 is. The cells inside and those within are runs
+    // from 0, counted by bisection; the first cell beyond is then the one past the last cell
+    // within and the one the decision cuts, so the far cells are those above the near ones and
+    // inside, where the decision cuts inside the rectangle.
     const Ziggurat& z = Layers();
     for (int i = 0; i < kLayers; ++i) {
         const auto run = [](const auto& holds) {
@@ -376,17 +373,16 @@ BpskDecisions::BpskDecisions(std::uint64_t seed, std::uint64_t stream, double de
         const double x = z.x[i], ratio = z.ratio[i];
         const unsigned inside = run([&](unsigned c) { return (c + 1) / 128.0 < ratio; });
         const unsigned within = run([&](unsigned c) { return (c + 1) / 128.0 * x <= decision; });
-        const unsigned below = run([&](unsigned c) { return !(c / 128.0 * x > decision); });
         const auto layer = static_cast<std::size_t>(i);
-        near_[layer] = static_cast<std::uint16_t>(std::min(inside, within));
-        far_[layer] = static_cast<std::uint16_t>(below | inside << 8);
+        cells_[layer] = static_cast<std::uint16_t>(std::min(inside, within) | inside << 8);
     }
 }
 
 BpskDecisions::Cell BpskDecisions::CellOfBits(std::uint16_t bits) const {
     const unsigned cell = CellOf(bits), layer = bits & 0xFFu;
-    if (cell < near_[layer]) return Cell::kNear;
-    if (cell >= (far_[layer] & 0xFFu) && cell < far_[layer] >> 8) return Cell::kFar;
+    const unsigned near = cells_[layer] & 0xFFu, inside = cells_[layer] >> 8u;
+    if (cell < near) return Cell::kNear;
+    if (cell > near && cell < inside) return Cell::kFar;
     return Cell::kOpen;
 }
 
@@ -395,8 +391,7 @@ void BpskDecisions::Apply(CodeWord32* words, std::size_t frames, std::size_t bit
     const std::size_t steps = (n + 31) / 32;
     wide_.Fill(draws_.data(), steps * WideXoshiro::kLanes);
     std::array<std::uint32_t, kBatch / 32> near, far, negative;
-    mark_(draws_.data(), steps, near_.data(), far_.data(),
-          {near.data(), far.data(), negative.data()});
+    mark_(draws_.data(), steps, cells_.data(), {near.data(), far.data(), negative.data()});
 
     // Frames of 32 bits take a step each, and their far bits are decided at once: wrong when
     // u's sign is that of the error for the bit sent (u < 0 for a 0). Shorter frames, which

@@ -95,8 +95,7 @@ public:
         std::uint32_t* far;
         std::uint32_t* negative;
     };
-    using MarkCells = void (*)(const std::uint64_t*, std::size_t, const std::uint16_t*,
-                               const std::uint16_t*, Marks);
+    using MarkCells = void (*)(const std::uint64_t*, std::size_t, const std::uint16_t*, Marks);
     // The numbers of the bits set in open[0, steps), bit j of open[s] for 32 s + j, in their
     // order into list (16 entries beyond the count may be written); returns the count.
     using ListBits = std::size_t (*)(const std::uint32_t*, std::size_t, std::uint32_t*);
@@ -109,9 +108,9 @@ private:
     double decision_;
     MarkCells mark_;
     ListBits list_;
-    // Of each layer: the cells below near_ are near, those in [low byte, high byte) of far_ far.
-    alignas(64) std::array<std::uint16_t, 256> near_{};
-    alignas(64) std::array<std::uint16_t, 256> far_{};
+    // Of each layer, the near cells' count in the low byte and the rectangle's in the high one:
+    // the cells between the two, past the one the decision cuts, are far.
+    alignas(64) std::array<std::uint16_t, 256> cells_{};
     alignas(64) std::array<std::uint64_t, kBatch / 4> draws_{};
     // The open bits' numbers and draws, and those left to the exact test with their heights.
     std::vector<std::uint32_t> listedBits_;
