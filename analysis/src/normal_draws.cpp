@@ -231,8 +231,13 @@ BCH_TARGET_AVX512 inline __m512i LookUp(const __m512i* table, __m512i bits, __mm
 }
 
 // 32 decisions to a vector of 16-bit lanes; the cell by folding the top byte on its sign bit.
-BCH_TARGET_AVX512 void MarkCellsAvx512(const std::uint64_t* draws, std::size_t steps,
+// The generators stepped in the same loop, so that the marking fills the wait on each step's
+// chain of dependent operations; the numbers are xoshiro256++'s as WideXoshiro gives them.
+BCH_TARGET_AVX512 void MarkCellsAvx512(WideXoshiro& wide, std::uint64_t* draws, std::size_t steps,
                                        const std::uint16_t* cells, CellMarks marks) {
+    std::uint64_t* state = wide.State();
+    __m512i s0 = _mm512_loadu_si512(state), s1 = _mm512_loadu_si512(state + 8);
+    __m512i s2 = _mm512_loadu_si512(state + 16), s3 = _mm512_loadu_si512(state + 24);
     __m512i table[8];
     for (std::size_t t = 0; t < 8; ++t) {
         table[t] = _mm512_loadu_si512(cells + 32 * t);
@@ -243,7 +248,15 @@ BCH_TARGET_AVX512 void MarkCellsAvx512(const std::uint64_t* draws, std::size_t s
     const __m512i low7 = _mm512_set1_epi16(0x7F);
     const __m512i topByte = _mm512_set1_epi16(static_cast<short>(0xFF00));
     for (std::size_t s = 0; s < steps; ++s) {
-        const __m512i bits = _mm512_loadu_si512(draws + 8 * s);
+        const __m512i bits = _mm512_add_epi64(_mm512_rol_epi64(_mm512_add_epi64(s0, s3), 23), s0);
+        _mm512_storeu_si512(draws + 8 * s, bits);
+        const __m512i shifted = _mm512_slli_epi64(s1, 17);
+        s2 = _mm512_xor_si512(s2, s0);
+        s3 = _mm512_xor_si512(s3, s1);
+        s1 = _mm512_xor_si512(s1, s2);
+        s0 = _mm512_xor_si512(s0, s3);
+        s2 = _mm512_xor_si512(s2, shifted);
+        s3 = _mm512_rol_epi64(s3, 45);
         const __mmask32 high6 = _mm512_test_epi16_mask(bits, bit6);
         const __mmask32 high7 = _mm512_test_epi16_mask(bits, bit7);
         const __m512i counts = LookUp(table, bits, high6, high7);
@@ -258,16 +271,22 @@ BCH_TARGET_AVX512 void MarkCellsAvx512(const std::uint64_t* draws, std::size_t s
                        _mm512_cmplt_epu16_mask(cell, _mm512_srli_epi16(counts, 8));
         marks.negative[s] = ~_mm512_movepi16_mask(bits);
     }
+    _mm512_storeu_si512(state, s0);
+    _mm512_storeu_si512(state + 8, s1);
+    _mm512_storeu_si512(state + 16, s2);
+    _mm512_storeu_si512(state + 24, s3);
 }
 
-BCH_TARGET_AVX2 void MarkCellsAvx2(const std::uint64_t* draws, std::size_t steps,
+BCH_TARGET_AVX2 void MarkCellsAvx2(WideXoshiro& wide, std::uint64_t* draws, std::size_t steps,
                                    const std::uint16_t* cells, CellMarks marks) {
+    wide.Fill(draws, steps * WideXoshiro::kLanes);
     MarkCellsBody(draws, steps, cells, marks);
 }
 #endif
 
-void MarkCellsBaseline(const std::uint64_t* draws, std::size_t steps, const std::uint16_t* cells,
-                       CellMarks marks) {
+void MarkCellsBaseline(WideXoshiro& wide, std::uint64_t* draws, std::size_t steps,
+                       const std::uint16_t* cells, CellMarks marks) {
+    wide.Fill(draws, steps * WideXoshiro::kLanes);
     MarkCellsBody(draws, steps, cells, marks);
 }
 
@@ -389,9 +408,8 @@ BpskDecisions::Cell BpskDecisions::CellOfBits(std::uint16_t bits) const {
 void BpskDecisions::Apply(CodeWord32* words, std::size_t frames, std::size_t bits) {
     const std::size_t n = frames * bits;
     const std::size_t steps = (n + 31) / 32;
-    wide_.Fill(draws_.data(), steps * WideXoshiro::kLanes);
     std::array<std::uint32_t, kBatch / 32> near, far, negative;
-    mark_(draws_.data(), steps, cells_.data(), {near.data(), far.data(), negative.data()});
+    mark_(wide_, draws_.data(), steps, cells_.data(), {near.data(), far.data(), negative.data()});
 
     // Frames of 32 bits take a step each, and their far bits are decided at once: wrong when
     // u's sign is that of the error for the bit sent (u < 0 for a 0). Shorter frames, which

@@ -95,7 +95,9 @@ public:
         std::uint32_t* far;
         std::uint32_t* negative;
     };
-    using MarkCells = void (*)(const std::uint64_t*, std::size_t, const std::uint16_t*, Marks);
+    // Fills draws[0, 8 steps) from the generators and marks them.
+    using MarkCells = void (*)(WideXoshiro&, std::uint64_t*, std::size_t, const std::uint16_t*,
+                               Marks);
     // The numbers of the bits set in open[0, steps), bit j of open[s] for 32 s + j, in their
     // order into list (16 entries beyond the count may be written); returns the count.
     using ListBits = std::size_t (*)(const std::uint32_t*, std::size_t, std::uint32_t*);

@@ -52,6 +52,8 @@ public:
     WideXoshiro(std::uint64_t seed, std::uint64_t stream);
     // out[0, n), n a multiple of kLanes.
     void Fill(std::uint64_t* out, std::size_t n);
+    // The state, word w of lane j at 8 w + j, for a vector path that steps the lanes itself.
+    std::uint64_t* State() { return state_.data(); }
 
 private:
     alignas(64) std::array<std::uint64_t, 4 * kLanes> state_{};  // word w of lane j at w 8 + j
