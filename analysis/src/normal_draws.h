@@ -8,7 +8,8 @@
 // high 52 bits); x = u X[i] is taken when |u| < X[i+1] / X[i], about 99 draws in 100, by a
 // loop of one multiply and one compare per draw with no branch, which vectorises. The rest are
 // settled in order afterwards from a generator of their own: in the wedge of a layer by testing
-// a uniform point against the density, and in the base layer by Marsaglia's tail method beyond
+// a uniform point against the density (against bounds around the wedge's chord first, so that
+// exp is needed only near the curve), and in the base layer by Marsaglia's tail method beyond
 // r = 3.6541528853610088, which draws the tail exactly, to any depth (not cut at some 5.8 sigma,
 // as Box-Muller on 32-bit floats is). Every operation that shapes a number is one IEEE
 // operation, never contracted, and the wedge and tail code is not compiled per processor, so
@@ -68,9 +69,13 @@ double NormalOfDraw(std::uint64_t draw, Xoshiro256& random);
 // is wrong exactly when u's sign is that of the error for the bit sent (far). Both are told by
 // tables of 256 layers, 32 bits to a step of the generators, by vector instructions where the
 // processor has them: at 7 dB some 98 bits in 100. Only the other bits complete their draw, its
-// 44 low bits and whatever the wedge or the tail needs coming from a generator of their own, in
-// the bits' order, and are decided from the full sample: every bit is decided as the full
-// sample in double precision decides it, and the stream for a seed is the same on every path.
+// 44 low bits and whatever the wedge or the tail needs coming from eight generators of their
+// own (read one number at a time), and are decided from the full sample: listed in the bits'
+// order, then settled in rounds over the list with no branch on each draw (every listed draw
+// takes a height for its wedge and a fresh draw, used or not; the rejected go round again with
+// their fresh draws, the tail and the points near the curve wait for the exact test after the
+// rounds). Every bit is decided as the full sample in double precision decides it, and the
+// stream for a seed is the same on every path.
 class BpskDecisions {
 public:
     // At most this many bits a call.
