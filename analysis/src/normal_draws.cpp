@@ -191,16 +191,36 @@ namespace {
     return top >= 128 ? top - 128 : 127 - top;
 }
 
-// The marks of `steps` steps of 32 decisions, bit j of each word for decision 32 s + j: `near`
-// where the cell is below the low byte of cells[layer] (the bit decided right), `far` where it
-// lies above it and below the high byte (the noise beyond the decision on the side of u's sign),
-// `negative` where u < 0 (t < 128).
-using CellMarks = BpskDecisions::Marks;
+// Step s of the generators holds decisions 32 s + j, j < 32: near where the cell is below the
+// low byte of cells[layer] (the bit decided right), far where it lies above it and below the
+// high byte (the noise beyond the decision on the side of u's sign), negative where u < 0
+// (t < 128). With frames of 32 bits (words not null) a step is a frame, whose far bits are
+// decided there and then: wrong when u's sign is that of the error for the bit sent (u < 0 for
+// a 0). Shorter frames cross the steps: their far bits are listed with the open ones, where the
+// completed draw, in the rectangle and beyond the decision, decides them alike (they are few:
+// the far cells lie at the bottom of the deepest layers, fewer of them at the higher Eb/N0 that
+// uncoded transmission's 21 bits see). The numbers of the bits left open, below n, are listed
+// in their order; the count is returned.
+using MarkCells = BpskDecisions::MarkCells;
 
-[[gnu::always_inline]] inline void MarkCellsBody(const std::uint64_t* __restrict draws,
-                                                 std::size_t steps,
-                                                 const std::uint16_t* __restrict cells,
-                                                 CellMarks marks) {
+// The bits left open of a step's masks, and the far bits of a 32-bit frame toggled.
+[[gnu::always_inline]] inline std::uint32_t OpenBits(std::uint32_t near, std::uint32_t far,
+                                                     std::uint32_t negative, CodeWord32* word,
+                                                     std::size_t s, std::size_t n) {
+    std::uint32_t open = ~near;
+    if (word != nullptr) {
+        *word ^= far & (negative ^ *word);
+        open &= ~far;
+    }
+    if (32 * s + 32 > n) open &= (std::uint32_t{1} << (n - 32 * s)) - 1;
+    return open;
+}
+
+[[gnu::always_inline]] inline std::size_t MarkCellsBody(const std::uint64_t* __restrict draws,
+                                                        std::size_t steps, std::size_t n,
+                                                        const std::uint16_t* __restrict cells,
+                                                        CodeWord32* words, std::uint32_t* list) {
+    std::size_t count = 0;
     for (std::size_t s = 0; s < steps; ++s) {
         std::uint32_t nearMark = 0, farMark = 0, negativeMark = 0;
         for (unsigned j = 0; j < 32; ++j) {
@@ -211,10 +231,13 @@ using CellMarks = BpskDecisions::Marks;
             farMark |= static_cast<std::uint32_t>(cell > near && cell < inside) << j;
             negativeMark |= static_cast<std::uint32_t>(bits >> 15 == 0) << j;
         }
-        marks.near[s] = nearMark;
-        marks.far[s] = farMark;
-        marks.negative[s] = negativeMark;
+        for (std::uint32_t open = OpenBits(nearMark, farMark, negativeMark,
+                                           words != nullptr ? words + s : nullptr, s, n);
+             open != 0; open &= open - 1)
+            list[count++] = static_cast<std::uint32_t>(32 * s) +
+                            static_cast<std::uint32_t>(std::countr_zero(open));
     }
+    return count;
 }
 
 #if defined(BCH_X86_PATHS)
@@ -230,33 +253,49 @@ BCH_TARGET_AVX512 inline __m512i LookUp(const __m512i* table, __m512i bits, __mm
                                    _mm512_mask_blend_epi16(high6, q2, q3));
 }
 
-// 32 decisions to a vector of 16-bit lanes; the cell by folding the top byte on its sign bit.
-// The generators stepped in the same loop, so that the marking fills the wait on each step's
-// chain of dependent operations; the numbers are xoshiro256++'s as WideXoshiro gives them.
-BCH_TARGET_AVX512 void MarkCellsAvx512(WideXoshiro& wide, std::uint64_t* draws, std::size_t steps,
-                                       const std::uint16_t* cells, CellMarks marks) {
+// The 64-bit lanes' shifts and rotations by GCC's vector operators (the intrinsics' masked
+// forms draw false warnings of uninitialised values from GCC 12).
+using Lanes64 = std::uint64_t __attribute__((vector_size(64)));
+
+BCH_TARGET_AVX512 inline __m512i ShiftLeft(__m512i x, int k) {
+    return reinterpret_cast<__m512i>(reinterpret_cast<Lanes64>(x) << k);
+}
+
+BCH_TARGET_AVX512 inline __m512i RotateLeft(__m512i x, int k) {
+    const auto lanes = reinterpret_cast<Lanes64>(x);
+    return reinterpret_cast<__m512i>(lanes << k | lanes >> (64 - k));
+}
+
+// 32 decisions to a vector of 16-bit lanes, the cell by folding the top byte on its sign bit;
+// the generators stepped in the same loop, so that the marking fills the wait on each step's
+// chain of dependent operations (the numbers are xoshiro256++'s as WideXoshiro gives them), and
+// the open bits' numbers compressed sixteen at a time, with no branch on the bits.
+BCH_TARGET_AVX512 std::size_t MarkCellsAvx512(WideXoshiro& wide, std::uint64_t* draws,
+                                              std::size_t steps, std::size_t n,
+                                              const std::uint16_t* cells, CodeWord32* words,
+                                              std::uint32_t* list) {
     std::uint64_t* state = wide.State();
     __m512i s0 = _mm512_loadu_si512(state), s1 = _mm512_loadu_si512(state + 8);
     __m512i s2 = _mm512_loadu_si512(state + 16), s3 = _mm512_loadu_si512(state + 24);
     __m512i table[8];
-    for (std::size_t t = 0; t < 8; ++t) {
-        table[t] = _mm512_loadu_si512(cells + 32 * t);
-    }
+    for (std::size_t t = 0; t < 8; ++t) table[t] = _mm512_loadu_si512(cells + 32 * t);
     const __m512i bit6 = _mm512_set1_epi16(0x40);
     const __m512i bit7 = _mm512_set1_epi16(0x80);
     const __m512i lowByte = _mm512_set1_epi16(0xFF);
     const __m512i low7 = _mm512_set1_epi16(0x7F);
     const __m512i topByte = _mm512_set1_epi16(static_cast<short>(0xFF00));
+    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    std::size_t count = 0;
     for (std::size_t s = 0; s < steps; ++s) {
-        const __m512i bits = _mm512_add_epi64(_mm512_rol_epi64(_mm512_add_epi64(s0, s3), 23), s0);
+        const __m512i bits = _mm512_add_epi64(RotateLeft(_mm512_add_epi64(s0, s3), 23), s0);
         _mm512_storeu_si512(draws + 8 * s, bits);
-        const __m512i shifted = _mm512_slli_epi64(s1, 17);
+        const __m512i shifted = ShiftLeft(s1, 17);
         s2 = _mm512_xor_si512(s2, s0);
         s3 = _mm512_xor_si512(s3, s1);
         s1 = _mm512_xor_si512(s1, s2);
         s0 = _mm512_xor_si512(s0, s3);
         s2 = _mm512_xor_si512(s2, shifted);
-        s3 = _mm512_rol_epi64(s3, 45);
+        s3 = RotateLeft(s3, 45);
         const __mmask32 high6 = _mm512_test_epi16_mask(bits, bit6);
         const __mmask32 high7 = _mm512_test_epi16_mask(bits, bit7);
         const __m512i counts = LookUp(table, bits, high6, high7);
@@ -266,89 +305,59 @@ BCH_TARGET_AVX512 void MarkCellsAvx512(WideXoshiro& wide, std::uint64_t* draws, 
             _mm512_xor_si512(_mm512_and_si512(_mm512_srai_epi16(bits, 15), topByte), topByte);
         const __m512i cell =
             _mm512_and_si512(_mm512_srli_epi16(_mm512_xor_si512(bits, flip), 8), low7);
-        marks.near[s] = _mm512_cmplt_epu16_mask(cell, near);
-        marks.far[s] = _mm512_cmpgt_epu16_mask(cell, near) &
-                       _mm512_cmplt_epu16_mask(cell, _mm512_srli_epi16(counts, 8));
-        marks.negative[s] = ~_mm512_movepi16_mask(bits);
+        const std::uint32_t open =
+            OpenBits(_mm512_cmplt_epu16_mask(cell, near),
+                     _mm512_cmpgt_epu16_mask(cell, near) &
+                         _mm512_cmplt_epu16_mask(cell, _mm512_srli_epi16(counts, 8)),
+                     ~_mm512_movepi16_mask(bits), words != nullptr ? words + s : nullptr, s, n);
+        for (unsigned half = 0; half < 2; ++half) {
+            const auto some = static_cast<__mmask16>(open >> 16 * half);
+            const __m512i numbers =
+                _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int>(32 * s + 16 * half)));
+            _mm512_storeu_si512(list + count, _mm512_maskz_compress_epi32(some, numbers));
+            count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(some)));
+        }
     }
     _mm512_storeu_si512(state, s0);
     _mm512_storeu_si512(state + 8, s1);
     _mm512_storeu_si512(state + 16, s2);
     _mm512_storeu_si512(state + 24, s3);
-}
-
-BCH_TARGET_AVX2 void MarkCellsAvx2(WideXoshiro& wide, std::uint64_t* draws, std::size_t steps,
-                                   const std::uint16_t* cells, CellMarks marks) {
-    wide.Fill(draws, steps * WideXoshiro::kLanes);
-    MarkCellsBody(draws, steps, cells, marks);
-}
-#endif
-
-void MarkCellsBaseline(WideXoshiro& wide, std::uint64_t* draws, std::size_t steps,
-                       const std::uint16_t* cells, CellMarks marks) {
-    wide.Fill(draws, steps * WideXoshiro::kLanes);
-    MarkCellsBody(draws, steps, cells, marks);
-}
-
-using MarkCells = BpskDecisions::MarkCells;
-using ListBits = BpskDecisions::ListBits;
-
-[[gnu::always_inline]] inline std::size_t ListBitsBody(const std::uint32_t* open, std::size_t steps,
-                                                       std::uint32_t* list) {
-    std::size_t count = 0;
-    for (std::size_t s = 0; s < steps; ++s) {
-        for (std::uint32_t left = open[s]; left != 0; left &= left - 1)
-            list[count++] = static_cast<std::uint32_t>(32 * s) +
-                            static_cast<std::uint32_t>(std::countr_zero(left));
-    }
     return count;
 }
 
-#if defined(BCH_X86_PATHS)
-// Sixteen numbers at a time compressed by their bits, with no branch on the bits.
-BCH_TARGET_AVX512 std::size_t ListBitsAvx512(const std::uint32_t* open, std::size_t steps,
-                                             std::uint32_t* list) {
-    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    std::size_t count = 0;
-    for (std::size_t s = 0; s < steps; ++s) {
-        for (unsigned half = 0; half < 2; ++half) {
-            const auto bits = static_cast<__mmask16>(open[s] >> 16 * half);
-            const __m512i numbers =
-                _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int>(32 * s + 16 * half)));
-            _mm512_storeu_si512(list + count, _mm512_maskz_compress_epi32(bits, numbers));
-            count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(bits)));
-        }
-    }
-    return count;
+BCH_TARGET_AVX2 std::size_t MarkCellsAvx2(WideXoshiro& wide, std::uint64_t* draws,
+                                          std::size_t steps, std::size_t n,
+                                          const std::uint16_t* cells, CodeWord32* words,
+                                          std::uint32_t* list) {
+    wide.Fill(draws, steps * WideXoshiro::kLanes);
+    return MarkCellsBody(draws, steps, n, cells, words, list);
 }
 #endif
 
-std::size_t ListBitsBaseline(const std::uint32_t* open, std::size_t steps, std::uint32_t* list) {
-    return ListBitsBody(open, steps, list);
+std::size_t MarkCellsBaseline(WideXoshiro& wide, std::uint64_t* draws, std::size_t steps,
+                              std::size_t n, const std::uint16_t* cells, CodeWord32* words,
+                              std::uint32_t* list) {
+    wide.Fill(draws, steps * WideXoshiro::kLanes);
+    return MarkCellsBody(draws, steps, n, cells, words, list);
 }
-
-struct CellPaths {
-    MarkCells mark;
-    ListBits list;
-};
 
 // The paths, fastest first.
-constexpr std::pair<linearcode::InstructionSet, CellPaths> kCellPaths[] = {
+constexpr std::pair<linearcode::InstructionSet, MarkCells> kMarkPaths[] = {
 #if defined(BCH_X86_PATHS)
-    {linearcode::InstructionSet::kAvx512, {&MarkCellsAvx512, &ListBitsAvx512}},
-    {linearcode::InstructionSet::kAvx2, {&MarkCellsAvx2, &ListBitsBaseline}},
+    {linearcode::InstructionSet::kAvx512, &MarkCellsAvx512},
+    {linearcode::InstructionSet::kAvx2, &MarkCellsAvx2},
 #endif
-    {linearcode::InstructionSet::kBaseline, {&MarkCellsBaseline, &ListBitsBaseline}},
+    {linearcode::InstructionSet::kBaseline, &MarkCellsBaseline},
 };
 
-// The first paths of `set` or after it in the table that the processor runs.
-CellPaths CellPathsFrom(linearcode::InstructionSet set) {
+// The first path of `set` or after it in the table that the processor runs.
+MarkCells MarkCellsFrom(linearcode::InstructionSet set) {
     bool reached = false;
-    for (const auto& [pathSet, paths] : kCellPaths) {
+    for (const auto& [pathSet, mark] : kMarkPaths) {
         reached = reached || pathSet == set;
-        if (reached && linearcode::ProcessorRuns(pathSet)) return paths;
+        if (reached && linearcode::ProcessorRuns(pathSet)) return mark;
     }
-    return {&MarkCellsBaseline, &ListBitsBaseline};
+    return &MarkCellsBaseline;
 }
 
 }  // namespace
@@ -361,8 +370,7 @@ BpskDecisions::BpskDecisions(std::uint64_t seed, std::uint64_t stream, double de
     : wide_(seed, stream),
       fallback_(seed, stream ^ kFallbackStream),
       decision_(decision),
-      mark_(CellPathsFrom(set).mark),
-      list_(CellPathsFrom(set).list),
+      mark_(MarkCellsFrom(set)),
       listedBits_(kBatch + 16),
       listedDraws_(kBatch),
       waitingBits_(kBatch),
@@ -408,24 +416,9 @@ BpskDecisions::Cell BpskDecisions::CellOfBits(std::uint16_t bits) const {
 void BpskDecisions::Apply(CodeWord32* words, std::size_t frames, std::size_t bits) {
     const std::size_t n = frames * bits;
     const std::size_t steps = (n + 31) / 32;
-    std::array<std::uint32_t, kBatch / 32> near, far, negative;
-    mark_(wide_, draws_.data(), steps, cells_.data(), {near.data(), far.data(), negative.data()});
-
-    // Frames of 32 bits take a step each, and their far bits are decided at once: wrong when
-    // u's sign is that of the error for the bit sent (u < 0 for a 0). Shorter frames, which
-    // cross the steps, list their far bits with the open ones, where the completed draw, in the
-    // rectangle and beyond the decision, decides them alike (they are few: the far cells lie
-    // at the bottom of the deepest layers, fewer of them at the higher Eb/N0 that uncoded
-    // transmission's 21 bits see).
-    std::array<std::uint32_t, kBatch / 32> open;
-    if (bits == 32) {
-        for (std::size_t s = 0; s < steps; ++s) {
-            words[s] ^= far[s] & (negative[s] ^ words[s]);
-            open[s] = ~(near[s] | far[s]);
-        }
-    } else {
-        for (std::size_t s = 0; s < steps; ++s) open[s] = ~near[s];
-    }
+    // The draws filled and marked, the far bits of 32-bit frames decided, the open bits listed.
+    std::size_t listed = mark_(wide_, draws_.data(), steps, n, cells_.data(),
+                               bits == 32 ? words : nullptr, listedBits_.data());
 
     // k / bits as (k m) >> 32 with m = ceil(2^32 / bits): exact for k < 2^32 / bits.
     const std::uint64_t perBits = ((std::uint64_t{1} << 32) + bits - 1) / bits;
@@ -439,8 +432,6 @@ void BpskDecisions::Apply(CodeWord32* words, std::size_t frames, std::size_t bit
 
     // The open bits listed in their order, each draw completed by its 44 low bits from the
     // fallback.
-    if (n % 32 != 0) open[steps - 1] &= (std::uint32_t{1} << n % 32) - 1;
-    std::size_t listed = list_(open.data(), steps, listedBits_.data());
     for (std::size_t l = 0; l < listed; ++l) {
         const std::uint32_t k = listedBits_[l];
         const auto own = static_cast<std::uint16_t>(draws_[k / 4] >> 16 * (k % 4));

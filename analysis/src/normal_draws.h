@@ -95,17 +95,11 @@ public:
     enum class Cell { kNear, kFar, kOpen };
     Cell CellOfBits(std::uint16_t bits) const;
 
-    struct Marks {
-        std::uint32_t* near;
-        std::uint32_t* far;
-        std::uint32_t* negative;
-    };
-    // Fills draws[0, 8 steps) from the generators and marks them.
-    using MarkCells = void (*)(WideXoshiro&, std::uint64_t*, std::size_t, const std::uint16_t*,
-                               Marks);
-    // The numbers of the bits set in open[0, steps), bit j of open[s] for 32 s + j, in their
-    // order into list (16 entries beyond the count may be written); returns the count.
-    using ListBits = std::size_t (*)(const std::uint32_t*, std::size_t, std::uint32_t*);
+    // Fills draws[0, 8 steps) from the generators, decides the far bits of 32-bit frames
+    // (words, a step each; null for shorter frames) and lists the numbers of the open bits below
+    // n in their order (16 entries beyond the count may be written); returns the count.
+    using MarkCells = std::size_t (*)(WideXoshiro&, std::uint64_t*, std::size_t, std::size_t,
+                                      const std::uint16_t*, CodeWord32*, std::uint32_t*);
 
 private:
     // The open bits' generators are seeded from (seed, stream ^ kFallbackStream).
@@ -114,7 +108,6 @@ private:
     BufferedXoshiro fallback_;
     double decision_;
     MarkCells mark_;
-    ListBits list_;
     // Of each layer, the near cells' count in the low byte and the rectangle's in the high one:
     // the cells between the two, past the one the decision cuts, are far.
     alignas(64) std::array<std::uint16_t, 256> cells_{};
