@@ -1,5 +1,6 @@
 #include "frame_marks.h"
 
+#include <bit>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -18,19 +19,35 @@ std::uint64_t MarkOne(const CodeWord* sent, const CodeWord* delivered, const std
     return wrong || flagged ? 1 : 0;
 }
 
-// The frames [from, n) one at a time.
-void MarkRest(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
-              std::size_t from, std::size_t n, CodeWord mask, std::uint64_t* marks) {
-    for (std::size_t f = from; f < n; ++f)
-        marks[f / 64] |= MarkOne(sent, delivered, reports, f, mask) << f % 64;
+// The frames [from, n) one at a time, listed after count; returns the new count.
+std::size_t ListRest(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
+                     std::size_t from, std::size_t n, CodeWord mask, std::uint32_t* list,
+                     std::size_t count) {
+    for (std::size_t f = from; f < n; ++f) {
+        list[count] = static_cast<std::uint32_t>(f);
+        count += MarkOne(sent, delivered, reports, f, mask);
+    }
+    return count;
+}
+
+// The frames of a word of 64 marks from first, in order, after count.
+std::size_t ListWord(std::uint64_t word, std::size_t first, std::uint32_t* list,
+                     std::size_t count) {
+    for (; word != 0; word &= word - 1)
+        list[count++] =
+            static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(std::countr_zero(word));
+    return count;
 }
 
 #if defined(BCH_X86_PATHS)
-BCH_TARGET_AVX512 void MarkFramesAvx512(const CodeWord* sent, const CodeWord* delivered,
-                                        const std::uint8_t* reports, std::size_t n, CodeWord mask,
-                                        std::uint64_t* marks) {
+// The marked frames' numbers compressed sixteen at a time, with no branch on the marks.
+BCH_TARGET_AVX512 std::size_t MarkFramesAvx512(const CodeWord* sent, const CodeWord* delivered,
+                                               const std::uint8_t* reports, std::size_t n,
+                                               CodeWord mask, std::uint32_t* list) {
     const __m512i wordMask = _mm512_set1_epi32(static_cast<int>(mask));
     const __m512i flag = _mm512_set1_epi8(static_cast<char>(kUncorrectable));
+    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    std::size_t count = 0;
     std::size_t f = 0;
     for (; f + 64 <= n; f += 64) {
         std::uint64_t word = 0;
@@ -42,14 +59,21 @@ BCH_TARGET_AVX512 void MarkFramesAvx512(const CodeWord* sent, const CodeWord* de
         }
         if (reports != nullptr)
             word |= _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(reports + f), flag);
-        marks[f / 64] = word;
+        for (std::size_t q = 0; q < 4; ++q) {
+            const auto some = static_cast<__mmask16>(word >> 16 * q);
+            const __m512i numbers =
+                _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int>(f + 16 * q)));
+            _mm512_storeu_si512(list + count, _mm512_maskz_compress_epi32(some, numbers));
+            count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(some)));
+        }
     }
-    MarkRest(sent, delivered, reports, f, n, mask, marks);
+    return ListRest(sent, delivered, reports, f, n, mask, list, count);
 }
 
-BCH_TARGET_AVX2 void MarkFramesAvx2(const CodeWord* sent, const CodeWord* delivered,
-                                    const std::uint8_t* reports, std::size_t n, CodeWord mask,
-                                    std::uint64_t* marks) {
+BCH_TARGET_AVX2 std::size_t MarkFramesAvx2(const CodeWord* sent, const CodeWord* delivered,
+                                           const std::uint8_t* reports, std::size_t n,
+                                           CodeWord mask, std::uint32_t* list) {
+    std::size_t count = 0;
     const __m256i wordMask = _mm256_set1_epi32(static_cast<int>(mask));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i flag = _mm256_set1_epi8(static_cast<char>(kUncorrectable));
@@ -77,20 +101,20 @@ BCH_TARGET_AVX2 void MarkFramesAvx2(const CodeWord* sent, const CodeWord* delive
                         << 32 * h;
             }
         }
-        marks[f / 64] = word;
+        count = ListWord(word, f, list, count);
     }
-    MarkRest(sent, delivered, reports, f, n, mask, marks);
+    return ListRest(sent, delivered, reports, f, n, mask, list, count);
 }
 #endif
 
-void MarkFramesBaseline(const CodeWord* sent, const CodeWord* delivered,
-                        const std::uint8_t* reports, std::size_t n, CodeWord mask,
-                        std::uint64_t* marks) {
-    MarkRest(sent, delivered, reports, 0, n, mask, marks);
+std::size_t MarkFramesBaseline(const CodeWord* sent, const CodeWord* delivered,
+                               const std::uint8_t* reports, std::size_t n, CodeWord mask,
+                               std::uint32_t* list) {
+    return ListRest(sent, delivered, reports, 0, n, mask, list, 0);
 }
 
-using Mark = void (*)(const CodeWord*, const CodeWord*, const std::uint8_t*, std::size_t, CodeWord,
-                      std::uint64_t*);
+using Mark = std::size_t (*)(const CodeWord*, const CodeWord*, const std::uint8_t*, std::size_t,
+                             CodeWord, std::uint32_t*);
 
 // The paths, fastest first.
 constexpr std::pair<linearcode::InstructionSet, Mark> kPaths[] = {
@@ -103,26 +127,24 @@ constexpr std::pair<linearcode::InstructionSet, Mark> kPaths[] = {
 
 }  // namespace
 
-void MarkFrames(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
-                std::size_t n, CodeWord mask, std::uint64_t* marks) {
+std::size_t MarkFrames(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
+                       std::size_t n, CodeWord mask, std::uint32_t* list) {
     static const Mark mark = [] {
         for (const auto& [set, path] : kPaths) {
             if (linearcode::ProcessorRuns(set)) return path;
         }
         return &MarkFramesBaseline;
     }();
-    mark(sent, delivered, reports, n, mask, marks);
+    return mark(sent, delivered, reports, n, mask, list);
 }
 
-void MarkFramesOn(linearcode::InstructionSet set, const CodeWord* sent, const CodeWord* delivered,
-                  const std::uint8_t* reports, std::size_t n, CodeWord mask, std::uint64_t* marks) {
+std::size_t MarkFramesOn(linearcode::InstructionSet set, const CodeWord* sent,
+                         const CodeWord* delivered, const std::uint8_t* reports, std::size_t n,
+                         CodeWord mask, std::uint32_t* list) {
     for (const auto& [pathSet, path] : kPaths) {
-        if (pathSet == set) {
-            path(sent, delivered, reports, n, mask, marks);
-            return;
-        }
+        if (pathSet == set) return path(sent, delivered, reports, n, mask, list);
     }
-    MarkFramesBaseline(sent, delivered, reports, n, mask, marks);
+    return MarkFramesBaseline(sent, delivered, reports, n, mask, list);
 }
 
 }  // namespace analysis

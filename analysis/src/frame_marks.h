@@ -1,11 +1,12 @@
-// The frames of a batch worth counting, marked by vector compares: most frames come out right,
-// and the count visits only the marked ones.
+// The frames of a batch worth counting, marked by vector compares and listed: most frames come
+// out right, and the count visits only the listed ones, with no branch on each.
 //
-// Bit f of marks[f / 64] is set for frame f when its delivered word differs from the sent one
-// under `mask`, or when the decoder flagged it (reports[f] == Report::kUncorrectable; reports
-// null for uncoded frames, never flagged); marks[0, (n + 63) / 64) must be zero on entry. The
-// vector paths compare 16 or 8 frames at a time, the baseline one; the frames they mark are the
-// same.
+// Frame f is listed when its delivered word differs from the sent one under `mask`, or when the
+// decoder flagged it (reports[f] == Report::kUncorrectable; reports null for uncoded frames,
+// never flagged), the numbers in order into list, which takes n + 16 entries (those beyond the
+// count may be written); the count is returned. The vector paths compare 16 or 8 frames at a
+// time (AVX-512 compressing the numbers of 16 at a time), the baseline one; the frames they
+// list are the same.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +17,12 @@
 
 namespace analysis {
 
-void MarkFrames(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
-                std::size_t n, CodeWord mask, std::uint64_t* marks);
+std::size_t MarkFrames(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
+                       std::size_t n, CodeWord mask, std::uint32_t* list);
 
 // The same on the path of `set` (which the processor must run), for the tests.
-void MarkFramesOn(linearcode::InstructionSet set, const CodeWord* sent, const CodeWord* delivered,
-                  const std::uint8_t* reports, std::size_t n, CodeWord mask, std::uint64_t* marks);
+std::size_t MarkFramesOn(linearcode::InstructionSet set, const CodeWord* sent,
+                         const CodeWord* delivered, const std::uint8_t* reports, std::size_t n,
+                         CodeWord mask, std::uint32_t* list);
 
 }  // namespace analysis

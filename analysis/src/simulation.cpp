@@ -348,9 +348,8 @@ struct BatchCounts {
     std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
 };
 
-// Most frames come out right: a batch is first marked (frame_marks.h) and only the marked
-// frames are counted.
-constexpr std::size_t kMarkWords = kBatchFrames / 64;
+// Most frames come out right: a batch's frames worth counting are first listed (frame_marks.h)
+// and only those are counted.
 
 // The ones of a word by shifts and masks: the portable build cannot assume a popcount
 // instruction, and a library call per frame would cost more than the rest of the count.
@@ -361,17 +360,9 @@ inline std::uint32_t CountOnes(CodeWord x) {
     return (x * 0x01010101u) >> 24;
 }
 
-// The same for a word of 64 marks.
-inline unsigned CountOnes64(std::uint64_t x) {
-    x = x - (x >> 1 & 0x5555555555555555u);
-    x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<unsigned>((x * 0x0101010101010101u) >> 56);
-}
-
 // Without branches: at high crossovers every other frame is in error, unpredictably.
-void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* delivered,
-                 const std::uint8_t* reports, std::size_t n) {
+inline void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* delivered,
+                        const std::uint8_t* reports, std::size_t n) {
     const CodeWord mask = reports != nullptr ? ~CodeWord{0} : kDataMask;
     std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -394,25 +385,19 @@ void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* deli
 // sent), n <= kBatchFrames.
 BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
                        std::size_t n) {
-    std::array<std::uint64_t, kMarkWords> marks{};
-    MarkFrames(sent, delivered, reports, n, reports != nullptr ? ~CodeWord{0} : kDataMask,
-               marks.data());
-    // Where many frames of 64 are marked (high crossovers), all 64 are counted without
-    // branches: an unmarked frame adds nothing.
+    std::array<std::uint32_t, kBatchFrames + 16> listed;
+    const std::size_t count = MarkFrames(
+        sent, delivered, reports, n, reports != nullptr ? ~CodeWord{0} : kDataMask, listed.data());
     BatchCounts counts;
-    for (std::size_t w = 0; w < kMarkWords; ++w) {
-        if (CountOnes64(marks[w]) > 8) {
-            const std::size_t first = 64 * w;
-            CountFrames(counts, sent + first, delivered + first,
-                        reports != nullptr ? reports + first : nullptr,
-                        std::min<std::size_t>(64, n - first));
-            continue;
-        }
-        for (std::uint64_t word = marks[w]; word != 0; word &= word - 1) {
-            const std::size_t f = 64 * w + static_cast<std::size_t>(std::countr_zero(word));
-            CountFrames(counts, sent + f, delivered + f, reports != nullptr ? reports + f : nullptr,
-                        1);
-        }
+    // Where many frames are listed (high crossovers), all are counted in order: an unlisted
+    // frame adds nothing.
+    if (count > n / 8) {
+        CountFrames(counts, sent, delivered, reports, n);
+        return counts;
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+        const std::size_t f = listed[l];
+        CountFrames(counts, sent + f, delivered + f, reports != nullptr ? reports + f : nullptr, 1);
     }
     return counts;
 }
