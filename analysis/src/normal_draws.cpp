@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "linearcode/instruction_sets.h"
@@ -77,59 +76,8 @@ double SignedUniform(std::uint64_t draw) {
     return std::bit_cast<double>(draw >> 12 | 0x4000000000000000u) - 3.0;
 }
 
-// The fast path over a batch: out[k] = u X[i], and whether it stands (0 or 1).
-[[gnu::always_inline]] inline void TakeLayersBody(const std::uint64_t* __restrict draws,
-                                                  double* __restrict out,
-                                                  std::uint8_t* __restrict taken, std::size_t n,
-                                                  const double* __restrict x,
-                                                  const double* __restrict ratio) {
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint64_t i = draws[k] & (kLayers - 1);
-        const double u = SignedUniform(draws[k]);
-        out[k] = u * x[i];
-        taken[k] = std::abs(u) < ratio[i] ? 1 : 0;
-    }
-}
-
-// TakeLayersBody compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs chosen
-// once.
-#if defined(BCH_X86_PATHS)
-BCH_TARGET_AVX512 void TakeLayersAvx512(const std::uint64_t* __restrict draws,
-                                        double* __restrict out, std::uint8_t* __restrict taken,
-                                        std::size_t n, const double* __restrict x,
-                                        const double* __restrict ratio) {
-    TakeLayersBody(draws, out, taken, n, x, ratio);
-}
-BCH_TARGET_AVX2 void TakeLayersAvx2(const std::uint64_t* __restrict draws, double* __restrict out,
-                                    std::uint8_t* __restrict taken, std::size_t n,
-                                    const double* __restrict x, const double* __restrict ratio) {
-    TakeLayersBody(draws, out, taken, n, x, ratio);
-}
-#endif
-void TakeLayersBaseline(const std::uint64_t* __restrict draws, double* __restrict out,
-                        std::uint8_t* __restrict taken, std::size_t n, const double* __restrict x,
-                        const double* __restrict ratio) {
-    TakeLayersBody(draws, out, taken, n, x, ratio);
-}
-
-void TakeLayers(const std::uint64_t* draws, double* out, std::uint8_t* taken, std::size_t n,
-                const double* x, const double* ratio) {
-    using linearcode::InstructionSet;
-    using Path = decltype(&TakeLayersBaseline);
-    // clang-format off
-    static const Path path = linearcode::FirstRunnable<Path>({
-#if defined(BCH_X86_PATHS)
-        {InstructionSet::kAvx512, &TakeLayersAvx512},
-        {InstructionSet::kAvx2, &TakeLayersAvx2},
-#endif
-        {InstructionSet::kBaseline, &TakeLayersBaseline},
-    });
-    // clang-format on
-    path(draws, out, taken, n, x, ratio);
-}
-
-// A draw that missed the fast path, settled from `random`: a point of the layer's wedge under
-// the density, the tail for the base layer, or a new draw.
+// A draw settled: taken at once inside its layer's rectangle, else from `random` a point of the
+// layer's wedge under the density, the tail for the base layer, or a new draw.
 template <class Random>
 double SettleDraw(std::uint64_t draw, Random& random) {
     const Ziggurat& z = Layers();
@@ -152,32 +100,6 @@ double SettleDraw(std::uint64_t draw, Random& random) {
 }
 
 }  // namespace
-
-NormalDraws::NormalDraws(std::uint64_t seed, std::uint64_t stream)
-    : wide_(seed, stream), fallback_(seed, stream ^ 0x9E3779B97F4A7C15u) {}
-
-void NormalDraws::Draw(double* out, std::size_t n) {
-    const Ziggurat& z = Layers();
-    const std::size_t whole =
-        (n + WideXoshiro::kLanes - 1) / WideXoshiro::kLanes * WideXoshiro::kLanes;
-    wide_.Fill(draws_.data(), whole);
-    alignas(8) std::array<std::uint8_t, kBatch> taken;
-    TakeLayers(draws_.data(), out, taken.data(), n, z.x.data(), z.ratio.data());
-    // Eight flags at a time: about one draw in a hundred is left to settle.
-    constexpr std::uint64_t kAllTaken = 0x0101010101010101u;
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        std::uint64_t flags;
-        std::memcpy(&flags, taken.data() + k, sizeof flags);
-        if (flags == kAllTaken) continue;
-        for (std::size_t j = k; j < k + 8; ++j) {
-            if (taken[j] == 0) out[j] = SettleDraw(draws_[j], fallback_);
-        }
-    }
-    for (; k < n; ++k) {
-        if (taken[k] == 0) out[k] = SettleDraw(draws_[k], fallback_);
-    }
-}
 
 double NormalOfDraw(std::uint64_t draw, Xoshiro256& random) { return SettleDraw(draw, random); }
 
