@@ -21,6 +21,7 @@
 #include "analysis/weight_survey.h"
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
+#include "frame_marks.h"
 #include "linearcode/instruction_sets.h"
 #include "normal_draws.h"
 #include "xoshiro.h"
@@ -34,6 +35,8 @@ constexpr unsigned kUncorrectable = static_cast<unsigned>(Report::kUncorrectable
 // Added to the chunk number for the stream of uncoded transmission's own noise: no chunk number
 // comes near it, so it is no other chunk's stream.
 constexpr std::uint64_t kUncodedStream = std::uint64_t{1} << 63;
+// The data's own stream, of eight generators side by side.
+constexpr std::uint64_t kDataStream = 0xD1B54A32D192ED03u;
 
 }  // namespace
 
@@ -176,81 +179,100 @@ public:
         if (noise.gaussianSamples) {
             // Bit b sent as +1 for 0 and -1 for 1 and received with noise sigma n is decided
             // wrongly when n < -1 / sigma for a 0, n > 1 / sigma for a 1.
-            decision_ = std::sqrt(2 * rate * std::pow(10.0, noise.ebN0Db / 10));
-            normals_.emplace(seed, stream);
+            decisions_.emplace(seed, stream,
+                               std::sqrt(2 * rate * std::pow(10.0, noise.ebN0Db / 10)));
         } else if (p >= kThresholdNoiseFrom) {
             threshold_ = static_cast<std::uint64_t>(std::llround(std::ldexp(p, 32)));
         } else if (p > 0) {
             logQ_ = std::log1p(-p);
             perLogQ_ = 1 / logQ_;
-            if (gaps_ != nullptr) gapDraws_.emplace(seed, stream ^ 0xA0761D6478BD642Fu);
-            gap_ = DrawGap(random_);
+            if (gaps_ != nullptr) {
+                // From a position before the first bit, of no error, to the first.
+                gapDraws_.emplace(seed, stream ^ 0xA0761D6478BD642Fu);
+                RefillOutcomes();
+                nextOutcome_ = 1;
+                real_ = outcomes_[0] != GapTable::kLong ? 1 : 0;
+                gap_ = outcomes_[0] + real_ - 1;
+            } else {
+                gap_ = LogGap(random_);
+            }
         }
     }
 
-    // Toggles the errors of the next frames into received (the sent blocks). Returns the number
-    // of frames hit, their indices in `hit`, when the gaps are drawn; kEveryFrame otherwise.
-    static constexpr std::size_t kEveryFrame = ~std::size_t{0};
-    std::size_t Apply(std::span<CodeWord> received, std::uint32_t* hit) {
+    // Toggles the errors of the next frames into received (the sent blocks).
+    void Apply(std::span<CodeWord> received) {
         if (noise_.gaussianSamples) {
             ApplyGaussian(received);
-            return kEveryFrame;
-        }
-        if (threshold_ != 0) {
+        } else if (threshold_ != 0) {
             for (CodeWord& word : received) word ^= ThresholdErrors();
-            return kEveryFrame;
+        } else if (gaps_ != nullptr) {
+            ApplyTableGaps(received);
+        } else if (logQ_ != 0) {
+            ApplyLogGaps(received);
         }
-        std::size_t hits = 0;
-        if (logQ_ != 0) {
-            // The generator in registers for the loop (through the reference it would be stored
-            // and loaded again at every draw), and a frame's errors gathered in a register and
-            // toggled into it once the next error falls in another frame: toggling each error
-            // into memory would load a word just stored whenever two errors share a frame, a
-            // dependence the processor guesses wrong.
-            Xoshiro256 random = random_;
-            const std::uint64_t bits = std::uint64_t{32} * received.size();
-            std::uint64_t at = gap_;
-            if (at < bits) {
-                auto frame = static_cast<std::uint32_t>(at >> 5);
-                CodeWord errors = 0;
-                do {
-                    const auto next = static_cast<std::uint32_t>(at >> 5);
-                    if (next != frame) {
-                        received[frame] ^= errors;
-                        hit[hits++] = frame;
-                        frame = next;
-                        errors = 0;
-                    }
-                    errors |= CodeWord{1} << (at & 31);
-                    at += 1 + DrawGap(random);
-                } while (at < bits);
-                received[frame] ^= errors;
-                hit[hits++] = frame;
-            }
-            gap_ = at - bits;
-            random_ = random;
-        }
-        return hits;
     }
 
 private:
-    // Error-free bits before the next error: the table's outcomes, taken in order from batches
-    // of them (a long outcome adding 1023 bits to the next), or floor(log U / log(1 - p)) from
-    // `random`, the quotient being nonnegative so that the conversion's truncation is the floor.
-    std::uint64_t DrawGap(Xoshiro256& random) {
-        if (gaps_ != nullptr) {
-            std::uint64_t gap = 0;
-            for (;;) {
-                if (nextOutcome_ == kGapBatch) {
-                    gapDraws_->Fill(gapBits_.data(), kGapBatch);
-                    gaps_->Outcomes(gapBits_.data(), outcomes_.data(), kGapBatch);
-                    nextOutcome_ = 0;
-                }
-                const std::uint32_t outcome = outcomes_[nextOutcome_++];
-                if (outcome != GapTable::kLong) return gap + outcome;
-                gap += GapTable::kLong;
+    // The table's outcomes straight into the words, without a branch on the outcome: a long
+    // outcome moves the next position on by 1023 bits and toggles nothing (real_ false), any
+    // other moves it past its gap and the error after it. The position, the flag and the
+    // batch's index stay in registers for the loop.
+    void ApplyTableGaps(std::span<CodeWord> received) {
+        const std::uint64_t bits = std::uint64_t{32} * received.size();
+        std::uint64_t at = gap_;
+        CodeWord real = real_;
+        std::size_t next = nextOutcome_;
+        CodeWord* words = received.data();
+        while (at < bits) {
+            words[at >> 5] ^= real << (at & 31);
+            if (next == kGapBatch) {
+                RefillOutcomes();
+                next = 0;
             }
+            const std::uint32_t outcome = outcomes_[next++];
+            real = outcome != GapTable::kLong ? 1 : 0;
+            at += outcome + real;
         }
+        gap_ = at - bits;
+        real_ = real;
+        nextOutcome_ = next;
+    }
+
+    // The generator in registers for the loop (through the reference it would be stored and
+    // loaded again at every draw), and a frame's errors gathered in a register and toggled into
+    // it once the next error falls in another frame.
+    void ApplyLogGaps(std::span<CodeWord> received) {
+        Xoshiro256 random = random_;
+        const std::uint64_t bits = std::uint64_t{32} * received.size();
+        std::uint64_t at = gap_;
+        if (at < bits) {
+            auto frame = static_cast<std::uint32_t>(at >> 5);
+            CodeWord errors = 0;
+            do {
+                const auto next = static_cast<std::uint32_t>(at >> 5);
+                if (next != frame) {
+                    received[frame] ^= errors;
+                    frame = next;
+                    errors = 0;
+                }
+                errors |= CodeWord{1} << (at & 31);
+                at += 1 + LogGap(random);
+            } while (at < bits);
+            received[frame] ^= errors;
+        }
+        gap_ = at - bits;
+        random_ = random;
+    }
+
+    void RefillOutcomes() {
+        gapDraws_->Fill(gapBits_.data(), kGapBatch);
+        gaps_->Outcomes(gapBits_.data(), outcomes_.data(), kGapBatch);
+    }
+
+private:
+    // Error-free bits before the next error by the logarithm, floor(log U / log(1 - p)) from
+    // `random`, the quotient being nonnegative so that the conversion's truncation is the floor.
+    std::uint64_t LogGap(Xoshiro256& random) const {
         const double gap = std::log(random.Open01()) * perLogQ_;
         return gap < 0x1p62 ? static_cast<std::uint64_t>(gap) : std::uint64_t{1} << 62;
     }
@@ -292,16 +314,14 @@ private:
         return less;
     }
 
-    // A batch's normals, as many frames at a time as fill NormalDraws::kBatch with whole
-    // frames in whole steps of the generators.
+    // A batch's bits, as many frames at a time as fill BpskDecisions::kBatch with whole frames
+    // in whole steps of 32 bits.
     void ApplyGaussian(std::span<CodeWord> received) {
         const auto bits = static_cast<std::size_t>(bits_);
-        const std::size_t framesPerDraw = NormalDraws::kBatch / bits / 8 * 8;
-        std::array<double, NormalDraws::kBatch> n;
-        for (std::size_t first = 0; first < received.size(); first += framesPerDraw) {
-            const std::size_t frames = std::min(framesPerDraw, received.size() - first);
-            normals_->Draw(n.data(), frames * bits);
-            DecideBits(n.data(), received.data() + first, frames, bits, decision_);
+        const std::size_t framesPerCall = BpskDecisions::kBatch / bits / 32 * 32;
+        for (std::size_t first = 0; first < received.size(); first += framesPerCall) {
+            const std::size_t frames = std::min(framesPerCall, received.size() - first);
+            decisions_->Apply(received.data() + first, frames, bits);
         }
     }
 
@@ -310,11 +330,11 @@ private:
     const GapTable* gaps_;
     double logQ_ = 0;
     double perLogQ_ = 0;
-    std::uint64_t gap_ = 0;
+    std::uint64_t gap_ = 0;  // the next position, from the start of the next frame
+    CodeWord real_ = 0;      // whether an error stands there (not so after a long gap)
     std::uint64_t threshold_ = 0;
     int bits_;
-    double decision_ = 0;
-    std::optional<NormalDraws> normals_;
+    std::optional<BpskDecisions> decisions_;
     // The gaps' draws and outcomes, a batch at a time, when the gaps come from the table.
     static constexpr std::size_t kGapBatch = 256;
     std::optional<WideXoshiro> gapDraws_;
@@ -328,70 +348,8 @@ struct BatchCounts {
     std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
 };
 
-// Most frames come out right. A group of frames is first tested as a whole, by OR over the
-// words' differences and over the reports (3 = flagged: both low bits set), loops that vectorize;
-// only groups with something to count are counted frame by frame.
-constexpr std::size_t kGroupFrames = 32;
-
-[[gnu::always_inline]] inline CodeWord DifferencesInBody(const CodeWord* __restrict a,
-                                                         const CodeWord* __restrict b,
-                                                         std::size_t n, CodeWord mask) {
-    CodeWord any = 0;
-    for (std::size_t i = 0; i < n; ++i) any |= (a[i] ^ b[i]) & mask;
-    return any;
-}
-
-[[gnu::always_inline]] inline unsigned FlagsInBody(const std::uint8_t* __restrict reports,
-                                                   std::size_t n) {
-    unsigned any = 0;
-    for (std::size_t i = 0; i < n; ++i) any |= reports[i] & reports[i] >> 1;
-    return any & 1u;
-}
-
-// Both loops compiled for AVX-512 and AVX2 beside the baseline, the fastest that runs chosen
-// once.
-struct GroupTests {
-    CodeWord (*differencesIn)(const CodeWord*, const CodeWord*, std::size_t, CodeWord);
-    unsigned (*flagsIn)(const std::uint8_t*, std::size_t);
-};
-
-#if defined(BCH_X86_PATHS)
-BCH_TARGET_AVX512 CodeWord DifferencesInAvx512(const CodeWord* a, const CodeWord* b, std::size_t n,
-                                               CodeWord mask) {
-    return DifferencesInBody(a, b, n, mask);
-}
-BCH_TARGET_AVX512 unsigned FlagsInAvx512(const std::uint8_t* reports, std::size_t n) {
-    return FlagsInBody(reports, n);
-}
-BCH_TARGET_AVX2 CodeWord DifferencesInAvx2(const CodeWord* a, const CodeWord* b, std::size_t n,
-                                           CodeWord mask) {
-    return DifferencesInBody(a, b, n, mask);
-}
-BCH_TARGET_AVX2 unsigned FlagsInAvx2(const std::uint8_t* reports, std::size_t n) {
-    return FlagsInBody(reports, n);
-}
-#endif
-
-CodeWord DifferencesInBaseline(const CodeWord* a, const CodeWord* b, std::size_t n, CodeWord mask) {
-    return DifferencesInBody(a, b, n, mask);
-}
-unsigned FlagsInBaseline(const std::uint8_t* reports, std::size_t n) {
-    return FlagsInBody(reports, n);
-}
-
-const GroupTests& FastestGroupTests() {
-    using linearcode::InstructionSet;
-    // clang-format off
-    static const GroupTests tests = linearcode::FirstRunnable<GroupTests>({
-#if defined(BCH_X86_PATHS)
-        {InstructionSet::kAvx512, {&DifferencesInAvx512, &FlagsInAvx512}},
-        {InstructionSet::kAvx2, {&DifferencesInAvx2, &FlagsInAvx2}},
-#endif
-        {InstructionSet::kBaseline, {&DifferencesInBaseline, &FlagsInBaseline}},
-    });
-    // clang-format on
-    return tests;
-}
+// Most frames come out right: a batch's frames worth counting are first listed (frame_marks.h)
+// and only those are counted.
 
 // The ones of a word by shifts and masks: the portable build cannot assume a popcount
 // instruction, and a library call per frame would cost more than the rest of the count.
@@ -403,8 +361,8 @@ inline std::uint32_t CountOnes(CodeWord x) {
 }
 
 // Without branches: at high crossovers every other frame is in error, unpredictably.
-void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* delivered,
-                 const std::uint8_t* reports, std::size_t n) {
+inline void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* delivered,
+                        const std::uint8_t* reports, std::size_t n) {
     const CodeWord mask = reports != nullptr ? ~CodeWord{0} : kDataMask;
     std::uint32_t frameErrors = 0, miscorrected = 0, bitErrors = 0, squares = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -424,19 +382,22 @@ void CountFrames(BatchCounts& counts, const CodeWord* sent, const CodeWord* deli
 }
 
 // Decoded frames (reports given) or uncoded ones (reports null: only the data bits are
-// sent).
+// sent), n <= kBatchFrames.
 BatchCounts CountBatch(const CodeWord* sent, const CodeWord* delivered, const std::uint8_t* reports,
                        std::size_t n) {
+    std::array<std::uint32_t, kBatchFrames + 16> listed;
+    const std::size_t count = MarkFrames(
+        sent, delivered, reports, n, reports != nullptr ? ~CodeWord{0} : kDataMask, listed.data());
     BatchCounts counts;
-    const GroupTests& tests = FastestGroupTests();
-    const CodeWord mask = reports != nullptr ? ~CodeWord{0} : kDataMask;
-    for (std::size_t first = 0; first < n; first += kGroupFrames) {
-        const std::size_t size = std::min(kGroupFrames, n - first);
-        if (tests.differencesIn(sent + first, delivered + first, size, mask) == 0 &&
-            (reports == nullptr || tests.flagsIn(reports + first, size) == 0))
-            continue;
-        CountFrames(counts, sent + first, delivered + first,
-                    reports != nullptr ? reports + first : nullptr, size);
+    // Where many frames are listed (high crossovers), all are counted in order: an unlisted
+    // frame adds nothing.
+    if (count > n / 8) {
+        CountFrames(counts, sent, delivered, reports, n);
+        return counts;
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+        const std::size_t f = listed[l];
+        CountFrames(counts, sent + f, delivered + f, reports != nullptr ? reports + f : nullptr, 1);
     }
     return counts;
 }
@@ -460,20 +421,6 @@ void Add(SimulationTally& sum, const SimulationTally& part) {
     Add(sum.reference, part.reference);
     Add(sum.underTest, part.underTest);
     Add(sum.uncoded, part.uncoded);
-}
-
-// Uncoded frames from the noise of `received`, the frames hit or Noise::kEveryFrame:
-// only the frames the noise hit can be wrong.
-void AddUncoded(FrameTally& tally, const CodeWord* sent, const CodeWord* received,
-                const std::uint32_t* hit, std::size_t hits, std::size_t n) {
-    if (hits == Noise::kEveryFrame) {
-        Add(tally, CountBatch(sent, received, nullptr, n));
-        return;
-    }
-    BatchCounts counts;
-    for (std::size_t h = 0; h < hits; ++h)
-        CountFrames(counts, sent + hit[h], received + hit[h], nullptr, 1);
-    Add(tally, counts);
 }
 
 // The channel uncoded transmission's data bits cross at Eb/N0 with R = 1.
@@ -512,10 +459,11 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
     if (noise.uncodedAtEbN0)
         uncodedChannel.emplace(uncodedNoise, 1.0, prepared.uncodedGaps_.get(), uncodedRandom,
                                blockcode::kDataBits, seed, chunk + kUncodedStream);
+    WideXoshiro dataRandom(seed, chunk ^ kDataStream);
+    std::array<std::uint64_t, kBatchFrames / 3 + WideXoshiro::kLanes> dataDraws{};
     std::array<CodeWord, kBatchFrames + 2> sent{};
     std::array<CodeWord, kBatchFrames> received{}, reference{}, underTest{}, uncoded{};
     std::array<std::uint8_t, kBatchFrames> referenceReports{}, underTestReports{};
-    std::array<std::uint32_t, kBatchFrames> hit{}, uncodedHit{};
     SimulationTally tally;
     const auto encode = [this](std::uint64_t r) {
         const auto data = static_cast<CodeWord>(r) & kDataMask;
@@ -523,15 +471,19 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
     };
     for (std::uint64_t done = 0; done < frames;) {
         const std::size_t n = std::min<std::uint64_t>(kBatchFrames, frames - done);
-        // Three frames of data from each 64-bit draw.
-        for (std::size_t i = 0; i < n; i += 3) {
-            const std::uint64_t r = random();
+        // Three frames of data from each 64-bit draw, the draws a batch at a time from eight
+        // generators side by side.
+        const std::size_t draws =
+            (n + 3 * WideXoshiro::kLanes - 1) / (3 * WideXoshiro::kLanes) * WideXoshiro::kLanes;
+        dataRandom.Fill(dataDraws.data(), draws);
+        for (std::size_t d = 0, i = 0; i < n; ++d, i += 3) {
+            const std::uint64_t r = dataDraws[d];
             sent[i] = encode(r);
             sent[i + 1] = encode(r >> blockcode::kDataBits);
             sent[i + 2] = encode(r >> 2 * blockcode::kDataBits);
         }
         std::copy_n(sent.begin(), n, received.begin());
-        const std::size_t hits = channel.Apply(std::span(received).first(n), hit.data());
+        channel.Apply(std::span(received).first(n));
         const std::span<const CodeWord> batch(received.data(), n);
         blockcode::ReferenceDecodeBatch(batch, std::span(reference).first(n),
                                         std::span(referenceReports).first(n));
@@ -540,15 +492,13 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
 
         Add(tally.reference, CountBatch(sent.data(), reference.data(), referenceReports.data(), n));
         Add(tally.underTest, CountBatch(sent.data(), underTest.data(), underTestReports.data(), n));
+        const CodeWord* uncodedReceived = received.data();
         if (uncodedChannel) {
             std::copy_n(sent.begin(), n, uncoded.begin());
-            const std::size_t uncodedHits =
-                uncodedChannel->Apply(std::span(uncoded).first(n), uncodedHit.data());
-            AddUncoded(tally.uncoded, sent.data(), uncoded.data(), uncodedHit.data(), uncodedHits,
-                       n);
-        } else {
-            AddUncoded(tally.uncoded, sent.data(), received.data(), hit.data(), hits, n);
+            uncodedChannel->Apply(std::span(uncoded).first(n));
+            uncodedReceived = uncoded.data();
         }
+        Add(tally.uncoded, CountBatch(sent.data(), uncodedReceived, nullptr, n));
         tally.frames += n;
         done += n;
     }

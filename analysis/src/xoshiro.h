@@ -52,9 +52,35 @@ public:
     WideXoshiro(std::uint64_t seed, std::uint64_t stream);
     // out[0, n), n a multiple of kLanes.
     void Fill(std::uint64_t* out, std::size_t n);
+    // The state, word w of lane j at 8 w + j, for a vector path that steps the lanes itself.
+    std::uint64_t* State() { return state_.data(); }
 
 private:
     alignas(64) std::array<std::uint64_t, 4 * kLanes> state_{};  // word w of lane j at w 8 + j
+};
+
+// WideXoshiro's numbers one at a time, in its order, from a batch filled ahead: a scalar
+// generator's call costs a load.
+class BufferedXoshiro {
+public:
+    BufferedXoshiro(std::uint64_t seed, std::uint64_t stream) : wide_(seed, stream) {}
+
+    std::uint64_t operator()() {
+        if (next_ == kBuffered) {
+            wide_.Fill(buffer_.data(), kBuffered);
+            next_ = 0;
+        }
+        return buffer_[next_++];
+    }
+
+    // Uniform in (0, 1], 53 bits.
+    double Open01() { return static_cast<double>((operator()() >> 11) + 1) * 0x1p-53; }
+
+private:
+    static constexpr std::size_t kBuffered = 512;
+    WideXoshiro wide_;
+    std::size_t next_ = kBuffered;
+    alignas(64) std::array<std::uint64_t, kBuffered> buffer_{};
 };
 
 }  // namespace analysis

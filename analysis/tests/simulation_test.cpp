@@ -101,6 +101,27 @@ TEST(Simulate, TheResultDependsOnTheSeedAloneNotOnThreads) {
     EXPECT_NE(Simulate(pair, settings).tally, one.tally);
 }
 
+// Each bit's Gaussian noise, and the gaps of both binary symmetric channels at 7 dB, give the
+// same tally on one thread as on several, a budget cut inside a chunk included.
+TEST(Simulate, TheNoiseAtEbN0IsTheSameOnAnyNumberOfThreads) {
+    const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
+    for (const bool gaussian : {false, true}) {
+        SimulationSettings settings;
+        settings.noise = {CrossoverOfEbN0(gaussian ? 4.0 : 7.0), gaussian, gaussian ? 4.0 : 7.0,
+                          true};
+        settings.seed = 3;
+        settings.frameErrorTarget = 0;
+        settings.frameBudget = 2 * kChunkFrames + 999;
+        settings.threads = 1;
+        const SimulationResult one = Simulate(pair, settings);
+        settings.threads = 3;
+        const SimulationResult three = Simulate(pair, settings);
+        EXPECT_EQ(one.tally, three.tally) << (gaussian ? "Gaussian samples" : "gaps");
+        EXPECT_NE(one.tally.reference.frameErrors, 0u);
+        EXPECT_NE(one.tally.uncoded.frameErrors, 0u);
+    }
+}
+
 // Uncoded transmission's own channel draws from a stream of its own: the coded frames are the
 // same with it or without it, and uncoded transmission at R = 1 errs less than on the coded
 // frames' channel.

@@ -2,11 +2,13 @@
 // decoded by both batch decoders, frame and bit errors counted with confidence intervals.
 //
 // Call Simulate(pair, settings, progress). A frame is 21 random data bits (three frames per
-// 64-bit draw) encoded by table (the XOR of the code blocks of its low 11 and high 10 data bits);
-// the received block is decoded by blockcode::ReferenceDecodeBatch and
-// matrixdecoder::BatchDecoderUnderTest and counted as in weight_survey.h: a frame error is a block
-// not corrected (flagged or miscorrected), a miscorrected block a wrong one delivered without a
-// flag, bit errors the wrong data bits delivered. Uncoded transmission sends the data bits alone:
+// 64-bit draw, the draws from eight generators side by side) encoded by table (the XOR of the
+// code blocks of its low 11 and high 10 data bits); the received block is decoded by
+// blockcode::ReferenceDecodeBatch and matrixdecoder::BatchDecoderUnderTest and counted as in
+// weight_survey.h: a frame error is a block not corrected (flagged or miscorrected), a
+// miscorrected block a wrong one delivered without a flag, bit errors the wrong data bits
+// delivered. Only the frames a vector compare marks (a wrong word or a flag) are counted one by
+// one. Uncoded transmission sends the data bits alone:
 // over a binary symmetric channel they see the same noise as the code blocks; at Eb/N0 they carry
 // all of each bit's energy (R = 1), so with `uncodedAtEbN0` they cross a channel of their own, of
 // crossover Q(sqrt(2 Eb/N0)), as channel.h compares them. That noise is drawn from a stream of its
@@ -20,12 +22,15 @@
 // round(p 2^32). BPSK over Gaussian noise with hard decisions is that channel with
 // p = Q(sqrt(2 R Eb/N0)); with `gaussianSamples` every bit instead draws its Gaussian noise in
 // double precision (a ziggurat over batches of eight generators side by side, the tail drawn
-// exactly; normal_draws.h in the sources) and is decided by sign, a check of that formula
-// (uncoded transmission's 21 data bits likewise, at R = 1). The channel's tables are built once
+// exactly) and is decided by sign, a check of that formula (uncoded transmission's 21 data bits
+// likewise, at R = 1). Most bits are decided from the layer and the top 8 uniform bits of their
+// draw alone, where every draw they stand for decides alike; the rest complete their draw
+// (normal_draws.h in the sources). The channel's tables are built once
 // per run (PreparedNoise).
 //
-// Reproducibility. The frames are cut into chunks of kChunkFrames, chunk i drawing from a
-// xoshiro256++ generator seeded by splitmix64 from (seed, i); threads take chunks in turn and
+// Reproducibility. The frames are cut into chunks of kChunkFrames, chunk i drawing from
+// xoshiro256++ generators seeded by splitmix64 from (seed, i), one per stream (the data, each
+// channel's noise); every vector path draws the same numbers; threads take chunks in turn and
 // the totals are summed in chunk order (a sweep's points each draw from a seed of their own,
 // SeedOfPoint). The run stops after the first chunk at which each
 // decoder has made frameErrorTarget frame errors, or at frameBudget frames (the last chunk cut
