@@ -57,10 +57,11 @@ std::string FailureText(const cdecoder::SweepFailure& failure, int length) {
 
 }  // namespace
 
-void CDecoderOption::Add(CLI::App& sub) {
+void CDecoderOption::AddLibrary(CLI::App& sub, const std::string& how) {
     library_ = sub.add_option("--c-library", libraryFile_,
                               "Judge the C function --symbol of this shared library "
-                              "(bchbench_decoder.h) instead of the ROM, over every block")
+                              "(bchbench_decoder.h) instead of the ROM, " +
+                                  how)
                    ->type_name("LIB.so");
     CLI::Option* symbol = sub.add_option("--symbol", symbol_, "The decoder function of --c-library")
                               ->type_name("NAME");
@@ -72,6 +73,10 @@ void CDecoderOption::Add(CLI::App& sub) {
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber)
         ->needs(library_);
+}
+
+void CDecoderOption::Add(CLI::App& sub) {
+    AddLibrary(sub, "over every block");
     sampleOptions_ = {
         sub.add_option("--samples", samples_,
                        "With --code: blocks of each error weight the C function is run on, 1 to "
@@ -87,21 +92,7 @@ void CDecoderOption::Add(CLI::App& sub) {
 }
 
 void CDecoderOption::AddTableJudge(CLI::App& sub) {
-    library_ = sub.add_option("--c-library", libraryFile_,
-                              "Judge the C function --symbol of this shared library "
-                              "(bchbench_decoder.h) instead of the ROM: its table, read with one "
-                              "block of each syndrome, checked on every block")
-                   ->type_name("LIB.so");
-    CLI::Option* symbol = sub.add_option("--symbol", symbol_, "The decoder function of --c-library")
-                              ->type_name("NAME");
-    library_->needs(symbol);
-    symbol->needs(library_);
-    sub.add_option("--call-seconds", callSeconds_,
-                   "Time limit of one call of the C function, in seconds (default: 10); a call "
-                   "that has not returned by then is a hang")
-        ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber)
-        ->needs(library_);
+    AddLibrary(sub, "by its table: read with one block of each syndrome, checked on every block");
     sampleOptions_ = {sub.add_option("--samples", samples_,
                                      "With --code: blocks of each error weight the C function is "
                                      "checked against its table on, 1 to 10^9 (default: 100000)")

@@ -82,6 +82,8 @@ public:
     std::string Title(const std::string& subject) const { return subject + ", C " + symbol_; }
 
 private:
+    // --c-library (its help ending in `how` the function is judged), --symbol, --call-seconds.
+    void AddLibrary(CLI::App& sub, const std::string& how);
     std::string Path() const;
     std::string Origin() const;
     // "bchtool: the C function ... crashed on block ...; no verdict"

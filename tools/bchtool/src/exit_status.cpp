@@ -112,9 +112,10 @@ std::string ExitStatusTable(std::string_view command) {
                       kBadInput,
                       kInternal,
                       {kExitNoVerdict,
-                       "compare --c-library: no verdict, the C function crashed or hung on a "
-                       "block; compare, survey, curve, simulate with --hdl: the proof did not "
-                       "finish within --proof-seconds"}},
+                       "compare, survey, curve, simulate with --c-library: no verdict, the C "
+                       "function crashed or hung on a block (or, but for compare, answered one "
+                       "otherwise than its table); with --hdl: the proof did not finish within "
+                       "--proof-seconds"}},
                      "Each command's --help gives its own table.");
     }
     if (command == "survey" || command == "curve" || command == "simulate") {
@@ -127,8 +128,9 @@ std::string ExitStatusTable(std::string_view command) {
                       kBadInput,
                       kInternal,
                       {kExitNoVerdict,
-                       "with --hdl: the proof did not finish within --proof-seconds, so there is "
-                       "no " +
+                       "with --hdl: the proof did not finish within --proof-seconds; with "
+                       "--c-library: the function crashed or hung on a block, or answered a block "
+                       "otherwise than its table; so there is no " +
                            report}});
     }
     return Table({{kExitSuccess, "success"}, kBadInput, kInternal});
