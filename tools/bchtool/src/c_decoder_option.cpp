@@ -469,9 +469,9 @@ void CDecoderOption::WriteText(std::ostream& out, const CTableJudgement& judged,
     if (judged.equal) {
         out << "  " << checked << ", on each of which it gives what its table gives:\n";
         if (judged.samplesPerWeight == 0) {
-            out << "  the counts below are the table's, exact\n";
+            out << "  the figures below are the table's, exact\n";
         } else {
-            out << "  the counts below are the table's, exact for a function of its syndrome "
+            out << "  the figures below are the table's, exact for a function of its syndrome "
                    "alone, which a sample cannot prove\n";
         }
         return;

@@ -169,7 +169,7 @@ TEST(TableOfACFunction, GivesTheVerdictOfTheTableTheFunctionAnswersWith) {
                         ";\n"
                         "  then run on 300 random blocks of each error weight 0..32 (seed 1), on "
                         "each of which it gives what its table gives:\n"
-                        "  the counts below are the table's, exact for a function of its syndrome "
+                        "  the figures below are the table's, exact for a function of its syndrome "
                         "alone, which a sample cannot prove\n"))
         << wrong.out;
     EXPECT_TRUE(Has(wrong.out,
