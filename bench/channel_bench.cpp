@@ -29,10 +29,11 @@ using namespace analysis;
 // draws no noise, the floor of the rest of the chain.
 constexpr double kCrossovers[] = {1e-4, 1e-3, 1e-2, 0.05, 0.1, 0};
 
-void BM_Chain(benchmark::State& state) {
+// Chunks of the whole chain through `noise`, one after another, timed per frame.
+void TimeChain(benchmark::State& state, const ChannelNoise& channel) {
     const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
     const ChannelChain chain(pair);
-    const PreparedNoise noise(ChannelNoise{kCrossovers[state.range(0)]});
+    const PreparedNoise noise(channel);
     std::uint64_t chunk = 0;
     for (auto _ : state) {
         const SimulationTally tally = chain.SimulateChunk(noise, 1, chunk++, kChunkFrames);
@@ -41,23 +42,18 @@ void BM_Chain(benchmark::State& state) {
     state.counters["per_frame"] = benchmark::Counter(
         static_cast<double>(kChunkFrames),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel("p = " + std::to_string(noise.noise().crossover));
+}
+
+void BM_Chain(benchmark::State& state) {
+    const ChannelNoise noise{kCrossovers[state.range(0)]};
+    TimeChain(state, noise);
+    state.SetLabel("p = " + std::to_string(noise.crossover));
 }
 BENCHMARK(BM_Chain)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 void BM_ChainAt7dB(benchmark::State& state) {
-    const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
-    const ChannelChain chain(pair);
     const bool gaussian = state.range(0) == 1;
-    const PreparedNoise noise(ChannelNoise{CrossoverOfEbN0(7.0), gaussian, 7.0, true});
-    std::uint64_t chunk = 0;
-    for (auto _ : state) {
-        const SimulationTally tally = chain.SimulateChunk(noise, 1, chunk++, kChunkFrames);
-        benchmark::DoNotOptimize(tally);
-    }
-    state.counters["per_frame"] = benchmark::Counter(
-        static_cast<double>(kChunkFrames),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    TimeChain(state, ChannelNoise{CrossoverOfEbN0(7.0), gaussian, 7.0, true});
     state.SetLabel(gaussian ? "Gaussian samples" : "binary symmetric channels");
 }
 BENCHMARK(BM_ChainAt7dB)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -305,28 +305,38 @@ void CDecoderOption::WriteNoVerdict(std::ostream& err, const cdecoder::SweepFail
     err << "bchtool: " << Origin() << " " << FailureText(failure, length) << "; no verdict\n";
 }
 
+std::optional<std::vector<cdecoder::Response>> CDecoderOption::ReadTable(
+    const CommandContext& context, const std::vector<std::optional<linearcode::Word>>& ofEach,
+    int length) const {
+    std::vector<linearcode::Word> blocks;
+    for (const std::optional<linearcode::Word>& block : ofEach) {
+        if (block) blocks.push_back(*block);
+    }
+    cdecoder::ResponsesOutcome read =
+        cdecoder::ReadResponses({Path(), symbol_}, blocks, length, CallLimitOf(callSeconds_));
+    if (read.failure) {
+        WriteNoVerdict(context.err, *read.failure, length);
+        return std::nullopt;
+    }
+    return std::move(read.responses);
+}
+
 std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& context,
                                                           const analysis::DecoderPair& pair,
                                                           unsigned threads) const {
     const int n = analysis::kPositions;
-    std::vector<linearcode::Word> blocks;
-    for (const std::optional<linearcode::Word>& block :
-         hdljudge::BlockOfEachSyndrome(CoreMatrixOf(pair.matrix))) {
-        if (block) blocks.push_back(*block);
-    }
-    const cdecoder::ResponsesOutcome read =
-        cdecoder::ReadResponses({Path(), symbol_}, blocks, n, CallLimitOf(callSeconds_));
-    if (read.failure) {
-        WriteNoVerdict(context.err, *read.failure, n);
-        return std::nullopt;
-    }
+    const std::vector<std::optional<linearcode::Word>> ofEach =
+        hdljudge::BlockOfEachSyndrome(CoreMatrixOf(pair.matrix));
+    const std::optional<std::vector<cdecoder::Response>> read = ReadTable(context, ofEach, n);
+    if (!read) return std::nullopt;
     CTableJudgement judged;
-    judged.tableBlocks = blocks.size();
+    judged.tableBlocks = read->size();
     judged.benchTable = pair.underTest;
     std::vector<linearcode::Word> readWith(analysis::kSyndromeCount);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const cdecoder::Response& response = (*read.responses)[i];
-        const std::uint32_t block = blocks[i].toUint32();
+    for (std::size_t i = 0, next = 0; i < ofEach.size(); ++i) {
+        if (!ofEach[i]) continue;
+        const cdecoder::Response& response = (*read)[next++];
+        const std::uint32_t block = ofEach[i]->toUint32();
         if (response.result < BCHBENCH_UNCORRECTABLE || response.result > 2) {
             context.err << "bchtool: " << Origin() << " returns " << response.result << " on block "
                         << BlockText(block)
@@ -340,7 +350,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
         judged.benchTable.report[s] = response.result == BCHBENCH_UNCORRECTABLE
                                           ? analysis::Report::kUncorrectable
                                           : static_cast<analysis::Report>(response.result);
-        readWith[s] = blocks[i];
+        readWith[s] = *ofEach[i];
     }
 
     cdecoder::SweepOptions options;
@@ -390,20 +400,12 @@ std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& c
     }
     const std::vector<std::optional<linearcode::Word>> ofEach =
         hdljudge::BlockOfEachSyndrome(tested.matrix);
-    std::vector<linearcode::Word> blocks;
-    for (const std::optional<linearcode::Word>& block : ofEach) {
-        if (block) blocks.push_back(*block);
-    }
-    const cdecoder::ResponsesOutcome read =
-        cdecoder::ReadResponses({Path(), symbol_}, blocks, n, CallLimitOf(callSeconds_));
-    if (read.failure) {
-        WriteNoVerdict(context.err, *read.failure, n);
-        return std::nullopt;
-    }
+    const std::optional<std::vector<cdecoder::Response>> read = ReadTable(context, ofEach, n);
+    if (!read) return std::nullopt;
     std::vector<linearcode::TableEntry> entries(ofEach.size());
     for (std::size_t s = 0, i = 0; s < ofEach.size(); ++s) {
         if (!ofEach[s]) continue;
-        const cdecoder::Response& response = (*read.responses)[i++];
+        const cdecoder::Response& response = (*read)[i++];
         if (response.result < BCHBENCH_UNCORRECTABLE || response.result >= linearcode::kFlagged) {
             context.err << "bchtool: " << Origin() << " returns " << response.result << " on block "
                         << linearcode::TextOfWord(*ofEach[s], n)
@@ -417,7 +419,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& c
                           : static_cast<std::uint8_t>(response.result)};
     }
     CTableJudgement judged;
-    judged.tableBlocks = blocks.size();
+    judged.tableBlocks = read->size();
     judged.codeTable = linearcode::TableDecoder::FromFunction(
         tested.matrix, [&](std::uint32_t s) { return entries[s]; });
 

@@ -88,6 +88,11 @@ private:
     std::string Origin() const;
     // "bchtool: the C function ... crashed on block ...; no verdict"
     void WriteNoVerdict(std::ostream& err, const cdecoder::SweepFailure& failure, int length) const;
+    // The function's answers to the blocks of `ofEach` that are there, in order; none, the
+    // reason written on standard error, when it crashed or hung.
+    std::optional<std::vector<cdecoder::Response>> ReadTable(
+        const CommandContext& context, const std::vector<std::optional<linearcode::Word>>& ofEach,
+        int length) const;
 
     CLI::Option* library_ = nullptr;
     std::string libraryFile_;

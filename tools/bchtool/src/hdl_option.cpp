@@ -74,13 +74,21 @@ void HdlOption::Check() const {
 
 hdljudge::Judgement HdlOption::Judge(const linearcode::ParityCheckMatrix& matrix, int tables,
                                      int fieldBits) const {
+    return WithModule([&](const hdljudge::ModuleUnderTest& module, const hdljudge::Limits& limits) {
+        return hdljudge::JudgeByTable(module, matrix, tables, fieldBits, limits);
+    });
+}
+
+hdljudge::Judgement HdlOption::WithModule(
+    const std::function<hdljudge::Judgement(const hdljudge::ModuleUnderTest&,
+                                            const hdljudge::Limits&)>& judge) const {
     hdljudge::ModuleUnderTest module = module_;
     hdljudge::Limits limits;
     limits.proof =
         std::chrono::milliseconds(static_cast<long long>(std::llround(proofSeconds_ * 1000)));
     try {
         if (!ports_.empty()) module.ports = hdljudge::ParsePortMap(ports_);
-        return hdljudge::JudgeByTable(module, matrix, tables, fieldBits, limits);
+        return judge(module, limits);
     } catch (const hdljudge::HdlInputError& e) {
         throw files::IoError("", e.what());
     } catch (const hdljudge::ToolError& e) {
@@ -97,18 +105,9 @@ hdljudge::Judgement HdlOption::JudgeAgainstReference(const linearcode::LinearCod
                          " positions, so a proof against the reference decoder would not say "
                          "whether a disagreement is forced");
     }
-    hdljudge::ModuleUnderTest module = module_;
-    hdljudge::Limits limits;
-    limits.proof =
-        std::chrono::milliseconds(static_cast<long long>(std::llround(proofSeconds_ * 1000)));
-    try {
-        if (!ports_.empty()) module.ports = hdljudge::ParsePortMap(ports_);
+    return WithModule([&](const hdljudge::ModuleUnderTest& module, const hdljudge::Limits& limits) {
         return hdljudge::ProveEqualToReference(module, code.matrix(), errors, limits);
-    } catch (const hdljudge::HdlInputError& e) {
-        throw files::IoError("", e.what());
-    } catch (const hdljudge::ToolError& e) {
-        throw MissingPartError(e.what());
-    }
+    });
 }
 
 std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& judged) {

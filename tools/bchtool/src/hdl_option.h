@@ -7,6 +7,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -84,6 +85,12 @@ public:
                                           int length) const;
 
 private:
+    // Runs `judge` on the module with its port map and the proof's time limit, the judge's
+    // errors turned into bchtool's (bad input, a missing tool).
+    hdljudge::Judgement WithModule(
+        const std::function<hdljudge::Judgement(const hdljudge::ModuleUnderTest&,
+                                                const hdljudge::Limits&)>& judge) const;
+
     CLI::Option* hdlOption_ = nullptr;
     hdljudge::ModuleUnderTest module_;
     std::string ports_;

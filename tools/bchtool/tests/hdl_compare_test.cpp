@@ -9,24 +9,19 @@
 #include <nlohmann/json.hpp>
 
 #include "bchtool_run.h"
+#include "hdl_tools.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
 
 namespace bchtool {
 namespace {
 
-bool HaveTools() {
-    return std::system(
-               "command -v yosys >/dev/null 2>&1 && command -v iverilog >/dev/null 2>&1 "
-               "&& command -v vvp >/dev/null 2>&1") == 0;
-}
-
 class HdlCompare : public TempDirTest {};
 
 // DecROM_A at the syndrome of the single error at position 5 names position 6: that error is
 // now a wrong bit toggled, on every code block, and nothing forces it.
 TEST_F(HdlCompare, TheVerdictIsTheModulesTable) {
-    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
     const std::string matrix = Write("m.txt", testmatrices::ReferenceMatrixFile());
     const std::string module = Path("dec.v");
     ASSERT_EQ(RunBchtoolWith({"hdl", matrix, module}).status, 0);
@@ -55,7 +50,7 @@ TEST_F(HdlCompare, TheVerdictIsTheModulesTable) {
 // A module proven to be the ROM decoder is surveyed as the ROM is: the same report after the line
 // that says how it was judged, which goes to standard error beside a CSV.
 TEST_F(HdlCompare, SurveyOfAProvenModuleIsTheRomsSurvey) {
-    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
     const std::string source = BCH_SOURCE_DIR;
     const std::vector<std::string> survey = {"survey", source + "/examples/hamming-7-4.txt",
                                              "--code", "hamming-7-4"};

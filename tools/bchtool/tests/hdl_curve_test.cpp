@@ -10,17 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "bchtool_run.h"
+#include "hdl_tools.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
 
 namespace bchtool {
 namespace {
-
-bool HaveTools() {
-    return std::system(
-               "command -v yosys >/dev/null 2>&1 && command -v iverilog >/dev/null 2>&1 "
-               "&& command -v vvp >/dev/null 2>&1") == 0;
-}
 
 class HdlCurve : public TempDirTest {};
 
@@ -41,7 +36,7 @@ const std::string kHamming = kSource + "/examples/hamming-7-4.txt";
 const std::string kHammingModule = kSource + "/examples/hamming-7-4-decoder.v";
 
 TEST_F(HdlCurve, AProvenModuleGivesTheFiguresOfItsTable) {
-    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
     const std::vector<std::string> hamming = {"--hdl",   kHammingModule,
                                               "--top",   "hamming_fix",
                                               "--ports", "received=word,corrected=fixed,flag=bad"};
@@ -82,7 +77,7 @@ TEST_F(HdlCurve, AProvenModuleGivesTheFiguresOfItsTable) {
 // A module that flags every block of nonzero syndrome: its rates are its own table's, not the
 // matrix's ROM's. It corrects nothing, so every block with an error is a frame error.
 TEST_F(HdlCurve, TheRatesAreTheModulesTable) {
-    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
     const std::string module = Write("detect.v", R"(module detect (
     input  wire [6:0] word,
     output wire [6:0] fixed,
@@ -117,7 +112,7 @@ endmodule
 }
 
 TEST_F(HdlCurve, AModuleThatIsNoFunctionOfTheSyndromeGivesNoFigures) {
-    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
     const std::string plot = Path("plot.svg");
     for (const char* command : {"curve", "simulate"}) {
         const Invocation run =

@@ -8,17 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "bchtool_run.h"
+#include "hdl_tools.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
 
 namespace bchtool {
 namespace {
-
-bool HaveTools() {
-    return std::system(
-               "command -v yosys >/dev/null 2>&1 && command -v iverilog >/dev/null 2>&1 "
-               "&& command -v vvp >/dev/null 2>&1") == 0;
-}
 
 class HdlRegistered : public TempDirTest {
 protected:
@@ -38,7 +33,7 @@ protected:
 };
 
 TEST_F(HdlRegistered, JudgedWithItsLatency) {
-    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
     const std::string module = Path("dec.v");
     ASSERT_EQ(RunBchtoolWith({"hdl", matrix_, module, "--registered"}).status, 0);
     const Invocation run = RunBchtoolWith(Compare(module, "1"));
@@ -58,7 +53,7 @@ TEST_F(HdlRegistered, JudgedWithItsLatency) {
 // The first syndrome bit without its last term: the module is no function of the matrix's
 // syndrome, and the block the solver finds is replayed through the clocked simulation.
 TEST_F(HdlRegistered, TheProofOverClockCyclesFindsAChangedTerm) {
-    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
     const std::string module = Path("dec.v");
     ASSERT_EQ(RunBchtoolWith({"hdl", matrix_, module, "--registered"}).status, 0);
     std::string text = Read(module);
@@ -83,7 +78,7 @@ TEST_F(HdlRegistered, ControlPortsGoWithAClock) {
         {"compare", matrix_, "--hdl", Path("dec.v"), "--top", "m", "--ports", "clk=clk"});
     EXPECT_EQ(run.status, kExitBadInput);
     EXPECT_THAT(run.err, ::testing::HasSubstr("unknown role \"clk\""));
-    if (!HaveTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
     const std::string module = Path("dec.v");
     ASSERT_EQ(RunBchtoolWith({"hdl", matrix_, module, "--registered"}).status, 0);
     const struct {

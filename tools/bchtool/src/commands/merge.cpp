@@ -44,8 +44,7 @@ public:
               "merge",
               "Add the partial results of a sweep's shards (compare --shard I/N --partial FILE, "
               "or the Verilator sweep's) into the whole sweep's report; refuse a set with a shard "
-              "missing, repeated or of "
-              "another sweep (matrix, code, slice or decoder)")) {
+              "missing, repeated or of another sweep (matrix, code, slice or decoder)")) {
         CLI::App& sub = subcommand();
         sub.add_option("FILES", files_, "Partial result files, one per shard")->required();
         sub.add_flag("--json", json_, "Print the merged report as JSON");
