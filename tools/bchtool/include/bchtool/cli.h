@@ -20,9 +20,14 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitVerdictFails = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitInternalFault = 3;
-// No verdict: the decoder under test crashed, hung or ended its process on a block, or the proof
-// that a Verilog module is its table did not finish within its limit.
+// No verdict within the limits the user set: the proof that a Verilog module is its table did
+// not finish within its time, a C function passed its call time or its memory limit. Raising
+// the limit can give a verdict.
 inline constexpr int kExitNoVerdict = 4;
+// The decoder under test is faulty in a way no limit changes: a latch, a combinational loop, an
+// x or z that reaches an output, a simulation that never settles, a C function that crashes or
+// ends its process on a block.
+inline constexpr int kExitDesignFault = 5;
 
 // The exit statuses of `command` ("check", ...) as lines of text, "Exit status:" first, no line
 // end after the last; an empty command gives the table of bchtool as a whole.
