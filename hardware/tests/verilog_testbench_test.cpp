@@ -4,6 +4,9 @@
 // with a non-zero exit status.
 #include "hardware/verilog_testbench.h"
 
+#include <set>
+#include <sstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -217,12 +220,12 @@ TEST_F(VerilogTestbenchRun, VerilatorLintsModuleAndTestbenchClean) {
 TEST(VerilogTestbench, ListsTheBlocksOnWhichTheDecodersDisagree) {
     const Written bench = WriteFor(BenchCode(), false);
     EXPECT_EQ(bench.bench.disagreements, 32u);
-    // Three code blocks with every pattern of weight 0..3, 2000 random blocks, then those.
-    EXPECT_EQ(bench.bench.vectorCount, 3u * (1 + 32 + 496 + 4960) + 2000 + 32);
+    // Three code blocks with every pattern of weight 0..3, a block of each syndrome, then those.
+    EXPECT_EQ(bench.bench.vectorCount, 3u * (1 + 32 + 496 + 4960) + 2048 + 32);
     for (const char* line :
-         {"//   vector 18467: received 80000000; reference 00000000, 1 error; decoder under "
+         {"//   vector 18515: received 80000000; reference 00000000, 1 error; decoder under "
           "test flagged\n",
-          "//   vector 18498: received 80000001; reference 00000000, 2 errors; decoder under "
+          "//   vector 18546: received 80000001; reference 00000000, 2 errors; decoder under "
           "test 80000000, 1 error\n"}) {
         EXPECT_THAT(bench.bench.text, HasSubstr(line));
     }
@@ -231,6 +234,117 @@ TEST(VerilogTestbench, ListsTheBlocksOnWhichTheDecodersDisagree) {
     EXPECT_EQ(sixBits.bench.disagreements, 0u);
     EXPECT_THAT(sixBits.bench.text, HasSubstr("on the zero block; they are checked"));
     EXPECT_THAT(sixBits.bench.text, HasSubstr("//   none\n"));
+}
+
+// The received block and the syndrome field of each vector of a bench.
+struct VectorFields {
+    linearcode::Word received;
+    std::uint32_t syndrome = 0;
+};
+
+std::vector<VectorFields> FieldsOfVectors(const VerilogTestbench& bench, int n, int r,
+                                          int countBits) {
+    const int bits = 2 * n + r + 1 + countBits;
+    std::vector<VectorFields> fields;
+    std::istringstream lines(bench.vectors);
+    std::string line;
+    std::getline(lines, line);  // the comment
+    while (std::getline(lines, line) && fields.size() < bench.vectorCount) {
+        std::string binary;
+        for (const char digit : line) {
+            const unsigned value = std::stoul(std::string(1, digit), nullptr, 16);
+            for (int b = 3; b >= 0; --b) binary += (value >> b & 1u) != 0 ? '1' : '0';
+        }
+        binary.erase(0, binary.size() - static_cast<std::size_t>(bits));
+        VectorFields f;
+        for (int i = 0; i < n; ++i)
+            if (binary[static_cast<std::size_t>(i)] == '1') f.received.set(i);
+        f.syndrome = static_cast<std::uint32_t>(
+            std::stoul(binary.substr(static_cast<std::size_t>(2 * n), static_cast<std::size_t>(r)),
+                       nullptr, 2));
+        fields.push_back(f);
+    }
+    EXPECT_EQ(fields.size(), bench.vectorCount);
+    return fields;
+}
+
+// Every syndrome has a vector up to 16 checks, so that a table entry changed anywhere fails the
+// bench; a matrix of rank below r has vectors of the syndromes a block can have. Each vector's
+// syndrome field is its received block's syndrome, so the vectors are the sweep they claim.
+TEST(VerilogTestbench, VectorsReachEverySyndromeUpToSixteenChecks) {
+    // The bench's matrix with its last row zero: rank 10, half the syndromes out of reach.
+    const linearcode::LinearCode& bench = BenchCode();
+    std::vector<std::uint32_t> lowRowCleared = bench.matrix().columns();
+    for (std::uint32_t& column : lowRowCleared) column &= ~1u;
+    const linearcode::ParityCheckMatrix rankTen(bench.checkCount(), lowRowCleared);
+    const struct {
+        std::string code;
+        bool rankTen;
+        std::size_t syndromes;
+        std::string comment;
+    } cases[] = {
+        {"bch-32-21", false, 2048, "of each of the 2048 syndromes, so"},
+        {"hamming-7-4", false, 8, "of each of the 8 syndromes, so"},
+        {"bch-15-7", false, 256, "of each of the 256 syndromes, so"},
+        {"golay-24-12", false, 4096, "of each of the 4096 syndromes, so"},
+        {"bch-32-21", true, 1024, "(1024 of the 2048 no block has: the matrix's rank is below 11)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code + (c.rankTen ? " of rank 10" : ""));
+        const linearcode::LinearCode code = linearcode::MakePreset(c.code);
+        const linearcode::ParityCheckMatrix& matrix = c.rankTen ? rankTen : code.matrix();
+        const linearcode::DecoderRom rom =
+            linearcode::BuildDecoderRom(matrix, linearcode::CorrectableErrors(code),
+                                        code.romFieldBits());
+        const int tables = static_cast<int>(rom.tables.size());
+        const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(matrix, rom);
+        const VerilogTestbench written =
+            WriteVerilogTestbench(code, underTest, tables,
+                                  linearcode::BuildBoundedDistanceDecoder(code),
+                                  {"decoder_under_test", false});
+        std::set<std::uint32_t> reached;
+        for (const VectorFields& f :
+             FieldsOfVectors(written, code.length(), code.checkCount(),
+                             linearcode::FieldBitsFor(tables))) {
+            EXPECT_EQ(f.syndrome, underTest.syndromeOf(f.received));
+            reached.insert(f.syndrome);
+        }
+        EXPECT_EQ(reached.size(), c.syndromes);
+        EXPECT_THAT(written.text, HasSubstr(c.comment));
+    }
+}
+
+// Beyond 16 checks, a stated sample: every syndrome either decoder corrects, and 4096 flagged
+// ones. The (63,45) cyclic code of 18 checks corrects 3 errors.
+TEST(VerilogTestbench, VectorsSampleTheSyndromesBeyondSixteenChecks) {
+    const linearcode::LinearCode code = linearcode::MakeCode("poly:0x782cf,63");
+    ASSERT_EQ(code.checkCount(), 18);
+    const linearcode::DecoderRom rom = linearcode::BuildDecoderRom(code);
+    const int tables = static_cast<int>(rom.tables.size());
+    const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(code.matrix(), rom);
+    const linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+    const VerilogTestbench written =
+        WriteVerilogTestbench(code, underTest, tables, reference, {"decoder_under_test", false});
+    std::set<std::uint32_t> flagged, corrected;
+    for (const VectorFields& f : FieldsOfVectors(written, code.length(), code.checkCount(),
+                                                 linearcode::FieldBitsFor(tables))) {
+        ASSERT_EQ(f.syndrome, underTest.syndromeOf(f.received));
+        (underTest.report(f.syndrome) == linearcode::kFlagged &&
+                 reference.report(f.syndrome) == linearcode::kFlagged
+             ? flagged
+             : corrected)
+            .insert(f.syndrome);
+    }
+    std::size_t correctable = 0;
+    for (std::uint32_t s = 0; s < underTest.syndromeCount(); ++s) {
+        if (underTest.report(s) != linearcode::kFlagged) ++correctable;
+    }
+    // 1 + 63 + 1953 + 39711 patterns of weight 0..3, each alone in its coset.
+    EXPECT_EQ(correctable, 41728u);
+    EXPECT_EQ(corrected.size(), correctable);
+    EXPECT_EQ(flagged.size(), 4096u);
+    EXPECT_THAT(written.text, HasSubstr("a sample of the 262144 syndromes"));
+    EXPECT_THAT(written.text, HasSubstr("each of the 41728 that the decoder under test"));
 }
 
 TEST(VerilogTestbench, RefusesANameTheModuleCannotHave) {
