@@ -103,9 +103,9 @@ private:
 
 // What the sweep of the syndromes tried.
 struct Sweep {
-    bool whole = false;         // every syndrome a block can have
-    std::size_t reached = 0;    // the syndromes swept (all of them, or the corrected ones)
-    std::size_t flagged = 0;    // beyond kMaxSweptChecks: the flagged ones sampled
+    bool whole = false;             // every syndrome a block can have
+    std::size_t reached = 0;        // the syndromes swept (all of them, or the corrected ones)
+    std::size_t flagged = 0;        // beyond kMaxSweptChecks: the flagged ones sampled
     std::uint64_t unreachable = 0;  // syndromes no block has, of a matrix of rank below r
 };
 
@@ -339,13 +339,13 @@ std::string TopComment(const linearcode::LinearCode& code, const VerilogTestbenc
         "// It prints PASS and the number of vectors, or the first mismatches and FAIL through\n";
     text += "// $fatal, so that the simulator exits with a non-zero status.\n";
     text += "//\n";
-    text += CommentLines(std::to_string(vectors) + " vectors of " +
-                         std::to_string(widths.vector()) +
-                         " bits, {received, corrected, syndrome, nonzero, count}: every error "
-                         "pattern of weight 0..3 on " +
-                         std::to_string(codeBlocks) + " code block" +
-                         (codeBlocks == 1 ? "" : "s") + "; " + SweepText(sweep, widths.checks) +
-                         "; and the " + std::to_string(disagreements.found.size()) + " below.");
+    text +=
+        CommentLines(std::to_string(vectors) + " vectors of " + std::to_string(widths.vector()) +
+                     " bits, {received, corrected, syndrome, nonzero, count}: every error "
+                     "pattern of weight 0..3 on " +
+                     std::to_string(codeBlocks) + " code block" + (codeBlocks == 1 ? "" : "s") +
+                     "; " + SweepText(sweep, widths.checks) + "; and the " +
+                     std::to_string(disagreements.found.size()) + " below.");
     text += "//\n";
     text +=
         "// Blocks on which the decoder under test and the reference decoder disagree, among the\n";

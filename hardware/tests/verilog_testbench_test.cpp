@@ -4,11 +4,14 @@
 // with a non-zero exit status.
 #include "hardware/verilog_testbench.h"
 
-#include <set>
-#include <sstream>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <sstream>
+#include <tuple>
 
 #include "external_tool.h"
 #include "hardware/rom_formats.h"
@@ -135,6 +138,155 @@ TEST_F(VerilogTestbenchRun, VerilatorPassesTheModuleAndFailsOneChangedTableEntry
                 EXPECT_EQ(run.status, 0) << run.output;
                 EXPECT_THAT(run.output,
                             HasSubstr("PASS: " + std::to_string(written.bench.vectorCount)));
+            }
+        }
+    }
+}
+
+// A module with one entry of one case table changed: the line of `syndrome` holds `value`, a line
+// added where the table held 0 under its default.
+struct Mutant {
+    std::string what;
+    int table = 0;  // DecROM_A, DecROM_B, ...
+    std::uint32_t syndrome = 0;
+    unsigned value = 0;
+};
+
+// For each of the first two tables, an entry of a syndrome the module flags (no line: the
+// default 0) made a position, and an entry of a syndrome it corrects made another position, each
+// at a syndrome drawn with a fixed seed; on the bench's code also the 4-error syndrome 00f
+// corrected at position 3.
+std::vector<Mutant> MutantsOf(const linearcode::LinearCode& code) {
+    const linearcode::DecoderRom rom = linearcode::BuildDecoderRom(code);
+    const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(code.matrix(), rom);
+    const auto n = static_cast<unsigned>(code.length());
+    std::mt19937 random(7);
+    std::vector<Mutant> mutants;
+    if (code.name() == "bch-32-21") mutants.push_back({"flagged 00f corrected at 3", 0, 0xF, 3});
+    for (int j = 0; j < std::min<int>(2, static_cast<int>(rom.tables.size())); ++j) {
+        const std::vector<std::uint8_t>& table = rom.tables[static_cast<std::size_t>(j)];
+        std::vector<std::uint32_t> flagged, corrected;
+        for (std::uint32_t s = 1; s < underTest.syndromeCount(); ++s) {
+            if (underTest.report(s) == linearcode::kFlagged && table[s] == 0) flagged.push_back(s);
+            if (underTest.report(s) != linearcode::kFlagged && rom.PositionOfEntry(table[s]) != 0)
+                corrected.push_back(s);
+        }
+        const std::string name = std::string("DecROM_") + static_cast<char>('A' + j);
+        EXPECT_FALSE(flagged.empty() || corrected.empty()) << name;
+        if (flagged.empty() || corrected.empty()) continue;
+        const std::uint32_t f = flagged[random() % flagged.size()];
+        const std::uint32_t c = corrected[random() % corrected.size()];
+        mutants.push_back({name + " of a flagged syndrome", j, f, f % n + 1});
+        mutants.push_back({name + " of a corrected syndrome", j, c,
+                           static_cast<unsigned>(rom.PositionOfEntry(table[c])) % n + 1});
+    }
+    return mutants;
+}
+
+// The module with the mutant's entry. With a selector K the entry is the mutant's only while the
+// simulator's +mutant=K says so, else what it was: one model built runs every mutant.
+std::string Mutated(const std::string& module, int checks, const Mutant& mutant,
+                    std::optional<int> selector = std::nullopt) {
+    const std::string table = std::string("DecROM_") + static_cast<char>('A' + mutant.table);
+    const std::string line =
+        "            " + std::to_string(checks) + "'h" +
+        linearcode::HexDigits(mutant.syndrome, (checks + 3) / 4, linearcode::LetterCase::kLower) +
+        ": " + table + " = ";
+    const auto byte = [](unsigned value) {
+        return "8'h" + linearcode::HexDigits(value, 2, linearcode::LetterCase::kLower);
+    };
+    std::string text = module;
+    std::size_t at = text.find(line);
+    std::string was = byte(0);
+    if (at == std::string::npos) {
+        at = text.find("            default: " + table + " = 8'h00;");
+        EXPECT_NE(at, std::string::npos) << table;
+        text.insert(at, line + byte(0) + ";\n");
+    } else {
+        was = text.substr(at + line.size(), 5);
+    }
+    const std::string value = selector ? "(mutant == " + std::to_string(*selector) + " ? " +
+                                             byte(mutant.value) + " : " + was + ")"
+                                       : byte(mutant.value);
+    text.replace(at + line.size(), 5, value);
+    if (selector && text.find("    integer mutant;") == std::string::npos) {
+        text = Replaced(text, "    reg [7:0] DecROM_A;\n",
+                        "    integer mutant;\n"
+                        "    initial if (!$value$plusargs(\"mutant=%d\", mutant)) mutant = 0;\n"
+                        "    reg [7:0] DecROM_A;\n");
+    }
+    return text;
+}
+
+// Each mutant fails its testbench, combinational and registered: a wrong entry anywhere in the
+// tables is a vector's mismatch. The bench's code and two codes of other shapes, one table
+// (hamming-8-4) and two (bch-15-7).
+class MutantsOfOneEntry : public VerilogTestbenchRun,
+                          public ::testing::WithParamInterface<std::tuple<std::string, bool>> {
+protected:
+    const linearcode::LinearCode code_ = linearcode::MakePreset(std::get<0>(GetParam()));
+    const bool registered_ = std::get<1>(GetParam());
+    const std::vector<Mutant> mutants_ = MutantsOf(code_);
+    const Written written_ = WriteFor(code_, registered_);
+};
+
+TEST_P(MutantsOfOneEntry, FailTheTestbenchUnderIcarus) {
+    if (!HaveTool("iverilog") || !HaveTool("vvp")) GTEST_SKIP() << "Icarus Verilog not installed";
+    WriteBench(written_.bench);
+    for (const Mutant& mutant : mutants_) {
+        SCOPED_TRACE(mutant.what);
+        const auto run = Icarus(Mutated(written_.module, code_.checkCount(), mutant));
+        EXPECT_NE(run.status, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("MISMATCH vector "));
+        EXPECT_THAT(run.output, HasSubstr("FAIL: "));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodesAndForms, MutantsOfOneEntry,
+                         ::testing::Combine(::testing::Values("bch-32-21", "bch-15-7",
+                                                              "hamming-8-4"),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, bool>>& info) {
+                             std::string name = std::get<0>(info.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name +
+                                    (std::get<1>(info.param) ? "_Registered" : "_Combinational");
+                         });
+
+// The same mutants under Verilator, whose builds are slow: every code and form in one directory,
+// so that the simulator's runtime is compiled once, and one model of each with every mutant in
+// it, each chosen by +mutant=K, the model's run without it passing.
+TEST_F(VerilogTestbenchRun, MutantsOfOneEntryFailTheTestbenchUnderVerilator) {
+    if (!HaveTool("verilator")) GTEST_SKIP() << "Verilator not installed";
+    for (const char* name : {"bch-32-21", "bch-15-7", "hamming-8-4"}) {
+        const linearcode::LinearCode code = linearcode::MakePreset(name);
+        const std::vector<Mutant> mutants = MutantsOf(code);
+        for (const bool registered : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (registered ? ", registered" : ", combinational"));
+            const Written written = WriteFor(code, registered);
+            WriteBench(written.bench);
+            std::string module = written.module;
+            for (std::size_t k = 0; k < mutants.size(); ++k)
+                module = Mutated(module, code.checkCount(), mutants[k], static_cast<int>(k) + 1);
+            Write("dec.v", module);
+            const std::string model =
+                "V" + std::to_string(code.length()) + (registered ? "reg" : "comb");
+            const auto build = RunInDirectory(
+                dir_, "verilator --binary --Mdir obj --prefix " + model +
+                          " --top-module decoder_under_test_tb dec.v tb.v -MAKEFLAGS "
+                          "'OPT_FAST=-O0 OPT_SLOW=-O0 OPT_GLOBAL=-O0 -o " +
+                          model + ".mk' >build.log 2>&1 || { cat build.log; false; }");
+            ASSERT_EQ(build.status, 0) << build.output;
+            const auto pass = RunInDirectory(dir_, "obj/" + model);
+            EXPECT_EQ(pass.status, 0) << pass.output;
+            EXPECT_THAT(pass.output, HasSubstr("PASS: "));
+            for (std::size_t k = 0; k < mutants.size(); ++k) {
+                SCOPED_TRACE(mutants[k].what);
+                const auto run =
+                    RunInDirectory(dir_, "obj/" + model + " +mutant=" + std::to_string(k + 1));
+                EXPECT_NE(run.status, 0) << run.output;
+                EXPECT_THAT(run.output, HasSubstr("MISMATCH vector "));
+                EXPECT_THAT(run.output, HasSubstr("FAIL: "));
             }
         }
     }
@@ -293,19 +445,16 @@ TEST(VerilogTestbench, VectorsReachEverySyndromeUpToSixteenChecks) {
         SCOPED_TRACE(c.code + (c.rankTen ? " of rank 10" : ""));
         const linearcode::LinearCode code = linearcode::MakePreset(c.code);
         const linearcode::ParityCheckMatrix& matrix = c.rankTen ? rankTen : code.matrix();
-        const linearcode::DecoderRom rom =
-            linearcode::BuildDecoderRom(matrix, linearcode::CorrectableErrors(code),
-                                        code.romFieldBits());
+        const linearcode::DecoderRom rom = linearcode::BuildDecoderRom(
+            matrix, linearcode::CorrectableErrors(code), code.romFieldBits());
         const int tables = static_cast<int>(rom.tables.size());
         const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(matrix, rom);
-        const VerilogTestbench written =
-            WriteVerilogTestbench(code, underTest, tables,
-                                  linearcode::BuildBoundedDistanceDecoder(code),
-                                  {"decoder_under_test", false});
+        const VerilogTestbench written = WriteVerilogTestbench(
+            code, underTest, tables, linearcode::BuildBoundedDistanceDecoder(code),
+            {"decoder_under_test", false});
         std::set<std::uint32_t> reached;
-        for (const VectorFields& f :
-             FieldsOfVectors(written, code.length(), code.checkCount(),
-                             linearcode::FieldBitsFor(tables))) {
+        for (const VectorFields& f : FieldsOfVectors(written, code.length(), code.checkCount(),
+                                                     linearcode::FieldBitsFor(tables))) {
             EXPECT_EQ(f.syndrome, underTest.syndromeOf(f.received));
             reached.insert(f.syndrome);
         }
