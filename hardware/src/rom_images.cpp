@@ -924,6 +924,63 @@ linearcode::DecoderRom ReadRomImage(const std::vector<RomImageFile>& files, RomF
     return rom;
 }
 
+std::size_t SyndromesDecodedApart(const linearcode::DecoderRom& a,
+                                  const linearcode::DecoderRom& b) {
+    const auto positionsAt = [](const linearcode::DecoderRom& rom, std::size_t s) {
+        std::vector<int> positions;
+        for (const std::vector<std::uint8_t>& table : rom.tables) {
+            const int position = rom.PositionOfEntry(table[s]);
+            if (position != 0) positions.push_back(position);
+        }
+        std::sort(positions.begin(), positions.end());
+        return positions;
+    };
+    const std::size_t depth = a.tables.empty() ? 0 : a.tables[0].size();
+    std::size_t apart = 0;
+    for (std::size_t s = 0; s < depth; ++s) {
+        if (positionsAt(a, s) != positionsAt(b, s)) ++apart;
+    }
+    return apart;
+}
+
+std::optional<LayoutHint> BetterLayoutOf(const std::vector<RomImageFile>& files, RomFormat format,
+                                         RomLayout given, const RomShape& shape,
+                                         const linearcode::DecoderRom& read,
+                                         const linearcode::DecoderRom& expected) {
+    LayoutHint hint;
+    hint.given = given;
+    hint.syndromes = std::size_t{1} << shape.checks;
+    hint.givenApart = SyndromesDecodedApart(read, expected);
+    if (2 * hint.givenApart <= hint.syndromes) return std::nullopt;
+    std::optional<std::size_t> best;
+    for (const RomLayout other :
+         {RomLayout::kTwoTables, RomLayout::kOneTable4K, RomLayout::kWords2K}) {
+        if (other == given) continue;
+        try {
+            const std::size_t apart =
+                SyndromesDecodedApart(ReadRomImage(files, format, other, shape), expected);
+            if (4 * apart <= hint.givenApart && (!best || apart < *best)) {
+                best = apart;
+                hint.better = other;
+            }
+        } catch (const RomFormatError&) {  // the layout cannot hold the code's ROM
+        } catch (const RomImageError&) {   // or the files are no image of it
+        }
+    }
+    if (!best) return std::nullopt;
+    hint.betterApart = *best;
+    return hint;
+}
+
+std::string LayoutHintText(const LayoutHint& hint, const std::string& expectedFrom) {
+    const std::string better(NameOf(hint.better));
+    return "read as " + std::string(NameOf(hint.given)) + " the image decodes " +
+           std::to_string(hint.givenApart) + " of " + std::to_string(hint.syndromes) +
+           " syndromes unlike the ROM built from " + expectedFrom + ", read as " + better + " " +
+           (hint.betterApart == 0 ? std::string("none") : std::to_string(hint.betterApart)) +
+           ": was it written with --layout " + better + "?";
+}
+
 std::optional<RomFormat> RomFormatOfFileName(std::string_view fileName) {
     const std::size_t slash = fileName.rfind('/');
     const std::string_view base =

@@ -4,9 +4,13 @@
 #include "hardware/verilog_testbench.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
 #include "hardware/verilog_decoder.h"
@@ -20,8 +24,13 @@ using linearcode::Decoded;
 using linearcode::TableDecoder;
 using linearcode::Word;
 
-constexpr int kRandomBlocks = 2000;
 constexpr int kMaxCodeBlocks = 3;
+// Up to this many checks every syndrome has a vector; beyond, the syndromes either decoder
+// corrects and a sample of the flagged ones.
+constexpr int kMaxSweptChecks = 16;
+constexpr int kFlaggedSample = 4096;
+// Random blocks drawn in search of the flagged sample, per block wanted.
+constexpr int kFlaggedTries = 64;
 // Patterns of weight 0..3 on the code blocks together stay near this, but a block has them all.
 constexpr std::uint64_t kPatternBudget = 20000;
 // The most error patterns tried in search of disagreements.
@@ -46,6 +55,98 @@ void ForEachPattern(int n, int weight, const std::function<void(const Word&)>& v
             place(slot + 1, i + 1, pattern ^ Word::Bit(i));
     };
     place(0, 0, Word{});
+}
+
+// A block of every syndrome the matrix's columns reach: a basis of their span, each element
+// kept with the indices whose columns sum to it, under its highest bit.
+class SyndromeBlocks {
+public:
+    explicit SyndromeBlocks(const linearcode::ParityCheckMatrix& matrix) {
+        for (int index = 0; index < matrix.length(); ++index) {
+            auto [value, word] = Reduced(matrix.column(index), Word::Bit(index));
+            if (value == 0) continue;
+            const auto top = static_cast<std::size_t>(std::bit_width(value) - 1);
+            basis_[top] = {value, word};
+            ++rank_;
+        }
+    }
+
+    int rank() const { return rank_; }
+
+    // A block of syndrome s, or nothing when no block has it.
+    std::optional<Word> Of(std::uint32_t s) const {
+        const auto [rest, word] = Reduced(s, Word{});
+        if (rest != 0) return std::nullopt;
+        return word;
+    }
+
+private:
+    struct Element {
+        std::uint32_t value = 0;
+        Word word;
+    };
+
+    Element Reduced(std::uint32_t value, Word word) const {
+        for (int bit = linearcode::kMaxChecks - 1; bit >= 0; --bit) {
+            const Element& e = basis_[static_cast<std::size_t>(bit)];
+            if ((value >> bit & 1u) != 0 && e.value != 0) {
+                value ^= e.value;
+                word ^= e.word;
+            }
+        }
+        return {value, word};
+    }
+
+    std::array<Element, linearcode::kMaxChecks> basis_{};
+    int rank_ = 0;
+};
+
+// What the sweep of the syndromes tried.
+struct Sweep {
+    bool whole = false;             // every syndrome a block can have
+    std::size_t reached = 0;        // the syndromes swept (all of them, or the corrected ones)
+    std::size_t flagged = 0;        // beyond kMaxSweptChecks: the flagged ones sampled
+    std::uint64_t unreachable = 0;  // syndromes no block has, of a matrix of rank below r
+};
+
+// One random block of each syndrome while r <= kMaxSweptChecks, so that every entry of every
+// table is read and checked. Beyond, one of each syndrome either decoder corrects, and random
+// blocks whose syndrome both flag, up to kFlaggedSample of them.
+Sweep SweepSyndromes(const TableDecoder& underTest, const TableDecoder& reference,
+                     std::mt19937_64& random, std::vector<Word>& blocks) {
+    const SyndromeBlocks carriers(underTest.matrix());
+    const Word blockBits = Word::FirstBits(underTest.length());
+    // A random block of syndrome 0: a random one less a block of its own syndrome.
+    const auto randomCodeBlock = [&] {
+        const Word word = Word(random(), random()) & blockBits;
+        return word ^ *carriers.Of(underTest.syndromeOf(word));
+    };
+    const auto corrected = [&](std::uint32_t s) {
+        return underTest.report(s) != linearcode::kFlagged ||
+               reference.report(s) != linearcode::kFlagged;
+    };
+    Sweep sweep;
+    const int r = underTest.checkCount();
+    sweep.whole = r <= kMaxSweptChecks;
+    sweep.unreachable = underTest.syndromeCount() - (std::uint64_t{1} << carriers.rank());
+    for (std::uint32_t s = 0; s < underTest.syndromeCount(); ++s) {
+        if (!sweep.whole && !corrected(s)) continue;
+        const std::optional<Word> carrier = carriers.Of(s);
+        if (!carrier) continue;
+        blocks.push_back(randomCodeBlock() ^ *carrier);
+        ++sweep.reached;
+    }
+    if (sweep.whole) return sweep;
+    std::unordered_set<std::uint32_t> sampled;
+    for (int tries = 0; tries < kFlaggedSample * kFlaggedTries && sampled.size() < kFlaggedSample;
+         ++tries) {
+        const Word block = Word(random(), random()) & blockBits;
+        const std::uint32_t s = underTest.syndromeOf(block);
+        if (corrected(s) || !sampled.insert(s).second) continue;
+        blocks.push_back(block);
+    }
+    sweep.flagged = sampled.size();
+    return sweep;
 }
 
 // The ports' widths, as the module writes them.
@@ -171,9 +272,50 @@ std::string CommentText(const std::string& text) {
     return plain;
 }
 
+// The words as // lines of at most 96 characters.
+std::string CommentLines(const std::string& words) {
+    constexpr std::size_t kWidth = 96;
+    std::string text;
+    std::string line = "//";
+    std::size_t from = 0;
+    while (from < words.size()) {
+        std::size_t to = words.find(' ', from);
+        if (to == std::string::npos) to = words.size();
+        const std::string word = words.substr(from, to - from);
+        if (line.size() > 2 && line.size() + 1 + word.size() > kWidth) {
+            text += line + "\n";
+            line = "//";
+        }
+        line += " " + word;
+        from = to + 1;
+    }
+    return text + line + "\n";
+}
+
+// What the sweep covers, for the top comment.
+std::string SweepText(const Sweep& sweep, int checks) {
+    const std::string all = std::to_string(std::uint64_t{1} << checks);
+    std::string text;
+    if (sweep.whole) {
+        text = "one random block of each of the " + std::to_string(sweep.reached) + " syndromes";
+        text += sweep.unreachable == 0
+                    ? ", so that every entry of the tables is read"
+                    : " a block can have (" + std::to_string(sweep.unreachable) + " of the " + all +
+                          " no block has: the matrix's rank is below " + std::to_string(checks) +
+                          ")";
+        return text;
+    }
+    text = "a sample of the " + all + " syndromes: one random block of each of the " +
+           std::to_string(sweep.reached) +
+           " that the decoder under test or the reference corrects, and random blocks of " +
+           std::to_string(sweep.flagged) +
+           " others, which both flag (the other flagged syndromes are not tried)";
+    return text;
+}
+
 std::string TopComment(const linearcode::LinearCode& code, const VerilogTestbenchOptions& options,
                        const Widths& widths, std::size_t vectors, std::size_t codeBlocks,
-                       const Disagreements& disagreements) {
+                       const Sweep& sweep, const Disagreements& disagreements) {
     const std::string tb = options.moduleName + "_tb";
     const std::string moduleFile = CommentText(options.moduleFileName);
     const std::string tbFile = CommentText(options.testbenchFileName);
@@ -197,11 +339,13 @@ std::string TopComment(const linearcode::LinearCode& code, const VerilogTestbenc
         "// It prints PASS and the number of vectors, or the first mismatches and FAIL through\n";
     text += "// $fatal, so that the simulator exits with a non-zero status.\n";
     text += "//\n";
-    text += "// " + std::to_string(vectors) + " vectors of " + std::to_string(widths.vector()) +
-            " bits, {received, corrected, syndrome, nonzero, count}: every error\n";
-    text += "// pattern of weight 0..3 on " + std::to_string(codeBlocks) + " code block" +
-            (codeBlocks == 1 ? "" : "s") + ", " + std::to_string(kRandomBlocks) +
-            " random blocks, and the " + std::to_string(disagreements.found.size()) + " below.\n";
+    text +=
+        CommentLines(std::to_string(vectors) + " vectors of " + std::to_string(widths.vector()) +
+                     " bits, {received, corrected, syndrome, nonzero, count}: every error "
+                     "pattern of weight 0..3 on " +
+                     std::to_string(codeBlocks) + " code block" + (codeBlocks == 1 ? "" : "s") +
+                     "; " + SweepText(sweep, widths.checks) + "; and the " +
+                     std::to_string(disagreements.found.size()) + " below.");
     text += "//\n";
     text +=
         "// Blocks on which the decoder under test and the reference decoder disagree, among the\n";
@@ -422,7 +566,6 @@ VerilogTestbench WriteVerilogTestbench(const linearcode::LinearCode& code,
 
     std::vector<Word> blocks;
     std::mt19937_64 random(20);
-    const Word blockBits = Word::FirstBits(n);
     for (int b = 0; b < codeBlocks; ++b) {
         const Word block =
             code.Encode(Word(random(), random()) & Word::FirstBits(code.dimension()));
@@ -430,7 +573,7 @@ VerilogTestbench WriteVerilogTestbench(const linearcode::LinearCode& code,
             ForEachPattern(n, w, [&](const Word& pattern) { blocks.push_back(block ^ pattern); });
         }
     }
-    for (int w = 0; w < kRandomBlocks; ++w) blocks.push_back(Word(random(), random()) & blockBits);
+    const Sweep sweep = SweepSyndromes(underTest, reference, random, blocks);
     const Disagreements disagreements =
         FindDisagreements(reference, underTest, CorrectedErrors(reference));
     for (const Disagreement& d : disagreements.found) blocks.push_back(d.received);
@@ -449,7 +592,7 @@ VerilogTestbench WriteVerilogTestbench(const linearcode::LinearCode& code,
     const std::string tb = options.moduleName + "_tb";
     std::string& text = bench.text;
     text += TopComment(code, options, widths, blocks.size(), static_cast<std::size_t>(codeBlocks),
-                       disagreements);
+                       sweep, disagreements);
     text += "`default_nettype none\n\n";
     text += "/* verilator lint_off DECLFILENAME */\n";
     text += "module " + tb + ";\n";

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "hardware/rom_formats.h"
 #include "matrixdecoder/rom_listing.h"
@@ -77,6 +80,75 @@ TEST(RomImages, EveryFormatAndLayoutReadsBackAsTheBenchsRom) {
             EXPECT_EQ(ReadRomImage(files, c.format, c.layout, BenchRomShape()), GenericRomOf(rom));
         }
     }
+}
+
+// An image read in the wrong layout decodes most syndromes apart from its matrix's ROM; the
+// layout it was written in is named, the best one, and only where it reads far closer.
+TEST(RomImages, AWrongLayoutIsNamedWhereAnotherReadsFarCloser) {
+    const linearcode::DecoderRom expected = GenericRomOf(ReferenceRom());
+    matrixdecoder::DecoderRom oneChanged = ReferenceRom();
+    oneChanged.decRomA[0x123] ^= 1;
+    const struct {
+        std::string what;
+        matrixdecoder::DecoderRom rom;
+        RomFormat format;
+        RomLayout written, read;
+        bool split;
+        std::optional<RomLayout> better;
+        std::size_t betterApart;
+    } cases[] = {
+        {"2kx16 read as 2x2kx8", ReferenceRom(), RomFormat::kBin, RomLayout::kWords2K,
+         RomLayout::kTwoTables, false, RomLayout::kWords2K, 0},
+        {"2kx16 read as 4kx8", ReferenceRom(), RomFormat::kIhex, RomLayout::kWords2K,
+         RomLayout::kOneTable4K, false, RomLayout::kWords2K, 0},
+        {"2x2kx8 read as 2kx16: the first of the two that agree", ReferenceRom(), RomFormat::kBin,
+         RomLayout::kTwoTables, RomLayout::kWords2K, false, RomLayout::kTwoTables, 0},
+        {"one entry changed, 2kx16 read as 2x2kx8", oneChanged, RomFormat::kBin,
+         RomLayout::kWords2K, RomLayout::kTwoTables, false, RomLayout::kWords2K, 1},
+        {"read in its layout", ReferenceRom(), RomFormat::kBin, RomLayout::kWords2K,
+         RomLayout::kWords2K, false, std::nullopt, 0},
+        {"one entry changed, read in its layout", oneChanged, RomFormat::kBin,
+         RomLayout::kTwoTables, RomLayout::kTwoTables, false, std::nullopt, 0},
+        {"wrong in every layout", RandomRom(), RomFormat::kBin, RomLayout::kWords2K,
+         RomLayout::kTwoTables, false, std::nullopt, 0},
+        {"a split pair, which no other layout reads", RandomRom(), RomFormat::kBin,
+         RomLayout::kTwoTables, RomLayout::kTwoTables, true, std::nullopt, 0},
+        {"mem of 16-bit words, which 2x2kx8 cannot read", RandomRom(), RomFormat::kMem,
+         RomLayout::kWords2K, RomLayout::kWords2K, false, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto files = ImageOf(RomFiles(c.rom, {c.format, c.written, c.split}));
+        const linearcode::DecoderRom read = ReadRomImage(files, c.format, c.read, BenchRomShape());
+        const std::optional<LayoutHint> hint =
+            BetterLayoutOf(files, c.format, c.read, BenchRomShape(), read, expected);
+        ASSERT_EQ(hint.has_value(), c.better.has_value());
+        if (!hint) continue;
+        EXPECT_EQ(hint->better, *c.better);
+        EXPECT_EQ(hint->betterApart, c.betterApart);
+        EXPECT_EQ(hint->syndromes, 2048u);
+        EXPECT_GT(2 * hint->givenApart, hint->syndromes);
+        EXPECT_EQ(hint->givenApart, SyndromesDecodedApart(read, expected));
+    }
+    const LayoutHint hint{RomLayout::kTwoTables, RomLayout::kWords2K, 1157, 0, 2048};
+    EXPECT_EQ(LayoutHintText(hint, "m.txt"),
+              "read as 2x2kx8 the image decodes 1157 of 2048 syndromes unlike the ROM built from "
+              "m.txt, read as 2kx16 none: was it written with --layout 2kx16?");
+}
+
+// Syndromes decoded apart: the positions an entry names, in whichever table, read through the
+// field; a stored 32 reads as 0, and the tables' order does not count.
+TEST(RomImages, SyndromesDecodedApartCountsThePositionsNamed) {
+    const linearcode::DecoderRom rom = GenericRomOf(ReferenceRom());
+    EXPECT_EQ(SyndromesDecodedApart(rom, rom), 0u);
+    linearcode::DecoderRom swapped = rom;
+    std::swap(swapped.tables[0], swapped.tables[1]);
+    EXPECT_EQ(SyndromesDecodedApart(rom, swapped), 0u);
+    linearcode::DecoderRom changed = rom;
+    changed.tables[0][5] = 0x20;  // position 32, read as 0
+    changed.tables[1][6] = static_cast<std::uint8_t>(changed.tables[1][6] ^ 1);
+    changed.tables[1][7] = static_cast<std::uint8_t>(changed.tables[1][7] | 0x20);  // not read
+    EXPECT_EQ(SyndromesDecodedApart(rom, changed), rom.tables[0][5] == 0 ? 1u : 2u);
 }
 
 TEST(RomImages, TheWindowsListingIsAnImage) {

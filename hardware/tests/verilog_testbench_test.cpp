@@ -7,6 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
+#include <sstream>
+#include <tuple>
+
 #include "external_tool.h"
 #include "hardware/rom_formats.h"
 #include "hardware/verilog_decoder.h"
@@ -137,6 +143,155 @@ TEST_F(VerilogTestbenchRun, VerilatorPassesTheModuleAndFailsOneChangedTableEntry
     }
 }
 
+// A module with one entry of one case table changed: the line of `syndrome` holds `value`, a line
+// added where the table held 0 under its default.
+struct Mutant {
+    std::string what;
+    int table = 0;  // DecROM_A, DecROM_B, ...
+    std::uint32_t syndrome = 0;
+    unsigned value = 0;
+};
+
+// For each of the first two tables, an entry of a syndrome the module flags (no line: the
+// default 0) made a position, and an entry of a syndrome it corrects made another position, each
+// at a syndrome drawn with a fixed seed; on the bench's code also the 4-error syndrome 00f
+// corrected at position 3.
+std::vector<Mutant> MutantsOf(const linearcode::LinearCode& code) {
+    const linearcode::DecoderRom rom = linearcode::BuildDecoderRom(code);
+    const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(code.matrix(), rom);
+    const auto n = static_cast<unsigned>(code.length());
+    std::mt19937 random(7);
+    std::vector<Mutant> mutants;
+    if (code.name() == "bch-32-21") mutants.push_back({"flagged 00f corrected at 3", 0, 0xF, 3});
+    for (int j = 0; j < std::min<int>(2, static_cast<int>(rom.tables.size())); ++j) {
+        const std::vector<std::uint8_t>& table = rom.tables[static_cast<std::size_t>(j)];
+        std::vector<std::uint32_t> flagged, corrected;
+        for (std::uint32_t s = 1; s < underTest.syndromeCount(); ++s) {
+            if (underTest.report(s) == linearcode::kFlagged && table[s] == 0) flagged.push_back(s);
+            if (underTest.report(s) != linearcode::kFlagged && rom.PositionOfEntry(table[s]) != 0)
+                corrected.push_back(s);
+        }
+        const std::string name = std::string("DecROM_") + static_cast<char>('A' + j);
+        EXPECT_FALSE(flagged.empty() || corrected.empty()) << name;
+        if (flagged.empty() || corrected.empty()) continue;
+        const std::uint32_t f = flagged[random() % flagged.size()];
+        const std::uint32_t c = corrected[random() % corrected.size()];
+        mutants.push_back({name + " of a flagged syndrome", j, f, f % n + 1});
+        mutants.push_back({name + " of a corrected syndrome", j, c,
+                           static_cast<unsigned>(rom.PositionOfEntry(table[c])) % n + 1});
+    }
+    return mutants;
+}
+
+// The module with the mutant's entry. With a selector K the entry is the mutant's only while the
+// simulator's +mutant=K says so, else what it was: one model built runs every mutant.
+std::string Mutated(const std::string& module, int checks, const Mutant& mutant,
+                    std::optional<int> selector = std::nullopt) {
+    const std::string table = std::string("DecROM_") + static_cast<char>('A' + mutant.table);
+    const std::string line =
+        "            " + std::to_string(checks) + "'h" +
+        linearcode::HexDigits(mutant.syndrome, (checks + 3) / 4, linearcode::LetterCase::kLower) +
+        ": " + table + " = ";
+    const auto byte = [](unsigned value) {
+        return "8'h" + linearcode::HexDigits(value, 2, linearcode::LetterCase::kLower);
+    };
+    std::string text = module;
+    std::size_t at = text.find(line);
+    std::string was = byte(0);
+    if (at == std::string::npos) {
+        at = text.find("            default: " + table + " = 8'h00;");
+        EXPECT_NE(at, std::string::npos) << table;
+        text.insert(at, line + byte(0) + ";\n");
+    } else {
+        was = text.substr(at + line.size(), 5);
+    }
+    const std::string value = selector ? "(mutant == " + std::to_string(*selector) + " ? " +
+                                             byte(mutant.value) + " : " + was + ")"
+                                       : byte(mutant.value);
+    text.replace(at + line.size(), 5, value);
+    if (selector && text.find("    integer mutant;") == std::string::npos) {
+        text = Replaced(text, "    reg [7:0] DecROM_A;\n",
+                        "    integer mutant;\n"
+                        "    initial if (!$value$plusargs(\"mutant=%d\", mutant)) mutant = 0;\n"
+                        "    reg [7:0] DecROM_A;\n");
+    }
+    return text;
+}
+
+// Each mutant fails its testbench, combinational and registered: a wrong entry anywhere in the
+// tables is a vector's mismatch. The bench's code and two codes of other shapes, one table
+// (hamming-8-4) and two (bch-15-7).
+class MutantsOfOneEntry : public VerilogTestbenchRun,
+                          public ::testing::WithParamInterface<std::tuple<std::string, bool>> {
+protected:
+    const linearcode::LinearCode code_ = linearcode::MakePreset(std::get<0>(GetParam()));
+    const bool registered_ = std::get<1>(GetParam());
+    const std::vector<Mutant> mutants_ = MutantsOf(code_);
+    const Written written_ = WriteFor(code_, registered_);
+};
+
+TEST_P(MutantsOfOneEntry, FailTheTestbenchUnderIcarus) {
+    if (!HaveTool("iverilog") || !HaveTool("vvp")) GTEST_SKIP() << "Icarus Verilog not installed";
+    WriteBench(written_.bench);
+    for (const Mutant& mutant : mutants_) {
+        SCOPED_TRACE(mutant.what);
+        const auto run = Icarus(Mutated(written_.module, code_.checkCount(), mutant));
+        EXPECT_NE(run.status, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("MISMATCH vector "));
+        EXPECT_THAT(run.output, HasSubstr("FAIL: "));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodesAndForms, MutantsOfOneEntry,
+                         ::testing::Combine(::testing::Values("bch-32-21", "bch-15-7",
+                                                              "hamming-8-4"),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, bool>>& info) {
+                             std::string name = std::get<0>(info.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name +
+                                    (std::get<1>(info.param) ? "_Registered" : "_Combinational");
+                         });
+
+// The same mutants under Verilator, whose builds are slow: every code and form in one directory,
+// so that the simulator's runtime is compiled once, and one model of each with every mutant in
+// it, each chosen by +mutant=K, the model's run without it passing.
+TEST_F(VerilogTestbenchRun, MutantsOfOneEntryFailTheTestbenchUnderVerilator) {
+    if (!HaveTool("verilator")) GTEST_SKIP() << "Verilator not installed";
+    for (const char* name : {"bch-32-21", "bch-15-7", "hamming-8-4"}) {
+        const linearcode::LinearCode code = linearcode::MakePreset(name);
+        const std::vector<Mutant> mutants = MutantsOf(code);
+        for (const bool registered : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (registered ? ", registered" : ", combinational"));
+            const Written written = WriteFor(code, registered);
+            WriteBench(written.bench);
+            std::string module = written.module;
+            for (std::size_t k = 0; k < mutants.size(); ++k)
+                module = Mutated(module, code.checkCount(), mutants[k], static_cast<int>(k) + 1);
+            Write("dec.v", module);
+            const std::string model =
+                "V" + std::to_string(code.length()) + (registered ? "reg" : "comb");
+            const auto build = RunInDirectory(
+                dir_, "verilator --binary --Mdir obj --prefix " + model +
+                          " --top-module decoder_under_test_tb dec.v tb.v -MAKEFLAGS "
+                          "'OPT_FAST=-O0 OPT_SLOW=-O0 OPT_GLOBAL=-O0 -o " +
+                          model + ".mk' >build.log 2>&1 || { cat build.log; false; }");
+            ASSERT_EQ(build.status, 0) << build.output;
+            const auto pass = RunInDirectory(dir_, "obj/" + model);
+            EXPECT_EQ(pass.status, 0) << pass.output;
+            EXPECT_THAT(pass.output, HasSubstr("PASS: "));
+            for (std::size_t k = 0; k < mutants.size(); ++k) {
+                SCOPED_TRACE(mutants[k].what);
+                const auto run =
+                    RunInDirectory(dir_, "obj/" + model + " +mutant=" + std::to_string(k + 1));
+                EXPECT_NE(run.status, 0) << run.output;
+                EXPECT_THAT(run.output, HasSubstr("MISMATCH vector "));
+                EXPECT_THAT(run.output, HasSubstr("FAIL: "));
+            }
+        }
+    }
+}
+
 // Faults of the register stage, and a vectors file cut short, on a small code whose vectors run
 // in a moment: each is caught where the testbench says.
 TEST_F(VerilogTestbenchRun, RegisteredTestbenchCatchesFaultsOfTheStageAndOfTheVectors) {
@@ -217,12 +372,12 @@ TEST_F(VerilogTestbenchRun, VerilatorLintsModuleAndTestbenchClean) {
 TEST(VerilogTestbench, ListsTheBlocksOnWhichTheDecodersDisagree) {
     const Written bench = WriteFor(BenchCode(), false);
     EXPECT_EQ(bench.bench.disagreements, 32u);
-    // Three code blocks with every pattern of weight 0..3, 2000 random blocks, then those.
-    EXPECT_EQ(bench.bench.vectorCount, 3u * (1 + 32 + 496 + 4960) + 2000 + 32);
+    // Three code blocks with every pattern of weight 0..3, a block of each syndrome, then those.
+    EXPECT_EQ(bench.bench.vectorCount, 3u * (1 + 32 + 496 + 4960) + 2048 + 32);
     for (const char* line :
-         {"//   vector 18467: received 80000000; reference 00000000, 1 error; decoder under "
+         {"//   vector 18515: received 80000000; reference 00000000, 1 error; decoder under "
           "test flagged\n",
-          "//   vector 18498: received 80000001; reference 00000000, 2 errors; decoder under "
+          "//   vector 18546: received 80000001; reference 00000000, 2 errors; decoder under "
           "test 80000000, 1 error\n"}) {
         EXPECT_THAT(bench.bench.text, HasSubstr(line));
     }
@@ -231,6 +386,114 @@ TEST(VerilogTestbench, ListsTheBlocksOnWhichTheDecodersDisagree) {
     EXPECT_EQ(sixBits.bench.disagreements, 0u);
     EXPECT_THAT(sixBits.bench.text, HasSubstr("on the zero block; they are checked"));
     EXPECT_THAT(sixBits.bench.text, HasSubstr("//   none\n"));
+}
+
+// The received block and the syndrome field of each vector of a bench.
+struct VectorFields {
+    linearcode::Word received;
+    std::uint32_t syndrome = 0;
+};
+
+std::vector<VectorFields> FieldsOfVectors(const VerilogTestbench& bench, int n, int r,
+                                          int countBits) {
+    const int bits = 2 * n + r + 1 + countBits;
+    std::vector<VectorFields> fields;
+    std::istringstream lines(bench.vectors);
+    std::string line;
+    std::getline(lines, line);  // the comment
+    while (std::getline(lines, line) && fields.size() < bench.vectorCount) {
+        std::string binary;
+        for (const char digit : line) {
+            const unsigned value = std::stoul(std::string(1, digit), nullptr, 16);
+            for (int b = 3; b >= 0; --b) binary += (value >> b & 1u) != 0 ? '1' : '0';
+        }
+        binary.erase(0, binary.size() - static_cast<std::size_t>(bits));
+        VectorFields f;
+        for (int i = 0; i < n; ++i)
+            if (binary[static_cast<std::size_t>(i)] == '1') f.received.set(i);
+        f.syndrome = static_cast<std::uint32_t>(
+            std::stoul(binary.substr(static_cast<std::size_t>(2 * n), static_cast<std::size_t>(r)),
+                       nullptr, 2));
+        fields.push_back(f);
+    }
+    EXPECT_EQ(fields.size(), bench.vectorCount);
+    return fields;
+}
+
+// Every syndrome has a vector up to 16 checks, so that a table entry changed anywhere fails the
+// bench; a matrix of rank below r has vectors of the syndromes a block can have. Each vector's
+// syndrome field is its received block's syndrome, so the vectors are the sweep they claim.
+TEST(VerilogTestbench, VectorsReachEverySyndromeUpToSixteenChecks) {
+    // The bench's matrix with its last row zero: rank 10, half the syndromes out of reach.
+    const linearcode::LinearCode& bench = BenchCode();
+    std::vector<std::uint32_t> lowRowCleared = bench.matrix().columns();
+    for (std::uint32_t& column : lowRowCleared) column &= ~1u;
+    const linearcode::ParityCheckMatrix rankTen(bench.checkCount(), lowRowCleared);
+    const struct {
+        std::string code;
+        bool rankTen;
+        std::size_t syndromes;
+        std::string comment;
+    } cases[] = {
+        {"bch-32-21", false, 2048, "of each of the 2048 syndromes, so"},
+        {"hamming-7-4", false, 8, "of each of the 8 syndromes, so"},
+        {"bch-15-7", false, 256, "of each of the 256 syndromes, so"},
+        {"golay-24-12", false, 4096, "of each of the 4096 syndromes, so"},
+        {"bch-32-21", true, 1024, "(1024 of the 2048 no block has: the matrix's rank is below 11)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code + (c.rankTen ? " of rank 10" : ""));
+        const linearcode::LinearCode code = linearcode::MakePreset(c.code);
+        const linearcode::ParityCheckMatrix& matrix = c.rankTen ? rankTen : code.matrix();
+        const linearcode::DecoderRom rom = linearcode::BuildDecoderRom(
+            matrix, linearcode::CorrectableErrors(code), code.romFieldBits());
+        const int tables = static_cast<int>(rom.tables.size());
+        const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(matrix, rom);
+        const VerilogTestbench written = WriteVerilogTestbench(
+            code, underTest, tables, linearcode::BuildBoundedDistanceDecoder(code),
+            {"decoder_under_test", false});
+        std::set<std::uint32_t> reached;
+        for (const VectorFields& f : FieldsOfVectors(written, code.length(), code.checkCount(),
+                                                     linearcode::FieldBitsFor(tables))) {
+            EXPECT_EQ(f.syndrome, underTest.syndromeOf(f.received));
+            reached.insert(f.syndrome);
+        }
+        EXPECT_EQ(reached.size(), c.syndromes);
+        EXPECT_THAT(written.text, HasSubstr(c.comment));
+    }
+}
+
+// Beyond 16 checks, a stated sample: every syndrome either decoder corrects, and 4096 flagged
+// ones. The (63,45) cyclic code of 18 checks corrects 3 errors.
+TEST(VerilogTestbench, VectorsSampleTheSyndromesBeyondSixteenChecks) {
+    const linearcode::LinearCode code = linearcode::MakeCode("poly:0x782cf,63");
+    ASSERT_EQ(code.checkCount(), 18);
+    const linearcode::DecoderRom rom = linearcode::BuildDecoderRom(code);
+    const int tables = static_cast<int>(rom.tables.size());
+    const linearcode::TableDecoder underTest = linearcode::DecoderOfRom(code.matrix(), rom);
+    const linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+    const VerilogTestbench written =
+        WriteVerilogTestbench(code, underTest, tables, reference, {"decoder_under_test", false});
+    std::set<std::uint32_t> flagged, corrected;
+    for (const VectorFields& f : FieldsOfVectors(written, code.length(), code.checkCount(),
+                                                 linearcode::FieldBitsFor(tables))) {
+        ASSERT_EQ(f.syndrome, underTest.syndromeOf(f.received));
+        (underTest.report(f.syndrome) == linearcode::kFlagged &&
+                 reference.report(f.syndrome) == linearcode::kFlagged
+             ? flagged
+             : corrected)
+            .insert(f.syndrome);
+    }
+    std::size_t correctable = 0;
+    for (std::uint32_t s = 0; s < underTest.syndromeCount(); ++s) {
+        if (underTest.report(s) != linearcode::kFlagged) ++correctable;
+    }
+    // 1 + 63 + 1953 + 39711 patterns of weight 0..3, each alone in its coset.
+    EXPECT_EQ(correctable, 41728u);
+    EXPECT_EQ(corrected.size(), correctable);
+    EXPECT_EQ(flagged.size(), 4096u);
+    EXPECT_THAT(written.text, HasSubstr("a sample of the 262144 syndromes"));
+    EXPECT_THAT(written.text, HasSubstr("each of the 41728 that the decoder under test"));
 }
 
 TEST(VerilogTestbench, RefusesANameTheModuleCannotHave) {

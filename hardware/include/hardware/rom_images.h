@@ -73,6 +73,34 @@ struct RomImageFile {
 linearcode::DecoderRom ReadRomImage(const std::vector<RomImageFile>& files, RomFormat format,
                                     RomLayout layout, const RomShape& shape);
 
+// The syndromes whose entries name different positions in the two ROMs, read through each ROM's
+// field (the positions as a set per syndrome, whichever table holds them): the syndromes their
+// decoders decode apart. ROMs of the same shape.
+std::size_t SyndromesDecodedApart(const linearcode::DecoderRom& a, const linearcode::DecoderRom& b);
+
+// An image that seems read in the wrong layout: read in `given` it decodes most syndromes apart
+// from the ROM expected of it (the one its matrix builds), read in `better` far fewer.
+struct LayoutHint {
+    RomLayout given = RomLayout::kTwoTables;
+    RomLayout better = RomLayout::kTwoTables;
+    std::size_t givenApart = 0;
+    std::size_t betterApart = 0;
+    std::size_t syndromes = 0;
+};
+
+// `read` is ReadRomImage(files, format, given, shape). When it decodes more than half the
+// syndromes apart from `expected` and the files read in another layout decode at most a quarter
+// as many apart, that layout (the best of them); else none. A layout that cannot read the files
+// is passed over. Throws nothing of the readers.
+std::optional<LayoutHint> BetterLayoutOf(const std::vector<RomImageFile>& files, RomFormat format,
+                                         RomLayout given, const RomShape& shape,
+                                         const linearcode::DecoderRom& read,
+                                         const linearcode::DecoderRom& expected);
+
+// "read as 2x2kx8 the image decodes 2047 of 2048 syndromes unlike the ROM built from m.txt, read
+// as 2kx16 none: was it written with --layout 2kx16?" after the caller's "Layout: ".
+std::string LayoutHintText(const LayoutHint& hint, const std::string& expectedFrom);
+
 // The format a file's extension names: .bin, .rom; .hex, .ihex, .ihx; .mem; .coe; .mif;
 // .vhd, .vhdl; .c, .h; .asm, .lst. None for another or no extension.
 std::optional<RomFormat> RomFormatOfFileName(std::string_view fileName);

@@ -15,7 +15,11 @@
 // file from a good one. The blocks, in this order:
 //   - every error pattern of weight 0..3 on a few random code blocks: three, fewer where n makes
 //     one block's patterns many (two from n = 35, one from n = 40);
-//   - random received blocks;
+//   - the sweep of the syndromes, so that a wrong entry of a table, one corrected that should be
+//     flagged among them, fails the bench: while r <= 16, one random block of each of the 2^r
+//     syndromes (of each a block can have, for a matrix of rank below r); beyond, a sample, one
+//     random block of each syndrome the decoder under test or the reference corrects and random
+//     blocks of up to 4096 distinct syndromes both flag. The top comment says which;
 //   - the blocks on which the decoder under test and the reference decoder disagree, found among
 //     the error patterns of weight 1..t on the zero block (t the errors the reference corrects;
 //     fewer weights where their patterns would be too many to try), at most

@@ -7,6 +7,7 @@
 #include "files/io_error.h"
 #include "hardware/rom_formats.h"
 #include "hardware/rom_images.h"
+#include "matrixdecoder/decoder_rom.h"
 
 namespace bchtool {
 namespace {
@@ -132,9 +133,10 @@ std::string DecoderOption::Description(const std::string& matrixFile) const {
 
 analysis::DecoderPair DecoderOption::BenchPair(const matrixdecoder::ParityMatrix& matrix) const {
     if (!given()) return analysis::MakeDecoderPair(matrix);
+    matrixdecoder::DecoderRom built;
+    matrixdecoder::BuildDecoderRom(matrix, built);
     const linearcode::DecoderRom rom =
-        ReadImage(ReadImageFiles(romFile_, romFileB_), FormatOf(format_, romFile_),
-                  hardware::RomLayoutNamed(layout_), hardware::BenchRomShape());
+        ReadImageWithHint(hardware::BenchRomShape(), hardware::GenericRomOf(built));
     analysis::DecoderPair pair;
     pair.matrix = matrix;
     std::copy(rom.tables[0].begin(), rom.tables[0].end(), pair.rom.decRomA.begin());
@@ -148,8 +150,17 @@ linearcode::DecoderRom DecoderOption::CodeRom(const CodeUnderTest& tested, int t
     if (!given()) return BuildRomUnderTest(tested, tables);
     const hardware::RomShape shape{tables, tested.code.checkCount(), tested.code.length(),
                                    tested.code.romFieldBits()};
-    return ReadImage(ReadImageFiles(romFile_, romFileB_), FormatOf(format_, romFile_),
-                     hardware::RomLayoutNamed(layout_), shape);
+    return ReadImageWithHint(shape, BuildRomUnderTest(tested, tables));
+}
+
+linearcode::DecoderRom DecoderOption::ReadImageWithHint(const hardware::RomShape& shape,
+                                                        const linearcode::DecoderRom& built) const {
+    const std::vector<hardware::RomImageFile> files = ReadImageFiles(romFile_, romFileB_);
+    const hardware::RomFormat format = FormatOf(format_, romFile_);
+    const hardware::RomLayout layout = hardware::RomLayoutNamed(layout_);
+    linearcode::DecoderRom rom = ReadImage(files, format, layout, shape);
+    layoutHint_ = hardware::BetterLayoutOf(files, format, layout, shape, rom, built);
+    return rom;
 }
 
 linearcode::TableDecoder DecoderOption::CodeDecoder(const CodeUnderTest& tested, int tables) const {
@@ -182,6 +193,8 @@ void DecoderOption::WriteText(std::ostream& out, const std::string& matrixFile,
         << "Decoder under test: " << Description(matrixFile) << ", addressed by the syndrome of "
         << matrixFile << "\n"
         << "Judged: " << Basis() << "\n";
+    if (layoutHint_)
+        out << "Layout: " << hardware::LayoutHintText(*layoutHint_, matrixFile) << "\n";
     if (firstLine + 1 < text.size()) out << text.substr(firstLine + 1);
 }
 
@@ -199,7 +212,7 @@ nlohmann::ordered_json DecoderOption::WithOrigin(nlohmann::ordered_json json,
     if (!given()) return json;
     nlohmann::ordered_json files = nlohmann::ordered_json::array({romFile_});
     if (!romFileB_.empty()) files.push_back(romFileB_);
-    const nlohmann::ordered_json described = {
+    nlohmann::ordered_json described = {
         {"origin", std::string(NameOf(origin()))},
         {"description", Description(matrixFile)},
         {"files", files},
@@ -207,6 +220,7 @@ nlohmann::ordered_json DecoderOption::WithOrigin(nlohmann::ordered_json json,
         {"layout", layout_},
         {"syndromeFrom", matrixFile},
         {"verdictBasis", restsOnSyndromeClasses() ? "syndrome classes" : "every block"}};
+    if (layoutHint_) described["layoutHint"] = hardware::LayoutHintText(*layoutHint_, matrixFile);
     nlohmann::ordered_json with = nlohmann::ordered_json::object();
     bool placed = false;
     for (auto& [key, value] : json.items()) {

@@ -23,6 +23,7 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "analysis/syndrome_decoders.h"
 #include "code_option.h"
 #include "command.h"
+#include "hardware/rom_images.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/table_decoder.h"
 
@@ -89,7 +91,13 @@ public:
     std::string Title(const std::string& subject) const;
 
 private:
+    // The image read in the layout given; the reading sets layoutHint_ when another layout would
+    // make it far closer to `built`, the ROM its matrix builds, so that the report can say so.
+    linearcode::DecoderRom ReadImageWithHint(const hardware::RomShape& shape,
+                                             const linearcode::DecoderRom& built) const;
+
     std::string romFile_, romFileB_, layout_{"2x2kx8"}, format_;
+    mutable std::optional<hardware::LayoutHint> layoutHint_;
     CLI::Option* romOption_ = nullptr;
     CLI::Option* romBOption_ = nullptr;
 };

@@ -136,6 +136,36 @@ TEST_F(RomImageCommands, EveryReportNamesTheImageAndKeepsTheMatrixsFigures) {
     }
 }
 
+// The matrix's ROM written as 2kx16 and read as the default 2x2kx8 disagrees massively: the
+// report names the layout to try, in text and JSON, and keeps its verdict and status; read as
+// 2kx16 it agrees, with no such line.
+TEST_F(RomImageCommands, AnImageReadInTheWrongLayoutNamesTheOneToTry) {
+    ASSERT_EQ(Run({"rom", matrix_, Path("rom.bin"), "--format", "bin", "--layout", "2kx16"}).status,
+              0);
+    const std::string hint =
+        "read as 2x2kx8 the image decodes 1157 of 2048 syndromes unlike the "
+        "ROM built from " +
+        matrix_ + ", read as 2kx16 none: was it written with --layout 2kx16?";
+    for (const char* command : {"compare", "survey"}) {
+        SCOPED_TRACE(command);
+        const Invocation wrong = Run({command, matrix_, "--rom", Path("rom.bin")});
+        EXPECT_EQ(wrong.status, std::string(command) == "compare" ? 1 : 0) << wrong.err;
+        EXPECT_NE(wrong.out.find("\nJudged: "), std::string::npos);
+        EXPECT_NE(wrong.out.find("\nLayout: " + hint + "\n"), std::string::npos) << wrong.out;
+        const Invocation json = Run({command, matrix_, "--rom", Path("rom.bin"), "--json"});
+        EXPECT_EQ(json.status, wrong.status);
+        EXPECT_EQ(ordered_json::parse(json.out)["decoderUnderTest"]["layoutHint"], hint);
+
+        const Invocation right =
+            Run({command, matrix_, "--rom", Path("rom.bin"), "--layout", "2kx16", "--json"});
+        EXPECT_EQ(right.status, 0) << right.err;
+        EXPECT_FALSE(ordered_json::parse(right.out)["decoderUnderTest"].contains("layoutHint"));
+        EXPECT_EQ(Run({command, matrix_, "--rom", Path("rom.bin"), "--layout", "2kx16"})
+                      .out.find("\nLayout: "),
+                  std::string::npos);
+    }
+}
+
 // The image's tables, not MATRIX's own ROM, are what every command judges: the ROM of the matrix
 // with two columns swapped, addressed by the reference matrix's syndrome, changes every figure.
 TEST_F(RomImageCommands, EveryCommandJudgesTheImagesTables) {
