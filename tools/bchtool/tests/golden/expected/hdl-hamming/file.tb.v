@@ -8,8 +8,9 @@
 // It prints PASS and the number of vectors, or the first mismatches and FAIL through
 // $fatal, so that the simulator exits with a non-zero status.
 //
-// 2192 vectors of 19 bits, {received, corrected, syndrome, nonzero, count}: every error
-// pattern of weight 0..3 on 3 code blocks, 2000 random blocks, and the 0 below.
+// 200 vectors of 19 bits, {received, corrected, syndrome, nonzero, count}: every error pattern
+// of weight 0..3 on 3 code blocks; one random block of each of the 8 syndromes, so that every
+// entry of the tables is read; and the 0 below.
 //
 // Blocks on which the decoder under test and the reference decoder disagree, among the
 // errors of weight 1..1 on the zero block; they are checked as the decoder under test
@@ -19,7 +20,7 @@
 
 /* verilator lint_off DECLFILENAME */
 module decoder_under_test_tb;
-    localparam integer VECTORS = 2192;
+    localparam integer VECTORS = 200;
     localparam integer LISTED = 10;
     reg  [7:1] received;
     wire [2:0] syndrome;
