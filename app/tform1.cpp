@@ -245,11 +245,11 @@ void TForm1::WriteListing() {
         if (std::filesystem::path(state_.RomFileName).is_absolute()) throw;
         std::error_code failed;
         const std::filesystem::path directory = std::filesystem::current_path(failed);
-        throw files::IoError("", std::string(error.what()) +
-                                     (failed ? " (in the directory the window was started from, "
-                                               "which no longer exists)"
-                                             : " (in the directory \"" + directory.string() +
-                                                   "\")"));
+        throw files::IoError("",
+                             std::string(error.what()) +
+                                 (failed ? " (in the directory the window was started from, "
+                                           "which no longer exists)"
+                                         : " (in the directory \"" + directory.string() + "\")"));
     }
 }
 
