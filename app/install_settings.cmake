@@ -3,9 +3,11 @@
 #
 # The window reads quorvel.ini from its own directory, so the installed one lives where an
 # administrator edits it, SYSCONFDIR/bchbench/quorvel.ini (/etc/bchbench for the prefix /usr, the
-# package's conffile), with a link to it in the window's directory; bin/bchbench is a link to the
-# window. The installed settings name the installed matrix by its full path, and keep the ROM
-# listing's plain name, which the window writes in the directory it was started from.
+# package's conffile), with a link to it in the window's directory. The installed settings keep
+# the plain names matrix.txt and rom.asm, which the window takes in the directory it was started
+# from: bin/bchbench is a launcher (bchbench-launcher.sh.in) that starts it in a directory of the
+# user's own holding those two names, the matrix a link to the installed reference matrix or to
+# the user's file.
 #
 # GNUInstallDirs is evaluated here for this install's prefix, not the configured one: with
 # `--prefix DIR` every file lands under DIR (DIR/etc/bchbench), and only the prefix /usr puts the
@@ -15,6 +17,8 @@
 # In: BENCH_DEFAULT_SETTINGS  the settings file placed beside the built window
 #     BENCH_WINDOW_DIR        the window's directory, relative to the prefix
 #     BENCH_INSTALL_DIRS      NAME=VALUE of the configured CMAKE_INSTALL_<NAME> directories
+#     BENCH_LAUNCHER          the launcher's template
+#     BENCH_VERSION           the version the launcher prints
 
 function(bench_install_settings)
   foreach(entry IN LISTS BENCH_INSTALL_DIRS)
@@ -27,16 +31,11 @@ function(bench_install_settings)
   set(settings "${CMAKE_INSTALL_FULL_SYSCONFDIR}/bchbench/quorvel.ini")
   set(matrix "${CMAKE_INSTALL_FULL_DATADIR}/bchbench/matrix.txt")
 
-  # The default settings with the matrix's plain name replaced by the full path. file(READ)
-  # gives the lines with LF ends; they are written back with the CR LF of the original.
+  # The default settings as they are: both names relative, taken in the directory the launcher
+  # starts the window from. file(READ) gives the lines with LF ends; they are written back with
+  # the CR LF of the original.
   file(READ "${BENCH_DEFAULT_SETTINGS}" text)
-  set(matrix_line "FileName=matrix.txt")
-  string(FIND "${text}" "\n${matrix_line}\n" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${BENCH_DEFAULT_SETTINGS} has no line ${matrix_line} to point at the "
-                        "installed matrix")
-  endif()
-  string(REPLACE "\n${matrix_line}\n" "\nFileName=${matrix}\n" text "${text}")
+  string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
 
   message(STATUS "Installing: $ENV{DESTDIR}${settings}")
@@ -48,13 +47,16 @@ function(bench_install_settings)
   file(MAKE_DIRECTORY "$ENV{DESTDIR}${window_dir}")
   file(CREATE_LINK "${settings}" "$ENV{DESTDIR}${settings_link}" SYMBOLIC)
 
-  set(window_link "${CMAKE_INSTALL_FULL_BINDIR}/bchbench")
-  file(RELATIVE_PATH window "${CMAKE_INSTALL_FULL_BINDIR}" "${window_dir}/bchbench")
-  message(STATUS "Installing: $ENV{DESTDIR}${window_link} -> ${window}")
-  file(MAKE_DIRECTORY "$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}")
-  file(CREATE_LINK "${window}" "$ENV{DESTDIR}${window_link}" SYMBOLIC)
+  # bin/bchbench, the launcher, with this install's paths of the window and the matrix.
+  set(BENCH_WINDOW "${window_dir}/bchbench")
+  set(BENCH_MATRIX "${matrix}")
+  set(launcher "${CMAKE_INSTALL_FULL_BINDIR}/bchbench")
+  message(STATUS "Installing: $ENV{DESTDIR}${launcher}")
+  configure_file("${BENCH_LAUNCHER}" "$ENV{DESTDIR}${launcher}" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
 
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${settings}" "${settings_link}" "${window_link}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${settings}" "${settings_link}" "${launcher}")
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 

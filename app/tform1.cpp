@@ -11,6 +11,9 @@
 #include <QTime>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "bench_actions.h"
 #include "bench_application.h"
@@ -234,7 +237,20 @@ void TForm1::WriteListing() {
     files::OutputOptions output;
     output.mustNotReplace.push_back({settings_.settingsFile.string(), "settings file"});
     output.mustNotReplace.push_back({state_.MatrixFileName, "matrix file"});
-    matrixdecoder::WriteRomListing(state_.RomFileName, state_.DecoderRom, output);
+    try {
+        matrixdecoder::WriteRomListing(state_.RomFileName, state_.DecoderRom, output);
+    } catch (const files::IoError& error) {
+        // A relative name is taken in the directory the window was started from, which a
+        // desktop's menu chooses: the message says which directory that was.
+        if (std::filesystem::path(state_.RomFileName).is_absolute()) throw;
+        std::error_code failed;
+        const std::filesystem::path directory = std::filesystem::current_path(failed);
+        throw files::IoError("",
+                             std::string(error.what()) +
+                                 (failed ? " (in the directory the window was started from, "
+                                           "which no longer exists)"
+                                         : " (in the directory \"" + directory.string() + "\")"));
+    }
 }
 
 void TForm1::ShowBuildProgress(int percent) {

@@ -19,7 +19,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   srecord iverilog ghdl verilator yosys
-  dpkg-dev file groff-base
+  dpkg-dev file groff-base lintian devscripts desktop-file-utils
   pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
 )
 

@@ -94,6 +94,9 @@ QString CheckFailedListingWrite(const QString& dir, const QString& target, const
         return QStringLiteral("the message does not name the file: ") + message;
     if (!message.contains(reason))
         return QStringLiteral("the message does not give the reason: ") + message;
+    if (!message.contains(QStringLiteral("(in the directory \"") + QDir(dir).canonicalPath() +
+                          u'"'))
+        return QStringLiteral("the message does not name the directory: ") + message;
     if (!form.findChild<QProgressBar*>(QStringLiteral("Gauge"))->isVisible())
         return QStringLiteral("the gauge was hidden");
     if (!form.findChild<QLabel*>(QStringLiteral("CalcBCHLbl"))->isVisible())

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package made by CPack from the built tree: its control data (the Depends that
-# dpkg-shlibdeps found plus the font, the settings as a conffile), its files and links, and
-# bchtool run from the package unpacked into a scratch root (dpkg-deb -x, nothing installed):
+# The Debian packages made by CPack from the built tree, split as bchtool, bchtool-drawing,
+# bchbench and bchbench-dev: their control data (the Depends that dpkg-shlibdeps found plus the
+# font; bchtool free of Qt; the settings as a conffile), their files and links, and bchtool run
+# from the packages unpacked into a scratch root (dpkg-deb -x, nothing installed):
 # there it is not at its compiled-in prefix and finds its drawing module through ../lib/bchtool.
 # Given the Python module's directory under the prefix and a Python, also the package
 # python3-bchbench beside it: its Depends, its files, and the module imported from it.
@@ -23,56 +24,67 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.lo
     cat "$work/cpack.log" >&2
     exit 1
 }
-debs=("$work"/out/bchbench_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || {
-    echo "FAIL: cpack made no single bchbench .deb:" "$work"/out/*.deb >&2
+# The packages by name: each of its files, and the names in its Depends.
+declare -A deb
+for file in "$work"/out/*.deb; do deb[$(dpkg-deb -f "$file" Package)]=$file; done
+expected=(bchtool bchtool-drawing bchbench bchbench-dev)
+[ -n "$python_dir" ] && expected+=(python3-bchbench)
+[ "$(printf '%s\n' "${!deb[@]}" | sort)" = "$(printf '%s\n' "${expected[@]}" | sort)" ] || {
+    echo "FAIL: cpack made the packages" "${!deb[@]}" "where" "${expected[@]}" "were expected" >&2
     exit 1
 }
-deb=${debs[0]}
-expected_debs=1
-if [ -n "$python_dir" ]; then
-    expected_debs=2
-fi
-all_debs=("$work"/out/*.deb)
-[ ${#all_debs[@]} -eq "$expected_debs" ] ||
-    fail "cpack made ${#all_debs[@]} packages where $expected_debs were expected:" "${all_debs[@]}"
-
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = bchbench ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-# The whole listing is read first: grep -q on a pipe stops at its match, and the writer's SIGPIPE
-# would fail the pipeline under pipefail.
-grep -q '^ Depends: ' <<<"$(dpkg-deb -I "$deb")" || fail "dpkg-deb -I lists no Depends"
-depends=$(field Depends)
-names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-dejavu-core; do
-    grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
+depends_of() { dpkg-deb -f "${deb[$1]}" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//'; }
+for package in "${expected[@]}"; do
+    [ "$(dpkg-deb -f "${deb[$package]}" Version)" = "$version" ] ||
+        fail "$package's Version is not $version"
 done
-[ "$(dpkg-deb -I "$deb" conffiles)" = /etc/bchbench/quorvel.ini ] ||
-    fail "the conffiles are '$(dpkg-deb -I "$deb" conffiles)'"
-
-# Every path under /usr or /etc, the links as the installed system needs them.
-listing=$(dpkg-deb -c "$deb")
-outside=$(awk '{ print $6 }' <<<"$listing" | grep -vE '^\./((usr|etc)(/|$)|$)' || true)
-[ -z "$outside" ] || fail "the package holds paths outside /usr and /etc:" $outside
-for entry in './usr/bin/bchbench -> ../lib/bchbench/bchbench' \
-    './usr/lib/bchbench/quorvel.ini -> /etc/bchbench/quorvel.ini'; do
-    grep -qF -- " $entry" <<<"$listing" || fail "the package has no link $entry"
+# bchtool needs libc and libstdc++ only; Qt comes with the drawing module and the window.
+for package in libc6 libstdc++6; do
+    depends_of bchtool | grep -qxF "$package" || fail "bchtool's Depends lacks $package"
 done
+! depends_of bchtool | grep -qi qt || fail "bchtool depends on Qt:" $(depends_of bchtool)
+[ "$(dpkg-deb -f "${deb[bchtool]}" Suggests)" = "bchtool-drawing, iverilog, yosys, verilator" ] ||
+    fail "bchtool suggests '$(dpkg-deb -f "${deb[bchtool]}" Suggests)'"
+for package in libqt6core6 libqt6gui6 libqt6svg6 fonts-dejavu-core bchtool; do
+    depends_of bchtool-drawing | grep -qxF "$package" || fail "bchtool-drawing's Depends lacks $package"
+done
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    depends_of bchbench | grep -qxF "$package" || fail "bchbench's Depends lacks $package"
+done
+[ "$(dpkg-deb -I "${deb[bchbench]}" conffiles)" = /etc/bchbench/quorvel.ini ] ||
+    fail "bchbench's conffiles are '$(dpkg-deb -I "${deb[bchbench]}" conffiles)'"
 
+# Every path under /usr or /etc, each file in its package, the settings' link as the installed
+# system needs it.
 root=$work/root
-dpkg-deb -x "$deb" "$root"
-for file in usr/bin/bchtool usr/lib/bchtool/libbchtool_drawing.so usr/lib/bchbench/bchbench \
-    usr/share/bchbench/matrix.txt usr/share/man/man1/bchtool.1.gz \
-    usr/share/bash-completion/completions/bchtool etc/bchbench/quorvel.ini \
-    usr/include/bchbench_decoder.h; do
-    [ -f "$root/$file" ] || fail "the package has no file /$file"
+for package in "${!deb[@]}"; do
+    listing=$(dpkg-deb -c "${deb[$package]}")
+    outside=$(awk '{ print $6 }' <<<"$listing" | grep -vE '^\./((usr|etc)(/|$)|$)' || true)
+    [ -z "$outside" ] || fail "$package holds paths outside /usr and /etc:" $outside
+    mkdir -p "$root/$package"
+    dpkg-deb -x "${deb[$package]}" "$root/$package"
+    for file in copyright changelog.gz; do
+        [ -f "$root/$package/usr/share/doc/$package/$file" ] || fail "$package has no $file"
+    done
+    dpkg-deb -x "${deb[$package]}" "$root/all"
 done
-grep -q bchbench "$root/usr/share/doc/bchbench/copyright" ||
-    fail "the copyright file does not name the project"
-expected=$(printf '[Write]\r\nFileName=rom.asm\r\n[Read]\r\nFileName=/usr/share/bchbench/matrix.txt\r\n')
-[ "$(cat "$root/etc/bchbench/quorvel.ini")" = "$expected" ] ||
-    fail "the package's quorvel.ini is:" "$(cat -A "$root/etc/bchbench/quorvel.ini")"
+grep -qF -- ' ./usr/lib/bchbench/quorvel.ini -> /etc/bchbench/quorvel.ini' \
+    <<<"$(dpkg-deb -c "${deb[bchbench]}")" || fail "bchbench has no link to its settings"
+for entry in bchtool:usr/bin/bchtool bchtool:usr/share/man/man1/bchtool.1.gz \
+    bchtool:usr/share/bash-completion/completions/bchtool \
+    bchtool-drawing:usr/lib/bchtool/libbchtool_drawing.so \
+    bchbench:usr/lib/bchbench/bchbench bchbench:usr/bin/bchbench \
+    bchbench:usr/share/bchbench/matrix.txt bchbench:usr/share/man/man1/bchbench.1.gz \
+    bchbench:usr/share/applications/bchbench.desktop bchbench:etc/bchbench/quorvel.ini \
+    bchbench-dev:usr/include/bchbench_decoder.h; do
+    [ -f "$root/${entry%%:*}/${entry#*:}" ] || fail "${entry%%:*} has no file /${entry#*:}"
+done
+grep -q 'License: Expat' "$root/bchtool/usr/share/doc/bchtool/copyright" ||
+    fail "the copyright file gives no licence"
+expected=$(printf '[Write]\r\nFileName=rom.asm\r\n[Read]\r\nFileName=matrix.txt\r\n')
+[ "$(cat "$root/bchbench/etc/bchbench/quorvel.ini")" = "$expected" ] ||
+    fail "the package's quorvel.ini is:" "$(cat -A "$root/bchbench/etc/bchbench/quorvel.ini")"
+root=$root/all
 
 bchtool=$root/usr/bin/bchtool
 [ "$("$bchtool" --version)" = "bchtool $version" ] ||
@@ -93,8 +105,7 @@ grep -qF "$root/usr/lib/bchtool/libbchtool_drawing.so" "$work/map.trace" ||
 
 # The Python module, in a package of its own that needs Python and numpy, and nothing of bchbench.
 if [ -n "$python_dir" ]; then
-    ! grep -qF "/$python_dir" <<<"$listing" || fail "the package bchbench holds the Python module"
-    python_deb=("$work"/out/python3-bchbench_*.deb)
+    python_deb=("${deb[python3-bchbench]}")
     if [ -f "${python_deb[0]}" ]; then
         python_depends=$(dpkg-deb -f "${python_deb[0]}" Depends)
         [ "$(dpkg-deb -f "${python_deb[0]}" Version)" = "$version" ] ||
@@ -107,12 +118,15 @@ if [ -n "$python_dir" ]; then
         ! grep -qxF bchbench <<<"$python_names" || fail "python3-bchbench depends on bchbench"
         python_root=$work/python-root
         dpkg-deb -x "${python_deb[0]}" "$python_root"
-        outside=$(cd "$python_root" && find . -type f | grep -vF "./usr/$python_dir/bchbench/" || true)
+        outside=$(cd "$python_root" && find . -type f | grep -vF -e "./usr/$python_dir/bchbench/" \
+            -e "./usr/$python_dir/bchbench-$version.dist-info/" -e ./usr/share/doc/python3-bchbench/ ||
+            true)
         [ -z "$outside" ] || fail "python3-bchbench holds files outside the module:" $outside
         imported=$(cd "$work" && PYTHONPATH=$python_root/usr/$python_dir "$python" -c \
-            'import bchbench; print(bchbench.__file__, bchbench.Code.preset("golay-24-12").minimum_distance)') ||
+            'import importlib.metadata as m, bchbench
+print(bchbench.__file__, bchbench.Code.preset("golay-24-12").minimum_distance, m.version("bchbench"), bchbench.__version__)') ||
             fail "the module of python3-bchbench does not import"
-        [ "$imported" = "$python_root/usr/$python_dir/bchbench/__init__.py 8" ] ||
+        [ "$imported" = "$python_root/usr/$python_dir/bchbench/__init__.py 8 $version $version" ] ||
             fail "the module of python3-bchbench printed '$imported'"
     else
         fail "cpack made no python3-bchbench package"
@@ -120,4 +134,4 @@ if [ -n "$python_dir" ]; then
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "$(basename "$deb"): Depends: $depends"
+echo "packages:" "${!deb[@]}"

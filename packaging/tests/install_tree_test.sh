@@ -6,8 +6,8 @@
 # the staged prefix is then moved to where the prefix says, and run: bchtool finds its drawing
 # module through ../lib/bchtool (this build's compiled-in directory is elsewhere), a bchtool
 # without its module names the places it looked in, and the window, started through the
-# bin/bchbench link from another directory, reads the settings linked beside it, the matrix by
-# its full path, and writes rom.asm in the directory it was started from.
+# launcher bin/bchbench, reads the settings linked beside it and takes the matrix and the listing
+# in the user's bench directory ($XDG_DATA_HOME/bchbench), or where --matrix and --listing say.
 # Given the Python module's directory under the prefix and a Python, the module is imported from
 # there and decodes.
 #   install_tree_test.sh BUILD_DIR WORK_DIR VERSION COMPILED_IN_MODULE_DIR [PYTHON_DIR PYTHON]
@@ -40,20 +40,21 @@ if [ -n "$outside" ]; then
     exit 1
 fi
 
-for file in bin/bchtool lib/bchtool/$module lib/bchbench/bchbench share/man/man1/bchtool.1.gz \
+for file in bin/bchtool bin/bchbench lib/bchtool/$module lib/bchbench/bchbench \
+    share/man/man1/bchtool.1.gz share/man/man1/bchbench.1.gz \
     share/bash-completion/completions/bchtool share/bchbench/matrix.txt \
-    share/doc/bchbench/copyright etc/bchbench/quorvel.ini include/bchbench_decoder.h; do
+    share/applications/bchbench.desktop share/icons/hicolor/scalable/apps/bchbench.svg \
+    share/doc/bchtool/copyright share/doc/bchbench/copyright share/doc/bchbench/changelog.gz \
+    etc/bchbench/quorvel.ini include/bchbench_decoder.h; do
     [ -f "$prefix/$file" ] && [ ! -L "$prefix/$file" ] || fail "$file is not installed as a file"
 done
-[ -x "$prefix/bin/bchtool" ] && [ -x "$prefix/lib/bchbench/bchbench" ] ||
-    fail "bchtool or bchbench is not executable"
-gzip -t "$prefix/share/man/man1/bchtool.1.gz" || fail "the manual page is not gzip data"
-[ "$(readlink "$prefix/bin/bchbench")" = ../lib/bchbench/bchbench ] ||
-    fail "bin/bchbench links to '$(readlink "$prefix/bin/bchbench")'"
+[ -x "$prefix/bin/bchtool" ] && [ -x "$prefix/lib/bchbench/bchbench" ] &&
+    [ -x "$prefix/bin/bchbench" ] || fail "bchtool, bchbench or its launcher is not executable"
+gzip -t "$prefix/share/man/man1/bchtool.1.gz" "$prefix/share/man/man1/bchbench.1.gz" ||
+    fail "a manual page is not gzip data"
 [ "$(readlink "$prefix/lib/bchbench/quorvel.ini")" = "$prefix/etc/bchbench/quorvel.ini" ] ||
     fail "lib/bchbench/quorvel.ini links to '$(readlink "$prefix/lib/bchbench/quorvel.ini")'"
-expected=$(printf '[Write]\r\nFileName=rom.asm\r\n[Read]\r\nFileName=%s\r\n' \
-    "$prefix/share/bchbench/matrix.txt")
+expected=$(printf '[Write]\r\nFileName=rom.asm\r\n[Read]\r\nFileName=matrix.txt\r\n')
 [ "$(cat "$prefix/etc/bchbench/quorvel.ini")" = "$expected" ] ||
     fail "the installed quorvel.ini is:" "$(cat -A "$prefix/etc/bchbench/quorvel.ini")"
 
@@ -108,30 +109,65 @@ else
         fail "a bchtool without its module exited with $status:" "$(cat "$work/alone/err")"
 fi
 
-# The window, through its link, from a directory of its own; it has no command line and runs
-# until closed, so it is stopped once its listing is there. The listing is the one bchtool
-# writes from the same matrix.
-mkdir -p "$work/start"
-(cd "$work/start" && exec env QT_QPA_PLATFORM=offscreen "$prefix/bin/bchbench") \
-    >"$work/window.log" 2>&1 &
-window=$!
-trap 'kill "$window" 2>/dev/null || true' EXIT
-for _ in $(seq 1 300); do
-    [ -e "$work/start/rom.asm" ] && break
-    kill -0 "$window" 2>/dev/null || break
-    sleep 0.1
-done
-kill "$window" 2>/dev/null || true
-wait "$window" 2>/dev/null || true
-trap - EXIT
-if [ -e "$work/start/rom.asm" ]; then
-    "$prefix/bin/bchtool" listing "$matrix" "$work/listing.asm"
-    cmp -s "$work/start/rom.asm" "$work/listing.asm" ||
-        fail "the window's rom.asm differs from bchtool listing's"
-else
-    fail "the window wrote no rom.asm where it was started:" "$(cat "$work/window.log")"
-fi
-[ ! -e "$prefix/lib/bchbench/rom.asm" ] || fail "the window wrote rom.asm beside itself"
+# The launcher, without a display: its help and version.
+launcher=$prefix/bin/bchbench
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$launcher" --help) ||
+    fail "bchbench --help failed"
+grep -q -- '--matrix FILE' <<<"$help" && grep -q -- '--listing FILE' <<<"$help" ||
+    fail "bchbench --help names no --matrix or --listing:" "$help"
+[ "$(env -u DISPLAY "$launcher" -V | head -1)" = "bchbench $version" ] ||
+    fail "bchbench -V prints '$(env -u DISPLAY "$launcher" -V)'"
+status=0
+"$launcher" --colour >/dev/null 2>"$work/wrong-use.err" || status=$?
+[ "$status" -eq 2 ] && grep -q "unknown argument '--colour'" "$work/wrong-use.err" ||
+    fail "bchbench --colour exited with $status:" "$(cat "$work/wrong-use.err")"
+
+# The window through the launcher, started with ARGS... in XDG_DATA_HOME=$work/data and stopped
+# once LISTING is there (it has no command line of its own and runs until closed); the listing
+# must be the one bchtool writes from MATRIX.
+#   window_writes LISTING MATRIX ARGS...
+window_writes() {
+    local listing=$1 matrix=$2
+    shift 2
+    rm -f "$listing"
+    (cd "$work/start" && exec env XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen \
+        "$launcher" "$@") >"$work/window.log" 2>&1 &
+    local window=$!
+    trap 'kill "$window" 2>/dev/null || true' EXIT
+    for _ in $(seq 1 300); do
+        [ -s "$listing" ] && break
+        kill -0 "$window" 2>/dev/null || break
+        sleep 0.1
+    done
+    sleep 0.2  # the listing is renamed into place whole; give the window its last write
+    kill "$window" 2>/dev/null || true
+    wait "$window" 2>/dev/null || true
+    trap - EXIT
+    if [ -e "$listing" ]; then
+        "$prefix/bin/bchtool" listing "$matrix" "$work/listing.asm"
+        cmp -s "$listing" "$work/listing.asm" ||
+            fail "the window's $listing differs from bchtool listing's of $matrix"
+        grep -qF "the ROM listing is written to $listing" "$work/window.log" ||
+            fail "the launcher did not say where the listing goes:" "$(cat "$work/window.log")"
+    else
+        fail "the window ($*) wrote no $listing:" "$(cat "$work/window.log")"
+    fi
+}
+mkdir -p "$work/start" "$work/elsewhere"
+# By default: the reference matrix, the listing in the user's bench directory.
+window_writes "$work/data/bchbench/rom.asm" "$matrix"
+[ ! -e "$work/start/rom.asm" ] && [ ! -e "$prefix/lib/bchbench/rom.asm" ] ||
+    fail "the window wrote rom.asm outside the user's bench directory"
+# Another matrix (the reference's check rows in reverse order: another ROM) and listing.
+awk '/^;/ { print; next } { rows[++n] = $0 } END { for (i = n; i >= 1; i--) print rows[i] }' \
+    "$matrix" >"$work/elsewhere/reversed.txt"
+window_writes "$work/elsewhere/my.asm" "$work/elsewhere/reversed.txt" \
+    --matrix "$work/elsewhere/reversed.txt" --listing "$work/elsewhere/my.asm"
+[ "$(readlink "$work/data/bchbench/matrix.txt")" = "$work/elsewhere/reversed.txt" ] ||
+    fail "the bench directory's matrix.txt links to '$(readlink "$work/data/bchbench/matrix.txt")'"
+# And back to the defaults: the link to the earlier listing is gone.
+window_writes "$work/data/bchbench/rom.asm" "$matrix"
+[ ! -L "$work/data/bchbench/rom.asm" ] || fail "rom.asm still links to an earlier listing"
 
 # The Python module, imported from the prefix alone.
 if [ -n "$python_dir" ]; then

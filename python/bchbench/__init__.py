@@ -38,6 +38,8 @@ import json
 import os
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
+from ._version import __version__
+
 import numpy as np
 
 from . import _engine
