@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bchtool/version.h"
+#include "code_option.h"
 #include "command.h"
 #include "files/io_error.h"
 
@@ -26,11 +27,8 @@ namespace bchtool {
 
 matrixdecoder::ParityMatrix LoadMatrix(const CommandContext& context, const std::string& fileName) {
     matrixdecoder::ParityMatrix matrix;
-    if (fileName == "-") {
-        matrixdecoder::ReadParityMatrixFrom(context.options.standardInput, fileName, matrix);
-    } else {
-        matrixdecoder::LoadParityMatrix(fileName, matrix);
-    }
+    matrixdecoder::ReadParityMatrix(ReadMatrixFile(context.options, fileName, "matrix file"),
+                                    fileName, matrix);
     return matrix;
 }
 

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/memory_budget.h"
@@ -93,6 +94,18 @@ private:
 
 // The refusal of a computation above the limit, as bchtool words it: exit status 2.
 [[noreturn]] void RefuseAboveMemoryLimit(const analysis::MemoryLimitError& error);
+
+// The most bytes bchtool takes of a matrix file, MATRIX's or --code's. The largest code's matrix
+// (24 lines of 1,024 digits, or its generator form of 1,000 lines) is about 1 MiB; the rest is
+// room for comments.
+inline constexpr std::uint64_t kMaxMatrixFileBytes = std::uint64_t{16} << 20;
+
+// The bytes of a matrix file, "-" being options.standardInput (a terminal is refused, naming
+// `what`, "matrix file"). A name that is no regular file is refused without reading; a regular
+// file above kMaxMatrixFileBytes is refused before it is read, a stream once it passes the bound,
+// so that an endless one (`yes '' |`) ends. Throws files::IoError naming the file.
+std::string ReadMatrixFile(const RunOptions& options, const std::string& fileName,
+                           std::string_view what);
 
 // The help text's list of the presets, "bch-32-21, hamming-7-4, ...".
 std::string PresetList();
