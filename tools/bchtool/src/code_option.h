@@ -13,7 +13,9 @@
 // line ends, the 0x1A end mark, a byte-order mark); its data lines are the r rows and every one
 // has the n binary digits of the first. A name that is none of these is refused with the presets
 // listed. Without --code the code is bch-32-21, whose 11 x 32 shape is the bench's matrix file:
-// the same reader at the same size, so every output stays what the bench's own path gives.
+// the same reader at the same size, so every output stays what the bench's own path gives. With
+// --code, MATRIX has the code's shape exactly: a data line with more digits than the code's n, or
+// more data lines than its r, is refused, where the bench's rules would pass over the rest.
 //
 // A code that the core refuses (rows not independent, no data bit, more than 128 positions or 24
 // checks) and a file that cannot be read throw files::IoError naming the file; a bad CODE text
@@ -59,7 +61,8 @@ public:
     const linearcode::LinearCode& code() const { return code_.value(); }
     // The tables of its decoder ROM: the errors it corrects.
     int romTables() const { return romTables_; }
-    // The code and the matrix file (or "-") read with its shape.
+    // The code and the matrix file (or "-") read with its shape; with --code given, one larger
+    // than the shape is refused.
     CodeUnderTest LoadMatrix(const CommandContext& context, const std::string& matrixFile) const;
 
 private:
