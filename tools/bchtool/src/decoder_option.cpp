@@ -25,7 +25,8 @@ hardware::RomImageFile ReadImageFile(const std::string& fileName, const hardware
     }
     const std::uint64_t most = hardware::MaxRomImageBytes(shape);
     const std::string limit = std::to_string(most) + " bytes a ROM image of " +
-                              std::to_string(shape.tables) + " tables of 2^" +
+                              std::to_string(shape.tables) +
+                              (shape.tables == 1 ? " table of 2^" : " tables of 2^") +
                               std::to_string(shape.checks) + " entries may have";
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
