@@ -171,19 +171,16 @@ void RefuseLargerThanShape(std::string_view text, const std::string& fileName,
         return true;
     });
     if (longLine != 0) {
-        throw files::IoError(fileName, "line " + std::to_string(longLine) + " has " +
-                                           std::to_string(longDigits) +
-                                           " binary digits, more than the " +
-                                           std::to_string(shape.columns) + " positions of " +
-                                           codeTitle);
+        throw files::IoError(
+            fileName, "line " + std::to_string(longLine) + " has " + std::to_string(longDigits) +
+                          " binary digits, more than the " + std::to_string(shape.columns) +
+                          " positions of " + codeTitle);
     }
     if (firstExtraLine != 0) {
-        throw files::IoError(fileName, "holds " + std::to_string(rows) +
-                                           " data lines, more than the " +
-                                           std::to_string(shape.rows) + " check rows of " +
-                                           codeTitle + ": line " +
-                                           std::to_string(firstExtraLine) +
-                                           " is the first beyond them");
+        throw files::IoError(
+            fileName, "holds " + std::to_string(rows) + " data lines, more than the " +
+                          std::to_string(shape.rows) + " check rows of " + codeTitle + ": line " +
+                          std::to_string(firstExtraLine) + " is the first beyond them");
     }
 }
 

@@ -40,8 +40,8 @@ hardware::RomImageFile ReadImageFile(const std::string& fileName, const hardware
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
         static_cast<std::uint64_t>(status.st_size) > most) {
-        throw files::IoError(fileName,
-                             "is " + std::to_string(status.st_size) + " bytes, more than the " + limit);
+        throw files::IoError(
+            fileName, "is " + std::to_string(status.st_size) + " bytes, more than the " + limit);
     }
     hardware::RomImageFile file{fileName, {}};
     std::vector<char> buffer(std::size_t{1} << 16);
@@ -161,10 +161,9 @@ std::string DecoderOption::Description(const std::string& matrixFile) const {
 
 analysis::DecoderPair DecoderOption::BenchPair(const matrixdecoder::ParityMatrix& matrix) const {
     if (!given()) return analysis::MakeDecoderPair(matrix);
-    const linearcode::DecoderRom rom =
-        ReadImage(ReadImageFiles(romFile_, romFileB_, hardware::BenchRomShape()),
-                  FormatOf(format_, romFile_),
-                  hardware::RomLayoutNamed(layout_), hardware::BenchRomShape());
+    const linearcode::DecoderRom rom = ReadImage(
+        ReadImageFiles(romFile_, romFileB_, hardware::BenchRomShape()), FormatOf(format_, romFile_),
+        hardware::RomLayoutNamed(layout_), hardware::BenchRomShape());
     analysis::DecoderPair pair;
     pair.matrix = matrix;
     std::copy(rom.tables[0].begin(), rom.tables[0].end(), pair.rom.decRomA.begin());

@@ -51,7 +51,8 @@ protected:
 
 TEST_F(InputBounds, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
     const std::string huge = Sparse("huge.txt", off_t{10} << 30);
-    const std::string tooLarge = "is 10737418240 bytes, larger than the 16 MiB a matrix file may have";
+    const std::string tooLarge =
+        "is 10737418240 bytes, larger than the 16 MiB a matrix file may have";
     struct Case {
         std::vector<std::string> line;
         bool onStandardInput;
@@ -63,11 +64,13 @@ TEST_F(InputBounds, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
         {{"check", huge, "--code", "hamming-7-4"}, false, tooLarge},
         {{"check", kHamming, "--code", huge}, false, tooLarge},
         {{"check", kHamming, "--code", "-"}, true, tooLarge},
-        {{"compare", matrix_, "--rom", huge, "--rom-format", "ihex"}, false,
+        {{"compare", matrix_, "--rom", huge, "--rom-format", "ihex"},
+         false,
          "is 10737418240 bytes, more than the 17825792 bytes a ROM image of 2 tables of 2^11 "
          "entries may have"},
         {{"survey", kHamming, "--code", "hamming-7-4", "--rom", huge, "--rom-format", "bin"},
-         false, "more than the 16779264 bytes a ROM image of 1 table of 2^3 entries may have"},
+         false,
+         "more than the 16779264 bytes a ROM image of 1 table of 2^3 entries may have"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.line));
@@ -123,9 +126,9 @@ TEST_F(InputBounds, AStreamThatNeverEndsIsRefusedOnceItPassesTheBound) {
         std::string head, repeated;
     };
     const std::vector<Case> cases = {
-        {{"check", "-"}, "", "\n"},            // yes '' |
-        {{"check", "-"}, "", "; comment\n"},   // yes '; comment' |
-        {{"check", "-"}, benchRows, "0\n"},    // a whole matrix, then lines without end
+        {{"check", "-"}, "", "\n"},           // yes '' |
+        {{"check", "-"}, "", "; comment\n"},  // yes '; comment' |
+        {{"check", "-"}, benchRows, "0\n"},   // a whole matrix, then lines without end
         {{"survey", "-", "--code", "hamming-7-4"}, "", "\r\n"},
         {{"check", kHamming, "--code", "-"}, "", "\n"},
     };
@@ -196,7 +199,8 @@ TEST_F(InputBounds, UnderCodeAMatrixLargerThanTheCodeIsRefusedByEveryCommand) {
         {"decode", "M", words},
     };
     for (const auto& command : commands) {
-        for (const auto& [matrix, message] : {std::pair{wide, wideMessage}, {longer, longMessage}}) {
+        for (const auto& [matrix, message] :
+             {std::pair{wide, wideMessage}, {longer, longMessage}}) {
             std::vector<std::string> line = command;
             line[1] = matrix;
             line.insert(line.end(), {"--code", "hamming-7-4"});
@@ -214,12 +218,14 @@ TEST_F(InputBounds, UnderCodeAMatrixLargerThanTheCodeIsRefusedByEveryCommand) {
     // passed over without --code, refused with --code bch-32-21 (and by listing, which takes it).
     std::string benchText;
     std::istringstream rows(testmatrices::ReferenceMatrixFile("\n"));
-    for (std::string row; std::getline(rows, row);) benchText += row + (row[0] == ';' ? "\n" : "01\n");
+    for (std::string row; std::getline(rows, row);)
+        benchText += row + (row[0] == ';' ? "\n" : "01\n");
     const std::string bench = Write("bench.txt", benchText + "1111\n");
     const Invocation plain = RunBchtoolWith({"check", matrix_});
     const Invocation passedOver = RunBchtoolWith({"check", bench});
     EXPECT_EQ(passedOver.status, 0) << passedOver.err;
-    EXPECT_EQ(passedOver.out.substr(passedOver.out.find('\n')), plain.out.substr(plain.out.find('\n')));
+    EXPECT_EQ(passedOver.out.substr(passedOver.out.find('\n')),
+              plain.out.substr(plain.out.find('\n')));
     const std::string benchMessage =
         "bchtool: File \"" + bench +
         "\": line 2 has 34 binary digits, more than the 32 positions of the (32,21) BCH code\n";

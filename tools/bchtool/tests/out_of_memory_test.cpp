@@ -32,7 +32,8 @@ std::string CyclicCodeMatrix() {
     }
     std::string text;
     for (int row = 0; row < kChecks; ++row) {
-        for (const std::uint32_t column : columns) text += (column >> (kChecks - 1 - row) & 1u) != 0 ? '1' : '0';
+        for (const std::uint32_t column : columns)
+            text += (column >> (kChecks - 1 - row) & 1u) != 0 ? '1' : '0';
         text += '\n';
     }
     return text;
@@ -59,7 +60,8 @@ TEST_F(OutOfMemory, ASurveyAboveWhatTheSystemGivesIsAMessageAndStatus2) {
     ::close(errPipe[1]);
     std::string err;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(errPipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, got);
+    for (ssize_t got; (got = ::read(errPipe[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, got);
     ::close(errPipe[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
