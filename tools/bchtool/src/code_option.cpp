@@ -5,7 +5,10 @@
 // end or the 0x1A mark), by the reader's rules for what a data line is; the reader then reads
 // the file at that shape, with every check and message of its own (UTF-16 text, a line with too
 // few digits). What it does not refuse, a data line with more digits than the first, whose rest
-// it would pass over, is refused here, since the rows of one matrix have one length.
+// it would pass over, is refused here, since the rows of one matrix have one length. The matrix
+// under test is read at the code's shape by the same reader, and under --code refused when it is
+// larger, as the reader refuses it when it is smaller. Every matrix file is taken whole into
+// memory, up to kMaxMatrixFileBytes.
 #include "code_option.h"
 
 #include <fcntl.h>
