@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,25 +31,51 @@ void RunWorkers(unsigned threads, const std::function<void()>& work,
     std::mutex mutex;
     std::condition_variable finishedChanged;
     unsigned finished = 0;
+    // The first exception of a worker, of poll() or of starting a thread: it is thrown on the
+    // calling thread once every worker started has ended, so that it reaches the caller (an
+    // allocation failure, a read that failed) and no thread is left running or unjoined.
+    std::exception_ptr failure;
+    const auto keepFirstFailure = [&] {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+    };
     std::vector<std::thread> workers;
-    workers.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) {
-        workers.emplace_back([&] {
-            work();
-            const std::lock_guard lock(mutex);
-            ++finished;
-            finishedChanged.notify_all();
-        });
+    try {
+        workers.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) {
+            workers.emplace_back([&] {
+                try {
+                    work();
+                } catch (...) {
+                    keepFirstFailure();
+                }
+                const std::lock_guard lock(mutex);
+                ++finished;
+                finishedChanged.notify_all();
+            });
+        }
+    } catch (...) {
+        keepFirstFailure();
     }
+    const auto started = static_cast<unsigned>(workers.size());
     for (;;) {
+        bool failed = false;
         {
             std::unique_lock lock(mutex);
-            if (finishedChanged.wait_for(lock, interval, [&] { return finished == threads; }))
+            if (finishedChanged.wait_for(lock, interval, [&] { return finished == started; }))
                 break;
+            failed = failure != nullptr;
         }
-        if (poll) poll();
+        if (poll && !failed) {
+            try {
+                poll();
+            } catch (...) {
+                keepFirstFailure();
+            }
+        }
     }
     for (std::thread& worker : workers) worker.join();
+    if (failure) std::rethrow_exception(failure);
     if (poll) poll();
 }
 

@@ -249,6 +249,12 @@ RomImageError::RomImageError(const std::string& fileName, std::uint64_t line,
 
 RomShape BenchRomShape() { return {}; }
 
+std::uint64_t MaxRomImageBytes(const RomShape& shape) {
+    const std::uint64_t entries = static_cast<std::uint64_t>(std::max(shape.tables, 1))
+                                  << std::clamp(shape.checks, 0, 32);
+    return (std::uint64_t{16} << 20) + 256 * entries;
+}
+
 MemoryImage ReadBinaryMemory(std::string_view bytes, const std::string& fileName,
                              const MemoryShape& shape) {
     const std::size_t expected = ByteShape(shape).depth;

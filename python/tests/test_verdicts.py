@@ -49,7 +49,7 @@ def test_exact_counts_stay_python_ints():
     assert rows["blocks"].dtype == object and sum(rows["blocks"]) == 2**72
 
 
-def test_curve_and_simulate_of_the_bench():
+def test_curve_and_simulate_of_the_bench(tmp_path):
     curve = bchbench.curve(BENCH_MATRIX, ebn0=(0, 12, 0.5))
     assert curve == bchtool_json("curve", BENCH_MATRIX, "--ebn0", 0, 12, 0.5)[1]
     points = curve.columns("points")
@@ -60,8 +60,12 @@ def test_curve_and_simulate_of_the_bench():
     expected = bchtool_json("simulate", BENCH_MATRIX, "--p", 0.02, "--frames", "1e5", "--seed",
                             7, "--threads", 2)[1]
     assert result == expected
-    coded = bchbench.simulate(BENCH_MATRIX, "bch-15-7", p=0.02, frames=10**4, seed=7, threads=1)
-    assert coded == bchtool_json("simulate", BENCH_MATRIX, "--code", "bch-15-7", "--p", 0.02,
+    # A matrix of bch-15-7's shape: the bench's first 8 rows, cut to their first 15 digits.
+    rows = [line for line in BENCH_MATRIX.read_text().splitlines() if line and line[0] != ";"]
+    cut = tmp_path / "bch-15-7.txt"
+    cut.write_text("".join(row[:15] + "\n" for row in rows[:8]))
+    coded = bchbench.simulate(cut, "bch-15-7", p=0.02, frames=10**4, seed=7, threads=1)
+    assert coded == bchtool_json("simulate", cut, "--code", "bch-15-7", "--p", 0.02,
                                  "--frames", "1e4", "--seed", 7, "--threads", 1)[1]
 
 

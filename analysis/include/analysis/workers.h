@@ -5,7 +5,9 @@
 // calls poll() on the calling thread every interval (a progress line, a look at a shared tally),
 // once more after the last worker has ended, and returns when all are joined. The workers share
 // out their work themselves (an atomic counter of chunks) and merge their results under a lock
-// of their own.
+// of their own. An exception that leaves work() on a worker (or poll(), or the start of a thread)
+// is thrown again by RunWorkers once every worker has ended, the first one if there are several;
+// the other workers are not stopped, and poll() is not called again after it.
 #pragma once
 
 #include <chrono>

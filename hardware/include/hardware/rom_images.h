@@ -62,6 +62,11 @@ struct RomShape {
 // The bench's ROM: two tables of 2048 entries, positions 1..32, a five-bit field.
 RomShape BenchRomShape();
 
+// The most bytes a file of the ROM's image may have, in any format and layout: 256 for each
+// entry (its longest form in any format with a comment beside it) and 16 MiB more for comments.
+// A reader refuses a larger file before reading it, and a stream once it passes the bound.
+std::uint64_t MaxRomImageBytes(const RomShape& shape);
+
 struct RomImageFile {
     std::string name;  // in messages
     std::string contents;

@@ -13,11 +13,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "bchtool/version.h"
+#include "code_option.h"
 #include "command.h"
 #include "files/io_error.h"
 
@@ -25,11 +27,8 @@ namespace bchtool {
 
 matrixdecoder::ParityMatrix LoadMatrix(const CommandContext& context, const std::string& fileName) {
     matrixdecoder::ParityMatrix matrix;
-    if (fileName == "-") {
-        matrixdecoder::ReadParityMatrixFrom(context.options.standardInput, fileName, matrix);
-    } else {
-        matrixdecoder::LoadParityMatrix(fileName, matrix);
-    }
+    matrixdecoder::ReadParityMatrix(ReadMatrixFile(context.options, fileName, "matrix file"),
+                                    fileName, matrix);
     return matrix;
 }
 
@@ -164,6 +163,12 @@ int CheckStandardOutput(std::ostream& out, std::ostream& err, int status) {
 
 }  // namespace
 
+void ReportOutOfMemory(std::ostream& err) {
+    // Literal text only: the message must not need the memory that just ran out.
+    err << "bchtool: out of memory: the system refused memory the command needs (the machine "
+           "has less, or the process may take less: ulimit -v)\n";
+}
+
 int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                const RunOptions& options) {
     CLI::App app{
@@ -231,6 +236,9 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     } catch (const UsageError& e) {
         if (options.throwFailures) throw;
         err << "bchtool: " << e.what() << "\n" << HelpLine(app);
+    } catch (const std::bad_alloc&) {
+        if (options.throwFailures) throw;
+        ReportOutOfMemory(err);
     }
     return CheckStandardOutput(out, err, status);
 }

@@ -5,7 +5,10 @@
 // end or the 0x1A mark), by the reader's rules for what a data line is; the reader then reads
 // the file at that shape, with every check and message of its own (UTF-16 text, a line with too
 // few digits). What it does not refuse, a data line with more digits than the first, whose rest
-// it would pass over, is refused here, since the rows of one matrix have one length.
+// it would pass over, is refused here, since the rows of one matrix have one length. The matrix
+// under test is read at the code's shape by the same reader, and under --code refused when it is
+// larger, as the reader refuses it when it is smaller. Every matrix file is taken whole into
+// memory, up to kMaxMatrixFileBytes.
 #include "code_option.h"
 
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 #include <string_view>
 
 #include "files/io_error.h"
+#include "hardware/rom_formats.h"
 #include "linearcode/code_error.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/weight_distribution.h"
@@ -29,8 +33,6 @@ namespace bchtool {
 namespace {
 
 constexpr std::string_view kPolyPrefix = "poly:";
-// A code's matrix is at most 24 lines of 128 digits; this leaves room for any comments.
-constexpr std::size_t kMaxCodeFileBytes = std::size_t{16} << 20;
 
 bool IsPreset(std::string_view name) {
     for (const std::string& preset : linearcode::PresetNames()) {
@@ -48,7 +50,29 @@ bool NamesAFile(const std::string& spec) {
 
 std::string SystemReason() { return std::strerror(errno); }
 
-// Appends what the descriptor holds, refusing more than kMaxCodeFileBytes.
+// Refuses anything but a regular file, saying what it is.
+void RequireRegularFile(const std::string& fileName, mode_t mode) {
+    if (S_ISREG(mode)) return;
+    const char* what = S_ISDIR(mode)    ? " (it is a directory)"
+                       : S_ISFIFO(mode) ? " (it is a FIFO)"
+                       : S_ISCHR(mode)  ? " (it is a character device)"
+                       : S_ISBLK(mode)  ? " (it is a block device)"
+                       : S_ISSOCK(mode) ? " (it is a socket)"
+                                        : "";
+    throw files::IoError(fileName, std::string("is not a regular file") + what);
+}
+
+// A regular file's size is known before it is read: one above the bound is refused at once.
+void RequireSizeWithinBound(const std::string& fileName, const struct stat& status) {
+    if (!S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) <= kMaxMatrixFileBytes)
+        return;
+    throw files::IoError(fileName, "is " + std::to_string(status.st_size) +
+                                       " bytes, larger than the 16 MiB a matrix file may have");
+}
+
+// Appends what the descriptor holds, refusing it as soon as it passes kMaxMatrixFileBytes: a
+// stream that never ends (a pipe from `yes`) is refused once that much has been read.
 void ReadAll(int fd, const std::string& fileName, std::string& bytes) {
     char buffer[1 << 16];
     for (;;) {
@@ -57,37 +81,25 @@ void ReadAll(int fd, const std::string& fileName, std::string& bytes) {
         if (got < 0) throw files::IoError(fileName, "cannot read: " + SystemReason());
         if (got == 0) return;
         bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > kMaxCodeFileBytes) {
-            throw files::IoError(fileName, "is larger than 16 MiB, too large for a code's matrix");
+        if (bytes.size() > kMaxMatrixFileBytes) {
+            throw files::IoError(fileName,
+                                 "passes 16 MiB, more than a matrix file may have; the rest is "
+                                 "not read");
         }
     }
 }
 
-std::string ReadCodeFile(const RunOptions& options, const std::string& fileName) {
-    std::string bytes;
-    if (fileName == "-") {
-        if (::isatty(options.standardInput) == 1) {
-            throw files::IoError(fileName,
-                                 "standard input is a terminal; redirect the code's matrix file "
-                                 "into it or pipe it in");
-        }
-        ReadAll(options.standardInput, fileName, bytes);
-        return bytes;
-    }
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
-    struct stat status {};
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    try {
-        if (!regular) throw files::IoError(fileName, "is not a regular file");
-        ReadAll(fd, fileName, bytes);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return bytes;
-}
+// Closes the descriptor however the read ends.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() { ::close(fd_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+private:
+    int fd_;
+};
 
 struct FileShape {
     int rows = 0;                  // data lines, counted up to one beyond the core's 24
@@ -101,21 +113,36 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 // The reader's rules for lines: CR, LF and CR LF end a line, 0x1A ends the file, a line whose
 // first character is ";" is a comment, one of blanks only is skipped, any other is a data line
-// whose "0" and "1" characters are its digits.
-FileShape ShapeOfMatrixText(std::string_view text) {
+// whose "0" and "1" characters are its digits. Calls onDataLine(line number, digits) for each
+// data line in turn while it returns true.
+template <class OnDataLine>
+void ForEachDataLine(std::string_view text, OnDataLine onDataLine) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    FileShape shape;
     std::uint64_t line = 0;
     const auto takeLine = [&](std::string_view content) {
         ++line;
-        if (content.empty() || content.front() == ';') return;
+        if (content.empty() || content.front() == ';') return true;
         int digits = 0;
         bool data = false;
         for (const char c : content) {
             data |= !IsBlank(c);
             digits += c == '0' || c == '1' ? 1 : 0;
         }
-        if (!data || shape.rows > linearcode::kMaxChecks) return;
+        return !data || onDataLine(line, digits);
+    };
+    const std::size_t end = std::min(text.find('\x1A'), text.size());
+    text = text.substr(0, end);
+    while (!text.empty()) {
+        const std::size_t stop = text.find_first_of("\r\n");
+        if (!takeLine(text.substr(0, stop)) || stop == std::string_view::npos) break;
+        const bool crlf = text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n';
+        text.remove_prefix(stop + (crlf ? 2 : 1));
+    }
+}
+
+FileShape ShapeOfMatrixText(std::string_view text) {
+    FileShape shape;
+    ForEachDataLine(text, [&](std::uint64_t line, int digits) {
         if (++shape.rows == 1) {
             shape.columns = digits;
             shape.firstLine = line;
@@ -123,17 +150,41 @@ FileShape ShapeOfMatrixText(std::string_view text) {
             shape.longerLine = line;
             shape.longerDigits = digits;
         }
-    };
-    const std::size_t end = std::min(text.find('\x1A'), text.size());
-    text = text.substr(0, end);
-    while (!text.empty()) {
-        const std::size_t stop = text.find_first_of("\r\n");
-        takeLine(text.substr(0, stop));
-        if (stop == std::string_view::npos) break;
-        const bool crlf = text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n';
-        text.remove_prefix(stop + (crlf ? 2 : 1));
-    }
+        return shape.rows <= linearcode::kMaxChecks;
+    });
     return shape;
+}
+
+// Under --code the matrix under test has the code's shape exactly. The bench's reader passes
+// over the digits after a row's last and the lines after the last row, as the bench's own file
+// allows; a longer matrix would be judged cut to the code's size, so it is refused, saying what
+// is too long: the first of the code's rows with more digits, or the count of the data lines.
+void RefuseLargerThanShape(std::string_view text, const std::string& fileName,
+                           matrixdecoder::MatrixShape shape, const std::string& codeTitle) {
+    int rows = 0;
+    std::uint64_t firstExtraLine = 0, longLine = 0;
+    int longDigits = 0;
+    ForEachDataLine(text, [&](std::uint64_t line, int digits) {
+        if (++rows > shape.rows) {
+            if (firstExtraLine == 0) firstExtraLine = line;
+        } else if (digits > shape.columns && longLine == 0) {
+            longLine = line;
+            longDigits = digits;
+        }
+        return true;
+    });
+    if (longLine != 0) {
+        throw files::IoError(
+            fileName, "line " + std::to_string(longLine) + " has " + std::to_string(longDigits) +
+                          " binary digits, more than the " + std::to_string(shape.columns) +
+                          " positions of " + codeTitle);
+    }
+    if (firstExtraLine != 0) {
+        throw files::IoError(
+            fileName, "holds " + std::to_string(rows) + " data lines, more than the " +
+                          std::to_string(shape.rows) + " check rows of " + codeTitle + ": line " +
+                          std::to_string(firstExtraLine) + " is the first beyond them");
+    }
 }
 
 // The sink that keeps each row as MatrixFromRowTexts reads it.
@@ -147,7 +198,7 @@ matrixdecoder::MatrixRowSink RowTextsInto(std::vector<std::string>& rows) {
 }
 
 linearcode::LinearCode LoadCodeFile(const RunOptions& options, const std::string& fileName) {
-    const std::string bytes = ReadCodeFile(options, fileName);
+    const std::string bytes = ReadMatrixFile(options, fileName, "code's matrix file");
     const FileShape shape = ShapeOfMatrixText(bytes);
     if (shape.rows == 0) {
         throw files::IoError(fileName,
@@ -186,17 +237,15 @@ linearcode::LinearCode LoadCodeFile(const RunOptions& options, const std::string
 }
 
 // The matrix file read as r lines of n digits through the bench's reader; "-" reads the
-// context's standard input.
+// context's standard input. With `exactly` a larger matrix is refused, not cut.
 linearcode::ParityCheckMatrix LoadShapedMatrix(const CommandContext& context,
-                                               const std::string& fileName, int rows, int columns) {
+                                               const std::string& fileName,
+                                               const linearcode::LinearCode& code, bool exactly) {
     std::vector<std::string> rowTexts;
-    const matrixdecoder::MatrixShape shape{rows, columns};
-    if (fileName == "-") {
-        matrixdecoder::ReadMatrixRowsFrom(context.options.standardInput, fileName, shape,
-                                          RowTextsInto(rowTexts));
-    } else {
-        matrixdecoder::LoadMatrixRows(fileName, shape, RowTextsInto(rowTexts));
-    }
+    const matrixdecoder::MatrixShape shape{code.checkCount(), code.length()};
+    const std::string bytes = ReadMatrixFile(context.options, fileName, "matrix file");
+    matrixdecoder::ReadMatrixRows(bytes, fileName, shape, RowTextsInto(rowTexts));
+    if (exactly) RefuseLargerThanShape(bytes, fileName, shape, hardware::CodeTitle(code));
     return linearcode::MatrixFromRowTexts(rowTexts);
 }
 
@@ -221,6 +270,38 @@ linearcode::LinearCode MakeCodeOf(const std::string& spec, const RunOptions& opt
 }
 
 }  // namespace
+
+std::string ReadMatrixFile(const RunOptions& options, const std::string& fileName,
+                           std::string_view what) {
+    std::string bytes;
+    struct stat status {};
+    if (fileName == "-") {
+        const int fd = options.standardInput;
+        if (::isatty(fd) == 1) {
+            throw files::IoError(fileName, "standard input is a terminal; redirect the " +
+                                               std::string(what) + " into it or pipe it in");
+        }
+        // A file redirected into standard input shows its size as a named one does.
+        if (::fstat(fd, &status) == 0) RequireSizeWithinBound(fileName, status);
+        ReadAll(fd, fileName, bytes);
+        return bytes;
+    }
+    files::RequireFileName(fileName, "matrix file");
+    // A FIFO or device is refused before it is opened, and opened without blocking in case the
+    // name changes in between; the descriptor's own type and size are what count.
+    if (::stat(fileName.c_str(), &status) != 0) {
+        throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
+    }
+    RequireRegularFile(fileName, status.st_mode);
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
+    const OpenFile file(fd);
+    if (::fstat(fd, &status) != 0) throw files::IoError(fileName, "cannot read: " + SystemReason());
+    RequireRegularFile(fileName, status.st_mode);
+    RequireSizeWithinBound(fileName, status);
+    ReadAll(fd, fileName, bytes);
+    return bytes;
+}
 
 std::string PresetList() {
     std::string list;
@@ -254,7 +335,7 @@ void CodeOption::Read(const RunOptions& options, const std::string& matrixFile) 
 
 CodeUnderTest CodeOption::LoadMatrix(const CommandContext& context,
                                      const std::string& matrixFile) const {
-    return {code(), LoadShapedMatrix(context, matrixFile, code().checkCount(), code().length())};
+    return {code(), LoadShapedMatrix(context, matrixFile, code(), given())};
 }
 
 linearcode::DecoderRom BuildRomUnderTest(const CodeUnderTest& tested, int tables) {

@@ -13,7 +13,9 @@
 // line ends, the 0x1A end mark, a byte-order mark); its data lines are the r rows and every one
 // has the n binary digits of the first. A name that is none of these is refused with the presets
 // listed. Without --code the code is bch-32-21, whose 11 x 32 shape is the bench's matrix file:
-// the same reader at the same size, so every output stays what the bench's own path gives.
+// the same reader at the same size, so every output stays what the bench's own path gives. With
+// --code, MATRIX has the code's shape exactly: a data line with more digits than the code's n, or
+// more data lines than its r, is refused, where the bench's rules would pass over the rest.
 //
 // A code that the core refuses (rows not independent, no data bit, more than 128 positions or 24
 // checks) and a file that cannot be read throw files::IoError naming the file; a bad CODE text
@@ -24,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/memory_budget.h"
@@ -58,7 +61,8 @@ public:
     const linearcode::LinearCode& code() const { return code_.value(); }
     // The tables of its decoder ROM: the errors it corrects.
     int romTables() const { return romTables_; }
-    // The code and the matrix file (or "-") read with its shape.
+    // The code and the matrix file (or "-") read with its shape; with --code given, one larger
+    // than the shape is refused.
     CodeUnderTest LoadMatrix(const CommandContext& context, const std::string& matrixFile) const;
 
 private:
@@ -93,6 +97,18 @@ private:
 
 // The refusal of a computation above the limit, as bchtool words it: exit status 2.
 [[noreturn]] void RefuseAboveMemoryLimit(const analysis::MemoryLimitError& error);
+
+// The most bytes bchtool takes of a matrix file, MATRIX's or --code's. The largest code's matrix
+// (24 lines of 1,024 digits, or its generator form of 1,000 lines) is about 1 MiB; the rest is
+// room for comments.
+inline constexpr std::uint64_t kMaxMatrixFileBytes = std::uint64_t{16} << 20;
+
+// The bytes of a matrix file, "-" being options.standardInput (a terminal is refused, naming
+// `what`, "matrix file"). A name that is no regular file is refused without reading; a regular
+// file above kMaxMatrixFileBytes is refused before it is read, a stream once it passes the bound,
+// so that an endless one (`yes '' |`) ends. Throws files::IoError naming the file.
+std::string ReadMatrixFile(const RunOptions& options, const std::string& fileName,
+                           std::string_view what);
 
 // The help text's list of the presets, "bch-32-21, hamming-7-4, ...".
 std::string PresetList();

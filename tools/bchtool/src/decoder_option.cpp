@@ -1,8 +1,13 @@
 #include "decoder_option.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "files/io_error.h"
 #include "hardware/rom_formats.h"
@@ -12,25 +17,48 @@
 namespace bchtool {
 namespace {
 
-// A ROM image of the largest code the core takes (24 tables of 2^24 entries) is far below this
-// in every format; a file beyond it is not a ROM image.
-constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 32;
-
-hardware::RomImageFile ReadImageFile(const std::string& fileName) {
+// The image's bytes, up to hardware::MaxRomImageBytes(shape): a regular file above it is refused
+// before it is read, a FIFO once it passes it.
+hardware::RomImageFile ReadImageFile(const std::string& fileName, const hardware::RomShape& shape) {
     files::RequireFileName(fileName, "ROM image");
     if (fileName == "-") {
         throw UsageError("a ROM image is read from a file (--rom -: standard input holds none)");
     }
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw files::IoError(fileName, "cannot open the ROM image for reading");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw files::IoError(fileName, "cannot read the ROM image");
-    hardware::RomImageFile file{fileName, std::move(bytes).str()};
-    if (file.contents.size() > kMaxImageBytes) {
-        throw files::IoError(fileName, "is too large for a ROM image");
+    const std::uint64_t most = hardware::MaxRomImageBytes(shape);
+    const std::string limit = std::to_string(most) + " bytes a ROM image of " +
+                              std::to_string(shape.tables) +
+                              (shape.tables == 1 ? " table of 2^" : " tables of 2^") +
+                              std::to_string(shape.checks) + " entries may have";
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        throw files::IoError(fileName, std::string("cannot open the ROM image for reading: ") +
+                                           std::strerror(errno));
     }
-    return file;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } const closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uint64_t>(status.st_size) > most) {
+        throw files::IoError(
+            fileName, "is " + std::to_string(status.st_size) + " bytes, more than the " + limit);
+    }
+    hardware::RomImageFile file{fileName, {}};
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+        const ssize_t got = ::read(closer.fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            throw files::IoError(fileName,
+                                 std::string("cannot read the ROM image: ") + std::strerror(errno));
+        }
+        if (got == 0) return file;
+        file.contents.append(buffer.data(), static_cast<std::size_t>(got));
+        if (file.contents.size() > most) {
+            throw files::IoError(fileName, "passes the " + limit + "; the rest is not read");
+        }
+    }
 }
 
 hardware::RomFormat FormatOf(const std::string& format, const std::string& romFile) {
@@ -50,9 +78,10 @@ hardware::RomFormat FormatOf(const std::string& format, const std::string& romFi
     return *known;
 }
 
-std::vector<hardware::RomImageFile> ReadImageFiles(const std::string& a, const std::string& b) {
-    std::vector<hardware::RomImageFile> files{ReadImageFile(a)};
-    if (!b.empty()) files.push_back(ReadImageFile(b));
+std::vector<hardware::RomImageFile> ReadImageFiles(const std::string& a, const std::string& b,
+                                                   const hardware::RomShape& shape) {
+    std::vector<hardware::RomImageFile> files{ReadImageFile(a, shape)};
+    if (!b.empty()) files.push_back(ReadImageFile(b, shape));
     return files;
 }
 
@@ -155,7 +184,7 @@ linearcode::DecoderRom DecoderOption::CodeRom(const CodeUnderTest& tested, int t
 
 linearcode::DecoderRom DecoderOption::ReadImageWithHint(const hardware::RomShape& shape,
                                                         const linearcode::DecoderRom& built) const {
-    const std::vector<hardware::RomImageFile> files = ReadImageFiles(romFile_, romFileB_);
+    const std::vector<hardware::RomImageFile> files = ReadImageFiles(romFile_, romFileB_, shape);
     const hardware::RomFormat format = FormatOf(format_, romFile_);
     const hardware::RomLayout layout = hardware::RomLayoutNamed(layout_);
     linearcode::DecoderRom rom = ReadImage(files, format, layout, shape);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <iostream>
+#include <new>
 #include <streambuf>
 
 #include "bchtool/cli.h"
@@ -73,7 +74,12 @@ int main(int argc, char** argv) {
     DescriptorOutput standardOutput(STDOUT_FILENO);
     std::ostream out(&standardOutput);
     std::cerr.tie(&out);  // a message comes after the report lines printed before it
-    const int status = bchtool::RunBchtool(argc, argv, out, std::cerr, options);
+    int status = bchtool::kExitBadInput;
+    try {
+        status = bchtool::RunBchtool(argc, argv, out, std::cerr, options);
+    } catch (const std::bad_alloc&) {  // before a command runs, while the command line is built
+        bchtool::ReportOutOfMemory(std::cerr);
+    }
     std::cerr.tie(nullptr);  // out ends here; the streams are flushed again at exit
     return status;
 }

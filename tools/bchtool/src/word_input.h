@@ -5,11 +5,13 @@
 //   input.ForEachLine([](std::string_view line, std::uint64_t number, bool overlong) {...});
 //
 // A line ends at LF (a CR before it is the caller's to pass over); the last line needs no line
-// end. A line longer than kMaxLineBytes is handed over as its first kMaxLineBytes bytes and the
-// bytes up to its end, with `overlong` set: no word is that long, so the line is refused anyway,
-// and a stream without line ends cannot make the reader hold more than one chunk.
+// end. A line longer than kMaxLineBytes is handed over as its first kMaxLineBytes bytes, with
+// `overlong` set, however it lies in the chunks read: no word is that long, so the line is
+// refused anyway, and a stream without line ends cannot make the reader hold more than one chunk.
+// The stream itself may be of any length.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -73,8 +75,10 @@ void WordInput::ForEachLine(OnLine onLine, OnPause onPause) {
             const auto* stop = static_cast<const char*>(
                 std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
             if (stop == nullptr) break;
-            onLine(std::string_view(start, static_cast<std::size_t>(stop - start)), ++number,
-                   overlong);
+            // A line is overlong by its length alone, wherever the chunks happened to end.
+            const auto length = static_cast<std::size_t>(stop - start);
+            onLine(std::string_view(start, std::min(length, kMaxLineBytes)), ++number,
+                   overlong || length > kMaxLineBytes);
             overlong = false;
             start = stop + 1;
         }

@@ -150,15 +150,19 @@ TEST_F(StreamCommandsTest, BadLinesAreReportedWithTheirNumbersAndSkippedOrRefuse
 }
 
 TEST_F(StreamCommandsTest, ALineLongerThanTheReaderHoldsIsOneBadLine) {
-    // 3 MB without a line end spans several of the reader's chunks; a long comment is a comment.
+    // 3 MB without a line end spans several of the reader's chunks, 5000 digits lie in one: both
+    // are too long the same way. A long comment is a comment.
     const std::string blocks = Write("long.txt", "7A89C197\n" + std::string(3 << 20, 'A') + "\n#" +
-                                                     std::string(5000, 'x') + "\n7CD215D8");
+                                                     std::string(5000, 'x') + "\n" +
+                                                     std::string(5000, '0') + "\n7CD215D8");
     const Invocation run = Run({"decode", kMatrix, blocks}, 1);
     EXPECT_EQ(BodyLines(run.out),
               (std::vector<std::string>{"7A89C197 7A89C197 0 7A89C197 0 agree",
                                         "7CD215D8 7CD215D8 0 7CD215D8 0 agree"}));
     EXPECT_EQ(run.err.substr(0, run.err.find("Blocks:")),
-              "bchtool: File \"" + blocks + "\": line 2 is longer than 4096 characters; skipped\n");
+              "bchtool: File \"" + blocks + "\": line 2 is longer than 4096 characters; skipped\n" +
+                  "bchtool: File \"" + blocks +
+                  "\": line 4 is longer than 4096 characters; skipped\n");
 }
 
 TEST_F(StreamCommandsTest, JsonLinesAndCsvStateTheCodeAndTheBitOrder) {

@@ -50,4 +50,8 @@ struct RunOptions {
 int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                const RunOptions& options = {});
 
+// "bchtool: out of memory: ..." on err, for an allocation that failed: RunBchtool says it for a
+// command (exit status 2), main for what comes before one.
+void ReportOutOfMemory(std::ostream& err);
+
 }  // namespace bchtool
