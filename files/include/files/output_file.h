@@ -59,6 +59,13 @@ struct OutputOptions {
 // "/dev/stdout", 2 for "/dev/stderr", N for "/dev/fd/N"; -1 for every other name.
 int InheritedDescriptorOf(const std::string& fileName);
 
+// Whether what the output writes would reach the open file behind the descriptor: the output is
+// that descriptor, or names the same file (device and inode, links resolved), a regular file, a
+// pipe or a socket; a terminal or another character device never counts. A command whose output
+// reaches standard output this way keeps its own report lines off standard output.
+bool WritesToDescriptor(const std::string& fileName, int descriptor,
+                        const OutputOptions& options);
+
 void ReplaceFile(const std::string& fileName, std::string_view contents,
                  const OutputOptions& options = {});
 
