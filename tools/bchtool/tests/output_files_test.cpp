@@ -61,6 +61,32 @@ TEST_F(OutputFiles, NoOutputReplacesAnInputOrAnotherOutputOrHasNoName) {
     EXPECT_FALSE(fs::exists(Path("r_a.mem")));
 }
 
+// Two names of one file still to be made, through a linked directory, are one output: the second
+// would replace the first.
+TEST_F(OutputFiles, TwoNamesOfOneNewFileThroughALinkedDirectoryAreOneOutput) {
+    fs::create_directory(dir_ / "sub");
+    fs::create_directory_symlink("sub", dir_ / "sub2");
+    fs::create_directory_symlink(".", dir_ / "dl");
+    const struct {
+        std::vector<std::string> line;
+        std::string message;
+    } cases[] = {
+        {{"compare", matrix_, "--map", Path("sub/x.png"), "-o", Path("sub2/x.png")},
+         "the report and the agreement map (\"" + Path("sub/x.png") + "\") would be the same file"},
+        {{"hdl", matrix_, Path("dl/tb.mem"), "--testbench", Path("tb.v")},
+         "the testbench vectors and the Verilog file (\"" + Path("dl/tb.mem") +
+             "\") would be the same file"},
+    };
+    for (const auto& c : cases) {
+        const Invocation run = RunBchtoolWith(c.line);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
+    EXPECT_FALSE(fs::exists(Path("tb.v")));
+    EXPECT_FALSE(fs::exists(Path("tb.mem")));
+}
+
 TEST_F(OutputFiles, TheReportGoesToTheOutputFileAsAWhole) {
     const Invocation toTerminal = RunBchtoolWith({"survey", matrix_, "--json"});
     ASSERT_EQ(toTerminal.status, 0) << toTerminal.err;
