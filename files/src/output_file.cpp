@@ -514,8 +514,7 @@ int InheritedDescriptorOf(const std::string& fileName) {
     return fd;
 }
 
-bool WritesToDescriptor(const std::string& fileName, int descriptor,
-                        const OutputOptions& options) {
+bool WritesToDescriptor(const std::string& fileName, int descriptor, const OutputOptions& options) {
     const OutputIdentity identity = IdentityOf({fileName, options.purpose}, options);
     if (identity.descriptor == descriptor) return true;
     struct stat status {};

@@ -1045,8 +1045,8 @@ std::vector<std::string> MemoryFilesOfDump(const std::string& dump) {
             } else if (line.find("AST_IDENTIFIER") != std::string::npos) {
                 parameterArguments.push_back(text);
             }
-        } else if (next == Next::kParameterValue && line.find("AST_CONSTANT") != std::string::npos &&
-                   !text.empty()) {
+        } else if (next == Next::kParameterValue &&
+                   line.find("AST_CONSTANT") != std::string::npos && !text.empty()) {
             parameterValues[parameter].push_back(text);
         }
         next = Next::kNothing;
@@ -1081,11 +1081,10 @@ std::vector<std::string> FilesModuleReads(const ModuleUnderTest& module, const L
     };
 
     // Icarus Verilog's list of the files the compilation read: the module's and its includes.
-    const ToolRun compiled =
-        Run(scratch,
-            {"iverilog", "-g2012", "-M", scratch.File("depends"), "-o", scratch.File("sim"),
-             AsArgument(module.file)},
-            limits.simulation);
+    const ToolRun compiled = Run(scratch,
+                                 {"iverilog", "-g2012", "-M", scratch.File("depends"), "-o",
+                                  scratch.File("sim"), AsArgument(module.file)},
+                                 limits.simulation);
     if (!compiled.timedOut) {
         std::istringstream depends(scratch.Read("depends"));
         for (std::string line; std::getline(depends, line);) {

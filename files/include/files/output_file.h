@@ -66,8 +66,7 @@ int InheritedDescriptorOf(const std::string& fileName);
 // that descriptor, or names the same file (device and inode, links resolved), a regular file, a
 // pipe or a socket; a terminal or another character device never counts. A command whose output
 // reaches standard output this way keeps its own report lines off standard output.
-bool WritesToDescriptor(const std::string& fileName, int descriptor,
-                        const OutputOptions& options);
+bool WritesToDescriptor(const std::string& fileName, int descriptor, const OutputOptions& options);
 
 void ReplaceFile(const std::string& fileName, std::string_view contents,
                  const OutputOptions& options = {});

@@ -97,23 +97,24 @@ TEST_F(OutputFiles, NoOutputReplacesAFileTheModuleReads) {
     const std::string rom = Write("fix.mem", "00\n01\n02\n08\n04\n40\n10\n20\n");
     const std::string width = Write("width.vh", "localparam N = 7;\n");
     Write("spare.mem", "0\n");
-    const std::string module = Write(
-        "rom_dec.v",
-        "module rom_dec #(parameter FIX = \"" + rom +
-            "\") (input wire [6:0] word, output wire [6:0] fixed, output wire bad);\n"
-            "`include \"" + width + "\"\n"
-            "    reg [N-1:0] toggle [0:7];\n"
-            "    reg [0:0] spare [0:0];\n"
-            "    initial $readmemh(FIX, toggle);\n"
-            "    initial $readmemb(\"spare.mem\", spare);\n"
-            "    wire [2:0] s = {^(word & 7'b1110100), ^(word & 7'b0111010), "
-            "^(word & 7'b1101001)};\n"
-            "    assign fixed = word ^ toggle[s];\n"
-            "    assign bad = 1'b0;\n"
-            "endmodule\n");
-    const std::vector<std::string> judge = {"--code", "hamming-7-4", "--hdl", module, "--top",
-                                            "rom_dec", "--ports",
-                                            "received=word,corrected=fixed,flag=bad"};
+    std::string text = R"(module rom_dec #(parameter FIX = "ROM") (
+    input wire [6:0] word, output wire [6:0] fixed, output wire bad);
+`include "WIDTH"
+    reg [N-1:0] toggle [0:7];
+    reg [0:0] spare [0:0];
+    initial $readmemh(FIX, toggle);
+    initial $readmemb("spare.mem", spare);
+    wire [2:0] s = {^(word & 7'b1110100), ^(word & 7'b0111010), ^(word & 7'b1101001)};
+    assign fixed = word ^ toggle[s];
+    assign bad = 1'b0;
+endmodule
+)";
+    text.replace(text.find("ROM"), 3, rom);
+    text.replace(text.find("WIDTH"), 5, width);
+    const std::string module = Write("rom_dec.v", text);
+    const std::vector<std::string> judge = {
+        "--code", "hamming-7-4", "--hdl",   module,
+        "--top",  "rom_dec",     "--ports", "received=word,corrected=fixed,flag=bad"};
     const auto line = [&](std::vector<std::string> words) {
         words.insert(words.end(), judge.begin(), judge.end());
         return words;

@@ -161,7 +161,7 @@ std::string Bch127Matrix() {
 
 TEST_F(StandardStreams, ASplitRomKilledAtAnyMomentLeavesNoTemporaryFile) {
     Write("m127.txt", Bch127Matrix());
-    std::vector<std::string> arguments = {BCHTOOL_EXECUTABLE, "rom",   Path("m127.txt"),
+    std::vector<std::string> arguments = {BCHTOOL_EXECUTABLE, "rom",      Path("m127.txt"),
                                           Path("t.mif"),      "--format", "mif",
                                           "--split",          "--code",   "poly:0x4377,127"};
     const int log = Open("log", O_WRONLY | O_CREAT | O_TRUNC);
