@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -242,12 +243,12 @@ void RemoveTemporary(int directory, const Temporary& temp) {
     if (!temp.name.empty()) ::unlinkat(directory, temp.name.c_str(), 0);
 }
 
-enum class Replacement { kReady, kTryNamed, kWriteInPlace };
+enum class Replacement { kReady, kWriteInPlace };
 
-// Fills a temporary file, syncs it and gives it a short name, ready to be renamed over the
-// target. kTryNamed: the unnamed file could not be linked, a named one should be tried;
-// kWriteInPlace: the previous owner cannot be given to a new file (only root may give files
-// away), so the target must be written as it is. Either leaves nothing behind.
+// Fills a temporary file and syncs it. An unnamed one stays open and nameless until it is
+// linked; a named one is closed, ready to be renamed over the target. kWriteInPlace: the previous
+// owner cannot be given to a new file (only root may give files away), so the target must be
+// written as it is; that leaves nothing behind.
 Replacement FillTemporary(const std::string& fileName, int directory, Temporary& temp,
                           const struct stat* previous, std::string_view contents) {
     auto fail = [&](int error) {
@@ -272,14 +273,10 @@ Replacement FillTemporary(const std::string& fileName, int directory, Temporary&
     }
     if (const int error = WriteAll(temp.fd.get(), contents); error != 0) fail(error);
     if (::fsync(temp.fd.get()) != 0) fail(errno);
-    if (temp.name.empty()) {
-        if (const int error = LinkUnnamed(directory, temp); error != 0) {
-            if (error == EEXIST) fail(error);
-            temp.fd.reset();
-            return Replacement::kTryNamed;
-        }
+    // A named file is complete: close it now, so that a late error is its own.
+    if (!temp.name.empty()) {
+        if (const int error = temp.fd.close(); error != 0) fail(error);
     }
-    if (const int error = temp.fd.close(); error != 0) fail(error);
     return Replacement::kReady;
 }
 
@@ -328,6 +325,25 @@ public:
     }
 
     bool renames() const { return kind_ == Kind::kRename; }
+
+    // Gives a complete unnamed temporary file its short name beside the target, the last step
+    // before the rename. Where it cannot be linked (no /proc and no capability for
+    // AT_EMPTY_PATH) a named temporary file is written in its place now.
+    void Link() {
+        if (kind_ != Kind::kRename || !temp_.name.empty()) return;
+        const int error = LinkUnnamed(directory_.get(), temp_);
+        if (error == 0) {
+            if (const int closed = temp_.fd.close(); closed != 0) {
+                RemoveTemporary(directory_.get(), temp_);
+                temp_.name.clear();
+                Fail(fileName_, closed);
+            }
+            return;
+        }
+        temp_.fd.reset();
+        if (error == EEXIST) Fail(fileName_, error);
+        FillTemporaryOrRewrite(false);
+    }
 
     void Commit() {
         switch (kind_) {
@@ -394,7 +410,7 @@ private:
                 existing_.reset();
                 return;
             }
-            previous = &status;
+            previous_ = status;
         }
 
         auto [directoryName, base] = SplitTarget(target_);
@@ -402,28 +418,24 @@ private:
         base_ = std::move(base);
         directory_ = Descriptor(::open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!directory_) Fail(fileName_, errno);
+        FillTemporaryOrRewrite(true);
+    }
 
+    // Fills a temporary file (unnamed where the file system has them) to stand in for the
+    // target, or, where none can, makes the output a rewrite of the target in place.
+    void FillTemporaryOrRewrite(bool unnamed) {
+        const struct stat* previous = previous_ ? &*previous_ : nullptr;
         const mode_t mode = previous != nullptr ? previous->st_mode & 07777 : 0666;
-        for (const bool unnamed : {true, false}) {
-            Temporary temp = CreateTemporary(directory_.get(), mode, unnamed);
-            Replacement replacement = Replacement::kWriteInPlace;
-            if (temp.fd) {
-                replacement = FillTemporary(fileName_, directory_.get(), temp, previous, contents_);
-            } else if (!existing_) {
-                Fail(fileName_, temp.error);
-            }
-            if (replacement == Replacement::kReady) {
-                temp_ = std::move(temp);
-                kind_ = Kind::kRename;
-                return;
-            }
-            if (replacement == Replacement::kWriteInPlace) {
-                // No temporary file can stand in for the target, but the target is writable.
-                kind_ = Kind::kRewrite;
-                return;
-            }
+        Temporary temp = CreateTemporary(directory_.get(), mode, unnamed);
+        if (!temp.fd && !existing_) Fail(fileName_, temp.error);
+        if (temp.fd && FillTemporary(fileName_, directory_.get(), temp, previous, contents_) ==
+                           Replacement::kReady) {
+            temp_ = std::move(temp);
+            kind_ = Kind::kRename;
+            return;
         }
-        Fail(fileName_, EIO);  // not reached: a named temporary file is never retried
+        // No temporary file can stand in for the target, but the target is writable.
+        kind_ = Kind::kRewrite;
     }
 
     std::string fileName_;
@@ -434,16 +446,20 @@ private:
     std::string base_;
     Descriptor directory_;
     Descriptor existing_;
+    std::optional<struct stat> previous_;
     Temporary temp_;
 };
 
 // What an output is, to tell two outputs apart: the file it names (links resolved), or the
-// descriptor it stands for.
+// descriptor it stands for. A file still to be created is its directory's device and inode and
+// its name there, so that two names reaching one directory through different links are one file.
 struct OutputIdentity {
     int descriptor = -1;
     bool exists = false;
     struct stat status {};
-    std::string path;  // the resolved target, made absolute, for a file still to be created
+    bool directoryExists = false;
+    struct stat directory {};
+    std::string name;  // the last component, or the whole resolved target made absolute
 };
 
 OutputIdentity IdentityOf(const PlannedOutput& output, const OutputOptions& options) {
@@ -455,9 +471,16 @@ OutputIdentity IdentityOf(const PlannedOutput& output, const OutputOptions& opti
     }
     const std::string target = ResolveLinks(output.fileName);
     identity.exists = ::stat(target.c_str(), &identity.status) == 0;
+    if (identity.exists) return identity;
+    const auto [directoryName, base] = SplitTarget(target);
+    identity.directoryExists = ::stat(directoryName.c_str(), &identity.directory) == 0;
+    if (identity.directoryExists) {
+        identity.name = base;
+        return identity;
+    }
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(target, error);
-    identity.path = (error ? std::filesystem::path(target) : absolute).lexically_normal().string();
+    identity.name = (error ? std::filesystem::path(target) : absolute).lexically_normal().string();
     return identity;
 }
 
@@ -468,7 +491,9 @@ bool SameOutput(const OutputIdentity& a, const OutputIdentity& b) {
         if ((a.descriptor >= 0 || b.descriptor >= 0) && !S_ISREG(a.status.st_mode)) return false;
         return SameFile(a.status, b.status);
     }
-    return a.descriptor < 0 && b.descriptor < 0 && !a.exists && !b.exists && a.path == b.path;
+    if (a.descriptor >= 0 || b.descriptor >= 0 || a.exists || b.exists) return false;
+    if (a.directoryExists != b.directoryExists) return false;
+    return (!a.directoryExists || SameFile(a.directory, b.directory)) && a.name == b.name;
 }
 
 }  // namespace
@@ -487,6 +512,15 @@ int InheritedDescriptorOf(const std::string& fileName) {
         fd = 10 * fd + (fileName[i] - '0');
     }
     return fd;
+}
+
+bool WritesToDescriptor(const std::string& fileName, int descriptor, const OutputOptions& options) {
+    const OutputIdentity identity = IdentityOf({fileName, options.purpose}, options);
+    if (identity.descriptor == descriptor) return true;
+    struct stat status {};
+    if (!identity.exists || ::fstat(descriptor, &status) != 0) return false;
+    // A terminal or /dev/null takes both without harm; a file, pipe or socket would mix them.
+    return !S_ISCHR(status.st_mode) && SameFile(status, identity.status);
 }
 
 void CheckOutputs(const std::vector<PlannedOutput>& outputs, const OutputOptions& options) {
@@ -530,7 +564,10 @@ void ReplaceFiles(const std::vector<OutputContents>& files, const OutputOptions&
         own.purpose = file.purpose;
         prepared.emplace_back(file.fileName, file.contents, own);
     }
-    // Every file is complete; the renames follow back to back, then what is written in place.
+    // Every file is complete and synced, still without a name; the links and renames follow
+    // back to back, so that only a crash within them leaves a temporary file behind. Then what
+    // is written in place.
+    for (PreparedOutput& output : prepared) output.Link();
     for (PreparedOutput& output : prepared) {
         if (output.renames()) output.Commit();
     }

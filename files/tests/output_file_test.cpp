@@ -305,6 +305,9 @@ TEST_F(OutputFileTest, CheckOutputsRefusesWhatNoOutputMayDo) {
     const std::string matrix = Write("m.txt", "the matrix");
     fs::create_symlink("m.txt", dir_ / "link-to-m.txt");
     fs::create_symlink("new.png", dir_ / "link-to-new.png");
+    fs::create_directory(dir_ / "sub");
+    fs::create_directory_symlink("sub", dir_ / "sub2");
+    fs::create_directory_symlink(".", dir_ / "here");
     // Standard input redirected from the matrix file, as `rom - m.txt < m.txt` has it.
     const int input = ::open(matrix.c_str(), O_RDONLY);
     ASSERT_GE(input, 0);
@@ -333,8 +336,25 @@ TEST_F(OutputFileTest, CheckOutputsRefusesWhatNoOutputMayDo) {
         {{{"-", "ROM file"}, {"/dev/stdout", "report"}},
          "File \"/dev/stdout\": the report and the ROM file cannot both go to standard output"},
         {{{"-", "ROM file"}, {"/dev/stderr", "report"}, {Path("new.png"), "map"}}, ""},
+        // A new file through a linked directory is the same file as by its own directory.
+        {{{Path("sub/x.png"), "map"}, {Path("sub2/x.png"), "report"}},
+         "File \"" + Path("sub2/x.png") + "\": the report and the map (\"" + Path("sub/x.png") +
+             "\") would be the same file; choose another name"},
+        {{{Path("here/tb.mem"), "Verilog file"}, {Path("sub/../tb.mem"), "vectors"}},
+         "File \"" + Path("sub/../tb.mem") + "\": the vectors and the Verilog file (\"" +
+             Path("here/tb.mem") + "\") would be the same file; choose another name"},
+        {{{Path("here/link-to-m.txt"), "map"}}, "the map would overwrite the matrix file"},
+        {{{Path("sub2/x.png"), "map"}, {Path("sub2/y.png"), "report"}}, ""},
+        {{{Path("none/x.png"), "map"}, {Path("none/y.png"), "report"}}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(refusal(c.outputs), c.message);
+    for (const auto& c : cases) {
+        const std::string refused = refusal(c.outputs);
+        if (c.message.empty()) {
+            EXPECT_EQ(refused, "");
+        } else {
+            EXPECT_THAT(refused, HasSubstr(c.message));
+        }
+    }
 
     // The descriptor of standard input counts as the file it reads.
     const std::string other = Write("other.txt", "x");

@@ -1011,4 +1011,106 @@ Judgement ProveEqualToReference(const ModuleUnderTest& module,
     return judged;
 }
 
+// ---- the files a module reads ----
+
+namespace {
+
+// The text of a Yosys AST dump's str='...' on the line, or "" when it has none. A constant's
+// string is followed by its bits, an identifier's ends the quotes.
+std::string DumpedString(const std::string& line) {
+    const std::size_t from = line.find(" str='");
+    if (from == std::string::npos) return "";
+    const std::size_t start = from + 6;
+    std::size_t end = line.find("' bits='", start);
+    if (end == std::string::npos) end = line.find('\'', start);
+    return end == std::string::npos ? "" : line.substr(start, end - start);
+}
+
+// The memory files named by $readmemh and $readmemb calls in Yosys' dumps of the module's AST
+// before and after simplification: a string argument as it stands, a parameter's name by every
+// value a parameter of that name takes.
+std::vector<std::string> MemoryFilesOfDump(const std::string& dump) {
+    std::istringstream lines(dump);
+    std::string line;
+    std::vector<std::string> files;
+    std::vector<std::string> parameterArguments;
+    std::map<std::string, std::vector<std::string>> parameterValues;
+    enum class Next { kNothing, kReadArgument, kParameterValue } next = Next::kNothing;
+    std::string parameter;
+    while (std::getline(lines, line)) {
+        const std::string text = DumpedString(line);
+        if (next == Next::kReadArgument) {
+            if (line.find("AST_CONSTANT") != std::string::npos && !text.empty()) {
+                files.push_back(text);
+            } else if (line.find("AST_IDENTIFIER") != std::string::npos) {
+                parameterArguments.push_back(text);
+            }
+        } else if (next == Next::kParameterValue &&
+                   line.find("AST_CONSTANT") != std::string::npos && !text.empty()) {
+            parameterValues[parameter].push_back(text);
+        }
+        next = Next::kNothing;
+        if (line.find("AST_TCALL") != std::string::npos &&
+            (text == "\\$readmemh" || text == "\\$readmemb")) {
+            next = Next::kReadArgument;
+        } else if (line.find("AST_PARAMETER") != std::string::npos ||
+                   line.find("AST_LOCALPARAM") != std::string::npos) {
+            parameter = text;
+            next = Next::kParameterValue;
+        }
+    }
+    for (const std::string& name : parameterArguments) {
+        const auto found = parameterValues.find(name);
+        if (found != parameterValues.end()) {
+            files.insert(files.end(), found->second.begin(), found->second.end());
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+std::vector<std::string> FilesModuleReads(const ModuleUnderTest& module, const Limits& limits) {
+    const Scratch scratch;
+    std::vector<std::string> files;
+    const auto add = [&](const std::string& file) {
+        if (!file.empty() && file != module.file &&
+            std::find(files.begin(), files.end(), file) == files.end()) {
+            files.push_back(file);
+        }
+    };
+
+    // Icarus Verilog's list of the files the compilation read: the module's and its includes.
+    const ToolRun compiled = Run(scratch,
+                                 {"iverilog", "-g2012", "-M", scratch.File("depends"), "-o",
+                                  scratch.File("sim"), AsArgument(module.file)},
+                                 limits.simulation);
+    if (!compiled.timedOut) {
+        std::istringstream depends(scratch.Read("depends"));
+        for (std::string line; std::getline(depends, line);) {
+            std::error_code error;
+            if (!fs::equivalent(line, module.file, error)) add(line);
+        }
+    }
+
+    const std::string frontend = std::string("verilog") +
+                                 (IsSystemVerilog(module.file) ? " -sv" : "") +
+                                 " -dump_ast1 -dump_ast2";
+    const ToolRun read =
+        Run(scratch, {"yosys", "-f", frontend, AsArgument(module.file)}, limits.simulation);
+    if (read.timedOut) return files;
+    const fs::path beside = fs::path(module.file).parent_path();
+    for (const std::string& memory : MemoryFilesOfDump(read.output)) {
+        // The simulator opens it from the working directory; Yosys, failing that, beside the
+        // module.
+        add(memory);
+        std::error_code error;
+        if (fs::path(memory).is_relative() && !beside.empty() &&
+            fs::exists(beside / memory, error)) {
+            add((beside / memory).string());
+        }
+    }
+    return files;
+}
+
 }  // namespace hdljudge

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +326,31 @@ TEST(BlockOfEachSyndrome, ReachesEverySyndromeOfTheColumnSpaceAndNoOther) {
         }
         EXPECT_EQ(reached, columns.size() == 7 ? 8 : 4);
     }
+}
+
+// The files a module reads itself: its `include file, a $readmemh file named by a string and
+// one named by a parameter, a relative one found beside the module, each once; bchtool's own
+// module reads none.
+TEST_F(HdlJudge, FilesModuleReadsAreItsIncludesAndMemoryFiles) {
+    const std::string include = Write("defs.vh", "localparam W = 8;\n");
+    const std::string a = Write("a.mem", "01\n");
+    const std::string b = Write("b.mem", "02\n");
+    Write("c.mem", "03\n");
+    const std::string module =
+        Write("reads.v",
+              "module reads #(parameter B = \"" + b + "\") (input wire i, output wire o);\n" +
+                  "`include \"" + include + "\"\n" + "    reg [W-1:0] m [0:0];\n" +
+                  "    initial $readmemh(\"" + a + "\", m);\n" + "    initial $readmemh(B, m);\n" +
+                  "    initial $readmemb(\"c.mem\", m);\n" + "    initial $readmemh(B, m);\n" +
+                  "    assign o = i ^ m[0][0];\n" + "endmodule\n");
+    std::vector<std::string> files = FilesModuleReads({module, "reads", {}}, {});
+    std::vector<std::string> expected = {include, a, b, "c.mem", (dir_ / "c.mem").string()};
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+
+    const std::string own = Write("own.v", BenchModule());
+    EXPECT_EQ(FilesModuleReads({own, "decoder_under_test", {}}, {}), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // it was.
 //
 // Call ReplaceFile(name, contents, options), or ReplaceFiles for the several files of one result
-// (a split pair): each is written complete and synced beside its target, every target having
-// been found writable, before the first rename; the renames then follow back to back, so a
-// failure leaves every previous file untouched. Only a crash between two renames can leave some
+// (a split pair): each is written complete and synced beside its target as an unnamed file,
+// every target having been found writable, before the first is named; the links and renames
+// then follow back to back, so a failure leaves every previous file untouched and a kill while
+// the files are written leaves no temporary file. Only a crash within the renames can leave some
 // files new and the rest old. What the writer does with a name:
 //   - with options.standardStreams (bchtool), "-", "/dev/stdout", "/dev/stderr" and "/dev/fd/N"
 //     are written through the descriptor the process inherited (standard output for "-"): no
@@ -19,9 +20,11 @@
 //   - a regular target is first opened for writing without truncation, so that a file the user
 //     may not write is refused as a plain open would refuse it;
 //   - the new contents go to an unnamed temporary file (O_TMPFILE) in the target's directory,
-//     carrying the old file's mode and owner; once written completely and synced it gets a short
-//     unique name in that directory and is renamed over the target. Where O_TMPFILE is not
-//     supported a named temporary file with a short name takes its place;
+//     carrying the old file's mode and owner; once it (and every other file of the result) is
+//     written completely and synced it gets a short unique name in that directory and is renamed
+//     over the target. Where O_TMPFILE is not supported (EOPNOTSUPP, EISDIR, EINVAL), or the
+//     unnamed file cannot be linked, a named temporary file with a short name takes its place
+//     from the start of its writing, so a kill then can leave it behind;
 //   - where no temporary file can be made beside the target (a directory the user cannot write)
 //     but the target itself is writable, the target is rewritten in place, which is not atomic;
 //   - SIGXFSZ and SIGPIPE are blocked for the calling thread while writing, so that a file-size
@@ -59,6 +62,12 @@ struct OutputOptions {
 // "/dev/stdout", 2 for "/dev/stderr", N for "/dev/fd/N"; -1 for every other name.
 int InheritedDescriptorOf(const std::string& fileName);
 
+// Whether what the output writes would reach the open file behind the descriptor: the output is
+// that descriptor, or names the same file (device and inode, links resolved), a regular file, a
+// pipe or a socket; a terminal or another character device never counts. A command whose output
+// reaches standard output this way keeps its own report lines off standard output.
+bool WritesToDescriptor(const std::string& fileName, int descriptor, const OutputOptions& options);
+
 void ReplaceFile(const std::string& fileName, std::string_view contents,
                  const OutputOptions& options = {});
 
@@ -80,7 +89,9 @@ struct PlannedOutput {
 
 // Refuses, before anything is computed, what a command's outputs could never do: an empty name,
 // an output that is one of options.mustNotReplace (links resolved), two outputs naming the same
-// file, and more than one output on standard output. Throws IoError.
+// file (an existing one by device and inode, a new one by its directory's device and inode and
+// its name, so that links in the directories make no difference), and more than one output on
+// standard output. Throws IoError.
 void CheckOutputs(const std::vector<PlannedOutput>& outputs, const OutputOptions& options);
 
 }  // namespace files

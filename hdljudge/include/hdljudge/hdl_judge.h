@@ -167,4 +167,12 @@ RomOfTable RomOf(const linearcode::ParityCheckMatrix& matrix,
 // The block as the module's port value: hexadecimal, position n in the highest bit.
 std::string PortHex(const linearcode::Word& word, int length);
 
+// The files the module reads itself, besides its own: the `include files Icarus Verilog's
+// dependency list names, and the $readmemh and $readmemb files its initial blocks name, as Yosys
+// reads them (a string, or a parameter holding one). A relative memory file is named as the
+// simulator opens it, from the working directory, and also beside the module where Yosys finds it
+// there. A file the tools cannot read is left out: the judgement then fails with their message.
+// Throws ToolError when a tool is missing.
+std::vector<std::string> FilesModuleReads(const ModuleUnderTest& module, const Limits& limits);
+
 }  // namespace hdljudge

@@ -35,7 +35,7 @@ void BroughtDecoder::Prepare(DecoderOption& decoder, bool codeGiven,
 
 std::vector<std::string> BroughtDecoder::Inputs() const {
     std::vector<std::string> inputs = c_.Inputs();
-    if (hdl_.given()) inputs.push_back(hdl_.file());
+    for (const std::string& file : hdl_.Inputs()) inputs.push_back(file);
     return inputs;
 }
 

@@ -123,7 +123,8 @@ int RunChecked(Command& command, std::ostream& out, std::ostream& err, const Run
     files::CheckOutputs(outputs, output);
     bool fileOnStandardOutput = false;
     for (const files::PlannedOutput& planned : command.Outputs()) {
-        fileOnStandardOutput |= files::InheritedDescriptorOf(planned.fileName) == STDOUT_FILENO;
+        // By the open file, not the name: /dev/fd/3 may be a duplicate of standard output.
+        fileOnStandardOutput |= files::WritesToDescriptor(planned.fileName, STDOUT_FILENO, output);
     }
 
     std::ostringstream reportText;

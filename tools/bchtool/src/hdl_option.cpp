@@ -79,6 +79,19 @@ hdljudge::Judgement HdlOption::Judge(const linearcode::ParityCheckMatrix& matrix
     });
 }
 
+std::vector<std::string> HdlOption::Inputs() const {
+    if (!given()) return {};
+    std::vector<std::string> inputs = {module_.file};
+    try {
+        for (std::string& file : hdljudge::FilesModuleReads(module_, {})) {
+            inputs.push_back(std::move(file));
+        }
+    } catch (const hdljudge::ToolError& e) {
+        throw MissingPartError(e.what());
+    }
+    return inputs;
+}
+
 hdljudge::Judgement HdlOption::WithModule(
     const std::function<hdljudge::Judgement(const hdljudge::ModuleUnderTest&,
                                             const hdljudge::Limits&)>& judge) const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "analysis/syndrome_decoders.h"
 #include "code_option.h"
@@ -33,6 +34,10 @@ public:
     // Checks the options that go with --hdl; throws UsageError.
     void Check() const;
     const std::string& file() const { return module_.file; }
+    // The module's file and the files it reads itself ($readmemh files, `include files), as
+    // the tools find them: none of them may be an output. Throws MissingPartError when a tool
+    // is missing.
+    std::vector<std::string> Inputs() const;
     // The title of a picture: its subject and the module ("the (32,21) BCH code, module dec"),
     // short, as the title line has room for little more than the names.
     std::string Title(const std::string& subject) const {

@@ -1,7 +1,9 @@
 // The real bchtool with its standard streams wired as a shell wires them: outputs named "-" and
-// /dev/stdout written through the inherited descriptor (a pipe, a file opened for appending), a
-// matrix read from standard input, and a report that cannot be written (a full device, a closed
-// descriptor) reported with exit status 2. Every node is made in a scratch directory.
+// /dev/stdout written through the inherited descriptor (a pipe, a file opened for appending), an
+// output that duplicates standard output under another descriptor, a matrix read from standard
+// input, and a report that cannot be written (a full device, a closed descriptor) reported with
+// exit status 2; and a split ROM killed at any moment, which leaves no temporary file. Every
+// node is made in a scratch directory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +116,93 @@ TEST_F(StandardStreams, AFileOutputOnStandardOutputGoesThroughTheDescriptorItsel
                                         kClosed, Open("log", O_WRONLY | O_APPEND));
     EXPECT_EQ(appended.status, 0) << appended.err;
     EXPECT_EQ(Read(Path("log")), "kept\n" + ihex_);
+}
+
+// `rom m.txt /dev/fd/3 3>f.hex 1>&3`: descriptor 3 and standard output are one open file, so the
+// names the command reports would land inside the image; they go to standard error instead.
+TEST_F(StandardStreams, AnOutputThatIsStandardOutputUnderAnotherNameGetsNoReportLines) {
+    const int image = ::open(Path("f.hex").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(image, 0);
+    descriptors_.push_back(image);
+    const std::string name = "/dev/fd/" + std::to_string(image);
+    const Outcome run = RunBchtool({"rom", matrix_, name, "--format", "ihex"}, kClosed, image);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read(Path("f.hex")), ihex_);
+    EXPECT_EQ(run.err, name + "\n");
+
+    // The same file by its own name while standard output is redirected into it.
+    const Outcome named = RunBchtool({"rom", matrix_, Path("f.hex"), "--format", "ihex"}, kClosed,
+                                     Open("f.hex", O_WRONLY | O_APPEND));
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(Read(Path("f.hex")), ihex_);
+    EXPECT_EQ(named.err, Path("f.hex") + "\n");
+}
+
+// A parity-check matrix of the (127,113) BCH code (generator 0x4377): a split ROM of two tables
+// of 16,384 entries, large enough to be killed while its files are being written.
+std::string Bch127Matrix() {
+    constexpr unsigned kGenerator = 0x4377;
+    constexpr int kLength = 127, kChecks = 14;
+    std::vector<unsigned> columns;
+    for (unsigned power = 1; columns.size() < kLength;) {
+        columns.push_back(power);
+        power <<= 1;
+        if ((power >> kChecks & 1) != 0) power ^= kGenerator;
+    }
+    std::string text;
+    for (int row = 0; row < kChecks; ++row) {
+        for (int digit = 0; digit < kLength; ++digit) {
+            text += (columns[kLength - 1 - digit] >> row & 1) != 0 ? '1' : '0';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+TEST_F(StandardStreams, ASplitRomKilledAtAnyMomentLeavesNoTemporaryFile) {
+    Write("m127.txt", Bch127Matrix());
+    std::vector<std::string> arguments = {BCHTOOL_EXECUTABLE, "rom",      Path("m127.txt"),
+                                          Path("t.mif"),      "--format", "mif",
+                                          "--split",          "--code",   "poly:0x4377,127"};
+    const int log = Open("log", O_WRONLY | O_CREAT | O_TRUNC);
+    const auto start = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+            std::vector<char*> argv;
+            for (std::string& a : arguments) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return child;
+    };
+    const auto began = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(start(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(Path("log"));
+    const auto whole = std::chrono::steady_clock::now() - began;
+
+    // Kills spread over the whole run, writing included.
+    std::mt19937 random(27);
+    std::uniform_int_distribution<long long> delay(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+    int killed = 0, strays = 0;
+    for (int run = 0; run < 40; ++run) {
+        const pid_t child = start();
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        killed += ::kill(child, SIGKILL) == 0 ? 1 : 0;
+        ::waitpid(child, &status, 0);
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (entry.path().filename().string().starts_with(".bch")) {
+                ++strays;
+                std::filesystem::remove(entry.path());
+            }
+        }
+    }
+    EXPECT_GT(killed, 0);
+    EXPECT_EQ(strays, 0);
 }
 
 TEST_F(StandardStreams, AMatrixNamedDashIsReadFromStandardInput) {

@@ -303,7 +303,7 @@ public:
         inputs.insert(inputs.begin(), matrixFile_);
         for (const std::string& library : cDecoder_.Inputs()) inputs.push_back(library);
         for (const std::string& file : decoder_.Inputs()) inputs.push_back(file);
-        if (hdl_.given()) inputs.push_back(hdl_.file());
+        for (const std::string& file : hdl_.Inputs()) inputs.push_back(file);
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
