@@ -138,18 +138,18 @@ ordered_json ToJson(const PartialResult& result) {
     ordered_json document{{"tool", result.tool}, {"version", result.version}};
     if (result.schema) document["schema"] = *result.schema;
     document.update(ordered_json{
-            {"partialResult", kPartialResultFormat},
-            {"sweep", result.sweep},
-            {"inputs", std::move(inputs)},
-            {"names", std::move(names)},
-            {"shard", {{"index", result.shard.index}, {"count", result.shard.count}}},
-            {"units",
-             {{"total", result.totalUnits},
-              {"first", result.units.first},
-              {"end", result.units.end},
-              {"blocksEach", result.blocksPerUnit}}},
-            {"counts", std::move(counts)},
-            {"examples", {{"limit", result.exampleLimit}, {"blocks", std::move(examples)}}}});
+        {"partialResult", kPartialResultFormat},
+        {"sweep", result.sweep},
+        {"inputs", std::move(inputs)},
+        {"names", std::move(names)},
+        {"shard", {{"index", result.shard.index}, {"count", result.shard.count}}},
+        {"units",
+         {{"total", result.totalUnits},
+          {"first", result.units.first},
+          {"end", result.units.end},
+          {"blocksEach", result.blocksPerUnit}}},
+        {"counts", std::move(counts)},
+        {"examples", {{"limit", result.exampleLimit}, {"blocks", std::move(examples)}}}});
     return document;
 }
 

@@ -195,7 +195,8 @@ void AddForcedCounts(shards::PartialResult& result, const analysis::DecoderPair&
     }
     std::uint64_t blocks = 0;
     for (const analysis::CodeWord pattern : forced) {
-        for (unsigned hi = hiBegin; hi < hiEnd; ++hi) blocks += codeBlocksByHalf[hi ^ (pattern >> 16)];
+        for (unsigned hi = hiBegin; hi < hiEnd; ++hi)
+            blocks += codeBlocksByHalf[hi ^ (pattern >> 16)];
     }
     result.inputs.emplace_back("forcedPatterns", std::to_string(forced.size()));
     result.inputs.emplace_back("strict", strict ? "yes" : "no");
@@ -316,7 +317,8 @@ void CheckExample(const shards::PartialResult& result, const shards::Example& ex
     static const analysis::SyndromeDecoder reference = analysis::MakeReferenceDecoder();
     const analysis::Decoded decoded = analysis::Decode(reference, received);
     const auto referenceResult = static_cast<std::int64_t>(decoded.report);
-    if (number("referenceResult") != referenceResult || text("referenceBlock") != BlockText(decoded.block)) {
+    if (number("referenceResult") != referenceResult ||
+        text("referenceBlock") != BlockText(decoded.block)) {
         fail("its example block " + text("block") + " is shown with the reference's result " +
              std::to_string(number("referenceResult")) + " and block " + text("referenceBlock") +
              ", where the reference decoder gives result " + std::to_string(referenceResult) +
@@ -379,8 +381,8 @@ void CheckAgreementSweep(const shards::PartialResult& result, const std::string&
             const std::uint64_t given = fixed.byReference[r].blocks();
             if (counted == given) continue;
             fail("it counts " + std::to_string(counted) + " blocks of reference result " +
-                 RowText(r) + (prefix.empty() ? "" : " in its exact count") + ", where the code has " +
-                 std::to_string(given) + " among its blocks");
+                 RowText(r) + (prefix.empty() ? "" : " in its exact count") +
+                 ", where the code has " + std::to_string(given) + " among its blocks");
         }
     }
 
@@ -395,7 +397,8 @@ void CheckAgreementSweep(const shards::PartialResult& result, const std::string&
                  "\" is not a count of the 32 error patterns of weight 1 or 2 that hold position "
                  "32");
         }
-        if (strict != "yes" && strict != "no") fail("its strict \"" + strict + "\" is not yes or no");
+        if (strict != "yes" && strict != "no")
+            fail("its strict \"" + strict + "\" is not yes or no");
         // A forced pattern is a single or double error the reference corrects.
         const std::uint64_t correctedDisagreeing =
             table.byReference[1].disagree + table.byReference[2].disagree;
@@ -405,8 +408,8 @@ void CheckAgreementSweep(const shards::PartialResult& result, const std::string&
                  " disagreements where the reference corrects one or two errors");
         }
         if (result.complete() && slice == "all" &&
-            result.count("forced.disagree") !=
-                static_cast<std::uint64_t>(std::stoi(patterns)) << blockcode::kDataBits) {
+            result.count("forced.disagree") != static_cast<std::uint64_t>(std::stoi(patterns))
+                                                   << blockcode::kDataBits) {
             fail("its " + std::to_string(result.count("forced.disagree")) +
                  " forced disagreements are not the 2097152 blocks of each of its " + patterns +
                  " forced patterns");
@@ -417,15 +420,16 @@ void CheckAgreementSweep(const shards::PartialResult& result, const std::string&
     const std::uint64_t shown = std::min<std::uint64_t>(result.exampleLimit, disagreeing);
     if (result.examples.size() != shown) {
         fail("it shows " + std::to_string(result.examples.size()) + " example blocks, where its " +
-             std::to_string(disagreeing) + " disagreeing blocks call for " +
-             std::to_string(shown) + " (at most " + std::to_string(result.exampleLimit) + ")");
+             std::to_string(disagreeing) + " disagreeing blocks call for " + std::to_string(shown) +
+             " (at most " + std::to_string(result.exampleLimit) + ")");
     }
     const std::uint64_t low = std::uint64_t{first + result.units.first} << 16;
     const std::uint64_t high = std::uint64_t{first + result.units.end} << 16;
     for (std::size_t i = 0; i < result.examples.size(); ++i) {
         const shards::Example& example = result.examples[i];
         if (example.order < low || example.order >= high)
-            fail("its example block " + std::to_string(example.order) + " is not one of its blocks");
+            fail("its example block " + std::to_string(example.order) +
+                 " is not one of its blocks");
         if (i > 0 && example.order == result.examples[i - 1].order)
             fail("its example block " + std::to_string(example.order) + " is shown twice");
         CheckExample(result, example, fail);
@@ -437,9 +441,9 @@ namespace {
 // compare's verdict on a ROM from the disagreeing blocks and those the position field forces
 // (bchtool::WriteText of a ComparisonReport says the same of all 2^32 blocks).
 std::string RomVerdict(std::uint64_t disagreeing, std::uint64_t forced, std::uint64_t patterns) {
-    const std::string forcedText = "the " + std::to_string(forced) + " blocks of " +
-                                   std::to_string(patterns) +
-                                   (patterns == 1 ? " forced error pattern" : " forced error patterns");
+    const std::string forcedText =
+        "the " + std::to_string(forced) + " blocks of " + std::to_string(patterns) +
+        (patterns == 1 ? " forced error pattern" : " forced error patterns");
     if (disagreeing == 0) return "the decoders agree on every block";
     if (disagreeing == forced)
         return "the decoders disagree only where the position field forces it, on " + forcedText;

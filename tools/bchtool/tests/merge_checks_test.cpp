@@ -103,8 +103,8 @@ TEST_F(MergeChecksTest, AWholeSweepHasTheVerdictAndStatusOfCompare) {
         const ordered_json counts = ordered_json::parse(RunBchtoolWith(compare).out);
 
         compare.pop_back();
-        compare.insert(compare.end(), {"--brute-force", "--slice", "0000000000000000",
-                                       "--partial", Path("slice.json")});
+        compare.insert(compare.end(), {"--brute-force", "--slice", "0000000000000000", "--partial",
+                                       Path("slice.json")});
         ASSERT_EQ(RunBchtoolWith(compare).err, "");
         ordered_json whole = Load(Path("slice.json"));
         whole["inputs"]["slice"] = "all";
@@ -119,8 +119,7 @@ TEST_F(MergeChecksTest, AWholeSweepHasTheVerdictAndStatusOfCompare) {
             }
         }
         whole["counts"]["forced.disagree"] = counts["verdict"]["forcedBlocks"];
-        const Invocation merged =
-            RunBchtoolWith({"merge", Write("whole.json", whole.dump())});
+        const Invocation merged = RunBchtoolWith({"merge", Write("whole.json", whole.dump())});
         ASSERT_TRUE(Has(exact.out, "Verdict: the decoders disagree")) << exact.out;
         EXPECT_EQ(merged.status, exact.status) << merged.err;
         EXPECT_EQ(VerdictLine(merged.out), VerdictLine(exact.out)) << merged.err;
@@ -129,10 +128,10 @@ TEST_F(MergeChecksTest, AWholeSweepHasTheVerdictAndStatusOfCompare) {
 
 // One key of one good shard changed at a time; each set is refused with its reason, exit 2.
 TEST_F(MergeChecksTest, RefusesAShardWhoseCountsExamplesOrWriterDoNotHold) {
-    const std::vector<std::string> c = Shards(
-        {"compare", kMatrix, "--c-library", BCH_FIXTURE_WRONG_DECODER, "--symbol",
-         "bch_fixture_decode"},
-        "c");
+    const std::vector<std::string> c =
+        Shards({"compare", kMatrix, "--c-library", BCH_FIXTURE_WRONG_DECODER, "--symbol",
+                "bch_fixture_decode"},
+               "c");
     const std::vector<std::string> brute = Shards({"compare", kMatrix, "--brute-force"}, "b");
     const ordered_json good = Load(c[0]);
     ASSERT_EQ(good["examples"]["blocks"].size(), 10u);
@@ -167,8 +166,7 @@ TEST_F(MergeChecksTest, RefusesAShardWhoseCountsExamplesOrWriterDoNotHold) {
              j["counts"]["oneCorrected.disagree"] = 0;
          },
          "it shows 10 example blocks, where its 0 disagreeing blocks call for 0 (at most 10)"},
-        {"an example dropped", false,
-         [](ordered_json& j) { j["examples"]["blocks"].erase(9); },
+        {"an example dropped", false, [](ordered_json& j) { j["examples"]["blocks"].erase(9); },
          "it shows 9 example blocks, where its 256 disagreeing blocks call for 10"},
         {"block 0 shown disagreeing", false,
          [](ordered_json& j) {
@@ -188,8 +186,7 @@ TEST_F(MergeChecksTest, RefusesAShardWhoseCountsExamplesOrWriterDoNotHold) {
          [](ordered_json& j) { j["examples"]["blocks"][0]["order"] = 600000; },
          "its example block 600000 is not one of its blocks"},
         {"an example shown twice", false,
-         [&](ordered_json& j) { j["examples"]["blocks"][1] = firstExample; },
-         "is shown twice"},
+         [&](ordered_json& j) { j["examples"]["blocks"][1] = firstExample; }, "is shown twice"},
         {"an example's block text", false,
          [&](ordered_json& j) { j["examples"]["blocks"][0]["block"] = secondExample["block"]; },
          "its example block " + std::to_string(firstExample["order"].get<std::uint64_t>()) +
@@ -208,8 +205,7 @@ TEST_F(MergeChecksTest, RefusesAShardWhoseCountsExamplesOrWriterDoNotHold) {
         {"more forced than corrected disagreements", true,
          [](ordered_json& j) {
              j["counts"]["forced.disagree"] = j["counts"]["oneCorrected.disagree"].get<int>() +
-                                              j["counts"]["twoCorrected.disagree"].get<int>() +
-                                              1;
+                                              j["counts"]["twoCorrected.disagree"].get<int>() + 1;
          },
          "forced disagreements exceed its"},
         {"an exact row moved", true,
@@ -219,7 +215,8 @@ TEST_F(MergeChecksTest, RefusesAShardWhoseCountsExamplesOrWriterDoNotHold) {
                  j["counts"]["exact.uncorrectable.agree"].get<int>() - 1;
          },
          "in its exact count, where the code has"},
-        {"a strictness of neither kind", true, [](ordered_json& j) { j["inputs"]["strict"] = "maybe"; },
+        {"a strictness of neither kind", true,
+         [](ordered_json& j) { j["inputs"]["strict"] = "maybe"; },
          "its strict \"maybe\" is not yes or no"},
     };
     for (const Case& test : cases) {

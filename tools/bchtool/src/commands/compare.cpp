@@ -266,9 +266,9 @@ public:
                 context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                    : analysis::BruteForceProgress{});
             if (sweep_.writesPartial()) {
-                sweep_.Write(context, BruteForcePartial(matrix, pair, 0, 1u << 16,
-                                                        *comparison.bruteForce,
-                                                        comparison.exact.table));
+                sweep_.Write(context,
+                             BruteForcePartial(matrix, pair, 0, 1u << 16, *comparison.bruteForce,
+                                               comparison.exact.table));
             }
         }
 
