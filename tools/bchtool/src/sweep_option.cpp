@@ -349,6 +349,9 @@ void CheckAgreementSweep(const shards::PartialResult& result, const std::string&
     std::ranges::sort(expected);
     if (names != expected) fail("its counts are not those of a \"" + result.sweep + "\" sweep");
 
+    // The blocks, and the reference decoder the examples are checked with, are the bench's code's.
+    if (const std::string code = ValueOf(result.inputs, "code"); code != "bch-32-21")
+        fail("its code \"" + code + "\" is not bch-32-21, the code every sweep runs");
     const std::string slice = ValueOf(result.inputs, "slice");
     const std::optional<analysis::BlockRange> range = SliceRangeOf(slice);
     if (!range) fail("its slice \"" + slice + "\" is none that a sweep cuts");
@@ -531,6 +534,7 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
         WriteJson(out, json);
         return status;
     }
+
     out << "Decoder under test: " << origin << "\n";
     out << "Matrix: " << ValueOf(result.names, "matrix") << "\n";
     out << "Received blocks: " << blocks << ", every one decoded by both decoders"

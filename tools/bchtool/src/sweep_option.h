@@ -7,11 +7,11 @@
 // 2^(16 - k) units and N shards at most that many. The partial result of an agreement sweep counts
 // "<row>.agree" and "<row>.disagree" for each reference result row (noError, oneCorrected,
 // twoCorrected, uncorrectable); the brute force adds the exact count of the same blocks as
-// "exact.<row>.agree" and so on, and the verdict's inputs: "forced.disagree", the blocks of the
-// shard hit by an error pattern whose disagreement the ROM's position field forces, with the
-// inputs "forcedPatterns" (how many such patterns the ROM has) and "strict" (whether --strict
-// fails them too). RenderAgreementSweep puts any such result, one shard's or a merged set's, into
-// the report compare and merge print, with the verdict of the whole run.
+// "exact.<row>.agree" and so on, and what compare's verdict needs: the count "forced.disagree" of
+// the shard's blocks hit by an error pattern whose disagreement the ROM's position field forces,
+// and the inputs "forcedPatterns" (how many such patterns the ROM has) and "strict" (whether
+// --strict fails them too). RenderAgreementSweep puts any such result, one shard's or a merged
+// set's, into the report compare and merge print, with the verdict of the whole run.
 #pragma once
 
 #include <CLI/CLI.hpp>

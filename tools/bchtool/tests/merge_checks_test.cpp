@@ -158,6 +158,8 @@ TEST_F(MergeChecksTest, RefusesAShardWhoseCountsExamplesOrWriterDoNotHold) {
          },
          "it counts 257 blocks of reference result 0 no error, where the code has 256 among "
          "its blocks"},
+        {"another code", false, [](ordered_json& j) { j["inputs"]["code"] = "golay-24-12"; },
+         "its code \"golay-24-12\" is not bch-32-21"},
         {"a count missing", false, [](ordered_json& j) { j["counts"].erase("noError.agree"); },
          "its counts are not those of a \"compare --c-library\" sweep"},
         {"disagreements hidden", false,
