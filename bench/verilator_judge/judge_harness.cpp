@@ -214,6 +214,7 @@ shards::PartialResult ResultOf(const allblocks::Run& run, const std::string& sli
                                const std::vector<Disagreement>& first) {
     const std::string top = JUDGED_TOP;
     shards::PartialResult result;
+    result.tool = "bench/verilator_judge";
     result.sweep = shards::kVerilatorJudgeSweep;
     result.inputs = {{"matrix", MatrixDigest(run.matrix)},
                      {"code", "bch-32-21"},

@@ -35,9 +35,10 @@ public:
             Fail("\"" + where + key + "\" is not a count");
         return value.get<std::uint64_t>();
     }
-    std::string Text(const json& object, const std::string& key) const {
-        const json& value = Member(object, key, "");
-        if (!value.is_string()) Fail("\"" + key + "\" is not a string");
+    std::string Text(const json& object, const std::string& key,
+                     const std::string& where = {}) const {
+        const json& value = Member(object, key, where);
+        if (!value.is_string()) Fail("\"" + where + key + "\" is not a string");
         return value.get<std::string>();
     }
     std::vector<std::pair<std::string, std::string>> Texts(const json& object,
@@ -66,6 +67,16 @@ std::string Describe(const std::vector<std::pair<std::string, std::string>>& pai
 std::string DifferenceOf(const PartialResult& a, const PartialResult& b) {
     if (a.sweep != b.sweep)
         return "one is of \"" + a.sweep + "\", the other of \"" + b.sweep + "\"";
+    if (a.tool != b.tool || a.version != b.version) {
+        return "one was written by " + a.tool + " " + a.version + ", the other by " + b.tool + " " +
+               b.version;
+    }
+    if (a.schema != b.schema) {
+        const auto text = [](const std::optional<std::uint64_t>& schema) {
+            return schema ? "schema " + std::to_string(*schema) : std::string("no schema");
+        };
+        return "one has " + text(a.schema) + ", the other " + text(b.schema);
+    }
     if (a.inputs != b.inputs) {
         for (const auto& input : a.inputs) {
             const auto other = std::ranges::find(b.inputs, input.first,
@@ -92,6 +103,8 @@ std::string DifferenceOf(const PartialResult& a, const PartialResult& b) {
 }
 
 }  // namespace
+
+std::string_view WriterVersion() { return SHARDS_WRITER_VERSION; }
 
 std::uint64_t PartialResult::count(std::string_view name) const {
     for (const auto& [key, value] : counts) {
@@ -122,18 +135,22 @@ ordered_json ToJson(const PartialResult& result) {
         entry.update(example.details);
         examples.push_back(std::move(entry));
     }
-    return {{"partialResult", kPartialResultFormat},
-            {"sweep", result.sweep},
-            {"inputs", std::move(inputs)},
-            {"names", std::move(names)},
-            {"shard", {{"index", result.shard.index}, {"count", result.shard.count}}},
-            {"units",
-             {{"total", result.totalUnits},
-              {"first", result.units.first},
-              {"end", result.units.end},
-              {"blocksEach", result.blocksPerUnit}}},
-            {"counts", std::move(counts)},
-            {"examples", {{"limit", result.exampleLimit}, {"blocks", std::move(examples)}}}};
+    ordered_json document{{"tool", result.tool}, {"version", result.version}};
+    if (result.schema) document["schema"] = *result.schema;
+    document.update(ordered_json{
+        {"partialResult", kPartialResultFormat},
+        {"sweep", result.sweep},
+        {"inputs", std::move(inputs)},
+        {"names", std::move(names)},
+        {"shard", {{"index", result.shard.index}, {"count", result.shard.count}}},
+        {"units",
+         {{"total", result.totalUnits},
+          {"first", result.units.first},
+          {"end", result.units.end},
+          {"blocksEach", result.blocksPerUnit}}},
+        {"counts", std::move(counts)},
+        {"examples", {{"limit", result.exampleLimit}, {"blocks", std::move(examples)}}}});
+    return document;
 }
 
 PartialResult ReadPartialResult(std::string_view text, const std::string& fileName) {
@@ -144,9 +161,15 @@ PartialResult ReadPartialResult(std::string_view text, const std::string& fileNa
     } catch (const json::parse_error& e) {
         read.Fail(std::string("it is not JSON (") + e.what() + ")");
     }
-    if (read.Number(document, "partialResult") != kPartialResultFormat)
-        read.Fail("its format is not " + std::to_string(kPartialResultFormat));
+    if (const std::uint64_t format = read.Number(document, "partialResult");
+        format != kPartialResultFormat) {
+        read.Fail("its format is " + std::to_string(format) + ", and this merge reads format " +
+                  std::to_string(kPartialResultFormat) + " only (written by another version?)");
+    }
     PartialResult result;
+    result.tool = read.Text(document, "tool");
+    result.version = read.Text(document, "version");
+    if (document.contains("schema")) result.schema = read.Number(document, "schema");
     result.sweep = read.Text(document, "sweep");
     result.inputs = read.Texts(document, "inputs");
     result.names = read.Texts(document, "names");

@@ -100,6 +100,14 @@ TEST(PartialResult, MergeRefusesASetThatIsNotOneWholeSweep) {
     refuses({{"a", ShardOf(1, 2)}, {"b", otherSweep}}, "not shards of one sweep");
     refuses({{"a", ShardOf(1, 2)}, {"b", ShardOf(2, 3)}, {"c", ShardOf(3, 3)}},
             "one is of 2 shards, the other of 3");
+    PartialResult otherVersion = ShardOf(2, 2);
+    otherVersion.version = "0.9";
+    refuses({{"a", ShardOf(1, 2)}, {"b", otherVersion}}, "one was written by bchtool " +
+                                                             std::string(WriterVersion()) +
+                                                             ", the other by bchtool 0.9");
+    PartialResult otherSchema = ShardOf(2, 2);
+    otherSchema.schema = 3;
+    refuses({{"a", ShardOf(1, 2)}, {"b", otherSchema}}, "one has no schema, the other schema 3");
     PartialResult otherCounts = ShardOf(2, 2);
     otherCounts.counts.pop_back();
     refuses({{"a", ShardOf(1, 2)}, {"b", otherCounts}}, "they count different things");
@@ -112,11 +120,14 @@ TEST(PartialResult, AMalformedDocumentIsRefusedWithItsFileAndKey) {
     count["counts"]["agree"] = -4;
     nlohmann::ordered_json noShard = ToJson(ShardOf(2, 3));
     noShard.erase("shard");
+    nlohmann::ordered_json older = ToJson(ShardOf(2, 3));
+    older["partialResult"] = 1;
     const std::pair<std::string, std::string> cases[] = {
         {"{", "is not JSON"},
         {units.dump(), "its units are not those of shard 2/3"},
         {count.dump(), "\"counts.agree\" is not a count"},
         {noShard.dump(), "it has no \"shard\""},
+        {older.dump(), "its format is 1, and this merge reads format 2 only"},
     };
     for (const auto& [text, says] : cases) {
         try {

@@ -6,9 +6,13 @@
 // (named exact counts, added when merged), the first few example blocks it found (kept in sweep
 // order, the first `exampleLimit` of the union when merged) and what it was run on: `inputs`, the
 // content digests (sha256:...) of the matrix, the code and the decoder, which every shard of a
-// set must share, and `names`, the same as the user named them, for the report only.
+// set must share, and `names`, the same as the user named them, for the report only. `tool` and
+// `version` name the program that wrote it, and `schema`, when the program writes one, the
+// version of its JSON layout: a set mixes none of them, since what a count means may change
+// between programs and versions.
 //
-//   {"partialResult": 1, "sweep": "compare --brute-force",
+//   {"tool": "bchtool", "version": "1.0", "schema": 2, "partialResult": 2,
+//    "sweep": "compare --brute-force",
 //    "inputs": {"matrix": "sha256:...", ...}, "names": {"matrix": "m.txt", ...},
 //    "shard": {"index": 2, "count": 4},
 //    "units": {"total": 65536, "first": 16384, "end": 32768, "blocksEach": 65536},
@@ -16,13 +20,15 @@
 //    "examples": {"limit": 10, "blocks": [{"order": 17, ...}, ...]}}
 //
 // MergePartialResults refuses a set with a shard missing or repeated, two shards of different
-// sweeps (another sweep name, input digest, shard count, unit count or count names) and a shard
-// whose units are not those of its index; the merge is shard 1/1 of the same sweep, every unit
-// run, in the same form (so it merges again, alone).
+// sweeps (another sweep name, input digest, shard count, unit count or count names) or of
+// different writers, and a shard whose units are not those of its index; the merge is shard 1/1
+// of the same sweep, every unit run, in the same form (so it merges again, alone). What the counts
+// of a sweep must satisfy is the sweep's own to check (bchtool's CheckAgreementSweep).
 #pragma once
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,7 +38,10 @@
 
 namespace shards {
 
-inline constexpr int kPartialResultFormat = 1;
+inline constexpr int kPartialResultFormat = 2;
+
+// The version of the programs built with this library, written into every partial result.
+std::string_view WriterVersion();
 
 struct Example {
     std::uint64_t order = 0;         // its place in the sweep (the block), ascending
@@ -40,6 +49,9 @@ struct Example {
 };
 
 struct PartialResult {
+    std::string tool = "bchtool";                        // the program that wrote it
+    std::string version = std::string(WriterVersion());  // and its version
+    std::optional<std::uint64_t> schema;                 // its JSON layout, if it names one
     std::string sweep;
     std::vector<std::pair<std::string, std::string>> inputs;  // compared, in this order
     std::vector<std::pair<std::string, std::string>> names;   // shown, never compared

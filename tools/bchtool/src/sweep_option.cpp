@@ -1,10 +1,17 @@
 // The options of an exhaustive run, its partial result and the report of an agreement sweep.
 #include "sweep_option.h"
 
+#include <algorithm>
+#include <bit>
+#include <functional>
 #include <iomanip>
+#include <optional>
 #include <stdexcept>
 
+#include "analysis/error_patterns.h"
 #include "bchtool/report.h"
+#include "bchtool/version.h"
+#include "files/io_error.h"
 #include "linearcode/word.h"
 #include "shards/sha256.h"
 #include "shards/sweep_names.h"
@@ -119,6 +126,8 @@ shards::PartialResult SweepOption::Begin(
     const std::string& matrixName, std::vector<std::pair<std::string, std::string>> decoderInputs,
     std::vector<std::pair<std::string, std::string>> decoderNames) const {
     shards::PartialResult result;
+    result.version = kVersion;
+    result.schema = kJsonSchema;
     result.sweep = sweep;
     result.inputs = {
         {"matrix", MatrixDigest(matrix)}, {"code", "bch-32-21"}, {"slice", sliceText()}};
@@ -163,6 +172,37 @@ AgreementTable AgreementCountsOf(const shards::PartialResult& result, const std:
     return table;
 }
 
+void AddForcedCounts(shards::PartialResult& result, const analysis::DecoderPair& pair,
+                     unsigned hiBegin, unsigned hiEnd, bool strict) {
+    const analysis::PatternSurvey survey = analysis::SurveyErrorPatterns(pair);
+    std::vector<analysis::CodeWord> forced;
+    for (int weight = 1; weight <= 2; ++weight) {
+        for (const analysis::PatternVerdict& verdict : survey.byWeight[weight]) {
+            if (!verdict.agrees() && analysis::ForcedByPositionField(verdict))
+                forced.push_back(verdict.pattern);
+        }
+    }
+    // A forced pattern e disagrees on every block c ^ e, c a code block (the decoder under test
+    // acting alike on all of them): the blocks of e in the halves are the code blocks whose high
+    // half, XOR e's, falls among them.
+    std::vector<std::uint32_t> codeBlocksByHalf(std::size_t{1} << 16);
+    const auto basis = analysis::CodeBlockBasis();
+    analysis::CodeWord code = 0;
+    for (std::uint32_t i = 0;; ++i) {
+        ++codeBlocksByHalf[code >> 16];
+        if (i + 1 == std::uint32_t{1} << basis.size()) break;
+        code ^= basis[static_cast<std::size_t>(std::countr_zero(i + 1))];
+    }
+    std::uint64_t blocks = 0;
+    for (const analysis::CodeWord pattern : forced) {
+        for (unsigned hi = hiBegin; hi < hiEnd; ++hi)
+            blocks += codeBlocksByHalf[hi ^ (pattern >> 16)];
+    }
+    result.inputs.emplace_back("forcedPatterns", std::to_string(forced.size()));
+    result.inputs.emplace_back("strict", strict ? "yes" : "no");
+    result.counts.emplace_back("forced.disagree", blocks);
+}
+
 namespace {
 
 // What agreeing means for the decoder under test of a sweep: a C function's count or -1, or a
@@ -186,6 +226,238 @@ std::string AgreementSentence(const shards::PartialResult& result) {
 
 }  // namespace
 
+namespace {
+
+// The blocks of a sweep's slice ("all" or "positions k..1 read BITS"), as SweepOption::sliceText
+// and the Verilator sweep write it; nullopt for any other text.
+std::optional<analysis::BlockRange> SliceRangeOf(const std::string& slice) {
+    if (slice == "all") return analysis::BlockRange{};
+    const std::string lead = "positions ";
+    const std::size_t dots = slice.find("..1 read ");
+    if (!slice.starts_with(lead) || dots == std::string::npos) return std::nullopt;
+    const std::string bits = slice.substr(dots + 9);
+    if (bits.empty() || bits.size() > kMaxSliceBits ||
+        bits.find_first_not_of("01") != std::string::npos ||
+        slice.substr(lead.size(), dots - lead.size()) != std::to_string(bits.size())) {
+        return std::nullopt;
+    }
+    analysis::BlockRange range{static_cast<int>(bits.size()), 0};
+    for (std::size_t j = 0; j < bits.size(); ++j) {
+        if (bits[j] == '1') range.prefix |= analysis::CodeWord{1} << j;
+    }
+    return range;
+}
+
+// The first high half of a slice's blocks: its units are the halves from there.
+unsigned FirstHalfOf(const analysis::BlockRange& range) {
+    return range.fixedBits == 0 ? 0u : range.prefix << (kMaxSliceBits - range.fixedBits);
+}
+
+// The blocks of each reference result among the high halves [hiBegin, hiEnd): the code's alone,
+// counted exactly as the agreement of the reference decoder with itself.
+AgreementTable ReferenceRowsOf(unsigned hiBegin, unsigned hiEnd) {
+    static const analysis::DecoderPair pair = [] {
+        analysis::DecoderPair reference;
+        reference.reference = analysis::MakeReferenceDecoder();
+        reference.underTest = reference.reference;
+        return reference;
+    }();
+    return analysis::CountAgreementExactlyOnHalves(pair, hiBegin, hiEnd);
+}
+
+std::vector<std::string> CountNamesOf(std::string_view sweep) {
+    std::vector<std::string> names;
+    const auto addRows = [&](const std::string& prefix) {
+        for (const std::string_view row : kRowKeys) {
+            names.push_back(prefix + std::string(row) + ".agree");
+            names.push_back(prefix + std::string(row) + ".disagree");
+        }
+    };
+    addRows("");
+    if (sweep == kBruteForceSweep) {
+        addRows("exact.");
+        names.emplace_back("forced.disagree");
+    }
+    return names;
+}
+
+std::string RowText(int r) {
+    return std::to_string(r) + " " + std::string(analysis::ReportName(static_cast<Report>(r)));
+}
+
+// Whether a decoder under test's result matches the reference's, as the sweep reads it: a C
+// function's -1 is the reference's 3; the Verilator sweep writes the result already read.
+bool ResultsMatch(std::string_view sweep, std::int64_t underTest, std::int64_t reference) {
+    if (sweep == kCDecoderSweep) return underTest == (reference == 3 ? -1 : reference);
+    return underTest == reference;
+}
+
+std::string BlockText(analysis::CodeWord block) {
+    return linearcode::TextOfWord(linearcode::Word::FromUint32(block), analysis::kPositions);
+}
+
+// The check of one example block (see CheckAgreementSweep).
+void CheckExample(const shards::PartialResult& result, const shards::Example& example,
+                  const std::function<void(const std::string&)>& fail) {
+    const std::string block = std::to_string(example.order);
+    const auto& d = example.details;
+    const auto text = [&](const char* key) {
+        if (!d.contains(key) || !d.at(key).is_string())
+            fail("its example block " + block + " has no \"" + key + "\"");
+        return d.at(key).get<std::string>();
+    };
+    const auto number = [&](const char* key) {
+        if (!d.contains(key) || !d.at(key).is_number_integer())
+            fail("its example block " + block + " has no \"" + key + "\"");
+        return d.at(key).get<std::int64_t>();
+    };
+    const auto received = static_cast<analysis::CodeWord>(example.order);
+    if (text("block") != BlockText(received))
+        fail("its example block " + block + " is shown as " + text("block"));
+    static const analysis::SyndromeDecoder reference = analysis::MakeReferenceDecoder();
+    const analysis::Decoded decoded = analysis::Decode(reference, received);
+    const auto referenceResult = static_cast<std::int64_t>(decoded.report);
+    if (number("referenceResult") != referenceResult ||
+        text("referenceBlock") != BlockText(decoded.block)) {
+        fail("its example block " + text("block") + " is shown with the reference's result " +
+             std::to_string(number("referenceResult")) + " and block " + text("referenceBlock") +
+             ", where the reference decoder gives result " + std::to_string(referenceResult) +
+             " and block " + BlockText(decoded.block));
+    }
+    if (text("underTestBlock") == BlockText(decoded.block) &&
+        ResultsMatch(result.sweep, number("underTestResult"), referenceResult)) {
+        fail("its example block " + text("block") +
+             " is no disagreement: the decoder under test is shown decoding it as the reference "
+             "does");
+    }
+}
+
+}  // namespace
+
+bool IsAgreementSweep(std::string_view sweep) {
+    return sweep == kBruteForceSweep || sweep == kCDecoderSweep ||
+           sweep == shards::kVerilatorJudgeSweep;
+}
+
+void CheckAgreementSweep(const shards::PartialResult& result, const std::string& fileName) {
+    const std::function<void(const std::string&)> fail = [&](const std::string& reason) {
+        throw files::IoError(fileName, "is not a consistent partial result: " + reason);
+    };
+    std::vector<std::string> names, expected = CountNamesOf(result.sweep);
+    for (const auto& [name, value] : result.counts) names.push_back(name);
+    std::ranges::sort(names);
+    std::ranges::sort(expected);
+    if (names != expected) fail("its counts are not those of a \"" + result.sweep + "\" sweep");
+
+    // The blocks, and the reference decoder the examples are checked with, are the bench's code's.
+    if (const std::string code = ValueOf(result.inputs, "code"); code != "bch-32-21")
+        fail("its code \"" + code + "\" is not bch-32-21, the code every sweep runs");
+    const std::string slice = ValueOf(result.inputs, "slice");
+    const std::optional<analysis::BlockRange> range = SliceRangeOf(slice);
+    if (!range) fail("its slice \"" + slice + "\" is none that a sweep cuts");
+    if (result.blocksPerUnit != std::uint64_t{1} << 16 ||
+        result.totalUnits != std::uint64_t{1} << (kMaxSliceBits - range->fixedBits)) {
+        fail("its units are not the high halves of the blocks of its slice");
+    }
+    const std::uint64_t blocks = result.blocks();
+    for (const auto& [name, value] : result.counts) {
+        if (value > blocks) {
+            fail("its count " + name + " " + std::to_string(value) + " exceeds its " +
+                 std::to_string(blocks) + " blocks");
+        }
+    }
+
+    const unsigned first = FirstHalfOf(*range);
+    const AgreementTable fixed = ReferenceRowsOf(first + static_cast<unsigned>(result.units.first),
+                                                 first + static_cast<unsigned>(result.units.end));
+    const bool bruteForce = result.sweep == kBruteForceSweep;
+    for (const std::string prefix : {"", "exact."}) {
+        if (!prefix.empty() && !bruteForce) break;
+        const AgreementTable table = AgreementCountsOf(result, prefix);
+        if (table.total().blocks() != blocks) {
+            fail("its " + std::string(prefix.empty() ? "" : "exact ") + "counts add up to " +
+                 std::to_string(table.total().blocks()) + " blocks, not the " +
+                 std::to_string(blocks) + " of its units");
+        }
+        for (int r = 0; r < kReportCount; ++r) {
+            const std::uint64_t counted = table.byReference[r].blocks();
+            const std::uint64_t given = fixed.byReference[r].blocks();
+            if (counted == given) continue;
+            fail("it counts " + std::to_string(counted) + " blocks of reference result " +
+                 RowText(r) + (prefix.empty() ? "" : " in its exact count") +
+                 ", where the code has " + std::to_string(given) + " among its blocks");
+        }
+    }
+
+    const AgreementTable table = AgreementCountsOf(result);
+    if (bruteForce) {
+        const std::string patterns = ValueOf(result.inputs, "forcedPatterns");
+        const std::string strict = ValueOf(result.inputs, "strict");
+        if (patterns.empty() || patterns.size() > 2 ||
+            patterns.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(patterns) > analysis::kPositions) {
+            fail("its forcedPatterns \"" + patterns +
+                 "\" is not a count of the 32 error patterns of weight 1 or 2 that hold position "
+                 "32");
+        }
+        if (strict != "yes" && strict != "no")
+            fail("its strict \"" + strict + "\" is not yes or no");
+        // A forced pattern is a single or double error the reference corrects.
+        const std::uint64_t correctedDisagreeing =
+            table.byReference[1].disagree + table.byReference[2].disagree;
+        if (result.count("forced.disagree") > correctedDisagreeing) {
+            fail("its " + std::to_string(result.count("forced.disagree")) +
+                 " forced disagreements exceed its " + std::to_string(correctedDisagreeing) +
+                 " disagreements where the reference corrects one or two errors");
+        }
+        if (result.complete() && slice == "all" &&
+            result.count("forced.disagree") != static_cast<std::uint64_t>(std::stoi(patterns))
+                                                   << blockcode::kDataBits) {
+            fail("its " + std::to_string(result.count("forced.disagree")) +
+                 " forced disagreements are not the 2097152 blocks of each of its " + patterns +
+                 " forced patterns");
+        }
+    }
+
+    const std::uint64_t disagreeing = table.total().disagree;
+    const std::uint64_t shown = std::min<std::uint64_t>(result.exampleLimit, disagreeing);
+    if (result.examples.size() != shown) {
+        fail("it shows " + std::to_string(result.examples.size()) + " example blocks, where its " +
+             std::to_string(disagreeing) + " disagreeing blocks call for " + std::to_string(shown) +
+             " (at most " + std::to_string(result.exampleLimit) + ")");
+    }
+    const std::uint64_t low = std::uint64_t{first + result.units.first} << 16;
+    const std::uint64_t high = std::uint64_t{first + result.units.end} << 16;
+    for (std::size_t i = 0; i < result.examples.size(); ++i) {
+        const shards::Example& example = result.examples[i];
+        if (example.order < low || example.order >= high)
+            fail("its example block " + std::to_string(example.order) +
+                 " is not one of its blocks");
+        if (i > 0 && example.order == result.examples[i - 1].order)
+            fail("its example block " + std::to_string(example.order) + " is shown twice");
+        CheckExample(result, example, fail);
+    }
+}
+
+namespace {
+
+// compare's verdict on a ROM from the disagreeing blocks and those the position field forces
+// (bchtool::WriteText of a ComparisonReport says the same of all 2^32 blocks).
+std::string RomVerdict(std::uint64_t disagreeing, std::uint64_t forced, std::uint64_t patterns) {
+    const std::string forcedText =
+        "the " + std::to_string(forced) + " blocks of " + std::to_string(patterns) +
+        (patterns == 1 ? " forced error pattern" : " forced error patterns");
+    if (disagreeing == 0) return "the decoders agree on every block";
+    if (disagreeing == forced)
+        return "the decoders disagree only where the position field forces it, on " + forcedText;
+    const std::uint64_t unforced = disagreeing - forced;
+    return "the decoders disagree on " + std::to_string(unforced) +
+           (unforced == 1 ? " block" : " blocks") + " where nothing forces it" +
+           (forced > 0 ? ", besides " + forcedText : std::string());
+}
+
+}  // namespace
+
 int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result, bool json) {
     const bool bruteForce = result.sweep == kBruteForceSweep;
     const AgreementTable table = AgreementCountsOf(result);
@@ -196,10 +468,15 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
     const bool complete = result.complete();
     const std::uint64_t disagreeing = table.total().disagree;
     const std::string origin = ValueOf(result.names, "decoderUnderTest");
-    const int status = !exactEqual               ? kExitInternalFault
-                       : !complete || bruteForce ? kExitSuccess
-                       : disagreeing == 0        ? kExitSuccess
-                                                 : kExitVerdictFails;
+    const std::uint64_t forced = bruteForce ? result.count("forced.disagree") : 0;
+    const std::string patternsText = ValueOf(result.inputs, "forcedPatterns");
+    const std::uint64_t patterns = patternsText.empty() ? 0 : std::stoull(patternsText);
+    const bool strict = ValueOf(result.inputs, "strict") == "yes";
+    const bool passes = disagreeing == (strict ? 0 : forced);
+    const int status = !exactEqual ? kExitInternalFault
+                       : !complete ? kExitSuccess
+                       : passes    ? kExitSuccess
+                                   : kExitVerdictFails;
 
     std::string blocks;
     if (complete && slice == "all") {
@@ -212,11 +489,10 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
                  (slice == "all" ? std::string(" blocks") : " blocks whose " + slice);
     }
     const std::string verdict =
-        !complete ? "none from one shard: bchtool merge adds every shard's result"
-        : bruteForce
-            ? std::string(exactEqual ? "the brute force equals the exact count on these blocks"
-                                     : "the brute force and the exact count differ; this is a "
-                                       "fault in bchtool")
+        bruteForce && !exactEqual
+            ? "the brute force and the exact count differ; this is a fault in bchtool"
+        : !complete  ? "none from one shard: bchtool merge adds every shard's result"
+        : bruteForce ? RomVerdict(disagreeing, forced, patterns)
         : disagreeing == 0
             ? "the decoder under test agrees with the reference decoder on every block run"
             : "the decoder under test disagrees with the reference decoder on " +
@@ -248,10 +524,13 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
             {"total", TallyJson(table.total())}};
         if (bruteForce) {
             json["exactCount"] = {{"total", TallyJson(exact.total())}, {"equal", exactEqual}};
+            json["forced"] = {{"blocks", forced}, {"patterns", patterns}, {"strict", strict}};
         } else {
             json["disagreeing"] = {{"blocks", disagreeing}, {"first", std::move(first)}};
         }
-        json["verdict"] = {{"complete", complete}, {"text", verdict}};
+        json["verdict"] = {{"complete", complete},
+                           {"passes", complete && exactEqual && passes},
+                           {"text", verdict}};
         WriteJson(out, json);
         return status;
     }
@@ -288,6 +567,9 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
     } else {
         out << "Exact count of the same blocks: " << exact.total().agree << " agree, "
             << exact.total().disagree << " disagree\n";
+        out << "Forced by the position field: " << forced << " of the disagreeing blocks ("
+            << patterns << (patterns == 1 ? " pattern" : " patterns") << ")"
+            << (strict ? "; --strict fails them too" : "") << "\n";
     }
     out << "Verdict: " << verdict << "\n";
     return status;

@@ -7,8 +7,11 @@
 // 2^(16 - k) units and N shards at most that many. The partial result of an agreement sweep counts
 // "<row>.agree" and "<row>.disagree" for each reference result row (noError, oneCorrected,
 // twoCorrected, uncorrectable); the brute force adds the exact count of the same blocks as
-// "exact.<row>.agree" and so on. RenderAgreementSweep puts any such result, one shard's or a merged
-// set's, into the report compare and merge print.
+// "exact.<row>.agree" and so on, and what compare's verdict needs: the count "forced.disagree" of
+// the shard's blocks hit by an error pattern whose disagreement the ROM's position field forces,
+// and the inputs "forcedPatterns" (how many such patterns the ROM has) and "strict" (whether
+// --strict fails them too). RenderAgreementSweep puts any such result, one shard's or a merged
+// set's, into the report compare and merge print, with the verdict of the whole run.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -76,9 +79,27 @@ void AddAgreementCounts(shards::PartialResult& result, const analysis::Agreement
 analysis::AgreementTable AgreementCountsOf(const shards::PartialResult& result,
                                            const std::string& prefix = {});
 
-// The report of an agreement sweep's result, text or JSON, and its exit status: for a whole
-// sweep of a C function 0 when it agrees on every block and 1 when not, for the brute force 0 when
-// it equals the exact count and 3 when not; 0 for a shard of either, whose verdict is the merge's.
+// The forced disagreements of the brute force's blocks in the high halves [hiBegin, hiEnd), and
+// whether the verdict is strict (see above).
+void AddForcedCounts(shards::PartialResult& result, const analysis::DecoderPair& pair,
+                     unsigned hiBegin, unsigned hiEnd, bool strict);
+
+// Whether a partial result of an agreement sweep (the brute force, a C function, the Verilator
+// sweep) holds what its own blocks make possible: the counts the sweep keeps, adding up to its
+// blocks; by the reference's result the blocks the code gives its blocks; the examples its count
+// of disagreements calls for, each a block of its own whose reference decoding is the
+// reference's and which the decoder under test decodes otherwise. Throws files::IoError naming
+// the file and what does not hold. A result consistent in every count passes: a partial result
+// is trusted as its writer wrote it.
+void CheckAgreementSweep(const shards::PartialResult& result, const std::string& fileName);
+bool IsAgreementSweep(std::string_view sweep);
+
+// The report of an agreement sweep's result, text or JSON, and its exit status. A whole sweep
+// (every shard of it run) has the verdict of the run: a C function or a module 0 when it agrees
+// on every block and 1 when not; the brute force of a ROM 0 when it disagrees only where the
+// position field forces it (with "strict", nowhere) and 1 when not, as compare judges, and 3 when
+// the brute force and the exact count differ. A shard alone gives 0 (or 3), its verdict being the
+// merge's.
 int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result, bool json);
 
 }  // namespace bchtool

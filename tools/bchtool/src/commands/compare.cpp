@@ -266,8 +266,9 @@ public:
                 context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                    : analysis::BruteForceProgress{});
             if (sweep_.writesPartial()) {
-                sweep_.Write(context, BruteForcePartial(matrix, *comparison.bruteForce,
-                                                        comparison.exact.table));
+                sweep_.Write(context,
+                             BruteForcePartial(matrix, pair, 0, 1u << 16, *comparison.bruteForce,
+                                               comparison.exact.table));
             }
         }
 
@@ -364,6 +365,8 @@ private:
     }
 
     shards::PartialResult BruteForcePartial(const matrixdecoder::ParityMatrix& matrix,
+                                            const analysis::DecoderPair& pair, unsigned hiBegin,
+                                            unsigned hiEnd,
                                             const analysis::AgreementTable& bruteForce,
                                             const analysis::AgreementTable& exact) const {
         // A ROM image is named by its files' contents, so that shards of another image's sweep
@@ -380,6 +383,8 @@ private:
                                                    : "the ROM built from the matrix"}});
         AddAgreementCounts(result, bruteForce);
         AddAgreementCounts(result, exact, "exact.");
+        // The verdict of the whole run, which the merge gives.
+        AddForcedCounts(result, pair, hiBegin, hiEnd, strict_);
         return result;
     }
 
@@ -397,8 +402,9 @@ private:
             pair, first, end, threads_,
             context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                : analysis::BruteForceProgress{});
-        const shards::PartialResult result = BruteForcePartial(
-            matrix, bruteForce, analysis::CountAgreementExactlyOnHalves(pair, first, end));
+        const shards::PartialResult result =
+            BruteForcePartial(matrix, pair, first, end, bruteForce,
+                              analysis::CountAgreementExactlyOnHalves(pair, first, end));
         sweep_.Write(context, result);
         return RenderAgreementSweep(context.out, result, json_);
     }

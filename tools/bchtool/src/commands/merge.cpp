@@ -1,6 +1,7 @@
 // `bchtool merge FILES...`: the partial results of a sweep's shards added into the whole sweep's
-// result, refused unless they are every shard of one sweep exactly once (shards/partial_result.h),
-// then reported as the sweep's own run would be.
+// result, refused unless they are every shard of one sweep exactly once (shards/partial_result.h)
+// and each holds what its blocks make possible (CheckAgreementSweep), then reported with the
+// verdict and exit status the sweep's own run gives.
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,7 +11,6 @@
 #include "command.h"
 #include "files/io_error.h"
 #include "shards/partial_result.h"
-#include "shards/sweep_names.h"
 #include "sweep_option.h"
 
 namespace bchtool {
@@ -52,11 +52,13 @@ public:
 
     int Run(const CommandContext& context) override {
         std::vector<std::pair<std::string, shards::PartialResult>> results;
-        for (const std::string& file : files_)
+        for (const std::string& file : files_) {
             results.emplace_back(file, shards::ReadPartialResult(ReadWholeFile(file), file));
+            if (IsAgreementSweep(results.back().second.sweep))
+                CheckAgreementSweep(results.back().second, file);
+        }
         const shards::PartialResult merged = shards::MergePartialResults(results);
-        const bool module = merged.sweep == shards::kVerilatorJudgeSweep;
-        if (merged.sweep != kCDecoderSweep && merged.sweep != kBruteForceSweep && !module) {
+        if (!IsAgreementSweep(merged.sweep)) {
             if (json_) {
                 WriteJson(context.out, shards::ToJson(merged));
             } else {
