@@ -106,8 +106,8 @@ std::string HelpLine(CLI::App& app) {
 // Appends `text` wrapped at spaces into lines of at most `width` columns (a longer word stands
 // alone), every line but the first starting with `indent` spaces; a line end in the text starts
 // a new line.
-void AppendWrapped(std::string& out, std::string_view text, std::size_t column,
-                   std::size_t indent, std::size_t width) {
+void AppendWrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
+                   std::size_t width) {
     bool fresh = true;  // no word on the line yet
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
@@ -149,7 +149,7 @@ public:
     }
 
     std::string make_description(const CLI::App* app) const override {
-        const std::string text = CLI::Formatter::make_description(app);
+        std::string text = CLI::Formatter::make_description(app);
         if (text.empty()) return text;
         std::string out;
         AppendWrapped(out, text, 0, 0, width_);
@@ -160,7 +160,7 @@ public:
     // Every command that takes MATRIX needs it; simulate checks it itself, after its axis
     // options, whose values may run into it, have been read.
     std::string make_option_usage(const CLI::Option* opt) const override {
-        const std::string usage = CLI::Formatter::make_option_usage(opt);
+        std::string usage = CLI::Formatter::make_option_usage(opt);
         if (opt->get_name() == "MATRIX" && usage.front() == '[') {
             return usage.substr(1, usage.size() - 2);
         }

@@ -233,7 +233,8 @@ TEST_F(BchtoolCommand, HelpGivesEachCommandsExitStatuses) {
           "128 + the signal"}},
         {"check", {"  0  the file is a parity-check matrix of the code", "  1  it is not"}},
         {"compare",
-         {"  1  it disagrees on a block where nothing forces it (with --strict: on any\n     block)",
+         {"  1  it disagrees on a block where nothing forces it (with --strict: on any\n     "
+          "block)",
           "  4  no verdict", "  5  the decoder under test is faulty",
           "Forced: the pattern holds position 32, the reference corrects it,"}},
         {"survey", {"  0  the survey is given;", "  4  no verdict", "  5  the decoder"}},
@@ -254,7 +255,8 @@ TEST_F(BchtoolCommand, HelpGivesEachCommandsExitStatuses) {
         EXPECT_NE(help.out.find("\n" + table + "\n"), std::string::npos) << c.command << help.out;
         for (const std::string& line : c.lines)
             EXPECT_NE(table.find(line), std::string::npos) << c.command << ": " << line;
-        EXPECT_NE(table.find("\n  2  wrong use, an unreadable or malformed file"), std::string::npos);
+        EXPECT_NE(table.find("\n  2  wrong use, an unreadable or malformed file"),
+                  std::string::npos);
         EXPECT_NE(table.find("\n  3  an internal inconsistency"), std::string::npos);
     }
 }
@@ -295,7 +297,8 @@ TEST_F(BchtoolCommand, HelpIsWrappedToTheWidthItIsGiven) {
             EXPECT_EQ(wide, width > 80);
         }
     }
-    EXPECT_NE(RunBchtoolWith({"simulate", "--help"}).out.find("Usage: bchtool simulate [OPTIONS] MATRIX\n"),
+    EXPECT_NE(RunBchtoolWith({"simulate", "--help"})
+                  .out.find("Usage: bchtool simulate [OPTIONS] MATRIX\n"),
               std::string::npos);
 }
 

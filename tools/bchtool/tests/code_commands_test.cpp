@@ -371,24 +371,25 @@ TEST_F(CodeCheckData, CheckNamesThePositionsThatCarryTheDataAsEncodeUsesThem) {
         std::string line;
         std::vector<int> json;
     } cases[] = {
-        {code, code,
+        {code,
+         code,
          "Data: the 4 data bits are at positions 7 to 5 and 2, data bit 0 (an msb-first data "
          "word's most significant bit) at 7; the 3 checks at 4, 3 and 1\n",
          {7, 6, 5, 2}},
-        {"hamming-7-4", kHamming,
+        {"hamming-7-4",
+         kHamming,
          "Data: the 4 data bits are at positions 7 to 4, data bit 0 (an msb-first data word's "
          "most significant bit) at 7; the 3 checks at 3 to 1\n",
          {7, 6, 5, 4}},
-        {"hsiao-72-64", kHsiao, "Data: the 64 data bits are at positions 72 to 9, data bit 0 ",
-         {}},
+        {"hsiao-72-64", kHsiao, "Data: the 64 data bits are at positions 72 to 9, data bit 0 ", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         const Invocation text = RunBchtoolWith({"check", c.file, "--code", c.code});
         EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
         if (c.json.empty()) continue;
-        const ordered_json json = ordered_json::parse(
-            RunBchtoolWith({"check", c.file, "--code", c.code, "--json"}).out);
+        const ordered_json json =
+            ordered_json::parse(RunBchtoolWith({"check", c.file, "--code", c.code, "--json"}).out);
         EXPECT_EQ(json.at("dataPositions"), ordered_json(c.json));
     }
     // Data word 8 is data bit 0 alone, 1 data bit 3: the code blocks 4D (positions 7, 4, 3, 1)

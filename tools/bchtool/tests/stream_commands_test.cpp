@@ -157,8 +157,8 @@ TEST_F(StreamCommandsTest, ALineLongerThanTheReaderHoldsIsOneBadLineWhereverItLi
     const std::string blocks =
         Write("long.txt", over + "\n7A89C197\n#" + std::string(5000, 'x') + "\n" +
                               std::string((1 << 20) - 9000, '#') + "\n" + over + "\n" +
-                              std::string(3 << 20, 'A') + "\n  #" + std::string(5000, 'x') +
-                              "\n" + std::string(4096, 'A').replace(0, 8, "7CD215D8") + "\n");
+                              std::string(3 << 20, 'A') + "\n  #" + std::string(5000, 'x') + "\n" +
+                              std::string(4096, 'A').replace(0, 8, "7CD215D8") + "\n");
     const Invocation run = Run({"decode", kMatrix, blocks}, 1);
     EXPECT_EQ(BodyLines(run.out),
               (std::vector<std::string>{"7A89C197 7A89C197 0 7A89C197 0 agree"}));

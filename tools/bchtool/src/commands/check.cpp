@@ -233,8 +233,9 @@ private:
         }
         out << "Data: the " << k << " data " << (k == 1 ? "bit is" : "bits are") << " at "
             << (k == 1 ? "position " : "positions ") << PositionRunsText(data)
-            << ", data bit 0 (an msb-first data word's most significant bit) at " << data.front() << "; the " << r
-            << (r == 1 ? " check at " : " checks at ") << PositionRunsText(checks) << "\n";
+            << ", data bit 0 (an msb-first data word's most significant bit) at " << data.front()
+            << "; the " << r << (r == 1 ? " check at " : " checks at ") << PositionRunsText(checks)
+            << "\n";
         if (check.zeroColumns.empty() && check.repeatedColumns.empty()) {
             out << "Columns: all " << n
                 << " nonzero and distinct: every single error has a syndrome of its own\n";

@@ -135,7 +135,8 @@ bool ForcedDisagreement(const Batch& batch, std::size_t i, const Word& unreadabl
     if ((pattern & unreadable).none()) return false;
     const Word readable = pattern & ~unreadable;
     const int count = readable.popcount();
-    const std::uint8_t report = count == 0 ? linearcode::kFlagged : static_cast<std::uint8_t>(count);
+    const std::uint8_t report =
+        count == 0 ? linearcode::kFlagged : static_cast<std::uint8_t>(count);
     return batch.underTest[i] == (batch.received[i] ^ readable) &&
            batch.underTestReports[i] == report;
 }
@@ -250,8 +251,9 @@ public:
         BadWords bad(context.err, inputFile_, settings_.strict);
         const int recordBytes = linearcode::RecordBytesOfWidth(length);
         const Word outside = ~Word::FirstBits(length);
-        const Word unreadable = UnreadablePositions(
-            length, code.romFieldBits() != 0 ? code.romFieldBits() : linearcode::FieldBitsFor(length));
+        const Word unreadable = UnreadablePositions(length, code.romFieldBits() != 0
+                                                                ? code.romFieldBits()
+                                                                : linearcode::FieldBitsFor(length));
 
         bool headerWritten = false;
         ReportCounts referenceCounts{}, underTestCounts{};
