@@ -158,16 +158,24 @@ public:
     }
 
     // Every command that takes MATRIX needs it; simulate checks it itself, after its axis
-    // options, whose values may run into it, have been read.
+    // options, whose values may run into it, have been read, so CLI11 does not know it.
     std::string make_option_usage(const CLI::Option* opt) const override {
         std::string usage = CLI::Formatter::make_option_usage(opt);
-        if (opt->get_name() == "MATRIX" && usage.front() == '[') {
-            return usage.substr(1, usage.size() - 2);
-        }
+        if (RequiredByTheCommand(opt)) return usage.substr(1, usage.size() - 2);  // no [ ]
         return usage;
     }
 
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        std::string opts = CLI::Formatter::make_option_opts(opt);
+        if (RequiredByTheCommand(opt)) opts += " " + get_label("REQUIRED");
+        return opts;
+    }
+
 private:
+    static bool RequiredByTheCommand(const CLI::Option* opt) {
+        return opt->get_positional() && opt->get_name() == "MATRIX" && !opt->get_required();
+    }
+
     // "  NAME" padded to the column, then the description wrapped under the column; a name too
     // long for it has its description on the next line.
     std::string Entry(const std::string& name, const std::string& description) const {

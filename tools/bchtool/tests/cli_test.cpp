@@ -297,9 +297,10 @@ TEST_F(BchtoolCommand, HelpIsWrappedToTheWidthItIsGiven) {
             EXPECT_EQ(wide, width > 80);
         }
     }
-    EXPECT_NE(RunBchtoolWith({"simulate", "--help"})
-                  .out.find("Usage: bchtool simulate [OPTIONS] MATRIX\n"),
-              std::string::npos);
+    // simulate reads MATRIX itself, after its axis options, and needs it as every command does.
+    const std::string simulate = RunBchtoolWith({"simulate", "--help"}).out;
+    EXPECT_NE(simulate.find("Usage: bchtool simulate [OPTIONS] MATRIX\n"), std::string::npos);
+    EXPECT_NE(simulate.find("\n  MATRIX TEXT REQUIRED "), std::string::npos);
 }
 
 // Whatever the command, its JSON starts with the same three keys.
