@@ -6,7 +6,13 @@ namespace {
 std::string Describe(const std::string& fileName, const std::string& reason) {
     if (fileName.empty()) return reason;
     std::string message = "File \"";
-    message.append(fileName).append("\": ").append(reason);
+    // A control character of the name (a line end, an escape) is shown as '?', so that the
+    // message stays one line and cannot drive a terminal.
+    for (const char c : fileName) {
+        const auto byte = static_cast<unsigned char>(c);
+        message += byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    message.append("\": ").append(reason);
     return message;
 }
 

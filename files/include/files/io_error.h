@@ -1,7 +1,8 @@
 // The one exception type for every failed file operation of the bench: opening, reading or
 // writing a matrix, listing or picture file, or a matrix file whose contents are malformed. The
 // message names the file as the user gave it and the reason (the operating system's, or what was
-// wrong in the file): `File "m.txt": line 4 has 17 binary digits where 32 are needed`.
+// wrong in the file): `File "m.txt": line 4 has 17 binary digits where 32 are needed`. A control
+// character of the name (bytes 0x00-0x1F and 0x7F) is shown as '?', so a message is one line.
 #pragma once
 
 #include <stdexcept>

@@ -16,7 +16,7 @@ _bchtool_options() {
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --threads --output" ;;
         simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --output" ;;
         encode) echo "--order --binary --strict --inject --seed --code --output" ;;
-        decode) echo "--order --binary --strict --json --csv --code --output" ;;
+        decode) echo "--order --binary --strict --fail-on-disagreement --strict-agreement --json --csv --code --output" ;;
     esac
 }
 

@@ -82,7 +82,9 @@ int BroughtDecoder::WriteWithoutVerdict(std::ostream& out, bool json, const std:
     } else {
         WriteText(out, matrixFile, length);
     }
-    return kExitNoVerdict;
+    // A block answered apart from the function's table is a disagreement shown by that block, as
+    // a module that is no function of the syndrome is.
+    return kExitVerdictFails;
 }
 
 linearcode::TableDecoder BroughtDecoder::CodeDecoder(const CodeUnderTest& tested) const {

@@ -64,7 +64,7 @@ public:
     std::string Title(const std::string& subject) const;
 
 private:
-    // The judgement of a function that left its table, as the whole report; kExitNoVerdict.
+    // The judgement of a function that left its table, as the whole report; kExitVerdictFails.
     int WriteWithoutVerdict(std::ostream& out, bool json, const std::string& matrixFile,
                             int length) const;
 

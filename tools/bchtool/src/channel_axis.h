@@ -15,8 +15,9 @@ inline constexpr std::size_t kMostAxisPoints = 100000;
 // Refuses a crossover probability outside [0, 0.5]; `what` names it in the message ("FROM").
 void RequireCrossover(double p, const char* what);
 
-// from, from + step, ... up to to (within rounding, to itself being the last); `unit` follows the
-// values in messages (" dB").
+// from, from + step, ... up to to (within rounding, to itself being the last), each point
+// from + i step rounded to the decimal places of from and step (as their shortest texts have
+// them); `unit` follows the values in messages (" dB").
 std::vector<double> LinearPoints(double from, double to, double step, const char* unit);
 
 // from, from 10^(1/perDecade), ... up to to, to itself being the last; from > 0.

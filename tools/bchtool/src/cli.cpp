@@ -4,6 +4,10 @@
 // Wrong use is told in one form: "bchtool: <what is wrong>", then the line that names the help
 // of the command given (or of bchtool, before a command). A first word that names no command is
 // answered with the nearest command's name when it is close enough to be a slip.
+//
+// --help is wrapped to the width the caller gives (the terminal's, or kHelpColumns): CLI11's
+// formatter puts each description on one line however long, so HelpFormatter wraps them at word
+// boundaries under their own column.
 #include "bchtool/cli.h"
 
 #include <unistd.h>
@@ -98,6 +102,98 @@ std::string HelpLine(CLI::App& app) {
     return "Run '" + help + "' for more information.\n";
 }
 
+// Appends `text` wrapped at spaces into lines of at most `width` columns (a longer word stands
+// alone), every line but the first starting with `indent` spaces; a line end in the text starts
+// a new line.
+void AppendWrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
+                   std::size_t width) {
+    bool fresh = true;  // no word on the line yet
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (!word.empty()) {
+            if (!fresh && column + 1 + word.size() > width) {
+                out += "\n" + std::string(indent, ' ');
+                column = indent;
+                fresh = true;
+            }
+            if (!fresh) {
+                out += ' ';
+                ++column;
+            }
+            out += word;
+            column += word.size();
+            fresh = false;
+        }
+        if (end < text.size() && text[end] == '\n') {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            fresh = true;
+        }
+        start = end + 1;
+    }
+}
+
+class HelpFormatter : public CLI::Formatter {
+public:
+    explicit HelpFormatter(std::size_t width) : width_(width) {}
+
+    std::string make_option(const CLI::Option* opt, bool is_positional) const override {
+        return Entry(make_option_name(opt, is_positional) + make_option_opts(opt),
+                     make_option_desc(opt));
+    }
+
+    std::string make_subcommand(const CLI::App* sub) const override {
+        return Entry(sub->get_display_name(true), sub->get_description());
+    }
+
+    std::string make_description(const CLI::App* app) const override {
+        std::string text = CLI::Formatter::make_description(app);
+        if (text.empty()) return text;
+        std::string out;
+        AppendWrapped(out, text, 0, 0, width_);
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out;
+    }
+
+    // Every command that takes MATRIX needs it; simulate checks it itself, after its axis
+    // options, whose values may run into it, have been read, so CLI11 does not know it.
+    std::string make_option_usage(const CLI::Option* opt) const override {
+        std::string usage = CLI::Formatter::make_option_usage(opt);
+        if (RequiredByTheCommand(opt)) return usage.substr(1, usage.size() - 2);  // no [ ]
+        return usage;
+    }
+
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        std::string opts = CLI::Formatter::make_option_opts(opt);
+        if (RequiredByTheCommand(opt)) opts += " " + get_label("REQUIRED");
+        return opts;
+    }
+
+private:
+    static bool RequiredByTheCommand(const CLI::Option* opt) {
+        return opt->get_positional() && opt->get_name() == "MATRIX" && !opt->get_required();
+    }
+
+    // "  NAME" padded to the column, then the description wrapped under the column; a name too
+    // long for it has its description on the next line.
+    std::string Entry(const std::string& name, const std::string& description) const {
+        const std::size_t column = get_column_width();
+        std::string out = "  " + name;
+        if (!description.empty()) {
+            if (out.size() >= column) {
+                out += "\n" + std::string(column, ' ');
+            } else {
+                out.append(column - out.size(), ' ');
+            }
+            AppendWrapped(out, description, column, column, width_);
+        }
+        return out + "\n";
+    }
+
+    std::size_t width_;
+};
+
 // Runs the command once its files have been checked, with its report where it belongs, then
 // makes sure the report reached its file or standard output.
 int RunChecked(Command& command, std::ostream& out, std::ostream& err, const RunOptions& options) {
@@ -176,7 +272,8 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         "Checks a parity-check matrix for the (32,21) BCH code and the decoder ROM built from it "
         "against the reference decoder.",
         "bchtool"};
-    app.footer(ExitStatusTable(""));
+    app.formatter(std::make_shared<HelpFormatter>(options.helpColumns));
+    app.footer(ExitStatusTable("", options.helpColumns));
     app.set_version_flag("--version", std::string("bchtool ") + kVersion);
     app.require_subcommand(1);
     app.fallthrough(false);
@@ -197,7 +294,7 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         if (command->PrintsReport()) command->AddReportOption();
     }
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
-        command->footer(ExitStatusTable(command->get_name()));
+        command->footer(ExitStatusTable(command->get_name(), options.helpColumns));
 
     try {
         app.parse(argc, argv);

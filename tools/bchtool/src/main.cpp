@@ -1,5 +1,6 @@
 // bchtool: the command-line companion of the test bench (see bchtool/cli.h).
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
     HoldClosedStandardDescriptors();
     bchtool::RunOptions options;
     options.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    // --help fills a terminal's width; a narrow one still gets 40 columns.
+    winsize terminal{};
+    if (::isatty(STDOUT_FILENO) == 1 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &terminal) == 0 &&
+        terminal.ws_col > 0)
+        options.helpColumns = std::max<std::size_t>(terminal.ws_col, 40);
     DescriptorOutput standardOutput(STDOUT_FILENO);
     std::ostream out(&standardOutput);
     std::cerr.tie(&out);  // a message comes after the report lines printed before it

@@ -4,11 +4,11 @@
 //   WordInput input(options, fileName);
 //   input.ForEachLine([](std::string_view line, std::uint64_t number, bool overlong) {...});
 //
-// A line ends at LF (a CR before it is the caller's to pass over); the last line needs no line
-// end. A line longer than kMaxLineBytes is handed over as its first kMaxLineBytes bytes, with
-// `overlong` set, however it lies in the chunks read: no word is that long, so the line is
-// refused anyway, and a stream without line ends cannot make the reader hold more than one chunk.
-// The stream itself may be of any length.
+// A line ends at LF, CR LF or a lone CR, as a matrix file's lines do; the last line needs no line
+// end. A line longer than kMaxLineBytes, wherever it lies in the stream, is handed over as its
+// first kMaxLineBytes bytes with `overlong` set: no word is that long, so the caller refuses it
+// unless it is a comment, and a stream without line ends cannot make the reader hold more than
+// one chunk.
 #pragma once
 
 #include <algorithm>
@@ -58,29 +58,37 @@ private:
 
 template <class OnLine, class OnPause>
 void WordInput::ForEachLine(OnLine onLine, OnPause onPause) {
-    std::vector<char> buffer(kChunkBytes + kMaxLineBytes);
+    std::vector<char> buffer(kChunkBytes + kMaxLineBytes + 1);
     std::size_t held = 0;  // the start of a line not yet ended, at the front of the buffer
     std::uint64_t number = 0;
     bool overlong = false;
+    bool afterCr = false;  // the last line ended at a CR, so an LF right after it ends nothing
+    const auto hand = [&](const char* start, std::size_t size) {
+        const bool tooLong = overlong || size > kMaxLineBytes;
+        onLine(std::string_view(start, std::min(size, kMaxLineBytes)), ++number, tooLong);
+        overlong = false;
+    };
     for (;;) {
         const std::size_t got = ReadSome(buffer.data() + held, kChunkBytes);
         if (got == 0) {
-            if (held > 0 || overlong)
-                onLine(std::string_view(buffer.data(), held), ++number, overlong);
+            if (held > 0 || overlong) hand(buffer.data(), held);
             return;
         }
         const char* const end = buffer.data() + held + got;
         const char* start = buffer.data();
-        for (;;) {
-            const auto* stop = static_cast<const char*>(
-                std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
-            if (stop == nullptr) break;
-            // A line is overlong by its length alone, wherever the chunks happened to end.
-            const auto length = static_cast<std::size_t>(stop - start);
-            onLine(std::string_view(start, std::min(length, kMaxLineBytes)), ++number,
-                   overlong || length > kMaxLineBytes);
-            overlong = false;
-            start = stop + 1;
+        if (afterCr && held == 0 && !overlong && *start == '\n') ++start;
+        afterCr = false;
+        for (const char* p = start; p < end; ++p) {
+            if (*p != '\n' && *p != '\r') continue;
+            hand(start, static_cast<std::size_t>(p - start));
+            if (*p == '\r') {
+                if (p + 1 == end) {
+                    afterCr = true;
+                } else if (p[1] == '\n') {
+                    ++p;
+                }
+            }
+            start = p + 1;
         }
         if (got < kChunkBytes) onPause();
         held = static_cast<std::size_t>(end - start);

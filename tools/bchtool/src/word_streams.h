@@ -73,12 +73,17 @@ void ReadWords(WordInput& input, const StreamSettings& settings, int width, int 
     }
     input.ForEachLine(
         [&](std::string_view line, std::uint64_t number, bool overlong) {
-            const linearcode::LineReading reading = linearcode::ReadHexLine(line, width);
-            if (reading.problem == linearcode::LineProblem::kSkipped) return;
             if (overlong) {
+                // A comment may be of any length; any other line this long holds no word.
+                const std::size_t first = line.find_first_not_of(" \t");
+                if (first != std::string_view::npos && line[first] == '#') return;
                 bad.Report("line " + std::to_string(number) + " is longer than " +
                            std::to_string(WordInput::kMaxLineBytes) + " characters");
-            } else if (reading.problem != linearcode::LineProblem::kNone) {
+                return;
+            }
+            const linearcode::LineReading reading = linearcode::ReadHexLine(line, width);
+            if (reading.problem == linearcode::LineProblem::kSkipped) return;
+            if (reading.problem != linearcode::LineProblem::kNone) {
                 bad.Report("line " + std::to_string(number) + " " +
                            linearcode::DescribeLineProblem(reading, width, what));
             } else {

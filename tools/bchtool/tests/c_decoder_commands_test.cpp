@@ -186,10 +186,11 @@ TEST(TableOfACFunction, GivesTheVerdictOfTheTableTheFunctionAnswersWith) {
 }
 
 // On the bench's code every block is run beside the table: a function that answers one block
-// apart from its syndrome is stopped there with no verdict, as is one that crashes.
+// apart from its syndrome is stopped there, a disagreement with its table (status 1); one that
+// crashes is stopped too.
 TEST(TableOfACFunction, OnTheBenchsCodeStopsAtABlockAnsweredApartFromItsSyndromeOrACrash) {
     const Invocation odd = RunBchtoolWith(JudgedC("survey", BCH_FIXTURE_ODD_DECODER));
-    EXPECT_EQ(odd.status, kExitNoVerdict) << odd.err;
+    EXPECT_EQ(odd.status, kExitVerdictFails) << odd.err;
     EXPECT_TRUE(Has(odd.out,
                     ": it is no function of its syndrome alone. On the block\n"
                     "    received      11000011101001011100000000000000\n"
@@ -198,7 +199,7 @@ TEST(TableOfACFunction, OnTheBenchsCodeStopsAtABlockAnsweredApartFromItsSyndrome
         << odd.out;
     EXPECT_TRUE(Has(odd.out, "Verdict: none from its table; compare --c-library judges it"));
     const Invocation json = RunBchtoolWith(JudgedC("curve", BCH_FIXTURE_ODD_DECODER, {"--json"}));
-    EXPECT_EQ(json.status, kExitNoVerdict);
+    EXPECT_EQ(json.status, kExitVerdictFails);
     EXPECT_EQ(nlohmann::json::parse(json.out)["decoderUnderTest"]["counterexample"]["received"],
               "11000011101001011100000000000000");
 

@@ -149,6 +149,36 @@ TEST_F(ChannelCommands, CurveGivesTheExactRatesAsCsvAndJson) {
     EXPECT_LT(at7["reference"]["frame"].get<double>(), at7["underTest"]["frame"].get<double>());
 }
 
+// A grid point is start + i step rounded to the places typed, printed as its shortest text:
+// 0.3, never 0.30000000000000004, in curve and simulate alike.
+TEST_F(ChannelCommands, GridPointsAreTheDecimalsTypedInTheirShortestText) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> firstColumn;
+    } cases[] = {
+        {{"curve", "--ebn0", "0", "1", "0.1"},
+         {"0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1"}},
+        {{"curve", "--ebn0", "0.05", "0.35", "0.1"}, {"0.05", "0.15", "0.25", "0.35"}},
+        {{"curve", "--p", "0.001", "0.002", "0.00025"},
+         {"0.001", "0.00125", "0.0015", "0.00175", "0.002"}},
+        {{"curve", "--p", "1e-5", "4e-5", "1e-5"}, {"1e-05", "2e-05", "3e-05", "4e-05"}},
+        {{"simulate", "--ebn0", "0", "0.3", "0.1", "--frames", "10"}, {"0", "0.1", "0.2", "0.3"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin() + 1, Reference());
+        arguments.push_back("--csv");
+        const Invocation run = Bchtool(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::istringstream lines(run.out);
+        std::vector<std::string> column;
+        std::string line;
+        std::getline(lines, line);  // the header
+        while (std::getline(lines, line)) column.push_back(line.substr(0, line.find(',')));
+        EXPECT_EQ(column, c.firstColumn) << c.arguments[2];
+    }
+}
+
 TEST_F(ChannelCommands, CurvePlotHasLogAxesAndALabelledCurvePerDecoderAndRate) {
     const std::string plotFile = Path("curve.png");
     const Invocation run = Bchtool(

@@ -227,14 +227,21 @@ TEST_F(BchtoolCommand, HelpGivesEachCommandsExitStatuses) {
         std::string command;
         std::vector<std::string> lines;  // beside "2" and "3", which every table has
     } cases[] = {
-        {"", {"  1  check: it is not; compare: a disagreement that nothing forces"}},
-        {"check", {"  0  the file is a parity-check matrix of the (32,21) code", "  1  it is not"}},
+        {"",
+         {"  1  it disagrees: on blocks counted, or on a block or sequence replayed; check:",
+          "  4  no verdict within the limits you set", "  5  the decoder under test is faulty",
+          "128 + the signal"}},
+        {"check", {"  0  the file is a parity-check matrix of the code", "  1  it is not"}},
         {"compare",
-         {"  1  they disagree on a block where nothing forces it; with --strict: on any block",
+         {"  1  it disagrees on a block where nothing forces it (with --strict: on any\n     "
+          "block)",
+          "  4  no verdict", "  5  the decoder under test is faulty",
           "Forced: the pattern holds position 32, the reference corrects it,"}},
-        {"survey", {"  0  success\n  1  with --hdl: the module is no function of the matrix's"}},
-        {"curve", {"  0  success\n  1  with --hdl: the module is no function of the matrix's"}},
-        {"simulate", {"  0  success\n  1  with --hdl: the module is no function of the matrix's"}},
+        {"survey", {"  0  the survey is given;", "  4  no verdict", "  5  the decoder"}},
+        {"curve", {"  0  the rates are given;", "  1  with --c-library or --hdl:"}},
+        {"simulate", {"  0  the rates are given;", "  5  the decoder under test"}},
+        {"merge", {"  1  the whole run's verdict", "  2  wrong use"}},
+        {"decode", {"  1  bad lines were reported", "--fail-on-disagreement"}},
         {"rom", {"  0  success\n  2  "}},
         {"hdl", {"  0  success\n  2  "}},
         {"listing", {"  0  success\n  2  "}},
@@ -248,9 +255,52 @@ TEST_F(BchtoolCommand, HelpGivesEachCommandsExitStatuses) {
         EXPECT_NE(help.out.find("\n" + table + "\n"), std::string::npos) << c.command << help.out;
         for (const std::string& line : c.lines)
             EXPECT_NE(table.find(line), std::string::npos) << c.command << ": " << line;
-        EXPECT_NE(table.find("\n  2  wrong use, bad input or a failed write"), std::string::npos);
+        EXPECT_NE(table.find("\n  2  wrong use, an unreadable or malformed file"),
+                  std::string::npos);
         EXPECT_NE(table.find("\n  3  an internal inconsistency"), std::string::npos);
     }
+}
+
+// --help is wrapped at spaces to the width asked for (80 columns off a terminal), descriptions
+// under their column, and keeps every word.
+TEST_F(BchtoolCommand, HelpIsWrappedToTheWidthItIsGiven) {
+    const auto words = [](const std::string& text) {
+        std::istringstream in(text);
+        std::vector<std::string> all;
+        for (std::string word; in >> word;) all.push_back(word);
+        return all;
+    };
+    for (const char* command : {"", "compare", "simulate", "decode", "rom"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> arguments = {"--help"};
+        if (*command != 0) arguments.insert(arguments.begin(), command);
+        RunOptions wide;
+        wide.helpColumns = 1000;
+        const Invocation unwrapped = RunBchtoolWith(arguments, wide);
+        for (const std::size_t width : {std::size_t{80}, std::size_t{100}}) {
+            RunOptions options;
+            options.helpColumns = width;
+            const Invocation help = RunBchtoolWith(arguments, options);
+            ASSERT_EQ(help.status, 0);
+            std::istringstream lines(help.out);
+            bool wide = false;  // a line beyond 80 columns where more are given
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_LE(line.size(), width) << line;
+                wide |= line.size() > 80;
+                // A further line of a description starts under its column.
+                const std::size_t indent = line.find_first_not_of(' ');
+                if (indent != std::string::npos && indent > 5) {
+                    EXPECT_EQ(indent, 30u) << line;
+                }
+            }
+            EXPECT_EQ(words(help.out), words(unwrapped.out)) << width;
+            EXPECT_EQ(wide, width > 80);
+        }
+    }
+    // simulate reads MATRIX itself, after its axis options, and needs it as every command does.
+    const std::string simulate = RunBchtoolWith({"simulate", "--help"}).out;
+    EXPECT_NE(simulate.find("Usage: bchtool simulate [OPTIONS] MATRIX\n"), std::string::npos);
+    EXPECT_NE(simulate.find("\n  MATRIX TEXT REQUIRED "), std::string::npos);
 }
 
 // Whatever the command, its JSON starts with the same three keys.

@@ -13,6 +13,7 @@
 
 #include "analysis/count.h"
 #include "bchtool_run.h"
+#include "temp_dir.h"
 
 namespace bchtool {
 namespace {
@@ -356,6 +357,46 @@ TEST(CodeCommands, CheckOfOtherCodesTellsTheirMatrixFromOthers) {
         for (const std::string& finding : c.findings)
             EXPECT_NE(run.out.find(finding), std::string::npos) << run.out;
     }
+}
+
+// The information set: check positions are sought from position 1 upwards, each taken when its
+// column is independent of those taken below it, and encode puts data bit 0 at the highest data
+// position. Position 2's column repeats position 1's, so position 2 carries data.
+class CodeCheckData : public TempDirTest {};
+
+TEST_F(CodeCheckData, CheckNamesThePositionsThatCarryTheDataAsEncodeUsesThem) {
+    const std::string code = Write("code.txt", "1100101\n0010111\n0001011\n");
+    const struct {
+        std::string code, file;
+        std::string line;
+        std::vector<int> json;
+    } cases[] = {
+        {code,
+         code,
+         "Data: the 4 data bits are at positions 7 to 5 and 2, data bit 0 (an msb-first data "
+         "word's most significant bit) at 7; the 3 checks at 4, 3 and 1\n",
+         {7, 6, 5, 2}},
+        {"hamming-7-4",
+         kHamming,
+         "Data: the 4 data bits are at positions 7 to 4, data bit 0 (an msb-first data word's "
+         "most significant bit) at 7; the 3 checks at 3 to 1\n",
+         {7, 6, 5, 4}},
+        {"hsiao-72-64", kHsiao, "Data: the 64 data bits are at positions 72 to 9, data bit 0 ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Invocation text = RunBchtoolWith({"check", c.file, "--code", c.code});
+        EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+        if (c.json.empty()) continue;
+        const ordered_json json =
+            ordered_json::parse(RunBchtoolWith({"check", c.file, "--code", c.code, "--json"}).out);
+        EXPECT_EQ(json.at("dataPositions"), ordered_json(c.json));
+    }
+    // Data word 8 is data bit 0 alone, 1 data bit 3: the code blocks 4D (positions 7, 4, 3, 1)
+    // and 03 (positions 2 and 1).
+    const Invocation encoded =
+        RunBchtoolWith({"encode", Write("data.txt", "8\n1\n"), "--code", code});
+    EXPECT_EQ(encoded.out.substr(encoded.out.find('\n') + 1), "4D\n03\n");
 }
 
 // simulate's JSON without the threads it ran on.

@@ -23,8 +23,9 @@ complete_words() {
         printf "%s\n" "${COMPREPLY[@]}"' completion "$completion" "$@" | sort
 }
 
-# The long options of a --help text, one a line.
-long_options() { grep -oE '^ +(-[a-zA-Z],)?--[a-z0-9-]+' | grep -oE -- '--[a-z0-9-]+' | sort -u; }
+# The long options of a --help text, one a line: those an option's line starts with, two columns
+# in (a wrapped description or exit table may start a further line with an option's name).
+long_options() { grep -oE '^  (-[a-zA-Z],)?--[a-z0-9-]+' | grep -oE -- '--[a-z0-9-]+' | sort -u; }
 
 commands=$("$bchtool" --help | sed -n '/^Subcommands:/,/^$/p' | grep -oE '^  [a-z]+' | tr -d ' ' |
     sort)
@@ -48,12 +49,12 @@ done
 if command -v groff >/dev/null 2>&1; then
     warnings=$(groff -man -Tutf8 -ww -z "$manpage" 2>&1)
     [ -z "$warnings" ] || fail "groff warns about $manpage: $warnings"
-    # Rendered plain: a command's entry starts at its name indented 7 columns and runs to the
-    # next such line.
+    # Rendered plain: a command's entry starts at its name indented 7 columns, its operands after
+    # it (the first perhaps in brackets), and runs to the next such line.
     text=$(groff -man -Tutf8 -P-cbou "$manpage" 2>/dev/null)
     for command in $commands; do
         entry=$(printf '%s\n' "$text" | awk -v c="$command" '
-            /^       [a-z]+ [A-Z]/ { inside = ($1 == c) }
+            /^       [a-z]+ \[?[A-Z]/ { inside = ($1 == c) }
             /^[A-Z]/ { inside = 0 }
             inside')
         [ -n "$entry" ] || fail "the manual page has no entry for $command"

@@ -149,20 +149,102 @@ TEST_F(StreamCommandsTest, BadLinesAreReportedWithTheirNumbersAndSkippedOrRefuse
     EXPECT_EQ(Run({"encode", data, "--strict"}, 2).out, "");
 }
 
-TEST_F(StreamCommandsTest, ALineLongerThanTheReaderHoldsIsOneBadLine) {
-    // 3 MB without a line end spans several of the reader's chunks, 5000 digits lie in one: both
-    // are too long the same way. A long comment is a comment.
-    const std::string blocks = Write("long.txt", "7A89C197\n" + std::string(3 << 20, 'A') + "\n#" +
-                                                     std::string(5000, 'x') + "\n" +
-                                                     std::string(5000, '0') + "\n7CD215D8");
+TEST_F(StreamCommandsTest, ALineLongerThanTheReaderHoldsIsOneBadLineWhereverItLies) {
+    // The same 4,097 characters are one bad line at the start of the stream, inside the first of
+    // the reader's 1 MiB chunks, and across chunks; 3 MB without a line end spans several; a
+    // comment is a comment at any length.
+    const std::string over(4097, 'A');
+    const std::string blocks =
+        Write("long.txt", over + "\n7A89C197\n#" + std::string(5000, 'x') + "\n" +
+                              std::string((1 << 20) - 9000, '#') + "\n" + over + "\n" +
+                              std::string(3 << 20, 'A') + "\n  #" + std::string(5000, 'x') + "\n" +
+                              std::string(4096, 'A').replace(0, 8, "7CD215D8") + "\n");
     const Invocation run = Run({"decode", kMatrix, blocks}, 1);
     EXPECT_EQ(BodyLines(run.out),
-              (std::vector<std::string>{"7A89C197 7A89C197 0 7A89C197 0 agree",
-                                        "7CD215D8 7CD215D8 0 7CD215D8 0 agree"}));
+              (std::vector<std::string>{"7A89C197 7A89C197 0 7A89C197 0 agree"}));
+    const std::string prefix = "bchtool: File \"" + blocks + "\": line ";
+    const std::string reason = " is longer than 4096 characters; skipped\n";
     EXPECT_EQ(run.err.substr(0, run.err.find("Blocks:")),
-              "bchtool: File \"" + blocks + "\": line 2 is longer than 4096 characters; skipped\n" +
-                  "bchtool: File \"" + blocks +
-                  "\": line 4 is longer than 4096 characters; skipped\n");
+              prefix + "1" + reason + prefix + "5" + reason + prefix + "6" + reason + prefix +
+                  "8 has 4096 hexadecimal digits, more than the 8 of a block; skipped\n");
+}
+
+TEST_F(StreamCommandsTest, LinesEndAtLfCrLfOrALoneCrAsInAMatrixFile) {
+    // A CR LF split by the reader's chunk boundary is one line end.
+    const std::string boundary = std::string((1 << 20) - 1 - 9, '#') + "\n7A89C197\r\n";
+    const struct {
+        std::string text;
+        std::vector<std::string> received;
+        std::string errors;  // before the summary
+    } cases[] = {
+        {"7A89C197\r7CD215D8\r\n\r\n7A89C196\rzz\n",
+         {"7A89C197", "7CD215D8", "7A89C196"},
+         "line 5 is not hexadecimal"},
+        {"\r\r\n\n7A89C197", {"7A89C197"}, ""},
+        {boundary + "zz\r", {"7A89C197"}, "line 3 is not hexadecimal"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = Write("crs.txt", c.text);
+        const Invocation run = Run({"decode", kMatrix, file}, c.errors.empty() ? 0 : 1);
+        std::vector<std::string> received;
+        for (const std::string& line : BodyLines(run.out)) received.push_back(Fields(line)[0]);
+        EXPECT_EQ(received, c.received) << c.text.substr(0, 40);
+        const std::string errors = run.err.substr(0, run.err.find("Blocks:"));
+        if (c.errors.empty()) {
+            EXPECT_EQ(errors, "");
+        } else {
+            EXPECT_NE(errors.find("\": " + c.errors), std::string::npos) << errors;
+        }
+    }
+}
+
+TEST_F(StreamCommandsTest, AMessageShowsAControlCharacterOfANameAsAQuestionMark) {
+    const std::string file = Write("a\nb\x1b[31m.txt", "zz\n");
+    const Invocation run = Run({"decode", kMatrix, file}, 1);
+    EXPECT_NE(run.err.find("File \"" + Path("a?b?[31m.txt") + "\": line 1 is not hexadecimal"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+}
+
+TEST_F(StreamCommandsTest, FailOnDisagreementJudgesTheBlocksAsCompareDoes) {
+    // 80000000 is a single error at position 32, which the bench's 5-bit field cannot correct:
+    // forced. The duplicate column's decoder miscorrects the double error at positions 3 and 2.
+    const std::string forced = Write("forced.txt", "7A89C197\n80000000\n");
+    const std::string unforced = Write("unforced.txt", "80000000\n00000006\n");
+    const std::string bad = Write("bad.txt", "7A89C197\nnot hex\n");
+    const std::string duplicate = SourcePath("examples/duplicate-column.txt");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string agreement;  // the summary's last line
+    } cases[] = {
+        {{"decode", kMatrix, forced}, 0, "Agreement: 1 agree, 1 disagree\n"},
+        {{"decode", kMatrix, forced, "--fail-on-disagreement"},
+         0,
+         "Agreement: 1 agree, 1 disagree (0 where nothing forces it)\n"},
+        {{"decode", kMatrix, forced, "--fail-on-disagreement", "--code", "bch-32-21"},
+         0,
+         "Agreement: 1 agree, 1 disagree (0 where nothing forces it)\n"},
+        {{"decode", kMatrix, forced, "--fail-on-disagreement", "--strict-agreement"},
+         1,
+         "Agreement: 1 agree, 1 disagree\n"},
+        {{"decode", duplicate, unforced}, 0, "Agreement: 0 agree, 2 disagree\n"},
+        {{"decode", duplicate, unforced, "--fail-on-disagreement"},
+         1,
+         "Agreement: 0 agree, 2 disagree (1 where nothing forces it)\n"},
+        // A field that reads every position forces nothing.
+        {{"decode", kMatrix, forced, "--fail-on-disagreement", "--code", "poly:0x769,31,+parity"},
+         0,
+         "Agreement: 2 agree, 0 disagree\n"},
+        {{"decode", kMatrix, bad, "--fail-on-disagreement"}, 1, "Agreement: 1 agree, 0 disagree\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const Invocation run = Run(c.arguments, c.status);
+        EXPECT_EQ(run.err.substr(run.err.rfind("Agreement:")), c.agreement);
+    }
+    Run({"decode", kMatrix, forced, "--strict-agreement"}, 2);
 }
 
 TEST_F(StreamCommandsTest, JsonLinesAndCsvStateTheCodeAndTheBitOrder) {

@@ -3,13 +3,22 @@
 // and `rom`, `hdl` (the ROM and the decoder for hardware tools); one file per command in
 // src/commands/.
 //
-// Exit status, for a CI job to act on: 0 success, or a verdict that holds; 1 a verdict that does
-// not hold (check: the file is no parity-check matrix of the code; compare: the decoders
-// disagree where nothing forces it); 2 always wrong use, bad input or a failed write (the file,
-// line and reason on standard error); 3 always an internal inconsistency, a fault of bchtool
-// itself. ExitStatusTable gives each command's table, as its --help shows it.
+// Exit status, for a CI job to act on, one rule for every command that judges a decoder (check,
+// compare, survey, curve, simulate, merge, and decode with --fail-on-disagreement):
+//   0  the decoder under test agrees with the reference, or disagrees only where the ROM's
+//      position field forces it (check: the file is a parity-check matrix of the code);
+//   1  it disagrees, on blocks counted or on a block or sequence replayed (check: the file is
+//      not; encode, decode: bad lines skipped);
+//   2  wrong use, an unreadable or malformed file, a failed write, a failure of bchtool's own
+//      such as an allocation (the file, line and reason on standard error);
+//   3  an inconsistency of bchtool, a fault of bchtool itself;
+//   4  no verdict within the limits the user set: raise them to get one;
+//   5  the decoder under test is faulty in a way no limit changes.
+// A command that judges nothing has 0, 2 and 3 alone. ExitStatusTable gives each command's
+// table, as its --help shows it; docs/bchtool.md has the same rule once.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,9 +38,13 @@ inline constexpr int kExitNoVerdict = 4;
 // ends its process on a block.
 inline constexpr int kExitDesignFault = 5;
 
-// The exit statuses of `command` ("check", ...) as lines of text, "Exit status:" first, no line
-// end after the last; an empty command gives the table of bchtool as a whole.
-std::string ExitStatusTable(std::string_view command);
+// The width of --help's lines when standard output is no terminal.
+inline constexpr std::size_t kHelpColumns = 80;
+
+// The exit statuses of `command` ("check", ...) as lines of text of at most `width` columns,
+// "Exit status:" first, no line end after the last; an empty command gives the table of bchtool
+// as a whole.
+std::string ExitStatusTable(std::string_view command, std::size_t width = kHelpColumns);
 
 struct DrawingFunctions;
 
@@ -45,6 +58,8 @@ struct RunOptions {
     // caller (files::IoError for files, another std::runtime_error for the rest) in place of its
     // message on err: for a caller in the same process that reports failures in its own way.
     bool throwFailures = false;
+    // The columns --help's lines are wrapped to: the terminal's width, or kHelpColumns.
+    std::size_t helpColumns = kHelpColumns;
 };
 
 int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

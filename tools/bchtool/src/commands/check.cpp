@@ -2,7 +2,10 @@
 // it is a parity-check matrix of that code, its zero and repeated columns, and the positions its
 // ROM's field cannot carry, in the bench's sentences.
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "analysis/matrix_check.h"
 #include "bchtool/report.h"
@@ -117,6 +120,37 @@ std::string ColumnHex(std::uint32_t column, int checks) {
     return "0x" + blockcode::HexDigits(column, (checks + 3) / 4);
 }
 
+// The positions that carry the code's data, highest first: data bit j is at the j-th (encode's
+// data word has data bit 0 as its most significant bit in msb-first order).
+std::vector<int> DataPositions(const linearcode::LinearCode& code) {
+    std::vector<int> positions;
+    for (const int index : code.dataIndices())
+        positions.push_back(linearcode::PositionOfIndex(code.length(), index));
+    return positions;
+}
+
+// "7 to 5 and 3": the positions, highest first, runs of three or more as ranges.
+std::string PositionRunsText(std::vector<int> positions) {
+    std::ranges::sort(positions, std::greater<>());
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < positions.size();) {
+        std::size_t j = i;
+        while (j + 1 < positions.size() && positions[j + 1] == positions[j] - 1) ++j;
+        if (j - i >= 2) {
+            parts.push_back(std::to_string(positions[i]) + " to " + std::to_string(positions[j]));
+        } else {
+            for (std::size_t m = i; m <= j; ++m) parts.push_back(std::to_string(positions[m]));
+        }
+        i = j + 1;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
 class CheckCommand : public Command {
 public:
     explicit CheckCommand(CLI::App& app)
@@ -192,6 +226,16 @@ private:
                 << " syndromes occur and 2^" << n - check.rank
                 << " blocks have syndrome 0, where the code has 2^" << k << "\n";
         }
+        const std::vector<int> data = DataPositions(code);
+        std::vector<int> checks;
+        for (int position = n; position >= 1; --position) {
+            if (!code.isData(linearcode::IndexOfPosition(n, position))) checks.push_back(position);
+        }
+        out << "Data: the " << k << " data " << (k == 1 ? "bit is" : "bits are") << " at "
+            << (k == 1 ? "position " : "positions ") << PositionRunsText(data)
+            << ", data bit 0 (an msb-first data word's most significant bit) at " << data.front()
+            << "; the " << r << (r == 1 ? " check at " : " checks at ") << PositionRunsText(checks)
+            << "\n";
         if (check.zeroColumns.empty() && check.repeatedColumns.empty()) {
             out << "Columns: all " << n
                 << " nonzero and distinct: every single error has a syndrome of its own\n";
@@ -262,6 +306,7 @@ private:
                 {"matrix", matrixFile_},
                 {"checksTheCode", check.checksTheCode(code_.code().checkCount())},
                 {"rank", check.rank},
+                {"dataPositions", DataPositions(code_.code())},
                 {"dataBitsNotInKernel", check.dataBitsNotInKernel},
                 {"zeroColumns", check.zeroColumns},
                 {"repeatedColumns", repeated},

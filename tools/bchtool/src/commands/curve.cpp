@@ -251,11 +251,8 @@ private:
         for (const ColumnRates& d : kDecoders)
             out << ',' << d.name << "_fer," << d.name << "_ber," << d.name << "_miscorrected";
         out << "\n";
-        char value[40];
-        const auto put = [&](double v) {
-            std::snprintf(value, sizeof value, "%.17g", v);
-            out << value;
-        };
+        // Every value as the shortest text that reads back as it.
+        const auto put = [&](double v) { out << ExactText(v); };
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (onEbN0()) {
                 put(points[i].ebN0Db);

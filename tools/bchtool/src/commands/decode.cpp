@@ -6,6 +6,12 @@
 // (the reference's and the decoder under test's of MATRIX's ROM), on any other code by its
 // table decoders. With --strict every block is read first, so that a bad line refuses the
 // stream before anything is written.
+//
+// With --fail-on-disagreement the exit status judges the decoder under test as compare does, a
+// block at a time: a disagreement is forced when the reference corrects the block and the only
+// positions the decoder under test leaves of the reference's correction are ones its ROM's
+// position field cannot read (position 32 in the bench's 5-bit field), the rest corrected and
+// reported as their count (flagged when none is left), nothing else toggled.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -112,6 +118,29 @@ private:
     std::vector<blockcode::CodeWord> received_, reference32_, underTest32_;
 };
 
+// The positions of a code of `length` positions that a position field of `fieldBits` bits reads
+// as another: those from 2^fieldBits on.
+Word UnreadablePositions(int length, int fieldBits) {
+    Word unreadable;
+    for (int position = 1 << fieldBits; position <= length; ++position)
+        unreadable.set(linearcode::IndexOfPosition(length, position));
+    return unreadable;
+}
+
+// Whether the decoders' disagreement on block i is forced by the ROM's position field (see
+// above).
+bool ForcedDisagreement(const Batch& batch, std::size_t i, const Word& unreadable) {
+    if (batch.referenceReports[i] == linearcode::kFlagged) return false;
+    const Word pattern = batch.received[i] ^ batch.reference[i];
+    if ((pattern & unreadable).none()) return false;
+    const Word readable = pattern & ~unreadable;
+    const int count = readable.popcount();
+    const std::uint8_t report =
+        count == 0 ? linearcode::kFlagged : static_cast<std::uint8_t>(count);
+    return batch.underTest[i] == (batch.received[i] ^ readable) &&
+           batch.underTestReports[i] == report;
+}
+
 // The blocks by report, for the summary: [0..t] the positions toggled (no decoder of t tables
 // toggles more), [kFlaggedSlot] flagged.
 constexpr std::size_t kFlaggedSlot = 256;
@@ -168,6 +197,15 @@ public:
                          "Read the blocks as binary records: ceil(n/8) bytes a block, "
                          "little-endian, its n bits in the order of --order (the bench's blocks "
                          "as 32-bit words)");
+        auto* fail = subcommand().add_flag(
+            "--fail-on-disagreement", failOnDisagreement_,
+            "Exit with status 1 when the decoders disagree on a block where nothing forces it "
+            "(see compare); a disagreement the ROM's position field forces leaves 0");
+        subcommand()
+            .add_flag("--strict-agreement", strictAgreement_,
+                      "With --fail-on-disagreement: exit with status 1 on any disagreement, "
+                      "forced or not")
+            ->needs(fail);
         auto* json = subcommand().add_flag(
             "--json", json_,
             "Print JSON Lines: a header object (tool, version, schema, code, bit order), then an "
@@ -213,10 +251,13 @@ public:
         BadWords bad(context.err, inputFile_, settings_.strict);
         const int recordBytes = linearcode::RecordBytesOfWidth(length);
         const Word outside = ~Word::FirstBits(length);
+        const Word unreadable = UnreadablePositions(length, code.romFieldBits() != 0
+                                                                ? code.romFieldBits()
+                                                                : linearcode::FieldBitsFor(length));
 
         bool headerWritten = false;
         ReportCounts referenceCounts{}, underTestCounts{};
-        std::uint64_t blocks = 0, agreeing = 0;
+        std::uint64_t blocks = 0, agreeing = 0, unforced = 0;
         Batch batch;
         std::vector<char> text(kBatchBlocks * kMaxLineChars);
         const auto flush = [&] {
@@ -234,6 +275,8 @@ public:
                     const bool agree = batch.reference[i] == batch.underTest[i] &&
                                        batch.referenceReports[i] == batch.underTestReports[i];
                     agreeing += agree ? 1 : 0;
+                    if (!agree && (strictAgreement_ || !ForcedDisagreement(batch, i, unreadable)))
+                        ++unforced;
                     ++referenceCounts[SlotOf(batch.referenceReports[i])];
                     ++underTestCounts[SlotOf(batch.underTestReports[i])];
                     end = WriteBlock(end, batch, i, length, agree, format);
@@ -272,8 +315,12 @@ public:
         context.err << "\nReference: " << SummaryLine(referenceCounts, tables)
                     << "\nUnder test: " << SummaryLine(underTestCounts, tables)
                     << "\nAgreement: " << agreeing << " agree, " << blocks - agreeing
-                    << " disagree\n";
-        return bad.count() == 0 ? kExitSuccess : kExitVerdictFails;
+                    << " disagree";
+        if (failOnDisagreement_ && !strictAgreement_ && blocks != agreeing)
+            context.err << " (" << unforced << " where nothing forces it)";
+        context.err << "\n";
+        if (bad.count() != 0 || (failOnDisagreement_ && unforced != 0)) return kExitVerdictFails;
+        return kExitSuccess;
     }
 
     std::vector<std::string> Inputs() const override {
@@ -355,6 +402,7 @@ private:
     StreamSettings settings_;
     linearcode::BitOrder order_ = linearcode::BitOrder::kMsbFirst;  // of settings_, read once
     bool json_ = false, csv_ = false;
+    bool failOnDisagreement_ = false, strictAgreement_ = false;
     CodeOption code_;
 };
 

@@ -475,18 +475,11 @@ private:
             }
         }
         out << "\n";
-        char value[40];
-        const auto put = [&](double v) {
-            std::snprintf(value, sizeof value, ",%.17g", v);
-            out << value;
-        };
+        // Every value as the shortest text that reads back as it.
+        const auto put = [&](double v) { out << ',' << ExactText(v); };
         for (const PointRun& run : runs) {
-            if (onEbN0()) {
-                std::snprintf(value, sizeof value, "%.17g,", run.ebN0Db);
-                out << value;
-            }
-            std::snprintf(value, sizeof value, "%.17g", run.exact.crossover);
-            out << value;
+            if (onEbN0()) out << ExactText(run.ebN0Db) << ',';
+            out << ExactText(run.exact.crossover);
             put(run.exact.uncodedCrossover);
             out << ',' << run.result.tally.frames << ','
                 << (run.result.reachedErrorTarget ? "true" : "false");
