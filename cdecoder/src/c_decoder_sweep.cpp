@@ -22,6 +22,7 @@
 #include "bchbench_decoder.h"
 #include "blockcode/batch_decode.h"
 #include "files/io_error.h"
+#include "linearcode/word_stream.h"
 
 namespace cdecoder {
 namespace {
@@ -139,6 +140,35 @@ std::pair<int, int> PositionsOfPattern(CodeWord pattern) {
     return {high, low};
 }
 
+// A bench block as the function is given it in `order`, and back: in position order the 32 bits
+// reversed, position p (CodeWord bit 32 - p) moved to bit p - 1. Shifts and masks alone, so that
+// the loops over a step's blocks run in vector registers.
+constexpr CodeWord ReverseBits32(CodeWord x) {
+    x = (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
+    x = (x >> 2 & 0x33333333u) | (x & 0x33333333u) << 2;
+    x = (x >> 4 & 0x0F0F0F0Fu) | (x & 0x0F0F0F0Fu) << 4;
+    x = (x >> 8 & 0x00FF00FFu) | (x & 0x00FF00FFu) << 8;
+    return x >> 16 | x << 16;
+}
+static_assert(ReverseBits32(1u) == 1u << 31 && ReverseBits32(0x000BEEF1u) == 0x8F77D000u);
+
+template <std::size_t N>
+void ReorderBlocks(const std::array<CodeWord, N>& from, std::array<CodeWord, N>& to,
+                   CBlockOrder order) {
+    if (order == CBlockOrder::kIndex) {
+        to = from;
+        return;
+    }
+    for (std::size_t i = 0; i < N; ++i) to[i] = ReverseBits32(from[i]);
+}
+
+// A Word of a code of length n as the function is given it in `order`, the lanes' bits from n on
+// cleared; the same turns the function's lanes back into a Word.
+Word ReorderWord(const Word& word, int length, CBlockOrder order) {
+    return order == CBlockOrder::kIndex ? word & Word::FirstBits(length)
+                                        : linearcode::ReverseLowBits(word, length);
+}
+
 // What one worker counted.
 struct WorkerTally {
     std::array<analysis::Tally, analysis::kReportCount> tallies{};
@@ -146,10 +176,12 @@ struct WorkerTally {
     std::vector<Disagreement> examples;  // ascending: a worker's units come in order
 };
 
-void SweepUnit(bchbench_decoder* decode, CodeWord first, const SweepOptions& options,
-               std::size_t exampleLimit, Slot& slot, std::uint64_t& calls, WorkerTally& tally) {
-    std::array<CodeWord, kStepBlocks> received{}, reference{};
+void SweepUnit(bchbench_decoder* decode, CBlockOrder order, CodeWord first,
+               const SweepOptions& options, std::size_t exampleLimit, Slot& slot,
+               std::uint64_t& calls, WorkerTally& tally) {
+    std::array<CodeWord, kStepBlocks> received{}, reference{}, given{}, answered{}, underTests{};
     std::array<std::uint8_t, kStepBlocks> results{};
+    std::array<int, kStepBlocks> returned{};
     for (std::uint64_t step = 0; step < kBlocksPerUnit; step += kStepBlocks) {
         for (unsigned i = 0; i < kStepBlocks; ++i)
             received[i] = first + static_cast<CodeWord>(step) + i;
@@ -162,13 +194,21 @@ void SweepUnit(bchbench_decoder* decode, CodeWord first, const SweepOptions& opt
         } else {
             blockcode::ReferenceDecodeBatch(received, reference, results);
         }
+        // The step's blocks in the function's order before its calls, its answers back after
+        // them, so that the calls' loop does nothing but call.
+        ReorderBlocks(received, given, order);
+        for (unsigned i = 0; i < kStepBlocks; ++i) {
+            const std::uint64_t in[1] = {given[i]};
+            std::uint64_t out[1] = {given[i]};
+            slot.Announce(received[i], 0, calls);
+            returned[i] = decode(in, out);
+            answered[i] = static_cast<CodeWord>(out[0]);  // bits above 31 ignored
+        }
+        ReorderBlocks(answered, underTests, order);
         for (unsigned i = 0; i < kStepBlocks; ++i) {
             const CodeWord block = received[i];
-            const std::uint64_t in[1] = {block};
-            std::uint64_t out[1] = {block};
-            slot.Announce(block, 0, calls);
-            const int result = decode(in, out);
-            const auto underTest = static_cast<CodeWord>(out[0]);  // bits above 31 ignored
+            const CodeWord underTest = underTests[i];
+            const int result = returned[i];
             const int report = result == BCHBENCH_UNCORRECTABLE ? 3
                                : result >= 0 && result <= 2     ? result
                                                                 : -2;  // never the reference's
@@ -198,6 +238,33 @@ void SweepUnit(bchbench_decoder* decode, CodeWord first, const SweepOptions& opt
 // leaves its result in the page.
 using ChildWork = std::function<void(bchbench_decoder* decode, Shared& shared)>;
 
+// Why the function's marker (bchbench_decoder.h) does not fit the order it is to be called in, if
+// it does not: version 2's marker for position order, none for index order.
+std::optional<std::string> MarkerProblem(void* handle, const CDecoderSource& source) {
+    const std::string name = BCHBENCH_MARKER_PREFIX + source.symbol;
+    const auto* marker = static_cast<const std::uint32_t*>(dlsym(handle, name.c_str()));
+    if (source.order == CBlockOrder::kIndex) {
+        if (marker == nullptr) return std::nullopt;
+        return "its function " + source.symbol + " carries the marker " + name +
+               " of bchbench_decoder.h version " + std::to_string(*marker) +
+               ", which numbers position p as bit p - 1: --c-order index is for a function of "
+               "version 1, which has no marker";
+    }
+    if (marker == nullptr) {
+        return "it has no marker " + name + ": " + source.symbol +
+               " was not defined with BCHBENCH_DECODER of bchbench_decoder.h version " +
+               std::to_string(BCHBENCH_DECODER_VERSION) +
+               ", which numbers position p as bit p - 1; a function of version 1, which "
+               "numbered position n - i as bit i, is judged with --c-order index";
+    }
+    if (*marker != BCHBENCH_DECODER_VERSION) {
+        return "its marker " + name + " names bchbench_decoder.h version " +
+               std::to_string(*marker) + ", which this bchtool does not know (it knows version " +
+               std::to_string(BCHBENCH_DECODER_VERSION) + ")";
+    }
+    return std::nullopt;
+}
+
 [[noreturn]] void RunChild(Shared& shared, const CDecoderSource& source, const ChildWork& work) {
     gShared = &shared;
     InstallCrashHandlers();
@@ -211,6 +278,7 @@ using ChildWork = std::function<void(bchbench_decoder* decode, Shared& shared)>;
     dlerror();
     void* symbol = dlsym(handle, source.symbol.c_str());
     if (symbol == nullptr) fail("it has no function " + source.symbol);
+    if (const std::optional<std::string> problem = MarkerProblem(handle, source)) fail(*problem);
     const auto decode = reinterpret_cast<bchbench_decoder*>(symbol);
     shared.phase.store(kRunning);
     work(decode, shared);
@@ -242,8 +310,9 @@ private:
     std::uint64_t calls_ = 0;
 };
 
-void SweepBlocks(bchbench_decoder* decode, Shared& shared, const analysis::BlockRange& range,
-                 std::uint64_t firstUnit, std::uint64_t endUnit, const SweepOptions& options) {
+void SweepBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
+                 const analysis::BlockRange& range, std::uint64_t firstUnit, std::uint64_t endUnit,
+                 const SweepOptions& options) {
     const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
     std::atomic<std::uint64_t> nextUnit{firstUnit};
     std::atomic<unsigned> nextSlot{0};
@@ -255,7 +324,7 @@ void SweepBlocks(bchbench_decoder* decode, Shared& shared, const analysis::Block
         {
             WorkerScope worker(shared, nextSlot);
             for (std::uint64_t unit = nextUnit++; unit < endUnit && !found; unit = nextUnit++) {
-                SweepUnit(decode, FirstBlockOfUnit(range, unit), options, exampleLimit,
+                SweepUnit(decode, order, FirstBlockOfUnit(range, unit), options, exampleLimit,
                           worker.slot(), worker.calls(), tally);
                 shared.blocksDone += kBlocksPerUnit;
                 // Units are handed out in order and each is finished, so every unit below the
@@ -298,12 +367,11 @@ struct SampleTally {
 };
 
 // `count` blocks of `weight` errors, unit `unit` of the sample.
-void SampleUnit(bchbench_decoder* decode, const linearcode::LinearCode& code,
+void SampleUnit(bchbench_decoder* decode, CBlockOrder order, const linearcode::LinearCode& code,
                 const linearcode::TableDecoder& reference, std::uint64_t seed, std::uint64_t unit,
                 int weight, std::uint64_t count, std::size_t exampleLimit, WorkerScope& worker,
                 SampleTally& tally) {
     const int n = code.length();
-    const Word mask = Word::FirstBits(n);
     const std::vector<Word>& generator = code.generator();
     std::mt19937_64 random(Mix(seed ^ Mix(unit)));
     std::array<int, linearcode::kMaxLength> indices{};
@@ -332,11 +400,12 @@ void SampleUnit(bchbench_decoder* decode, const linearcode::LinearCode& code,
         const Word referenceBlock = received ^ entry.toggle;
         const int referenceResult = flagged ? BCHBENCH_UNCORRECTABLE : entry.report;
 
-        const std::uint64_t in[2] = {received.lane(0), received.lane(1)};
-        std::uint64_t out[2] = {received.lane(0), received.lane(1)};
-        worker.slot().Announce(in[0], in[1], worker.calls());
+        const Word given = ReorderWord(received, n, order);
+        const std::uint64_t in[2] = {given.lane(0), given.lane(1)};
+        std::uint64_t out[2] = {given.lane(0), given.lane(1)};
+        worker.slot().Announce(received.lane(0), received.lane(1), worker.calls());
         const int result = decode(in, out);
-        const Word underTest = Word(out[0], n > 64 ? out[1] : 0) & mask;
+        const Word underTest = ReorderWord(Word(out[0], n > 64 ? out[1] : 0), n, order);
         const bool agree = underTest == referenceBlock && result == referenceResult;
         analysis::Tally& row = tally.byWeight[static_cast<std::size_t>(weight)];
         ++(agree ? row.agree : row.disagree);
@@ -348,8 +417,9 @@ void SampleUnit(bchbench_decoder* decode, const linearcode::LinearCode& code,
     }
 }
 
-void SampleBlocks(bchbench_decoder* decode, Shared& shared, const linearcode::LinearCode& code,
-                  const linearcode::TableDecoder& reference, const SampleOptions& options) {
+void SampleBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
+                  const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
+                  const SampleOptions& options) {
     const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
     const int n = code.length();
     const std::uint64_t unitsPerWeight = (options.blocksPerWeight + kSampleUnit - 1) / kSampleUnit;
@@ -366,8 +436,8 @@ void SampleBlocks(bchbench_decoder* decode, Shared& shared, const linearcode::Li
                 const auto weight = static_cast<int>(unit / unitsPerWeight);
                 const std::uint64_t first = unit % unitsPerWeight * kSampleUnit;
                 const std::uint64_t count = std::min(kSampleUnit, options.blocksPerWeight - first);
-                SampleUnit(decode, code, reference, options.seed, unit, weight, count, exampleLimit,
-                           worker, tally);
+                SampleUnit(decode, order, code, reference, options.seed, unit, weight, count,
+                           exampleLimit, worker, tally);
                 shared.blocksDone += count;
             }
         }
@@ -547,7 +617,8 @@ SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRa
         RunWatched(shared, source, std::clamp(options.threads, 1u, kMaxThreads), options.callLimit,
                    (endUnit - firstUnit) * kBlocksPerUnit, progress,
                    [&](bchbench_decoder* decode, Shared& page) {
-                       SweepBlocks(decode, page, range, firstUnit, endUnit, options);
+                       SweepBlocks(decode, source.order, page, range, firstUnit, endUnit,
+                                   options);
                    });
     if (failure) return {std::nullopt, std::move(failure)};
     SweepResult result;
@@ -568,7 +639,7 @@ SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::Lin
     std::optional<SweepFailure> failure =
         RunWatched(shared, source, std::clamp(options.threads, 1u, kMaxThreads), options.callLimit,
                    total, progress, [&](bchbench_decoder* decode, Shared& page) {
-                       SampleBlocks(decode, page, code, reference, options);
+                       SampleBlocks(decode, source.order, page, code, reference, options);
                    });
     if (failure) return {std::nullopt, std::move(failure)};
     SampleResult result;
@@ -594,11 +665,14 @@ ResponsesOutcome ReadResponses(const CDecoderSource& source, const std::vector<W
             WorkerScope worker(page, nextSlot);
             for (std::size_t i = 0; i < blocks.size(); ++i) {
                 const Word block = blocks[i] & mask;
-                const std::uint64_t in[2] = {block.lane(0), block.lane(1)};
-                std::uint64_t out[2] = {block.lane(0), block.lane(1)};
-                worker.slot().Announce(in[0], in[1], worker.calls());
+                const Word given = ReorderWord(block, length, source.order);
+                const std::uint64_t in[2] = {given.lane(0), given.lane(1)};
+                std::uint64_t out[2] = {given.lane(0), given.lane(1)};
+                worker.slot().Announce(block.lane(0), block.lane(1), worker.calls());
                 const int result = decode(in, out);
-                responses.data()[i] = {Word(out[0], length > 64 ? out[1] : 0) & mask, result};
+                responses.data()[i] = {
+                    ReorderWord(Word(out[0], length > 64 ? out[1] : 0), length, source.order),
+                    result};
                 ++page.blocksDone;
             }
         });
