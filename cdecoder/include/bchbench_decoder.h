@@ -11,12 +11,13 @@
  *         return 0;
  *     }
  *
- * BCHBENCH_DECODER(name) is the head of `int name(const uint64_t *received, uint64_t *corrected)`
- * (end it with ";" for a declaration alone), and it defines beside the function the marker
- * bchbench_decoder_version_<name>, a uint32_t that holds BCHBENCH_DECODER_VERSION, exported with
- * it. A compiled library keeps nothing else of this header: bchtool reads the marker to know that
+ * BCHBENCH_DECODER(name) is the head of the definition of `int name(const uint64_t *received,
+ * uint64_t *corrected)`, exported with C linkage, and it defines beside the function the marker
+ * bchbench_decoder_version_<name>, a const uint32_t that holds BCHBENCH_DECODER_VERSION, exported
+ * too. A compiled library keeps nothing else of this header: bchtool reads the marker to know that
  * the function numbers its bits as this version does, and refuses a function without it. Use the
- * macro once for each function of a library, where the function is defined.
+ * macro once for each function, where it is defined; a declaration elsewhere is the plain
+ * prototype.
  *
  * A block of a code of length n is held in BCHBENCH_LANES(n) lanes of 64 bits: position p is bit
  * (p - 1) % 64 of lane (p - 1) / 64. A block's integer is thus the one its text reads: position 1,
@@ -60,10 +61,11 @@
 /* Exported even from a library built with -fvisibility=hidden. */
 #define BCHBENCH_EXPORT __attribute__((visibility("default")))
 
-#define BCHBENCH_DECODER(name)                                                               \
-    BCHBENCH_LINKAGE BCHBENCH_EXPORT const uint32_t bchbench_decoder_version_##name;         \
-    BCHBENCH_DEFINITION BCHBENCH_EXPORT const uint32_t bchbench_decoder_version_##name =     \
-        BCHBENCH_DECODER_VERSION;                                                            \
+#define BCHBENCH_DECODER(name)                                                                \
+    BCHBENCH_LINKAGE BCHBENCH_EXPORT const uint32_t bchbench_decoder_version_##name;          \
+    BCHBENCH_DEFINITION BCHBENCH_EXPORT const uint32_t bchbench_decoder_version_##name =      \
+        BCHBENCH_DECODER_VERSION;                                                             \
+    BCHBENCH_LINKAGE BCHBENCH_EXPORT int name(const uint64_t* received, uint64_t* corrected); \
     BCHBENCH_LINKAGE BCHBENCH_EXPORT int name(const uint64_t* received, uint64_t* corrected)
 
 #ifdef __cplusplus

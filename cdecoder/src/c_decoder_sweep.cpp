@@ -617,8 +617,7 @@ SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRa
         RunWatched(shared, source, std::clamp(options.threads, 1u, kMaxThreads), options.callLimit,
                    (endUnit - firstUnit) * kBlocksPerUnit, progress,
                    [&](bchbench_decoder* decode, Shared& page) {
-                       SweepBlocks(decode, source.order, page, range, firstUnit, endUnit,
-                                   options);
+                       SweepBlocks(decode, source.order, page, range, firstUnit, endUnit, options);
                    });
     if (failure) return {std::nullopt, std::move(failure)};
     SweepResult result;

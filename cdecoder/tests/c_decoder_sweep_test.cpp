@@ -113,11 +113,10 @@ TEST(CDecoderSweep, ACrashOrAHangIsReportedWithItsBlockAndNoCounts) {
         SweepFailure::Kind kind;
         CodeWord block;
     };
-    for (const Case& c :
-         {Case{BCH_FIXTURE_CRASHING_DECODER, SweepFailure::Kind::kCrash,
-               CodeWordOfGiven(BCH_FIXTURE_CRASH_BLOCK)},
-          Case{BCH_FIXTURE_HANGING_DECODER, SweepFailure::Kind::kHang,
-               CodeWordOfGiven(BCH_FIXTURE_HANG_BLOCK)}}) {
+    for (const Case& c : {Case{BCH_FIXTURE_CRASHING_DECODER, SweepFailure::Kind::kCrash,
+                               CodeWordOfGiven(BCH_FIXTURE_CRASH_BLOCK)},
+                          Case{BCH_FIXTURE_HANGING_DECODER, SweepFailure::Kind::kHang,
+                               CodeWordOfGiven(BCH_FIXTURE_HANG_BLOCK)}}) {
         SweepOptions options = Options(4);
         options.callLimit = std::chrono::milliseconds(1000);
         const SweepOutcome outcome =
