@@ -11,10 +11,12 @@ Codes are named as bchtool's --code names them: a preset, ``poly:0xG,N[,+parity]
 file; a ``Code`` or such a text is taken wherever a code is. Without a code the bench's own
 (32,21) code and its own paths are meant, as bchtool without --code.
 
-Blocks: bit i of a block is index i, position n - i (position n is the leftmost character of a
-block's binary text). The bench's code decodes numpy ``uint32`` arrays, codes of up to 64
-positions ``uint64`` arrays, longer codes ``uint64`` arrays of shape (N, 2), lane 0 (indices
-0..63) first. A report is the count of positions the decoder toggled, 0..t, or t + 1 for a block
+Blocks: a block is the integer its text reads, position p in bit p - 1: position 1 (the bench's
+parity bit, the rightmost character of a block's binary text) is bit 0, and the hexadecimal the
+window, bchtool and pagers print is the block, so that ``decode_block(0x7A89C197)``, the POCSAG
+idle word, is a code block. The bench's code decodes numpy ``uint32`` arrays, codes of up to 64
+positions ``uint64`` arrays, longer codes ``uint64`` arrays of shape (N, 2), lane 0 (positions
+1..64) first. A report is the count of positions the decoder toggled, 0..t, or t + 1 for a block
 it flags (the bench's 0..3, 3 uncorrectable).
 
 The verdicts ``compare``, ``survey``, ``curve`` and ``simulate`` return what bchtool's command

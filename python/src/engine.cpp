@@ -4,13 +4,19 @@
 // taken or refused by the same rules in the same words. Decoders decode numpy arrays of blocks
 // with the input's buffer used as it is when it is C-contiguous and of the block's type, and with
 // the GIL released while they run:
-//   - the bench's code (bch-32-21, or any code with its matrix): the bench's batch decoders;
+//   - the bench's code (bch-32-21, or any code with its matrix): the tables of the bench's
+//     decoders (its reference, or the ROM and the matrix of the decoder under test) compiled into
+//     a blockcode::SyndromeBatchDecoder, the batch decoders' one engine;
 //   - another code of up to 32 positions, 11 checks and 2 corrected errors: its table compiled
-//     into a blockcode::SyndromeBatchDecoder, the batch decoders' one engine;
+//     into the same engine;
 //   - any other code: the table decoder block by block, uint64 blocks up to 64 positions, two
 //     uint64 lanes per block (shape (N, 2), lane 0 first) up to 128.
-// Bit i of a block is index i of the code's Word (linearcode/word.h), position n - i. A report is
-// the number of positions toggled, 0..t, and t + 1 for a block the decoder flags: the bench's 0..3.
+// A block is the integer its text reads: position p is bit p - 1 (lane (p - 1) / 64 beyond 64
+// positions), the reverse of the core's Word (linearcode/word.h), where index i is position n - i.
+// The batch decoders are compiled in that order, the syndrome of each bit and the bits each
+// syndrome toggles renumbered, so that they decode the caller's integers with no step per block;
+// the one-block and table decoders turn each block into a Word and back. A report is the number
+// of positions toggled, 0..t, and t + 1 for a block the decoder flags: the bench's 0..3.
 //
 // The verdicts run bchtool's own commands in this process (RunBchtool with throwFailures) and
 // hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
@@ -51,7 +57,7 @@
 #include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
 #include "linearcode/weight_distribution.h"
-#include "matrixdecoder/batch_decode.h"
+#include "linearcode/word_stream.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
 
@@ -237,12 +243,25 @@ bool FitsBatchDecoder(const linearcode::TableDecoder& table, int correctable) {
            correctable <= 2;
 }
 
+// A block as the caller holds it (position p in bit p - 1) as the core's Word, and back: the low
+// n bits reversed either way.
+linearcode::Word CoreWordOf(const linearcode::Word& given, int n) {
+    return linearcode::ReverseLowBits(given, n);
+}
+linearcode::Word GivenWordOf(const linearcode::Word& core, int n) {
+    return linearcode::ReverseLowBits(core, n);
+}
+
+// The table's decoder as a batch decoder of the caller's blocks: bit j of a block is position
+// j + 1, the table's index n - 1 - j, so bit j's syndrome is that index's column and a toggled
+// index i is bit n - 1 - i. The kernels then run as they run on the core's numbering.
 std::unique_ptr<blockcode::SyndromeBatchDecoder> CompileBatchDecoder(
     const linearcode::TableDecoder& table, int correctable) {
+    const int n = table.length();
     blockcode::BitSyndromes syndromeOfBit{};
-    for (int k = 0; k < table.length(); ++k) {
-        syndromeOfBit[static_cast<std::size_t>(k)] =
-            static_cast<std::uint16_t>(table.syndromeOf(linearcode::Word::Bit(k)));
+    for (int j = 0; j < n; ++j) {
+        syndromeOfBit[static_cast<std::size_t>(j)] =
+            static_cast<std::uint16_t>(table.syndromeOf(linearcode::Word::Bit(n - 1 - j)));
     }
     blockcode::BatchOutcomes outcomes{};
     for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(blockcode::kBatchSyndromes); ++s) {
@@ -254,7 +273,7 @@ std::unique_ptr<blockcode::SyndromeBatchDecoder> CompileBatchDecoder(
         unsigned bits[2] = {blockcode::kNoBit, blockcode::kNoBit};
         int found = 0;
         linearcode::ForEachBit(entry.toggle, [&](int i) {
-            if (found < 2) bits[found] = static_cast<unsigned>(i);
+            if (found < 2) bits[found] = static_cast<unsigned>(n - 1 - i);
             ++found;
         });
         const unsigned result = entry.report == linearcode::kFlagged
@@ -272,7 +291,7 @@ public:
     static Decoder Reference(const Code& code) {
         Decoder decoder(code, Kind::kReference,
                         linearcode::BuildBoundedDistanceDecoder(code.code()));
-        if (!decoder.bench_) decoder.Compile();
+        decoder.Compile();
         return decoder;
     }
 
@@ -302,11 +321,10 @@ public:
             } else {
                 matrixdecoder::BuildDecoderRom(decoder.benchMatrix_, decoder.benchRom_);
             }
-            decoder.benchBatch_ = std::make_shared<matrixdecoder::BatchDecoderUnderTest>(
-                decoder.benchMatrix_, decoder.benchRom_);
-        } else {
-            decoder.Compile();
         }
+        // The bench's batch decoder under test is the same table, DecoderOfRom of the matrix's
+        // columns and the ROM's entries (matrixdecoder/batch_decode.h).
+        decoder.Compile();
         return decoder;
     }
 
@@ -316,7 +334,7 @@ public:
     const std::string& origin() const { return origin_; }
     const std::string& description() const { return description_; }
     int flaggedReport() const { return code_.correctable() + 1; }
-    bool batch() const { return bench_ || batch_ != nullptr; }
+    bool batch() const { return batch_ != nullptr; }
 
     // The path the blocks take: "bench", "batch" or "table".
     std::string path() const {
@@ -324,7 +342,14 @@ public:
         return batch_ ? "batch" : "table";
     }
 
-    // One block through the one-block decoders: the bench's ReferenceDecode and RomDecode, or
+    // One block, as the caller holds it, through the one-block decoders.
+    std::pair<linearcode::Word, int> DecodeGiven(const linearcode::Word& given) const {
+        const int n = code_.code().length();
+        const auto [word, report] = DecodeOne(CoreWordOf(given, n));
+        return {GivenWordOf(word, n), report};
+    }
+
+    // One Word through the one-block decoders: the bench's ReferenceDecode and RomDecode, or
     // the table decoder.
     std::pair<linearcode::Word, int> DecodeOne(const linearcode::Word& block) const {
         if (bench_) {
@@ -343,25 +368,21 @@ public:
         return {out.word, out.flagged() ? flaggedReport() : out.report};
     }
 
-    // 32-bit blocks through the batch decoders; corrected must not overlap received.
+    // 32-bit blocks through the batch decoder; corrected must not overlap received.
     void DecodeBatch(std::span<const std::uint32_t> received, std::span<std::uint32_t> corrected,
                      std::span<std::uint8_t> reports) const {
-        if (!bench_) {
-            batch_->Decode(received, corrected, reports);
-        } else if (kind_ == Kind::kReference) {
-            blockcode::ReferenceDecodeBatch(received, corrected, reports);
-        } else {
-            benchBatch_->Decode(received, corrected, reports);
-        }
+        batch_->Decode(received, corrected, reports);
     }
 
-    // Blocks of up to 128 positions, lane by lane, through the table decoder.
+    // Blocks of up to 128 positions, as the caller holds them, lane by lane, through the table
+    // decoder.
     template <class Read, class Write>
     void DecodeTable(std::size_t count, Read read, Write write, std::uint8_t* reports) const {
+        const int n = code_.code().length();
         const std::uint8_t flagged = static_cast<std::uint8_t>(flaggedReport());
         for (std::size_t i = 0; i < count; ++i) {
-            const linearcode::Decoded out = table_.Decode(read(i));
-            write(i, out.word);
+            const linearcode::Decoded out = table_.Decode(CoreWordOf(read(i), n));
+            write(i, GivenWordOf(out.word, n));
             reports[i] = out.flagged() ? flagged : out.report;
         }
     }
@@ -386,7 +407,6 @@ private:
     std::shared_ptr<const blockcode::SyndromeBatchDecoder> batch_;
     matrixdecoder::ParityMatrix benchMatrix_;
     matrixdecoder::DecoderRom benchRom_;
-    std::shared_ptr<const matrixdecoder::BatchDecoderUnderTest> benchBatch_;
 };
 
 using Blocks32 = py::array_t<std::uint32_t, py::array::c_style>;
@@ -396,7 +416,7 @@ using Reports = py::array_t<std::uint8_t, py::array::c_style>;
 std::string BlockTypeText(int n) {
     if (n <= 32) return "uint32 (or uint64)";
     if (n <= 64) return "uint64";
-    return "uint64 of shape (N, 2), lane 0 (indices 0..63) first";
+    return "uint64 of shape (N, 2), lane 0 (positions 1..64) first";
 }
 
 // Whether any 32-bit block has a 1 in `beyond`, compiled for the vector units beside the
@@ -436,7 +456,7 @@ bool AnyBeyond32(const std::uint32_t* blocks, std::size_t count, std::uint32_t b
     return path(blocks, count, beyond);
 }
 
-// The first block with a 1 at an index n or above, or -1.
+// The first block with a 1 at bit n or above (beyond position n), or -1.
 template <class T>
 std::ptrdiff_t FirstBlockBeyond(const T* blocks, std::size_t count, int n) {
     if (n >= static_cast<int>(8 * sizeof(T))) return -1;
@@ -458,7 +478,7 @@ std::ptrdiff_t FirstBlockBeyond(const T* blocks, std::size_t count, int n) {
 constexpr std::size_t kCheckChunk = std::size_t{1} << 15;
 
 [[noreturn]] void RefuseBlockBeyond(std::ptrdiff_t index, int n) {
-    throw std::invalid_argument("block " + std::to_string(index) + " has a 1 at index " +
+    throw std::invalid_argument("block " + std::to_string(index) + " has a 1 at bit " +
                                 std::to_string(n) + " or above, beyond the code's " +
                                 std::to_string(n) + " positions");
 }
@@ -505,7 +525,7 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
     if (n > 64 && (any.ndim() != 2 || any.shape(1) != 2)) {
         throw std::invalid_argument("blocks of the " + std::to_string(n) +
                                     "-position code are arrays of shape (N, 2) of uint64, lane 0 "
-                                    "(indices 0..63) first");
+                                    "(positions 1..64) first");
     }
     if (n <= 64 && any.ndim() != 1) {
         throw std::invalid_argument("blocks must be a one-dimensional array");
@@ -630,7 +650,7 @@ py::tuple DecodeEach(
     {
         py::gil_scoped_release release;
         for (std::size_t i = 0; i < count; ++i) {
-            const auto [word, report] = decoder.DecodeOne(linearcode::Word(in[i], 0));
+            const auto [word, report] = decoder.DecodeGiven(linearcode::Word(in[i], 0));
             result[i] = word.lane(0);
             rep[i] = static_cast<std::uint8_t>(report);
         }
@@ -819,7 +839,8 @@ PYBIND11_MODULE(_engine, m) {
         .def(
             "decode_block",
             [](const Decoder& d, const py::int_& block) {
-                const auto [word, report] = d.DecodeOne(WordOfInt(block, d.code().code().length()));
+                const auto [word, report] =
+                    d.DecodeGiven(WordOfInt(block, d.code().code().length()));
                 return py::make_tuple(IntOfWord(word), report);
             },
             py::arg("block"), "Decodes one block (an int) by the one-block decoder.")
