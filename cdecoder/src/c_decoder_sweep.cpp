@@ -133,16 +133,8 @@ CodeWord FirstBlockOfUnit(const analysis::BlockRange& range, std::uint64_t unit)
     return (hiBegin + static_cast<CodeWord>(unit)) << kHalfBits;
 }
 
-// The highest and lowest positions of a pattern of one or two errors.
-std::pair<int, int> PositionsOfPattern(CodeWord pattern) {
-    const int high = kPositions - std::countr_zero(pattern);
-    const int low = kPositions - (31 - std::countl_zero(pattern));
-    return {high, low};
-}
-
-// A bench block as the function is given it in `order`, and back: in position order the 32 bits
-// reversed, position p (CodeWord bit 32 - p) moved to bit p - 1. Shifts and masks alone, so that
-// the loops over a step's blocks run in vector registers.
+// A bench block as the function is given it in position order, and back: the 32 bits reversed,
+// position p (CodeWord bit 32 - p) moved to bit p - 1.
 constexpr CodeWord ReverseBits32(CodeWord x) {
     x = (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
     x = (x >> 2 & 0x33333333u) | (x & 0x33333333u) << 2;
@@ -152,14 +144,9 @@ constexpr CodeWord ReverseBits32(CodeWord x) {
 }
 static_assert(ReverseBits32(1u) == 1u << 31 && ReverseBits32(0x000BEEF1u) == 0x8F77D000u);
 
-template <std::size_t N>
-void ReorderBlocks(const std::array<CodeWord, N>& from, std::array<CodeWord, N>& to,
-                   CBlockOrder order) {
-    if (order == CBlockOrder::kIndex) {
-        to = from;
-        return;
-    }
-    for (std::size_t i = 0; i < N; ++i) to[i] = ReverseBits32(from[i]);
+// The CodeWord of a bench block as the function is given it in `order`.
+CodeWord CoreOfGiven(CodeWord given, CBlockOrder order) {
+    return order == CBlockOrder::kIndex ? given : ReverseBits32(given);
 }
 
 // A Word of a code of length n as the function is given it in `order`, the lanes' bits from n on
@@ -169,46 +156,98 @@ Word ReorderWord(const Word& word, int length, CBlockOrder order) {
                                         : linearcode::ReverseLowBits(word, length);
 }
 
+// The reference decoder's batch form in position order: the syndrome of bit j is that of
+// CodeWord bit 31 - j, and a bit k it toggles is bit 31 - k. So the sweep decodes the blocks as
+// the function is given them, with no step per block to turn them round.
+const blockcode::SyndromeBatchDecoder& PositionOrderReference() {
+    static const blockcode::SyndromeBatchDecoder decoder = [] {
+        const blockcode::SyndromeBatchDecoder& core = blockcode::detail::ReferenceBatchDecoder();
+        blockcode::BitSyndromes syndromeOfBit{};
+        for (int j = 0; j < kPositions; ++j) {
+            const int k = kPositions - 1 - j;
+            syndromeOfBit[static_cast<std::size_t>(j)] =
+                static_cast<std::uint16_t>(core.byteSyndromes()[256 * (k / 8) + (1u << (k % 8))]);
+        }
+        const auto turned = [](unsigned bit) {
+            return bit < blockcode::kNoBit ? kPositions - 1 - bit : bit;
+        };
+        blockcode::BatchOutcomes outcomes{};
+        for (int s = 0; s < blockcode::kBatchSyndromes; ++s) {
+            const std::uint32_t o = core.outcomes()[s];
+            outcomes[static_cast<std::size_t>(s)] =
+                blockcode::PackBatchOutcome(o >> 12, turned(o & 63u), turned(o >> 6 & 63u));
+        }
+        return blockcode::SyndromeBatchDecoder(syndromeOfBit, outcomes);
+    }();
+    return decoder;
+}
+
+// The highest and lowest positions of a pattern of one or two errors, numbered as in `order`.
+std::pair<int, int> PositionsOfPattern(CodeWord pattern, CBlockOrder order) {
+    if (order == CBlockOrder::kPosition)
+        return {kPositions - std::countl_zero(pattern), std::countr_zero(pattern) + 1};
+    return {kPositions - std::countr_zero(pattern),
+            kPositions - (kPositions - 1 - std::countl_zero(pattern))};
+}
+
 // What one worker counted.
 struct WorkerTally {
     std::array<analysis::Tally, analysis::kReportCount> tallies{};
     analysis::AgreementGrid grid{};
-    std::vector<Disagreement> examples;  // ascending: a worker's units come in order
+    std::vector<Disagreement> examples;  // the lowest blocks, a heap (KeepLowest)
 };
 
+// Keeps the `limit` lowest disagreeing blocks, a max-heap on the block: a unit's blocks are not
+// met in ascending order (see SweepUnit).
+void KeepLowest(std::vector<Disagreement>& kept, std::size_t limit, const Disagreement& d) {
+    const auto byBlock = [](const Disagreement& a, const Disagreement& b) {
+        return a.block < b.block;
+    };
+    if (kept.size() < limit) {
+        kept.push_back(d);
+        std::ranges::push_heap(kept, byBlock);
+    } else if (limit > 0 && d.block < kept.front().block) {
+        std::ranges::pop_heap(kept, byBlock);
+        kept.back() = d;
+        std::ranges::push_heap(kept, byBlock);
+    }
+}
+
+// A unit's blocks are the 2^16 values of the CodeWord's low half (positions 32..17), run in the
+// function's own numbering: the blocks it is given count up (in position order they fill the
+// high half, the unit's fixed positions 16..1 the low one), the reference decodes them as they
+// are given, and only a disagreement is turned back into CodeWords. The slot announces the block
+// as given; the failure is turned back where it is reported (ToCore).
 void SweepUnit(bchbench_decoder* decode, CBlockOrder order, CodeWord first,
                const SweepOptions& options, std::size_t exampleLimit, Slot& slot,
                std::uint64_t& calls, WorkerTally& tally) {
-    std::array<CodeWord, kStepBlocks> received{}, reference{}, given{}, answered{}, underTests{};
+    const blockcode::SyndromeBatchDecoder& referenceDecoder =
+        order == CBlockOrder::kIndex ? blockcode::detail::ReferenceBatchDecoder()
+                                     : PositionOrderReference();
+    const CodeWord fixed = order == CBlockOrder::kIndex ? first : ReverseBits32(first);
+    const int countShift = order == CBlockOrder::kIndex ? 0 : kHalfBits;
+    std::array<CodeWord, kStepBlocks> given{}, reference{};
     std::array<std::uint8_t, kStepBlocks> results{};
-    std::array<int, kStepBlocks> returned{};
     for (std::uint64_t step = 0; step < kBlocksPerUnit; step += kStepBlocks) {
         for (unsigned i = 0; i < kStepBlocks; ++i)
-            received[i] = first + static_cast<CodeWord>(step) + i;
+            given[i] = fixed | (static_cast<CodeWord>(step) + i) << countShift;
         if (options.against != nullptr) {
             for (unsigned i = 0; i < kStepBlocks; ++i) {
-                const analysis::Decoded decoded = analysis::Decode(*options.against, received[i]);
-                reference[i] = decoded.block;
+                const analysis::Decoded decoded =
+                    analysis::Decode(*options.against, CoreOfGiven(given[i], order));
+                reference[i] = CoreOfGiven(decoded.block, order);
                 results[i] = static_cast<std::uint8_t>(decoded.report);
             }
         } else {
-            blockcode::ReferenceDecodeBatch(received, reference, results);
+            referenceDecoder.Decode(given, reference, results);
         }
-        // The step's blocks in the function's order before its calls, its answers back after
-        // them, so that the calls' loop does nothing but call.
-        ReorderBlocks(received, given, order);
         for (unsigned i = 0; i < kStepBlocks; ++i) {
-            const std::uint64_t in[1] = {given[i]};
-            std::uint64_t out[1] = {given[i]};
-            slot.Announce(received[i], 0, calls);
-            returned[i] = decode(in, out);
-            answered[i] = static_cast<CodeWord>(out[0]);  // bits above 31 ignored
-        }
-        ReorderBlocks(answered, underTests, order);
-        for (unsigned i = 0; i < kStepBlocks; ++i) {
-            const CodeWord block = received[i];
-            const CodeWord underTest = underTests[i];
-            const int result = returned[i];
+            const CodeWord block = given[i];
+            const std::uint64_t in[1] = {block};
+            std::uint64_t out[1] = {block};
+            slot.Announce(block, 0, calls);
+            const int result = decode(in, out);
+            const auto underTest = static_cast<CodeWord>(out[0]);  // bits above 31 ignored
             const int report = result == BCHBENCH_UNCORRECTABLE ? 3
                                : result >= 0 && result <= 2     ? result
                                                                 : -2;  // never the reference's
@@ -222,13 +261,15 @@ void SweepUnit(bchbench_decoder* decode, CBlockOrder order, CodeWord first,
                                             : ((underTest ^ block) & ~pattern) != 0
                                                 ? Agreement::kWrongBitToggled
                                                 : Agreement::kLeftUncorrected;
-                const auto [p, q] = PositionsOfPattern(pattern);
+                const auto [p, q] = PositionsOfPattern(pattern, order);
                 Agreement& cell = tally.grid[p - 1][q - 1];
                 cell = std::max(cell, agreement);
                 tally.grid[q - 1][p - 1] = cell;
             }
-            if (!agree && tally.examples.size() < exampleLimit) {
-                tally.examples.push_back({block, reference[i], referenceResult, underTest, result});
+            if (!agree) {
+                KeepLowest(tally.examples, exampleLimit,
+                           {CoreOfGiven(block, order), CoreOfGiven(reference[i], order),
+                            referenceResult, CoreOfGiven(underTest, order), result});
             }
         }
     }
@@ -598,6 +639,13 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
     return std::nullopt;
 }
 
+// The blocks of a failure of the bench's sweep, whose slots announce them as the function was
+// given them, as the core's Words.
+void ToCore(SweepFailure& failure, CBlockOrder order) {
+    if (failure.block) *failure.block = ReorderWord(*failure.block, kPositions, order);
+    for (Word& block : failure.inFlight) block = ReorderWord(block, kPositions, order);
+}
+
 }  // namespace
 
 std::uint64_t UnitsOf(const analysis::BlockRange& range) {
@@ -619,7 +667,10 @@ SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRa
                    [&](bchbench_decoder* decode, Shared& page) {
                        SweepBlocks(decode, source.order, page, range, firstUnit, endUnit, options);
                    });
-    if (failure) return {std::nullopt, std::move(failure)};
+    if (failure) {
+        ToCore(*failure, source.order);
+        return {std::nullopt, std::move(failure)};
+    }
     SweepResult result;
     result.table.byReference = shared.tallies;
     result.grid = shared.grid;
