@@ -13,10 +13,11 @@
 //     uint64 lanes per block (shape (N, 2), lane 0 first) up to 128.
 // A block is the integer its text reads: position p is bit p - 1 (lane (p - 1) / 64 beyond 64
 // positions), the reverse of the core's Word (linearcode/word.h), where index i is position n - i.
-// The batch decoders are compiled in that order, the syndrome of each bit and the bits each
-// syndrome toggles renumbered, so that they decode the caller's integers with no step per block;
-// the one-block and table decoders turn each block into a Word and back. A report is the number
-// of positions toggled, 0..t, and t + 1 for a block the decoder flags: the bench's 0..3.
+// Every table is built in that order (the matrix's columns reversed, each syndrome's toggle
+// turned round), so that the batch and table decoders decode the caller's integers with no step
+// per block; only the bench's own one-block decoders turn a block into a CodeWord and back. A
+// report is the number of positions toggled, 0..t, and t + 1 for a block the decoder flags: the
+// bench's 0..3.
 //
 // The verdicts run bchtool's own commands in this process (RunBchtool with throwFailures) and
 // hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
@@ -252,16 +253,37 @@ linearcode::Word GivenWordOf(const linearcode::Word& core, int n) {
     return linearcode::ReverseLowBits(core, n);
 }
 
-// The table's decoder as a batch decoder of the caller's blocks: bit j of a block is position
-// j + 1, the table's index n - 1 - j, so bit j's syndrome is that index's column and a toggled
-// index i is bit n - 1 - i. The kernels then run as they run on the core's numbering.
+// The matrix of the caller's numbering: bit j of a block is position j + 1, the core's index
+// n - 1 - j, so its column is that index's.
+linearcode::ParityCheckMatrix GivenOrderMatrix(const linearcode::ParityCheckMatrix& core) {
+    const int n = core.length();
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) columns[static_cast<std::size_t>(j)] = core.column(n - 1 - j);
+    return {core.checks(), std::move(columns)};
+}
+
+// A table decoder of the core's numbering in the caller's: the same syndromes (a block's syndrome
+// under the matrix of GivenOrderMatrix is that of its Word under the core's), each toggle turned
+// round. Every decoder below decodes the caller's blocks as they are, with no step per block.
+linearcode::TableDecoder GivenOrderTable(const linearcode::TableDecoder& core) {
+    const int n = core.length();
+    std::vector<linearcode::Word> toggles;
+    for (const linearcode::Word& mask : core.distinctToggleMasks())
+        toggles.push_back(GivenWordOf(mask, n));
+    return linearcode::TableDecoder::FromFunction(
+        GivenOrderMatrix(core.matrix()), [&](std::uint32_t s) {
+            return linearcode::TableEntry{toggles[core.toggleIndex(s)], core.report(s)};
+        });
+}
+
+// The table's decoder as a batch decoder, the table in the caller's numbering: bit k's syndrome
+// the table's column k, a toggled index its bit.
 std::unique_ptr<blockcode::SyndromeBatchDecoder> CompileBatchDecoder(
     const linearcode::TableDecoder& table, int correctable) {
-    const int n = table.length();
     blockcode::BitSyndromes syndromeOfBit{};
-    for (int j = 0; j < n; ++j) {
-        syndromeOfBit[static_cast<std::size_t>(j)] =
-            static_cast<std::uint16_t>(table.syndromeOf(linearcode::Word::Bit(n - 1 - j)));
+    for (int k = 0; k < table.length(); ++k) {
+        syndromeOfBit[static_cast<std::size_t>(k)] =
+            static_cast<std::uint16_t>(table.matrix().column(k));
     }
     blockcode::BatchOutcomes outcomes{};
     for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(blockcode::kBatchSyndromes); ++s) {
@@ -273,7 +295,7 @@ std::unique_ptr<blockcode::SyndromeBatchDecoder> CompileBatchDecoder(
         unsigned bits[2] = {blockcode::kNoBit, blockcode::kNoBit};
         int found = 0;
         linearcode::ForEachBit(entry.toggle, [&](int i) {
-            if (found < 2) bits[found] = static_cast<unsigned>(n - 1 - i);
+            if (found < 2) bits[found] = static_cast<unsigned>(i);
             ++found;
         });
         const unsigned result = entry.report == linearcode::kFlagged
@@ -289,8 +311,11 @@ public:
     enum class Kind { kReference, kUnderTest };
 
     static Decoder Reference(const Code& code) {
+        // The bounded-distance decoder of the columns in the caller's order is the core's turned
+        // round: each syndrome's least pattern is the same pattern, renumbered.
         Decoder decoder(code, Kind::kReference,
-                        linearcode::BuildBoundedDistanceDecoder(code.code()));
+                        linearcode::BuildBoundedDistanceDecoder(
+                            GivenOrderMatrix(code.code().matrix()), code.correctable()));
         decoder.Compile();
         return decoder;
     }
@@ -306,7 +331,8 @@ public:
         bchtool::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
         const bchtool::CodeUnderTest tested = option.LoadMatrix(context, matrixFile);
         const linearcode::DecoderRom rom = origin.CodeRom(tested, option.romTables());
-        Decoder decoder(code, Kind::kUnderTest, linearcode::DecoderOfRom(tested.matrix, rom));
+        Decoder decoder(code, Kind::kUnderTest,
+                        GivenOrderTable(linearcode::DecoderOfRom(tested.matrix, rom)));
         decoder.matrixFile_ = matrixFile;
         decoder.origin_ = std::string(bchtool::NameOf(origin.origin()));
         decoder.description_ = origin.Description(matrixFile);
@@ -342,30 +368,29 @@ public:
         return batch_ ? "batch" : "table";
     }
 
-    // One block, as the caller holds it, through the one-block decoders.
+    // One block, as the caller holds it, through the one-block decoders: the bench's
+    // ReferenceDecode and RomDecode, which take the bench's CodeWord, or the table decoder.
     std::pair<linearcode::Word, int> DecodeGiven(const linearcode::Word& given) const {
-        const int n = code_.code().length();
-        const auto [word, report] = DecodeOne(CoreWordOf(given, n));
-        return {GivenWordOf(word, n), report};
+        if (bench_) {
+            const auto [word, report] = DecodeBench(CoreWordOf(given, blockcode::kPositions));
+            return {GivenWordOf(word, blockcode::kPositions), report};
+        }
+        const linearcode::Decoded out = table_.Decode(given);
+        return {out.word, out.flagged() ? flaggedReport() : out.report};
     }
 
-    // One Word through the one-block decoders: the bench's ReferenceDecode and RomDecode, or
-    // the table decoder.
-    std::pair<linearcode::Word, int> DecodeOne(const linearcode::Word& block) const {
-        if (bench_) {
-            blockcode::CodeWord word = block.toUint32();
-            if (kind_ == Kind::kReference) {
-                const int report = blockcode::ReferenceDecode(word);
-                return {linearcode::Word::FromUint32(word), report};
-            }
-            blockcode::CodeBits bits = blockcode::UnpackBits(word);
-            const matrixdecoder::RomDecodeResult result =
-                matrixdecoder::RomDecode(benchMatrix_, benchRom_, bits);
-            return {linearcode::Word::FromUint32(blockcode::PackBits(bits)),
-                    matrixdecoder::ReportOf(result)};
+    // A CodeWord of the bench's code through its own one-block decoders.
+    std::pair<linearcode::Word, int> DecodeBench(const linearcode::Word& block) const {
+        blockcode::CodeWord word = block.toUint32();
+        if (kind_ == Kind::kReference) {
+            const int report = blockcode::ReferenceDecode(word);
+            return {linearcode::Word::FromUint32(word), report};
         }
-        const linearcode::Decoded out = table_.Decode(block);
-        return {out.word, out.flagged() ? flaggedReport() : out.report};
+        blockcode::CodeBits bits = blockcode::UnpackBits(word);
+        const matrixdecoder::RomDecodeResult result =
+            matrixdecoder::RomDecode(benchMatrix_, benchRom_, bits);
+        return {linearcode::Word::FromUint32(blockcode::PackBits(bits)),
+                matrixdecoder::ReportOf(result)};
     }
 
     // 32-bit blocks through the batch decoder; corrected must not overlap received.
@@ -378,11 +403,10 @@ public:
     // decoder.
     template <class Read, class Write>
     void DecodeTable(std::size_t count, Read read, Write write, std::uint8_t* reports) const {
-        const int n = code_.code().length();
         const std::uint8_t flagged = static_cast<std::uint8_t>(flaggedReport());
         for (std::size_t i = 0; i < count; ++i) {
-            const linearcode::Decoded out = table_.Decode(CoreWordOf(read(i), n));
-            write(i, GivenWordOf(out.word, n));
+            const linearcode::Decoded out = table_.Decode(read(i));
+            write(i, out.word);
             reports[i] = out.flagged() ? flagged : out.report;
         }
     }
