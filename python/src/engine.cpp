@@ -528,10 +528,21 @@ void RequireShape(const py::array& a, const std::vector<py::ssize_t>& shape, con
     }
 }
 
+// Whether two C-contiguous arrays share a byte: their extents are exactly their bytes.
 bool Overlap(const py::array& a, const py::array& b) {
+    if (a.nbytes() == 0 || b.nbytes() == 0) return false;
     const auto* a0 = static_cast<const char*>(a.data());
     const auto* b0 = static_cast<const char*>(b.data());
     return a0 < b0 + b.nbytes() && b0 < a0 + a.nbytes();
+}
+
+// The decoders read every block before they write its result, but a batch reads blocks ahead of
+// the results it writes: no output may share memory with the blocks or with the other output.
+void RefuseOverlaps(const py::array& blocks, const py::array& corrected,
+                    const py::array& reports) {
+    if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
+    if (Overlap(reports, blocks)) throw std::invalid_argument("reports overlaps the blocks");
+    if (Overlap(reports, corrected)) throw std::invalid_argument("reports overlaps out");
 }
 
 py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
@@ -563,7 +574,7 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
         const Blocks32 blocks = Blocks32::ensure(any);  // no copy: the dtype and order fit
         Blocks32 corrected = OutputLike<std::uint32_t>(blocks, out, "out");
         RequireShape(corrected, {static_cast<py::ssize_t>(count)}, "out");
-        if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
+        RefuseOverlaps(blocks, corrected, reports);
         const std::uint32_t* in = blocks.data();
         std::uint32_t* result = corrected.mutable_data();
         std::uint8_t* rep = reports.mutable_data();
@@ -605,7 +616,7 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
     Blocks64 corrected = OutputLike<std::uint64_t>(blocks, out, "out");
     RequireShape(corrected,
                  std::vector<py::ssize_t>(blocks.shape(), blocks.shape() + blocks.ndim()), "out");
-    if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
+    RefuseOverlaps(blocks, corrected, reports);
     const std::uint64_t* in = blocks.data();
     std::uint64_t* result = corrected.mutable_data();
     std::uint8_t* rep = reports.mutable_data();

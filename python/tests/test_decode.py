@@ -207,11 +207,36 @@ def test_bad_blocks_raise_value_error(code, blocks, words):
         bchbench.reference_decoder(code).decode(blocks)
 
 
+def test_outputs_sharing_memory_with_the_blocks_or_each_other_are_refused():
+    # Byte views of one buffer: out, reports and the blocks each overlapping another, on the
+    # batch path, the table path and two-lane blocks; the arrays are left as they were.
+    for code, dtype, shape in ((None, np.uint32, (8,)), ("golay-24-12", np.uint32, (8,)),
+                               ("bch-63-51", np.uint64, (8,)), ("hsiao-72-64", np.uint64, (8, 2))):
+        decoder = bchbench.reference_decoder(code)
+        size = int(np.prod(shape)) * np.dtype(dtype).itemsize
+        memory = np.zeros(3 * size, dtype=np.uint8)
+        blocks = memory[:size].view(dtype).reshape(shape)
+        out = memory[size:2 * size].view(dtype).reshape(shape)
+        blocks[...] = 7  # blocks with errors, so that a decode would write
+        before = memory.copy()
+        cases = [
+            (dict(out=blocks), "out overlaps the blocks"),
+            (dict(reports=memory[size - 4:size + 4]), "reports overlaps the blocks"),
+            (dict(out=out, reports=memory[size:size + 8]), "reports overlaps out"),
+            (dict(out=out, reports=memory[2 * size - 8:2 * size]), "reports overlaps out"),
+        ]
+        for kwargs, says in cases:
+            with pytest.raises(ValueError, match=says):
+                decoder.decode(blocks, **kwargs)
+            assert np.array_equal(memory, before), (code, says)
+        # Outputs side by side in one buffer, sharing no byte, are taken.
+        corrected, reports = decoder.decode(blocks, out=out, reports=memory[2 * size:2 * size + 8])
+        assert corrected is out and reports.base is not None
+
+
 def test_bad_outputs_raise_value_error():
     decoder = bchbench.reference_decoder()
     blocks = np.zeros(8, dtype=np.uint32)
-    with pytest.raises(ValueError, match="overlaps"):
-        decoder.decode(blocks, out=blocks)
     with pytest.raises(ValueError, match="shape"):
         decoder.decode(blocks, out=np.zeros(7, dtype=np.uint32))
     with pytest.raises(ValueError, match="uint8"):
