@@ -23,14 +23,17 @@
 // hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
 // the exception bchtool's message would be: FileError (an OSError) naming the file for a file,
 // ValueError for the rest.
+#include <fcntl.h>
 #include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -68,39 +71,151 @@ namespace {
 
 // ---- errors ----
 
-// FileError, the OSError of a file the engine cannot read, made at import (FileErrorClass).
-PyObject* fileErrorClass = nullptr;
+// The function that makes a FileError, the OSError of a file the engine cannot read, made at
+// import (FileErrorClass).
+PyObject* fileErrorOf = nullptr;
 
 // An OSError whose text is the message alone, as bchtool prints it: OSError's own text would
-// wrap it as "[Errno None] ...: 'NAME'" once a filename is set.
+// wrap it as "[Errno 2] ...: 'NAME'". A file the system refuses is raised as a FileError that is
+// also the OSError subclass open() raises for its errno (FileNotFoundError, PermissionError,
+// ...), one class per subclass made when first needed, with errno, strerror and filename set.
 py::object FileErrorClass(py::module_& m) {
     py::dict scope;
     scope["OSError"] = py::handle(PyExc_OSError);
+    scope["MODULE"] = m.attr("__name__");
     py::exec(R"(
+import os
+
+
 class FileError(OSError):
-    """A file that cannot be read or is malformed: bchtool's message, the file in filename."""
+    """A file that cannot be read or is malformed: bchtool's message, the file in filename.
+
+    A file the system refuses (a missing file, one that may not be read) is also an instance of
+    the OSError subclass open() raises, FileNotFoundError, PermissionError, ..., with its errno.
+    """
 
     def __str__(self):
-        return self.args[0] if self.args else ""
+        message = getattr(self, "_message", None)
+        if message is not None:
+            return message
+        return str(self.args[0]) if self.args else ""
+
+
+FileError.__module__ = MODULE
+_kinds = {}
+
+
+def file_error(message, filename=None, code=None):
+    if code is None:
+        error = FileError(message)
+    else:
+        kind = type(OSError(code, ""))
+        if kind is OSError:
+            cls = FileError
+        else:
+            cls = _kinds.get(kind)
+            if cls is None:
+                cls = _kinds[kind] = type(kind.__name__, (FileError, kind), {
+                    "__module__": MODULE,
+                    "__doc__": "A FileError that is also the " + kind.__name__ + " open() raises.",
+                })
+        error = cls(code, os.strerror(code))
+    error._message = message
+    if filename is not None:
+        error.filename = filename
+    return error
 )",
              scope);
-    py::object type = scope["FileError"];
-    type.attr("__module__") = m.attr("__name__");
-    return type;
+    m.attr("_file_error") = scope["file_error"];
+    fileErrorOf =
+        py::object(scope["file_error"]).release().ptr();  // kept for the interpreter's life
+    return scope["FileError"];
 }
+
+// The errno whose text ends a message of the engine's (": No such file or directory"), if one
+// does: the engine words a system's refusal so.
+std::optional<int> ErrnoOfMessage(const std::string& message) {
+    std::optional<int> found;
+    std::size_t longest = 0;
+    for (int code = 1; code < 256; ++code) {
+        const std::string text = std::string(": ") + std::strerror(code);
+        if (text.size() > longest && message.size() >= text.size() &&
+            message.compare(message.size() - text.size(), text.size(), text) == 0) {
+            found = code;
+            longest = text.size();
+        }
+    }
+    return found;
+}
+
+[[noreturn]] void RaiseFileError(const std::string& message, const std::optional<std::string>& file,
+                                 std::optional<int> code) {
+    const py::object error = py::reinterpret_borrow<py::object>(fileErrorOf)(
+        message, file ? py::object(py::str(*file)) : py::none(),
+        code ? py::object(py::int_(*code)) : py::none());
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
+
+std::string PythonWords(const std::string& message);
 
 // A file's failure as FileError, its filename the file IoError names ("File "NAME": ...").
 [[noreturn]] void RaiseOsError(const files::IoError& error) {
-    const std::string message = error.what();
-    py::object exception = py::reinterpret_steal<py::object>(
-        PyObject_CallFunction(fileErrorClass, "s", message.c_str()));
+    const std::string message = PythonWords(error.what());
     const std::string prefix = "File \"";
     const std::size_t end = message.find("\": ");
+    std::optional<std::string> file;
     if (message.rfind(prefix, 0) == 0 && end != std::string::npos) {
-        exception.attr("filename") = message.substr(prefix.size(), end - prefix.size());
+        file = message.substr(prefix.size(), end - prefix.size());
     }
-    PyErr_SetObject(fileErrorClass, exception.ptr());
-    throw py::error_already_set();
+    std::optional<int> code = ErrnoOfMessage(message);
+    if (!code && file) {
+        // A message that does not give the system's reason ("cannot open the ROM image for
+        // reading"): the reason open() gives for the file now, if it refuses it.
+        const int fd = ::open(file->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            code = errno;
+        } else {
+            ::close(fd);
+        }
+    }
+    RaiseFileError(message, file, code);
+}
+
+// bchtool's message in the words of the Python API: an option "--per-decade N" is the keyword
+// "per_decade=N", "--frames" the keyword "frames".
+std::string PythonWords(const std::string& message) {
+    std::string words;
+    std::size_t i = 0;
+    const auto lower = [&](std::size_t at) {
+        return at < message.size() && ((message[at] >= 'a' && message[at] <= 'z') ||
+                                       (message[at] >= '0' && message[at] <= '9'));
+    };
+    while (i < message.size()) {
+        const bool option = message.compare(i, 2, "--") == 0 && lower(i + 2) &&
+                            (i == 0 || message[i - 1] == ' ' || message[i - 1] == '(' ||
+                             message[i - 1] == '"' || message[i - 1] == '\'');
+        if (!option) {
+            words += message[i++];
+            continue;
+        }
+        i += 2;
+        while (lower(i) || (i + 1 < message.size() && message[i] == '-' && lower(i + 1))) {
+            words += message[i] == '-' ? '_' : message[i];
+            ++i;
+        }
+        // A value's placeholder in capitals ("BYTES", "N") follows as the keyword's value.
+        std::size_t j = i + 1;
+        while (j < message.size() && message[j] >= 'A' && message[j] <= 'Z') ++j;
+        const bool placeholder = i < message.size() && message[i] == ' ' && j > i + 1 &&
+                                 (j == message.size() || !std::isalpha(message[j]));
+        if (placeholder) {
+            words += '=';
+            words.append(message, i + 1, j - i - 1);
+            i = j;
+        }
+    }
+    return words;
 }
 
 // ---- codes ----
@@ -135,6 +250,26 @@ bchtool::DecoderOption ReadDecoderOption(const std::vector<std::string>& args) {
     return option;
 }
 
+// Refuses a file that cannot be opened for reading as open() would, with the engine's words
+// ("File "m.txt": cannot open for reading: No such file or directory"). Opened without waiting,
+// so that a FIFO is not waited on here.
+void RequireReadable(const std::string& path, const std::string& what) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        RaiseFileError("File \"" + path + "\": cannot open " + what + (what.empty() ? "" : " ") +
+                           "for reading: " + std::strerror(code),
+                       path, code);
+    }
+    ::close(fd);
+}
+
+// A file's name given as a str, bytes or os.PathLike, as open() takes it.
+std::string PathText(const py::object& path) {
+    const py::module_ os = py::module_::import("os");
+    return os.attr("fsdecode")(os.attr("fspath")(path)).cast<std::string>();
+}
+
 class Code {
 public:
     Code(std::string spec, linearcode::LinearCode code)
@@ -142,8 +277,19 @@ public:
           code_(std::make_shared<const linearcode::LinearCode>(std::move(code))) {}
 
     static Code Named(const std::string& spec) {
-        const bchtool::CodeOption option = ReadCodeOption(spec, "");
-        return Code(spec, option.code());
+        try {
+            const bchtool::CodeOption option = ReadCodeOption(spec, "");
+            return Code(spec, option.code());
+        } catch (const bchtool::UsageError& e) {
+            // "--code SPEC: why" names the code by its keyword and the text given.
+            const std::string message = e.what();
+            const std::string given = "--code " + spec + ": ";
+            if (message.rfind(given, 0) == 0) {
+                throw std::invalid_argument("code \"" + spec +
+                                            "\": " + message.substr(given.size()));
+            }
+            throw;
+        }
     }
     static Code Preset(const std::string& name) { return Code(name, linearcode::MakePreset(name)); }
     static Code FromPolynomial(std::uint32_t generator, int length, bool extend) {
@@ -153,12 +299,9 @@ public:
     }
     static Code FromMatrixFile(const std::string& path) {
         if (path == "-") throw std::invalid_argument("a code's matrix file is named, not \"-\"");
-        // A name that is no file is refused as the file it was meant to be, not as a code name.
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0) {
-            throw files::IoError(path,
-                                 std::string("cannot open for reading: ") + std::strerror(errno));
-        }
+        // A name that is no file is refused as the file it was meant to be, not as a code name,
+        // with the error open() would give.
+        RequireReadable(path, "");
         return Named(path);
     }
 
@@ -538,8 +681,7 @@ bool Overlap(const py::array& a, const py::array& b) {
 
 // The decoders read every block before they write its result, but a batch reads blocks ahead of
 // the results it writes: no output may share memory with the blocks or with the other output.
-void RefuseOverlaps(const py::array& blocks, const py::array& corrected,
-                    const py::array& reports) {
+void RefuseOverlaps(const py::array& blocks, const py::array& corrected, const py::array& reports) {
     if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
     if (Overlap(reports, blocks)) throw std::invalid_argument("reports overlaps the blocks");
     if (Overlap(reports, corrected)) throw std::invalid_argument("reports overlaps out");
@@ -648,6 +790,20 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
         }
     }
     return py::make_tuple(corrected, reports);
+}
+
+// An integer given as a Python int or any integer with __index__ (numpy's), not a bool.
+py::int_ IntOf(const py::object& value, const char* what) {
+    const bool isBool =
+        PyBool_Check(value.ptr()) || (py::hasattr(value, "dtype") &&
+                                      value.attr("dtype").attr("kind").cast<std::string>() == "b");
+    PyObject* index = isBool ? nullptr : PyNumber_Index(value.ptr());
+    if (index == nullptr) {
+        PyErr_Clear();
+        throw py::type_error(std::string(what) + " is an int, not " +
+                             py::repr(value).cast<std::string>());
+    }
+    return py::reinterpret_steal<py::int_>(index);
 }
 
 // A block given as a Python int, checked against the code's length.
@@ -764,6 +920,7 @@ py::tuple RunTool(const std::vector<std::string>& args) {
         std::string message = err.str();
         if (message.rfind("bchtool: ", 0) == 0) message.erase(0, 9);
         while (!message.empty() && message.back() == '\n') message.pop_back();
+        message = PythonWords(message);
         PyErr_SetString(PyExc_RuntimeError, message.c_str());
         throw py::error_already_set();
     }
@@ -775,9 +932,7 @@ py::tuple RunTool(const std::vector<std::string>& args) {
 PYBIND11_MODULE(_engine, m) {
     m.doc() = "The engine of bchbench: codes, decoders and verdicts (see the package bchbench).";
 
-    py::object fileError = FileErrorClass(m);
-    m.attr("FileError") = fileError;
-    fileErrorClass = fileError.release().ptr();  // kept for the interpreter's life
+    m.attr("FileError") = FileErrorClass(m);
 
     // The signature is pybind11's: a function pointer taking the pointer by value.
     py::register_exception_translator(
@@ -793,7 +948,7 @@ PYBIND11_MODULE(_engine, m) {
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception& e) {
-                PyErr_SetString(PyExc_ValueError, e.what());
+                PyErr_SetString(PyExc_ValueError, PythonWords(e.what()).c_str());
             }
         });
 
@@ -803,15 +958,24 @@ PYBIND11_MODULE(_engine, m) {
                     "The preset code of that name (bch-32-21, hamming-7-4, golay-24-12, "
                     "hsiao-72-64, ...).")
         .def_static("from_polynomial", &Code::FromPolynomial, py::arg("generator"),
-                    py::arg("length"), py::arg("extend") = false,
+                    py::arg("length"), py::arg("extend").noconvert() = false,
                     "The cyclic code of `length` positions with generator polynomial `generator` "
                     "(bit j the coefficient of x^j), extended by an even-parity bit when `extend`.")
-        .def_static("from_matrix_file", &Code::FromMatrixFile, py::arg("path"),
-                    "The code whose parity-check matrix the file holds: r lines of n binary "
-                    "digits, read by the bench's reader rules.")
-        .def_static("named", &Code::Named, py::arg("spec"),
-                    "The code bchtool's --code names: a preset, poly:0xG,N[,+parity] or a matrix "
-                    "file.")
+        .def_static(
+            "from_matrix_file",
+            [](const py::object& path) { return Code::FromMatrixFile(PathText(path)); },
+            py::arg("path"),
+            "The code whose parity-check matrix the file holds: r lines of n binary "
+            "digits, read by the bench's reader rules.")
+        .def_static(
+            "named",
+            [](const py::object& spec) {
+                return Code::Named(py::isinstance<py::str>(spec) ? spec.cast<std::string>()
+                                                                 : PathText(spec));
+            },
+            py::arg("spec"),
+            "The code bchtool's --code names: a preset, poly:0xG,N[,+parity] or a matrix "
+            "file.")
         .def_static("presets", &linearcode::PresetNames, "The names of the preset codes.")
         .def_property_readonly("spec", &Code::spec, "The text bchtool's --code takes for the code.")
         .def_property_readonly(
@@ -844,12 +1008,16 @@ PYBIND11_MODULE(_engine, m) {
     py::class_<Decoder>(m, "Decoder", "A syndrome decoder of a code over numpy arrays of blocks.")
         .def_static("reference", &Decoder::Reference, py::arg("code"),
                     "The code's reference decoder (bounded distance; the bench's for bch-32-21).")
-        .def_static("under_test", &Decoder::UnderTest, py::arg("code"), py::arg("matrix"),
-                    py::arg("image") = std::vector<std::string>{},
-                    "The decoder under test: the ROM built from the matrix file, read with the "
-                    "code's shape, or the ROM image bchtool's options in `image` name (--rom=FILE, "
-                    "--rom-b=FILE, --layout=L, --rom-format=F), addressed by the matrix's "
-                    "syndrome.")
+        .def_static(
+            "under_test",
+            [](const Code& code, const py::object& matrix, const std::vector<std::string>& image) {
+                return Decoder::UnderTest(code, PathText(matrix), image);
+            },
+            py::arg("code"), py::arg("matrix"), py::arg("image") = std::vector<std::string>{},
+            "The decoder under test: the ROM built from the matrix file, read with the "
+            "code's shape, or the ROM image bchtool's options in `image` name (--rom=FILE, "
+            "--rom-b=FILE, --layout=L, --rom-format=F), addressed by the matrix's "
+            "syndrome.")
         .def_property_readonly(
             "kind",
             [](const Decoder& d) {
@@ -873,17 +1041,27 @@ PYBIND11_MODULE(_engine, m) {
              py::arg("reports") = py::none(), "Decodes the blocks; returns (corrected, reports).")
         .def(
             "decode_block",
-            [](const Decoder& d, const py::int_& block) {
+            [](const Decoder& d, const py::object& block) {
                 const auto [word, report] =
-                    d.DecodeGiven(WordOfInt(block, d.code().code().length()));
+                    d.DecodeGiven(WordOfInt(IntOf(block, "a block"), d.code().code().length()));
                 return py::make_tuple(IntOfWord(word), report);
             },
-            py::arg("block"), "Decodes one block (an int) by the one-block decoder.")
+            py::arg("block"),
+            "Decodes one block, an int (or numpy integer) whose bit p - 1 is position p, by the "
+            "one-block decoder; returns (corrected, report).")
         .def("_decode_each", &DecodeEach, py::arg("blocks"),
              "The blocks decoded one by one by the one-block decoder (codes up to 64 positions).");
 
-    m.def("rom", &RomOf, py::arg("matrix"), py::arg("code"), py::arg("format"), py::arg("layout"),
-          py::arg("split"), "The decoder ROM built from the matrix file as bchtool rom writes it.");
+    m.def(
+        "rom",
+        [](const py::object& matrix, const Code& code, const std::string& format,
+           const std::string& layout,
+           bool split) { return RomOf(PathText(matrix), code, format, layout, split); },
+        py::arg("matrix"), py::arg("code"), py::arg("format"), py::arg("layout"),
+        py::arg("split").noconvert(),
+        "The decoder ROM built from the matrix file as bchtool rom writes it.");
+    m.def("_python_words", &PythonWords, py::arg("message"),
+          "bchtool's message in the API's words: its options named as keywords.");
     m.def("run_tool", &RunTool, py::arg("args"),
           "Runs bchtool's command line in this process; returns (status, report).");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),

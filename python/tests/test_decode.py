@@ -259,3 +259,12 @@ def test_threads_share_a_decoder():
     for i, (corrected, reports) in enumerate(got):
         assert np.array_equal(corrected, expected[i % 4][0])
         assert np.array_equal(reports, expected[i % 4][1])
+
+
+def test_one_block_is_any_integer_but_a_bool():
+    decoder = bchbench.reference_decoder()
+    for block in (np.uint32(POCSAG_IDLE ^ 1), np.int64(POCSAG_IDLE ^ 1), np.uint64(POCSAG_IDLE ^ 1)):
+        assert decoder.decode_block(block) == (POCSAG_IDLE, 1)
+    for block in (True, np.bool_(True), 1.0, np.float64(1), "1"):
+        with pytest.raises(TypeError, match="a block is an int"):
+            decoder.decode_block(block)
