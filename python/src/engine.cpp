@@ -1038,7 +1038,9 @@ PYBIND11_MODULE(_engine, m) {
         .def_property_readonly("path", &Decoder::path,
                                "How blocks are decoded: \"bench\", \"batch\" or \"table\".")
         .def("decode", &Decode, py::arg("blocks"), py::arg("out") = py::none(),
-             py::arg("reports") = py::none(), "Decodes the blocks; returns (corrected, reports).")
+             py::arg("reports") = py::none(),
+             "Decodes the blocks (position p in bit p - 1); returns (corrected, reports), into "
+             "out and reports when given, which share no memory with the blocks or each other.")
         .def(
             "decode_block",
             [](const Decoder& d, const py::object& block) {
