@@ -161,12 +161,15 @@ std::string PythonWords(const std::string& message);
 
 // A file's failure as FileError, its filename the file IoError names ("File "NAME": ...").
 [[noreturn]] void RaiseOsError(const files::IoError& error) {
-    const std::string message = PythonWords(error.what());
+    const std::string what = error.what();
     const std::string prefix = "File \"";
-    const std::size_t end = message.find("\": ");
+    const std::size_t end = what.find("\": ");
     std::optional<std::string> file;
-    if (message.rfind(prefix, 0) == 0 && end != std::string::npos) {
-        file = message.substr(prefix.size(), end - prefix.size());
+    std::string message = PythonWords(what);
+    if (what.rfind(prefix, 0) == 0 && end != std::string::npos) {
+        // The file's name as given, whatever it holds; the reason in the API's words.
+        file = what.substr(prefix.size(), end - prefix.size());
+        message = what.substr(0, end + 3) + PythonWords(what.substr(end + 3));
     }
     std::optional<int> code = ErrnoOfMessage(message);
     if (!code && file) {
@@ -193,8 +196,7 @@ std::string PythonWords(const std::string& message) {
     };
     while (i < message.size()) {
         const bool option = message.compare(i, 2, "--") == 0 && lower(i + 2) &&
-                            (i == 0 || message[i - 1] == ' ' || message[i - 1] == '(' ||
-                             message[i - 1] == '"' || message[i - 1] == '\'');
+                            (i == 0 || message[i - 1] == ' ' || message[i - 1] == '(');
         if (!option) {
             words += message[i++];
             continue;
