@@ -22,6 +22,7 @@
 #include "bchbench_decoder.h"
 #include "blockcode/batch_decode.h"
 #include "files/io_error.h"
+#include "linearcode/word_stream.h"
 
 namespace cdecoder {
 namespace {
@@ -132,38 +133,116 @@ CodeWord FirstBlockOfUnit(const analysis::BlockRange& range, std::uint64_t unit)
     return (hiBegin + static_cast<CodeWord>(unit)) << kHalfBits;
 }
 
-// The highest and lowest positions of a pattern of one or two errors.
-std::pair<int, int> PositionsOfPattern(CodeWord pattern) {
-    const int high = kPositions - std::countr_zero(pattern);
-    const int low = kPositions - (31 - std::countl_zero(pattern));
-    return {high, low};
+// A bench block as the function is given it in position order, and back: the 32 bits reversed,
+// position p (CodeWord bit 32 - p) moved to bit p - 1.
+constexpr CodeWord ReverseBits32(CodeWord x) {
+    x = (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
+    x = (x >> 2 & 0x33333333u) | (x & 0x33333333u) << 2;
+    x = (x >> 4 & 0x0F0F0F0Fu) | (x & 0x0F0F0F0Fu) << 4;
+    x = (x >> 8 & 0x00FF00FFu) | (x & 0x00FF00FFu) << 8;
+    return x >> 16 | x << 16;
+}
+static_assert(ReverseBits32(1u) == 1u << 31 && ReverseBits32(0x000BEEF1u) == 0x8F77D000u);
+
+// The CodeWord of a bench block as the function is given it in `order`.
+CodeWord CoreOfGiven(CodeWord given, CBlockOrder order) {
+    return order == CBlockOrder::kIndex ? given : ReverseBits32(given);
+}
+
+// A Word of a code of length n as the function is given it in `order`, the lanes' bits from n on
+// cleared; the same turns the function's lanes back into a Word.
+Word ReorderWord(const Word& word, int length, CBlockOrder order) {
+    return order == CBlockOrder::kIndex ? word & Word::FirstBits(length)
+                                        : linearcode::ReverseLowBits(word, length);
+}
+
+// The reference decoder's batch form in position order: the syndrome of bit j is that of
+// CodeWord bit 31 - j, and a bit k it toggles is bit 31 - k. So the sweep decodes the blocks as
+// the function is given them, with no step per block to turn them round.
+const blockcode::SyndromeBatchDecoder& PositionOrderReference() {
+    static const blockcode::SyndromeBatchDecoder decoder = [] {
+        const blockcode::SyndromeBatchDecoder& core = blockcode::detail::ReferenceBatchDecoder();
+        blockcode::BitSyndromes syndromeOfBit{};
+        for (int j = 0; j < kPositions; ++j) {
+            const int k = kPositions - 1 - j;
+            syndromeOfBit[static_cast<std::size_t>(j)] =
+                static_cast<std::uint16_t>(core.byteSyndromes()[256 * (k / 8) + (1u << (k % 8))]);
+        }
+        const auto turned = [](unsigned bit) {
+            return bit < blockcode::kNoBit ? kPositions - 1 - bit : bit;
+        };
+        blockcode::BatchOutcomes outcomes{};
+        for (int s = 0; s < blockcode::kBatchSyndromes; ++s) {
+            const std::uint32_t o = core.outcomes()[s];
+            outcomes[static_cast<std::size_t>(s)] =
+                blockcode::PackBatchOutcome(o >> 12, turned(o & 63u), turned(o >> 6 & 63u));
+        }
+        return blockcode::SyndromeBatchDecoder(syndromeOfBit, outcomes);
+    }();
+    return decoder;
+}
+
+// The highest and lowest positions of a pattern of one or two errors, numbered as in `order`.
+std::pair<int, int> PositionsOfPattern(CodeWord pattern, CBlockOrder order) {
+    if (order == CBlockOrder::kPosition)
+        return {kPositions - std::countl_zero(pattern), std::countr_zero(pattern) + 1};
+    return {kPositions - std::countr_zero(pattern),
+            kPositions - (kPositions - 1 - std::countl_zero(pattern))};
 }
 
 // What one worker counted.
 struct WorkerTally {
     std::array<analysis::Tally, analysis::kReportCount> tallies{};
     analysis::AgreementGrid grid{};
-    std::vector<Disagreement> examples;  // ascending: a worker's units come in order
+    std::vector<Disagreement> examples;  // the lowest blocks, a heap (KeepLowest)
 };
 
-void SweepUnit(bchbench_decoder* decode, CodeWord first, const SweepOptions& options,
-               std::size_t exampleLimit, Slot& slot, std::uint64_t& calls, WorkerTally& tally) {
-    std::array<CodeWord, kStepBlocks> received{}, reference{};
+// Keeps the `limit` lowest disagreeing blocks, a max-heap on the block: a unit's blocks are not
+// met in ascending order (see SweepUnit).
+void KeepLowest(std::vector<Disagreement>& kept, std::size_t limit, const Disagreement& d) {
+    const auto byBlock = [](const Disagreement& a, const Disagreement& b) {
+        return a.block < b.block;
+    };
+    if (kept.size() < limit) {
+        kept.push_back(d);
+        std::ranges::push_heap(kept, byBlock);
+    } else if (limit > 0 && d.block < kept.front().block) {
+        std::ranges::pop_heap(kept, byBlock);
+        kept.back() = d;
+        std::ranges::push_heap(kept, byBlock);
+    }
+}
+
+// A unit's blocks are the 2^16 values of the CodeWord's low half (positions 32..17), run in the
+// function's own numbering: the blocks it is given count up (in position order they fill the
+// high half, the unit's fixed positions 16..1 the low one), the reference decodes them as they
+// are given, and only a disagreement is turned back into CodeWords. The slot announces the block
+// as given; the failure is turned back where it is reported (ToCore).
+void SweepUnit(bchbench_decoder* decode, CBlockOrder order, CodeWord first,
+               const SweepOptions& options, std::size_t exampleLimit, Slot& slot,
+               std::uint64_t& calls, WorkerTally& tally) {
+    const blockcode::SyndromeBatchDecoder& referenceDecoder =
+        order == CBlockOrder::kIndex ? blockcode::detail::ReferenceBatchDecoder()
+                                     : PositionOrderReference();
+    const CodeWord fixed = order == CBlockOrder::kIndex ? first : ReverseBits32(first);
+    const int countShift = order == CBlockOrder::kIndex ? 0 : kHalfBits;
+    std::array<CodeWord, kStepBlocks> given{}, reference{};
     std::array<std::uint8_t, kStepBlocks> results{};
     for (std::uint64_t step = 0; step < kBlocksPerUnit; step += kStepBlocks) {
         for (unsigned i = 0; i < kStepBlocks; ++i)
-            received[i] = first + static_cast<CodeWord>(step) + i;
+            given[i] = fixed | (static_cast<CodeWord>(step) + i) << countShift;
         if (options.against != nullptr) {
             for (unsigned i = 0; i < kStepBlocks; ++i) {
-                const analysis::Decoded decoded = analysis::Decode(*options.against, received[i]);
-                reference[i] = decoded.block;
+                const analysis::Decoded decoded =
+                    analysis::Decode(*options.against, CoreOfGiven(given[i], order));
+                reference[i] = CoreOfGiven(decoded.block, order);
                 results[i] = static_cast<std::uint8_t>(decoded.report);
             }
         } else {
-            blockcode::ReferenceDecodeBatch(received, reference, results);
+            referenceDecoder.Decode(given, reference, results);
         }
         for (unsigned i = 0; i < kStepBlocks; ++i) {
-            const CodeWord block = received[i];
+            const CodeWord block = given[i];
             const std::uint64_t in[1] = {block};
             std::uint64_t out[1] = {block};
             slot.Announce(block, 0, calls);
@@ -182,13 +261,15 @@ void SweepUnit(bchbench_decoder* decode, CodeWord first, const SweepOptions& opt
                                             : ((underTest ^ block) & ~pattern) != 0
                                                 ? Agreement::kWrongBitToggled
                                                 : Agreement::kLeftUncorrected;
-                const auto [p, q] = PositionsOfPattern(pattern);
+                const auto [p, q] = PositionsOfPattern(pattern, order);
                 Agreement& cell = tally.grid[p - 1][q - 1];
                 cell = std::max(cell, agreement);
                 tally.grid[q - 1][p - 1] = cell;
             }
-            if (!agree && tally.examples.size() < exampleLimit) {
-                tally.examples.push_back({block, reference[i], referenceResult, underTest, result});
+            if (!agree) {
+                KeepLowest(tally.examples, exampleLimit,
+                           {CoreOfGiven(block, order), CoreOfGiven(reference[i], order),
+                            referenceResult, CoreOfGiven(underTest, order), result});
             }
         }
     }
@@ -197,6 +278,33 @@ void SweepUnit(bchbench_decoder* decode, CodeWord first, const SweepOptions& opt
 // What the child does once the function is loaded: runs its workers (each in a WorkerScope) and
 // leaves its result in the page.
 using ChildWork = std::function<void(bchbench_decoder* decode, Shared& shared)>;
+
+// Why the function's marker (bchbench_decoder.h) does not fit the order it is to be called in, if
+// it does not: version 2's marker for position order, none for index order.
+std::optional<std::string> MarkerProblem(void* handle, const CDecoderSource& source) {
+    const std::string name = BCHBENCH_MARKER_PREFIX + source.symbol;
+    const auto* marker = static_cast<const std::uint32_t*>(dlsym(handle, name.c_str()));
+    if (source.order == CBlockOrder::kIndex) {
+        if (marker == nullptr) return std::nullopt;
+        return "its function " + source.symbol + " carries the marker " + name +
+               " of bchbench_decoder.h version " + std::to_string(*marker) +
+               ", which numbers position p as bit p - 1: --c-order index is for a function of "
+               "version 1, which has no marker";
+    }
+    if (marker == nullptr) {
+        return "it has no marker " + name + ": " + source.symbol +
+               " was not defined with BCHBENCH_DECODER of bchbench_decoder.h version " +
+               std::to_string(BCHBENCH_DECODER_VERSION) +
+               ", which numbers position p as bit p - 1; a function of version 1, which "
+               "numbered position n - i as bit i, is judged with --c-order index";
+    }
+    if (*marker != BCHBENCH_DECODER_VERSION) {
+        return "its marker " + name + " names bchbench_decoder.h version " +
+               std::to_string(*marker) + ", which this bchtool does not know (it knows version " +
+               std::to_string(BCHBENCH_DECODER_VERSION) + ")";
+    }
+    return std::nullopt;
+}
 
 [[noreturn]] void RunChild(Shared& shared, const CDecoderSource& source, const ChildWork& work) {
     gShared = &shared;
@@ -211,6 +319,7 @@ using ChildWork = std::function<void(bchbench_decoder* decode, Shared& shared)>;
     dlerror();
     void* symbol = dlsym(handle, source.symbol.c_str());
     if (symbol == nullptr) fail("it has no function " + source.symbol);
+    if (const std::optional<std::string> problem = MarkerProblem(handle, source)) fail(*problem);
     const auto decode = reinterpret_cast<bchbench_decoder*>(symbol);
     shared.phase.store(kRunning);
     work(decode, shared);
@@ -242,8 +351,9 @@ private:
     std::uint64_t calls_ = 0;
 };
 
-void SweepBlocks(bchbench_decoder* decode, Shared& shared, const analysis::BlockRange& range,
-                 std::uint64_t firstUnit, std::uint64_t endUnit, const SweepOptions& options) {
+void SweepBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
+                 const analysis::BlockRange& range, std::uint64_t firstUnit, std::uint64_t endUnit,
+                 const SweepOptions& options) {
     const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
     std::atomic<std::uint64_t> nextUnit{firstUnit};
     std::atomic<unsigned> nextSlot{0};
@@ -255,7 +365,7 @@ void SweepBlocks(bchbench_decoder* decode, Shared& shared, const analysis::Block
         {
             WorkerScope worker(shared, nextSlot);
             for (std::uint64_t unit = nextUnit++; unit < endUnit && !found; unit = nextUnit++) {
-                SweepUnit(decode, FirstBlockOfUnit(range, unit), options, exampleLimit,
+                SweepUnit(decode, order, FirstBlockOfUnit(range, unit), options, exampleLimit,
                           worker.slot(), worker.calls(), tally);
                 shared.blocksDone += kBlocksPerUnit;
                 // Units are handed out in order and each is finished, so every unit below the
@@ -298,12 +408,11 @@ struct SampleTally {
 };
 
 // `count` blocks of `weight` errors, unit `unit` of the sample.
-void SampleUnit(bchbench_decoder* decode, const linearcode::LinearCode& code,
+void SampleUnit(bchbench_decoder* decode, CBlockOrder order, const linearcode::LinearCode& code,
                 const linearcode::TableDecoder& reference, std::uint64_t seed, std::uint64_t unit,
                 int weight, std::uint64_t count, std::size_t exampleLimit, WorkerScope& worker,
                 SampleTally& tally) {
     const int n = code.length();
-    const Word mask = Word::FirstBits(n);
     const std::vector<Word>& generator = code.generator();
     std::mt19937_64 random(Mix(seed ^ Mix(unit)));
     std::array<int, linearcode::kMaxLength> indices{};
@@ -332,11 +441,12 @@ void SampleUnit(bchbench_decoder* decode, const linearcode::LinearCode& code,
         const Word referenceBlock = received ^ entry.toggle;
         const int referenceResult = flagged ? BCHBENCH_UNCORRECTABLE : entry.report;
 
-        const std::uint64_t in[2] = {received.lane(0), received.lane(1)};
-        std::uint64_t out[2] = {received.lane(0), received.lane(1)};
-        worker.slot().Announce(in[0], in[1], worker.calls());
+        const Word given = ReorderWord(received, n, order);
+        const std::uint64_t in[2] = {given.lane(0), given.lane(1)};
+        std::uint64_t out[2] = {given.lane(0), given.lane(1)};
+        worker.slot().Announce(received.lane(0), received.lane(1), worker.calls());
         const int result = decode(in, out);
-        const Word underTest = Word(out[0], n > 64 ? out[1] : 0) & mask;
+        const Word underTest = ReorderWord(Word(out[0], n > 64 ? out[1] : 0), n, order);
         const bool agree = underTest == referenceBlock && result == referenceResult;
         analysis::Tally& row = tally.byWeight[static_cast<std::size_t>(weight)];
         ++(agree ? row.agree : row.disagree);
@@ -348,8 +458,9 @@ void SampleUnit(bchbench_decoder* decode, const linearcode::LinearCode& code,
     }
 }
 
-void SampleBlocks(bchbench_decoder* decode, Shared& shared, const linearcode::LinearCode& code,
-                  const linearcode::TableDecoder& reference, const SampleOptions& options) {
+void SampleBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
+                  const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
+                  const SampleOptions& options) {
     const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
     const int n = code.length();
     const std::uint64_t unitsPerWeight = (options.blocksPerWeight + kSampleUnit - 1) / kSampleUnit;
@@ -366,8 +477,8 @@ void SampleBlocks(bchbench_decoder* decode, Shared& shared, const linearcode::Li
                 const auto weight = static_cast<int>(unit / unitsPerWeight);
                 const std::uint64_t first = unit % unitsPerWeight * kSampleUnit;
                 const std::uint64_t count = std::min(kSampleUnit, options.blocksPerWeight - first);
-                SampleUnit(decode, code, reference, options.seed, unit, weight, count, exampleLimit,
-                           worker, tally);
+                SampleUnit(decode, order, code, reference, options.seed, unit, weight, count,
+                           exampleLimit, worker, tally);
                 shared.blocksDone += count;
             }
         }
@@ -528,6 +639,13 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
     return std::nullopt;
 }
 
+// The blocks of a failure of the bench's sweep, whose slots announce them as the function was
+// given them, as the core's Words.
+void ToCore(SweepFailure& failure, CBlockOrder order) {
+    if (failure.block) *failure.block = ReorderWord(*failure.block, kPositions, order);
+    for (Word& block : failure.inFlight) block = ReorderWord(block, kPositions, order);
+}
+
 }  // namespace
 
 std::uint64_t UnitsOf(const analysis::BlockRange& range) {
@@ -547,9 +665,12 @@ SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRa
         RunWatched(shared, source, std::clamp(options.threads, 1u, kMaxThreads), options.callLimit,
                    (endUnit - firstUnit) * kBlocksPerUnit, progress,
                    [&](bchbench_decoder* decode, Shared& page) {
-                       SweepBlocks(decode, page, range, firstUnit, endUnit, options);
+                       SweepBlocks(decode, source.order, page, range, firstUnit, endUnit, options);
                    });
-    if (failure) return {std::nullopt, std::move(failure)};
+    if (failure) {
+        ToCore(*failure, source.order);
+        return {std::nullopt, std::move(failure)};
+    }
     SweepResult result;
     result.table.byReference = shared.tallies;
     result.grid = shared.grid;
@@ -568,7 +689,7 @@ SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::Lin
     std::optional<SweepFailure> failure =
         RunWatched(shared, source, std::clamp(options.threads, 1u, kMaxThreads), options.callLimit,
                    total, progress, [&](bchbench_decoder* decode, Shared& page) {
-                       SampleBlocks(decode, page, code, reference, options);
+                       SampleBlocks(decode, source.order, page, code, reference, options);
                    });
     if (failure) return {std::nullopt, std::move(failure)};
     SampleResult result;
@@ -594,11 +715,14 @@ ResponsesOutcome ReadResponses(const CDecoderSource& source, const std::vector<W
             WorkerScope worker(page, nextSlot);
             for (std::size_t i = 0; i < blocks.size(); ++i) {
                 const Word block = blocks[i] & mask;
-                const std::uint64_t in[2] = {block.lane(0), block.lane(1)};
-                std::uint64_t out[2] = {block.lane(0), block.lane(1)};
-                worker.slot().Announce(in[0], in[1], worker.calls());
+                const Word given = ReorderWord(block, length, source.order);
+                const std::uint64_t in[2] = {given.lane(0), given.lane(1)};
+                std::uint64_t out[2] = {given.lane(0), given.lane(1)};
+                worker.slot().Announce(block.lane(0), block.lane(1), worker.calls());
                 const int result = decode(in, out);
-                responses.data()[i] = {Word(out[0], length > 64 ? out[1] : 0) & mask, result};
+                responses.data()[i] = {
+                    ReorderWord(Word(out[0], length > 64 ? out[1] : 0), length, source.order),
+                    result};
                 ++page.blocksDone;
             }
         });

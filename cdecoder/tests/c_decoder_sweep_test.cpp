@@ -7,6 +7,7 @@
 #include "blockcode/reference_decoder.h"
 #include "files/io_error.h"
 #include "linearcode/code_presets.h"
+#include "linearcode/word_stream.h"
 
 namespace cdecoder {
 namespace {
@@ -16,6 +17,12 @@ using analysis::CodeWord;
 
 // The blocks whose top 12 bits are 0: 2^20 blocks, 16 units.
 constexpr BlockRange kSlice{12, 0};
+
+// The CodeWord of a block as the function is given it (position p in bit p - 1): the fixtures'
+// blocks are written so.
+CodeWord CodeWordOfGiven(std::uint32_t given) {
+    return linearcode::ReverseLowBits(linearcode::Word::FromUint32(given), 32).toUint32();
+}
 
 SweepOptions Options(unsigned threads) {
     SweepOptions options;
@@ -106,9 +113,10 @@ TEST(CDecoderSweep, ACrashOrAHangIsReportedWithItsBlockAndNoCounts) {
         SweepFailure::Kind kind;
         CodeWord block;
     };
-    for (const Case& c :
-         {Case{BCH_FIXTURE_CRASHING_DECODER, SweepFailure::Kind::kCrash, BCH_FIXTURE_CRASH_BLOCK},
-          Case{BCH_FIXTURE_HANGING_DECODER, SweepFailure::Kind::kHang, BCH_FIXTURE_HANG_BLOCK}}) {
+    for (const Case& c : {Case{BCH_FIXTURE_CRASHING_DECODER, SweepFailure::Kind::kCrash,
+                               CodeWordOfGiven(BCH_FIXTURE_CRASH_BLOCK)},
+                          Case{BCH_FIXTURE_HANGING_DECODER, SweepFailure::Kind::kHang,
+                               CodeWordOfGiven(BCH_FIXTURE_HANG_BLOCK)}}) {
         SweepOptions options = Options(4);
         options.callLimit = std::chrono::milliseconds(1000);
         const SweepOutcome outcome =
@@ -140,7 +148,7 @@ TEST(CDecoderSweep, AgainstATableFindsTheFirstBlockAFunctionAnswersApartFromItsS
         ASSERT_TRUE(odd.result) << odd.failure->what;
         ASSERT_EQ(odd.result->first.size(), 1u);
         const Disagreement& d = odd.result->first.front();
-        EXPECT_EQ(d.block, CodeWord{BCH_FIXTURE_ODD_BLOCK});
+        EXPECT_EQ(d.block, CodeWordOfGiven(BCH_FIXTURE_ODD_BLOCK));
         EXPECT_EQ(d.underTestBlock, d.block);
         EXPECT_EQ(d.underTestResult, 0);
         EXPECT_EQ(d.referenceBlock, analysis::Decode(table, d.block).block);
@@ -165,13 +173,13 @@ TEST(CDecoderResponses, AreTheFunctionsAnswersInTheBlocksOrderOrTheBlockItCrashe
     ASSERT_TRUE(wrong.responses);
     EXPECT_EQ((*wrong.responses)[1].corrected, Word::FromUint32(1u << 27 | 1u << 26));
 
+    const Word crash = Word::FromUint32(CodeWordOfGiven(BCH_FIXTURE_CRASH_BLOCK));
     const ResponsesOutcome crashed =
-        ReadResponses({BCH_FIXTURE_CRASHING_DECODER, "bch_fixture_decode"},
-                      {Word(), Word::FromUint32(BCH_FIXTURE_CRASH_BLOCK), Word()}, 32,
-                      std::chrono::milliseconds(1000));
+        ReadResponses({BCH_FIXTURE_CRASHING_DECODER, "bch_fixture_decode"}, {Word(), crash, Word()},
+                      32, std::chrono::milliseconds(1000));
     EXPECT_FALSE(crashed.responses);
     ASSERT_TRUE(crashed.failure);
-    EXPECT_EQ(crashed.failure->block, Word::FromUint32(BCH_FIXTURE_CRASH_BLOCK));
+    EXPECT_EQ(crashed.failure->block, crash);
 }
 
 // The bench's code as the core's preset: the fixture is a decoder of it, the table decoder its
@@ -222,6 +230,41 @@ TEST(CDecoderSample, FindsTheWrongEntryAtTheWeightsItsSyndromeMeetsTheSameOnAnyN
             first = result;
         }
     }
+}
+
+// A function of the header's version 1 (no marker, bit i position 32 - i) is refused in position
+// order with a message naming --c-order index, and in index order is called as it numbers its
+// bits: it agrees on every block, its table read right. A function with the marker is refused in
+// index order.
+TEST(CDecoderSweep, TheMarkerTellsTheOrderAFunctionIsCalledIn) {
+    const CDecoderSource unmarked{BCH_FIXTURE_INDEX_DECODER, "bch_fixture_decode"};
+    const CDecoderSource indexOrder{BCH_FIXTURE_INDEX_DECODER, "bch_fixture_decode",
+                                    CBlockOrder::kIndex};
+    const CDecoderSource markedInIndexOrder{BCH_FIXTURE_DECODER, "bch_fixture_decode",
+                                            CBlockOrder::kIndex};
+    for (const auto& [source, says] :
+         {std::pair{unmarked,
+                    std::string("it has no marker bchbench_decoder_version_bch_fixture_decode")},
+          {unmarked, "judged with --c-order index"},
+          {markedInIndexOrder, "--c-order index is for a function of version 1"}}) {
+        try {
+            SweepCDecoder(source, kSlice, 0, 1, Options(1));
+            ADD_FAILURE() << says;
+        } catch (const files::IoError& e) {
+            EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+        }
+    }
+
+    const SweepOutcome swept = SweepCDecoder(indexOrder, kSlice, 0, UnitsOf(kSlice), Options(2));
+    ASSERT_TRUE(swept.result) << swept.failure->what;
+    EXPECT_EQ(swept.result->table.total().disagree, 0u);
+    EXPECT_EQ(swept.result->table, SweepWhole(BCH_FIXTURE_DECODER, kSlice, 2).table);
+    using linearcode::Word;
+    const ResponsesOutcome read = ReadResponses(indexOrder, {Word::FromUint32(1u << 27)}, 32,
+                                                std::chrono::milliseconds(1000));
+    ASSERT_TRUE(read.responses);
+    EXPECT_EQ((*read.responses)[0].corrected, Word());
+    EXPECT_EQ((*read.responses)[0].result, 1);
 }
 
 TEST(CDecoderSweep, ALibraryThatDoesNotLoadOrLacksTheSymbolIsAnErrorNamingIt) {

@@ -76,7 +76,7 @@ grep -qF "$prefix/lib/bchtool/$module" "$work/compare.trace" ||
 # slice: it flags every block, so it agrees only where the reference flags.
 cat >"$work/flag_all.c" <<'EOF_C'
 #include <bchbench_decoder.h>
-int flag_all(const uint64_t *received, uint64_t *corrected) {
+BCHBENCH_DECODER(flag_all) {
     (void)received;
     (void)corrected;
     return BCHBENCH_UNCORRECTABLE;

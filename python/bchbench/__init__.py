@@ -11,10 +11,12 @@ Codes are named as bchtool's --code names them: a preset, ``poly:0xG,N[,+parity]
 file; a ``Code`` or such a text is taken wherever a code is. Without a code the bench's own
 (32,21) code and its own paths are meant, as bchtool without --code.
 
-Blocks: bit i of a block is index i, position n - i (position n is the leftmost character of a
-block's binary text). The bench's code decodes numpy ``uint32`` arrays, codes of up to 64
-positions ``uint64`` arrays, longer codes ``uint64`` arrays of shape (N, 2), lane 0 (indices
-0..63) first. A report is the count of positions the decoder toggled, 0..t, or t + 1 for a block
+Blocks: a block is the integer its text reads, position p in bit p - 1: position 1 (the bench's
+parity bit, the rightmost character of a block's binary text) is bit 0, and the hexadecimal the
+window, bchtool and pagers print is the block, so that ``decode_block(0x7A89C197)``, the POCSAG
+idle word, is a code block. The bench's code decodes numpy ``uint32`` arrays, codes of up to 64
+positions ``uint64`` arrays, longer codes ``uint64`` arrays of shape (N, 2), lane 0 (positions
+1..64) first. A report is the count of positions the decoder toggled, 0..t, or t + 1 for a block
 it flags (the bench's 0..3, 3 uncorrectable).
 
 The verdicts ``compare``, ``survey``, ``curve`` and ``simulate`` return what bchtool's command
@@ -27,14 +29,20 @@ matrix, as bchtool's --rom reads it: ``decoder_under_test(m, rom="rom.hex")``,
 ``compare(m, rom="a.mem", rom_b="b.mem")``, ``survey(m, rom="dump", rom_format="bin",
 layout="4kx8")``; the syndrome still comes from the matrix.
 
-Errors are raised with bchtool's messages: ``FileError``, an ``OSError`` whose ``filename`` is
-set, for a file that cannot be read or is malformed (a ROM image's message names its line),
-``ValueError`` for any other bad input.
+Errors are raised with bchtool's messages in the words of this API (keywords, not options):
+``FileError``, an ``OSError`` whose ``filename`` is set, for a file that cannot be read or is
+malformed (a ROM image's message names its line); a file the system refuses is also the
+``OSError`` subclass ``open()`` raises (``FileNotFoundError``, ``PermissionError``, ...) with its
+``errno``. ``ValueError`` for any other bad input, ``TypeError`` for a value of the wrong type
+(an integer is an ``int`` or a numpy integer, a flag ``True`` or ``False``, a file a ``str``,
+``bytes`` or ``os.PathLike``).
 """
 
 from __future__ import annotations
 
 import json
+import numbers
+import operator
 import os
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
@@ -64,8 +72,8 @@ __all__ = [
 #: The bench's code, the one meant where no code is given.
 BENCH_CODE = "bch-32-21"
 
-CodeLike = Union[Code, str, None]
-PathLike = Union[str, "os.PathLike[str]"]
+CodeLike = Union[Code, str, "os.PathLike[str]", None]
+PathLike = Union[str, bytes, "os.PathLike[str]"]
 
 
 def _code_of(code: CodeLike) -> Code:
@@ -73,15 +81,48 @@ def _code_of(code: CodeLike) -> Code:
         return Code.preset(BENCH_CODE)
     if isinstance(code, Code):
         return code
-    if isinstance(code, (str, os.PathLike)):
-        return Code.named(os.fspath(code))
-    raise TypeError(f"a code is a bchbench.Code or the text bchtool's --code takes, not {code!r}")
+    if isinstance(code, (str, bytes, os.PathLike)):
+        return Code.named(code)
+    raise TypeError(f"a code is a bchbench.Code, a preset's or polynomial's name or a matrix "
+                    f"file, not {code!r}")
 
 
 def _path_of(matrix: PathLike, what: str = "a matrix file") -> str:
-    if not isinstance(matrix, (str, os.PathLike)):
-        raise TypeError(f"{what} is named by a str or a path, not {matrix!r}")
-    return os.fspath(matrix)
+    if not isinstance(matrix, (str, bytes, os.PathLike)):
+        raise TypeError(f"{what} is named by a str, bytes or a path, not {matrix!r}")
+    return os.fsdecode(os.fspath(matrix))
+
+
+def _is_bool(value: Any) -> bool:
+    return isinstance(value, (bool, np.bool_))
+
+
+def _flag(value: Any, name: str) -> bool:
+    if not _is_bool(value):
+        raise TypeError(f"{name} is True or False, not {value!r}")
+    return bool(value)
+
+
+def _integer(value: Any, name: str) -> str:
+    if _is_bool(value) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{name} is an int, not {value!r}")
+    return str(operator.index(value))
+
+
+def _real(value: Any, name: str) -> str:
+    if _is_bool(value) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} is a number, not {value!r}")
+    if isinstance(value, numbers.Integral):
+        return str(operator.index(value))
+    return repr(float(value))
+
+
+def _reals(values: Any, name: str, counts: Tuple[int, ...], shape: str) -> List[str]:
+    if isinstance(values, (str, bytes)) or not isinstance(values, (tuple, list, np.ndarray)):
+        raise TypeError(f"{name} is {shape}, not {values!r}")
+    if len(values) not in counts:
+        raise ValueError(f"{name} is {shape}, not {len(values)} numbers")
+    return [_real(v, name) for v in values]
 
 
 def reference_decoder(code: CodeLike = None) -> Decoder:
@@ -187,12 +228,6 @@ def _array(values: List[Any]) -> np.ndarray:
     return np.array(values, dtype=object)
 
 
-def _number(value: Union[int, float]) -> str:
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
-        raise TypeError(f"a number is needed, not {value!r}")
-    return repr(value) if isinstance(value, float) else str(value)
-
-
 def _run(
     command: str,
     matrix: PathLike,
@@ -213,7 +248,7 @@ def _run(
 
 
 def _memory(memory: Optional[int]) -> List[str]:
-    return [] if memory is None else ["--memory", _number(memory)]
+    return [] if memory is None else ["--memory", _integer(memory, "memory")]
 
 
 def compare(
@@ -236,7 +271,7 @@ def compare(
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
     """
-    options = (["--strict"] if strict else []) + _memory(memory)
+    options = (["--strict"] if _flag(strict, "strict") else []) + _memory(memory)
     return _run("compare", matrix, code, options, _image(rom, rom_b, layout, rom_format))
 
 
@@ -286,11 +321,14 @@ def curve(
     """
     options: List[str] = []
     if ebn0 is not None:
-        options += ["--ebn0", *(_number(v) for v in ebn0)]
+        options += ["--ebn0", *_reals(ebn0, "ebn0", (3,), "(FROM, TO, STEP)")]
     if p is not None:
-        options += ["--p", *(_number(v) for v in p)]
+        values = _reals(p, "p", (2, 3), "(FROM, TO, STEP) or (FROM, TO) with per_decade")
+        if len(values) == 2 and per_decade is None:
+            raise ValueError("p=(FROM, TO) needs per_decade=N, or p=(FROM, TO, STEP)")
+        options += ["--p", *values]
     if per_decade is not None:
-        options += ["--per-decade", _number(per_decade)]
+        options += ["--per-decade", _integer(per_decade, "per_decade")]
     image = _image(rom, rom_b, layout, rom_format)
     return _run("curve", matrix, code, options + _memory(memory), image)
 
@@ -324,18 +362,18 @@ def simulate(
     the result then has bchtool's ``decoderUnderTest`` field.
     """
     options: List[str] = []
-    for name, value in (
-        ("--p", p),
-        ("--ebn0", ebn0),
-        ("--errors", errors),
-        ("--frames", frames),
-        ("--seed", seed),
-        ("--threads", threads),
-        ("--confidence", confidence),
+    for name, value, text in (
+        ("--p", p, _real),
+        ("--ebn0", ebn0, _real),
+        ("--errors", errors, _integer),
+        ("--frames", frames, _integer),
+        ("--seed", seed, _integer),
+        ("--threads", threads, _integer),
+        ("--confidence", confidence, _real),
     ):
         if value is not None:
-            options += [name, _number(value)]
-    if gaussian:
+            options += [name, text(value, name[2:])]
+    if _flag(gaussian, "gaussian"):
         options.append("--gaussian")
     image = _image(rom, rom_b, layout, rom_format)
     return _run("simulate", matrix, code, options + _memory(memory), image)
@@ -355,4 +393,4 @@ def rom(
     4kx8, 2kx16. Returns bytes for bin and the text for the others (asm with its CR LF line
     ends); with ``split`` a dict of each table's file by its suffix ("_a", "_b", ...).
     """
-    return _engine.rom(_path_of(matrix), _code_of(code), format, layout, split)
+    return _engine.rom(_path_of(matrix), _code_of(code), format, layout, _flag(split, "split"))

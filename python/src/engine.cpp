@@ -4,26 +4,35 @@
 // taken or refused by the same rules in the same words. Decoders decode numpy arrays of blocks
 // with the input's buffer used as it is when it is C-contiguous and of the block's type, and with
 // the GIL released while they run:
-//   - the bench's code (bch-32-21, or any code with its matrix): the bench's batch decoders;
+//   - the bench's code (bch-32-21, or any code with its matrix): the tables of the bench's
+//     decoders (its reference, or the ROM and the matrix of the decoder under test) compiled into
+//     a blockcode::SyndromeBatchDecoder, the batch decoders' one engine;
 //   - another code of up to 32 positions, 11 checks and 2 corrected errors: its table compiled
-//     into a blockcode::SyndromeBatchDecoder, the batch decoders' one engine;
+//     into the same engine;
 //   - any other code: the table decoder block by block, uint64 blocks up to 64 positions, two
 //     uint64 lanes per block (shape (N, 2), lane 0 first) up to 128.
-// Bit i of a block is index i of the code's Word (linearcode/word.h), position n - i. A report is
-// the number of positions toggled, 0..t, and t + 1 for a block the decoder flags: the bench's 0..3.
+// A block is the integer its text reads: position p is bit p - 1 (lane (p - 1) / 64 beyond 64
+// positions), the reverse of the core's Word (linearcode/word.h), where index i is position n - i.
+// Every table is built in that order (the matrix's columns reversed, each syndrome's toggle
+// turned round), so that the batch and table decoders decode the caller's integers with no step
+// per block; only the bench's own one-block decoders turn a block into a CodeWord and back. A
+// report is the number of positions toggled, 0..t, and t + 1 for a block the decoder flags: the
+// bench's 0..3.
 //
 // The verdicts run bchtool's own commands in this process (RunBchtool with throwFailures) and
 // hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
 // the exception bchtool's message would be: FileError (an OSError) naming the file for a file,
 // ValueError for the rest.
+#include <fcntl.h>
 #include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -51,7 +60,7 @@
 #include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
 #include "linearcode/weight_distribution.h"
-#include "matrixdecoder/batch_decode.h"
+#include "linearcode/word_stream.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
 
@@ -61,39 +70,153 @@ namespace {
 
 // ---- errors ----
 
-// FileError, the OSError of a file the engine cannot read, made at import (FileErrorClass).
-PyObject* fileErrorClass = nullptr;
+// The function that makes a FileError, the OSError of a file the engine cannot read, made at
+// import (FileErrorClass).
+PyObject* fileErrorOf = nullptr;
 
 // An OSError whose text is the message alone, as bchtool prints it: OSError's own text would
-// wrap it as "[Errno None] ...: 'NAME'" once a filename is set.
+// wrap it as "[Errno 2] ...: 'NAME'". A file the system refuses is raised as a FileError that is
+// also the OSError subclass open() raises for its errno (FileNotFoundError, PermissionError,
+// ...), one class per subclass made when first needed, with errno, strerror and filename set.
 py::object FileErrorClass(py::module_& m) {
     py::dict scope;
     scope["OSError"] = py::handle(PyExc_OSError);
+    scope["MODULE"] = m.attr("__name__");
     py::exec(R"(
+import os
+
+
 class FileError(OSError):
-    """A file that cannot be read or is malformed: bchtool's message, the file in filename."""
+    """A file that cannot be read or is malformed: bchtool's message, the file in filename.
+
+    A file the system refuses (a missing file, one that may not be read) is also an instance of
+    the OSError subclass open() raises, FileNotFoundError, PermissionError, ..., with its errno.
+    """
 
     def __str__(self):
-        return self.args[0] if self.args else ""
+        message = getattr(self, "_message", None)
+        if message is not None:
+            return message
+        return str(self.args[0]) if self.args else ""
+
+
+FileError.__module__ = MODULE
+_kinds = {}
+
+
+def file_error(message, filename=None, code=None):
+    if code is None:
+        error = FileError(message)
+    else:
+        kind = type(OSError(code, ""))
+        if kind is OSError:
+            cls = FileError
+        else:
+            cls = _kinds.get(kind)
+            if cls is None:
+                cls = _kinds[kind] = type(kind.__name__, (FileError, kind), {
+                    "__module__": MODULE,
+                    "__doc__": "A FileError that is also the " + kind.__name__ + " open() raises.",
+                })
+        error = cls(code, os.strerror(code))
+    error._message = message
+    if filename is not None:
+        error.filename = filename
+    return error
 )",
              scope);
-    py::object type = scope["FileError"];
-    type.attr("__module__") = m.attr("__name__");
-    return type;
+    m.attr("_file_error") = scope["file_error"];
+    fileErrorOf =
+        py::object(scope["file_error"]).release().ptr();  // kept for the interpreter's life
+    return scope["FileError"];
 }
+
+// The errno whose text ends a message of the engine's (": No such file or directory"), if one
+// does: the engine words a system's refusal so.
+std::optional<int> ErrnoOfMessage(const std::string& message) {
+    std::optional<int> found;
+    std::size_t longest = 0;
+    for (int code = 1; code < 256; ++code) {
+        const std::string text = std::string(": ") + std::strerror(code);
+        if (text.size() > longest && message.size() >= text.size() &&
+            message.compare(message.size() - text.size(), text.size(), text) == 0) {
+            found = code;
+            longest = text.size();
+        }
+    }
+    return found;
+}
+
+[[noreturn]] void RaiseFileError(const std::string& message, const std::optional<std::string>& file,
+                                 std::optional<int> code) {
+    const py::object error = py::reinterpret_borrow<py::object>(fileErrorOf)(
+        message, file ? py::object(py::str(*file)) : py::none(),
+        code ? py::object(py::int_(*code)) : py::none());
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
+
+std::string PythonWords(const std::string& message);
 
 // A file's failure as FileError, its filename the file IoError names ("File "NAME": ...").
 [[noreturn]] void RaiseOsError(const files::IoError& error) {
-    const std::string message = error.what();
-    py::object exception = py::reinterpret_steal<py::object>(
-        PyObject_CallFunction(fileErrorClass, "s", message.c_str()));
+    const std::string what = error.what();
     const std::string prefix = "File \"";
-    const std::size_t end = message.find("\": ");
-    if (message.rfind(prefix, 0) == 0 && end != std::string::npos) {
-        exception.attr("filename") = message.substr(prefix.size(), end - prefix.size());
+    const std::size_t end = what.find("\": ");
+    std::optional<std::string> file;
+    std::string message = PythonWords(what);
+    if (what.rfind(prefix, 0) == 0 && end != std::string::npos) {
+        // The file's name as given, whatever it holds; the reason in the API's words.
+        file = what.substr(prefix.size(), end - prefix.size());
+        message = what.substr(0, end + 3) + PythonWords(what.substr(end + 3));
     }
-    PyErr_SetObject(fileErrorClass, exception.ptr());
-    throw py::error_already_set();
+    std::optional<int> code = ErrnoOfMessage(message);
+    if (!code && file) {
+        // A message that does not give the system's reason ("cannot open the ROM image for
+        // reading"): the reason open() gives for the file now, if it refuses it.
+        const int fd = ::open(file->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            code = errno;
+        } else {
+            ::close(fd);
+        }
+    }
+    RaiseFileError(message, file, code);
+}
+
+// bchtool's message in the words of the Python API: an option "--per-decade N" is the keyword
+// "per_decade=N", "--frames" the keyword "frames".
+std::string PythonWords(const std::string& message) {
+    std::string words;
+    std::size_t i = 0;
+    const auto lower = [&](std::size_t at) {
+        return at < message.size() && ((message[at] >= 'a' && message[at] <= 'z') ||
+                                       (message[at] >= '0' && message[at] <= '9'));
+    };
+    while (i < message.size()) {
+        const bool option = message.compare(i, 2, "--") == 0 && lower(i + 2) &&
+                            (i == 0 || message[i - 1] == ' ' || message[i - 1] == '(');
+        if (!option) {
+            words += message[i++];
+            continue;
+        }
+        i += 2;
+        while (lower(i) || (i + 1 < message.size() && message[i] == '-' && lower(i + 1))) {
+            words += message[i] == '-' ? '_' : message[i];
+            ++i;
+        }
+        // A value's placeholder in capitals ("BYTES", "N") follows as the keyword's value.
+        std::size_t j = i + 1;
+        while (j < message.size() && message[j] >= 'A' && message[j] <= 'Z') ++j;
+        const bool placeholder = i < message.size() && message[i] == ' ' && j > i + 1 &&
+                                 (j == message.size() || !std::isalpha(message[j]));
+        if (placeholder) {
+            words += '=';
+            words.append(message, i + 1, j - i - 1);
+            i = j;
+        }
+    }
+    return words;
 }
 
 // ---- codes ----
@@ -128,6 +251,26 @@ bchtool::DecoderOption ReadDecoderOption(const std::vector<std::string>& args) {
     return option;
 }
 
+// Refuses a file that cannot be opened for reading as open() would, with the engine's words
+// ("File "m.txt": cannot open for reading: No such file or directory"). Opened without waiting,
+// so that a FIFO is not waited on here.
+void RequireReadable(const std::string& path, const std::string& what) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        RaiseFileError("File \"" + path + "\": cannot open " + what + (what.empty() ? "" : " ") +
+                           "for reading: " + std::strerror(code),
+                       path, code);
+    }
+    ::close(fd);
+}
+
+// A file's name given as a str, bytes or os.PathLike, as open() takes it.
+std::string PathText(const py::object& path) {
+    const py::module_ os = py::module_::import("os");
+    return os.attr("fsdecode")(os.attr("fspath")(path)).cast<std::string>();
+}
+
 class Code {
 public:
     Code(std::string spec, linearcode::LinearCode code)
@@ -135,8 +278,19 @@ public:
           code_(std::make_shared<const linearcode::LinearCode>(std::move(code))) {}
 
     static Code Named(const std::string& spec) {
-        const bchtool::CodeOption option = ReadCodeOption(spec, "");
-        return Code(spec, option.code());
+        try {
+            const bchtool::CodeOption option = ReadCodeOption(spec, "");
+            return Code(spec, option.code());
+        } catch (const bchtool::UsageError& e) {
+            // "--code SPEC: why" names the code by its keyword and the text given.
+            const std::string message = e.what();
+            const std::string given = "--code " + spec + ": ";
+            if (message.rfind(given, 0) == 0) {
+                throw std::invalid_argument("code \"" + spec +
+                                            "\": " + message.substr(given.size()));
+            }
+            throw;
+        }
     }
     static Code Preset(const std::string& name) { return Code(name, linearcode::MakePreset(name)); }
     static Code FromPolynomial(std::uint32_t generator, int length, bool extend) {
@@ -146,12 +300,9 @@ public:
     }
     static Code FromMatrixFile(const std::string& path) {
         if (path == "-") throw std::invalid_argument("a code's matrix file is named, not \"-\"");
-        // A name that is no file is refused as the file it was meant to be, not as a code name.
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0) {
-            throw files::IoError(path,
-                                 std::string("cannot open for reading: ") + std::strerror(errno));
-        }
+        // A name that is no file is refused as the file it was meant to be, not as a code name,
+        // with the error open() would give.
+        RequireReadable(path, "");
         return Named(path);
     }
 
@@ -237,12 +388,46 @@ bool FitsBatchDecoder(const linearcode::TableDecoder& table, int correctable) {
            correctable <= 2;
 }
 
+// A block as the caller holds it (position p in bit p - 1) as the core's Word, and back: the low
+// n bits reversed either way.
+linearcode::Word CoreWordOf(const linearcode::Word& given, int n) {
+    return linearcode::ReverseLowBits(given, n);
+}
+linearcode::Word GivenWordOf(const linearcode::Word& core, int n) {
+    return linearcode::ReverseLowBits(core, n);
+}
+
+// The matrix of the caller's numbering: bit j of a block is position j + 1, the core's index
+// n - 1 - j, so its column is that index's.
+linearcode::ParityCheckMatrix GivenOrderMatrix(const linearcode::ParityCheckMatrix& core) {
+    const int n = core.length();
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) columns[static_cast<std::size_t>(j)] = core.column(n - 1 - j);
+    return {core.checks(), std::move(columns)};
+}
+
+// A table decoder of the core's numbering in the caller's: the same syndromes (a block's syndrome
+// under the matrix of GivenOrderMatrix is that of its Word under the core's), each toggle turned
+// round. Every decoder below decodes the caller's blocks as they are, with no step per block.
+linearcode::TableDecoder GivenOrderTable(const linearcode::TableDecoder& core) {
+    const int n = core.length();
+    std::vector<linearcode::Word> toggles;
+    for (const linearcode::Word& mask : core.distinctToggleMasks())
+        toggles.push_back(GivenWordOf(mask, n));
+    return linearcode::TableDecoder::FromFunction(
+        GivenOrderMatrix(core.matrix()), [&](std::uint32_t s) {
+            return linearcode::TableEntry{toggles[core.toggleIndex(s)], core.report(s)};
+        });
+}
+
+// The table's decoder as a batch decoder, the table in the caller's numbering: bit k's syndrome
+// the table's column k, a toggled index its bit.
 std::unique_ptr<blockcode::SyndromeBatchDecoder> CompileBatchDecoder(
     const linearcode::TableDecoder& table, int correctable) {
     blockcode::BitSyndromes syndromeOfBit{};
     for (int k = 0; k < table.length(); ++k) {
         syndromeOfBit[static_cast<std::size_t>(k)] =
-            static_cast<std::uint16_t>(table.syndromeOf(linearcode::Word::Bit(k)));
+            static_cast<std::uint16_t>(table.matrix().column(k));
     }
     blockcode::BatchOutcomes outcomes{};
     for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(blockcode::kBatchSyndromes); ++s) {
@@ -270,9 +455,12 @@ public:
     enum class Kind { kReference, kUnderTest };
 
     static Decoder Reference(const Code& code) {
+        // The bounded-distance decoder of the columns in the caller's order is the core's turned
+        // round: each syndrome's least pattern is the same pattern, renumbered.
         Decoder decoder(code, Kind::kReference,
-                        linearcode::BuildBoundedDistanceDecoder(code.code()));
-        if (!decoder.bench_) decoder.Compile();
+                        linearcode::BuildBoundedDistanceDecoder(
+                            GivenOrderMatrix(code.code().matrix()), code.correctable()));
+        decoder.Compile();
         return decoder;
     }
 
@@ -287,7 +475,8 @@ public:
         bchtool::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
         const bchtool::CodeUnderTest tested = option.LoadMatrix(context, matrixFile);
         const linearcode::DecoderRom rom = origin.CodeRom(tested, option.romTables());
-        Decoder decoder(code, Kind::kUnderTest, linearcode::DecoderOfRom(tested.matrix, rom));
+        Decoder decoder(code, Kind::kUnderTest,
+                        GivenOrderTable(linearcode::DecoderOfRom(tested.matrix, rom)));
         decoder.matrixFile_ = matrixFile;
         decoder.origin_ = std::string(bchtool::NameOf(origin.origin()));
         decoder.description_ = origin.Description(matrixFile);
@@ -302,11 +491,10 @@ public:
             } else {
                 matrixdecoder::BuildDecoderRom(decoder.benchMatrix_, decoder.benchRom_);
             }
-            decoder.benchBatch_ = std::make_shared<matrixdecoder::BatchDecoderUnderTest>(
-                decoder.benchMatrix_, decoder.benchRom_);
-        } else {
-            decoder.Compile();
         }
+        // The bench's batch decoder under test is the same table, DecoderOfRom of the matrix's
+        // columns and the ROM's entries (matrixdecoder/batch_decode.h).
+        decoder.Compile();
         return decoder;
     }
 
@@ -316,7 +504,7 @@ public:
     const std::string& origin() const { return origin_; }
     const std::string& description() const { return description_; }
     int flaggedReport() const { return code_.correctable() + 1; }
-    bool batch() const { return bench_ || batch_ != nullptr; }
+    bool batch() const { return batch_ != nullptr; }
 
     // The path the blocks take: "bench", "batch" or "table".
     std::string path() const {
@@ -324,38 +512,39 @@ public:
         return batch_ ? "batch" : "table";
     }
 
-    // One block through the one-block decoders: the bench's ReferenceDecode and RomDecode, or
-    // the table decoder.
-    std::pair<linearcode::Word, int> DecodeOne(const linearcode::Word& block) const {
+    // One block, as the caller holds it, through the one-block decoders: the bench's
+    // ReferenceDecode and RomDecode, which take the bench's CodeWord, or the table decoder.
+    std::pair<linearcode::Word, int> DecodeGiven(const linearcode::Word& given) const {
         if (bench_) {
-            blockcode::CodeWord word = block.toUint32();
-            if (kind_ == Kind::kReference) {
-                const int report = blockcode::ReferenceDecode(word);
-                return {linearcode::Word::FromUint32(word), report};
-            }
-            blockcode::CodeBits bits = blockcode::UnpackBits(word);
-            const matrixdecoder::RomDecodeResult result =
-                matrixdecoder::RomDecode(benchMatrix_, benchRom_, bits);
-            return {linearcode::Word::FromUint32(blockcode::PackBits(bits)),
-                    matrixdecoder::ReportOf(result)};
+            const auto [word, report] = DecodeBench(CoreWordOf(given, blockcode::kPositions));
+            return {GivenWordOf(word, blockcode::kPositions), report};
         }
-        const linearcode::Decoded out = table_.Decode(block);
+        const linearcode::Decoded out = table_.Decode(given);
         return {out.word, out.flagged() ? flaggedReport() : out.report};
     }
 
-    // 32-bit blocks through the batch decoders; corrected must not overlap received.
-    void DecodeBatch(std::span<const std::uint32_t> received, std::span<std::uint32_t> corrected,
-                     std::span<std::uint8_t> reports) const {
-        if (!bench_) {
-            batch_->Decode(received, corrected, reports);
-        } else if (kind_ == Kind::kReference) {
-            blockcode::ReferenceDecodeBatch(received, corrected, reports);
-        } else {
-            benchBatch_->Decode(received, corrected, reports);
+    // A CodeWord of the bench's code through its own one-block decoders.
+    std::pair<linearcode::Word, int> DecodeBench(const linearcode::Word& block) const {
+        blockcode::CodeWord word = block.toUint32();
+        if (kind_ == Kind::kReference) {
+            const int report = blockcode::ReferenceDecode(word);
+            return {linearcode::Word::FromUint32(word), report};
         }
+        blockcode::CodeBits bits = blockcode::UnpackBits(word);
+        const matrixdecoder::RomDecodeResult result =
+            matrixdecoder::RomDecode(benchMatrix_, benchRom_, bits);
+        return {linearcode::Word::FromUint32(blockcode::PackBits(bits)),
+                matrixdecoder::ReportOf(result)};
     }
 
-    // Blocks of up to 128 positions, lane by lane, through the table decoder.
+    // 32-bit blocks through the batch decoder; corrected must not overlap received.
+    void DecodeBatch(std::span<const std::uint32_t> received, std::span<std::uint32_t> corrected,
+                     std::span<std::uint8_t> reports) const {
+        batch_->Decode(received, corrected, reports);
+    }
+
+    // Blocks of up to 128 positions, as the caller holds them, lane by lane, through the table
+    // decoder.
     template <class Read, class Write>
     void DecodeTable(std::size_t count, Read read, Write write, std::uint8_t* reports) const {
         const std::uint8_t flagged = static_cast<std::uint8_t>(flaggedReport());
@@ -386,7 +575,6 @@ private:
     std::shared_ptr<const blockcode::SyndromeBatchDecoder> batch_;
     matrixdecoder::ParityMatrix benchMatrix_;
     matrixdecoder::DecoderRom benchRom_;
-    std::shared_ptr<const matrixdecoder::BatchDecoderUnderTest> benchBatch_;
 };
 
 using Blocks32 = py::array_t<std::uint32_t, py::array::c_style>;
@@ -396,7 +584,7 @@ using Reports = py::array_t<std::uint8_t, py::array::c_style>;
 std::string BlockTypeText(int n) {
     if (n <= 32) return "uint32 (or uint64)";
     if (n <= 64) return "uint64";
-    return "uint64 of shape (N, 2), lane 0 (indices 0..63) first";
+    return "uint64 of shape (N, 2), lane 0 (positions 1..64) first";
 }
 
 // Whether any 32-bit block has a 1 in `beyond`, compiled for the vector units beside the
@@ -436,7 +624,7 @@ bool AnyBeyond32(const std::uint32_t* blocks, std::size_t count, std::uint32_t b
     return path(blocks, count, beyond);
 }
 
-// The first block with a 1 at an index n or above, or -1.
+// The first block with a 1 at bit n or above (beyond position n), or -1.
 template <class T>
 std::ptrdiff_t FirstBlockBeyond(const T* blocks, std::size_t count, int n) {
     if (n >= static_cast<int>(8 * sizeof(T))) return -1;
@@ -458,7 +646,7 @@ std::ptrdiff_t FirstBlockBeyond(const T* blocks, std::size_t count, int n) {
 constexpr std::size_t kCheckChunk = std::size_t{1} << 15;
 
 [[noreturn]] void RefuseBlockBeyond(std::ptrdiff_t index, int n) {
-    throw std::invalid_argument("block " + std::to_string(index) + " has a 1 at index " +
+    throw std::invalid_argument("block " + std::to_string(index) + " has a 1 at bit " +
                                 std::to_string(n) + " or above, beyond the code's " +
                                 std::to_string(n) + " positions");
 }
@@ -484,10 +672,20 @@ void RequireShape(const py::array& a, const std::vector<py::ssize_t>& shape, con
     }
 }
 
+// Whether two C-contiguous arrays share a byte: their extents are exactly their bytes.
 bool Overlap(const py::array& a, const py::array& b) {
+    if (a.nbytes() == 0 || b.nbytes() == 0) return false;
     const auto* a0 = static_cast<const char*>(a.data());
     const auto* b0 = static_cast<const char*>(b.data());
     return a0 < b0 + b.nbytes() && b0 < a0 + a.nbytes();
+}
+
+// The decoders read every block before they write its result, but a batch reads blocks ahead of
+// the results it writes: no output may share memory with the blocks or with the other output.
+void RefuseOverlaps(const py::array& blocks, const py::array& corrected, const py::array& reports) {
+    if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
+    if (Overlap(reports, blocks)) throw std::invalid_argument("reports overlaps the blocks");
+    if (Overlap(reports, corrected)) throw std::invalid_argument("reports overlaps out");
 }
 
 py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
@@ -505,7 +703,7 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
     if (n > 64 && (any.ndim() != 2 || any.shape(1) != 2)) {
         throw std::invalid_argument("blocks of the " + std::to_string(n) +
                                     "-position code are arrays of shape (N, 2) of uint64, lane 0 "
-                                    "(indices 0..63) first");
+                                    "(positions 1..64) first");
     }
     if (n <= 64 && any.ndim() != 1) {
         throw std::invalid_argument("blocks must be a one-dimensional array");
@@ -519,7 +717,7 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
         const Blocks32 blocks = Blocks32::ensure(any);  // no copy: the dtype and order fit
         Blocks32 corrected = OutputLike<std::uint32_t>(blocks, out, "out");
         RequireShape(corrected, {static_cast<py::ssize_t>(count)}, "out");
-        if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
+        RefuseOverlaps(blocks, corrected, reports);
         const std::uint32_t* in = blocks.data();
         std::uint32_t* result = corrected.mutable_data();
         std::uint8_t* rep = reports.mutable_data();
@@ -561,7 +759,7 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
     Blocks64 corrected = OutputLike<std::uint64_t>(blocks, out, "out");
     RequireShape(corrected,
                  std::vector<py::ssize_t>(blocks.shape(), blocks.shape() + blocks.ndim()), "out");
-    if (Overlap(corrected, blocks)) throw std::invalid_argument("out overlaps the blocks");
+    RefuseOverlaps(blocks, corrected, reports);
     const std::uint64_t* in = blocks.data();
     std::uint64_t* result = corrected.mutable_data();
     std::uint8_t* rep = reports.mutable_data();
@@ -593,6 +791,20 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
         }
     }
     return py::make_tuple(corrected, reports);
+}
+
+// An integer given as a Python int or any integer with __index__ (numpy's), not a bool.
+py::int_ IntOf(const py::object& value, const char* what) {
+    const bool isBool =
+        PyBool_Check(value.ptr()) || (py::hasattr(value, "dtype") &&
+                                      value.attr("dtype").attr("kind").cast<std::string>() == "b");
+    PyObject* index = isBool ? nullptr : PyNumber_Index(value.ptr());
+    if (index == nullptr) {
+        PyErr_Clear();
+        throw py::type_error(std::string(what) + " is an int, not " +
+                             py::repr(value).cast<std::string>());
+    }
+    return py::reinterpret_steal<py::int_>(index);
 }
 
 // A block given as a Python int, checked against the code's length.
@@ -630,7 +842,7 @@ py::tuple DecodeEach(
     {
         py::gil_scoped_release release;
         for (std::size_t i = 0; i < count; ++i) {
-            const auto [word, report] = decoder.DecodeOne(linearcode::Word(in[i], 0));
+            const auto [word, report] = decoder.DecodeGiven(linearcode::Word(in[i], 0));
             result[i] = word.lane(0);
             rep[i] = static_cast<std::uint8_t>(report);
         }
@@ -709,6 +921,7 @@ py::tuple RunTool(const std::vector<std::string>& args) {
         std::string message = err.str();
         if (message.rfind("bchtool: ", 0) == 0) message.erase(0, 9);
         while (!message.empty() && message.back() == '\n') message.pop_back();
+        message = PythonWords(message);
         PyErr_SetString(PyExc_RuntimeError, message.c_str());
         throw py::error_already_set();
     }
@@ -720,9 +933,7 @@ py::tuple RunTool(const std::vector<std::string>& args) {
 PYBIND11_MODULE(_engine, m) {
     m.doc() = "The engine of bchbench: codes, decoders and verdicts (see the package bchbench).";
 
-    py::object fileError = FileErrorClass(m);
-    m.attr("FileError") = fileError;
-    fileErrorClass = fileError.release().ptr();  // kept for the interpreter's life
+    m.attr("FileError") = FileErrorClass(m);
 
     // The signature is pybind11's: a function pointer taking the pointer by value.
     py::register_exception_translator(
@@ -738,7 +949,7 @@ PYBIND11_MODULE(_engine, m) {
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception& e) {
-                PyErr_SetString(PyExc_ValueError, e.what());
+                PyErr_SetString(PyExc_ValueError, PythonWords(e.what()).c_str());
             }
         });
 
@@ -748,15 +959,24 @@ PYBIND11_MODULE(_engine, m) {
                     "The preset code of that name (bch-32-21, hamming-7-4, golay-24-12, "
                     "hsiao-72-64, ...).")
         .def_static("from_polynomial", &Code::FromPolynomial, py::arg("generator"),
-                    py::arg("length"), py::arg("extend") = false,
+                    py::arg("length"), py::arg("extend").noconvert() = false,
                     "The cyclic code of `length` positions with generator polynomial `generator` "
                     "(bit j the coefficient of x^j), extended by an even-parity bit when `extend`.")
-        .def_static("from_matrix_file", &Code::FromMatrixFile, py::arg("path"),
-                    "The code whose parity-check matrix the file holds: r lines of n binary "
-                    "digits, read by the bench's reader rules.")
-        .def_static("named", &Code::Named, py::arg("spec"),
-                    "The code bchtool's --code names: a preset, poly:0xG,N[,+parity] or a matrix "
-                    "file.")
+        .def_static(
+            "from_matrix_file",
+            [](const py::object& path) { return Code::FromMatrixFile(PathText(path)); },
+            py::arg("path"),
+            "The code whose parity-check matrix the file holds: r lines of n binary "
+            "digits, read by the bench's reader rules.")
+        .def_static(
+            "named",
+            [](const py::object& spec) {
+                return Code::Named(py::isinstance<py::str>(spec) ? spec.cast<std::string>()
+                                                                 : PathText(spec));
+            },
+            py::arg("spec"),
+            "The code bchtool's --code names: a preset, poly:0xG,N[,+parity] or a matrix "
+            "file.")
         .def_static("presets", &linearcode::PresetNames, "The names of the preset codes.")
         .def_property_readonly("spec", &Code::spec, "The text bchtool's --code takes for the code.")
         .def_property_readonly(
@@ -789,12 +1009,16 @@ PYBIND11_MODULE(_engine, m) {
     py::class_<Decoder>(m, "Decoder", "A syndrome decoder of a code over numpy arrays of blocks.")
         .def_static("reference", &Decoder::Reference, py::arg("code"),
                     "The code's reference decoder (bounded distance; the bench's for bch-32-21).")
-        .def_static("under_test", &Decoder::UnderTest, py::arg("code"), py::arg("matrix"),
-                    py::arg("image") = std::vector<std::string>{},
-                    "The decoder under test: the ROM built from the matrix file, read with the "
-                    "code's shape, or the ROM image bchtool's options in `image` name (--rom=FILE, "
-                    "--rom-b=FILE, --layout=L, --rom-format=F), addressed by the matrix's "
-                    "syndrome.")
+        .def_static(
+            "under_test",
+            [](const Code& code, const py::object& matrix, const std::vector<std::string>& image) {
+                return Decoder::UnderTest(code, PathText(matrix), image);
+            },
+            py::arg("code"), py::arg("matrix"), py::arg("image") = std::vector<std::string>{},
+            "The decoder under test: the ROM built from the matrix file, read with the "
+            "code's shape, or the ROM image bchtool's options in `image` name (--rom=FILE, "
+            "--rom-b=FILE, --layout=L, --rom-format=F), addressed by the matrix's "
+            "syndrome.")
         .def_property_readonly(
             "kind",
             [](const Decoder& d) {
@@ -815,19 +1039,32 @@ PYBIND11_MODULE(_engine, m) {
         .def_property_readonly("path", &Decoder::path,
                                "How blocks are decoded: \"bench\", \"batch\" or \"table\".")
         .def("decode", &Decode, py::arg("blocks"), py::arg("out") = py::none(),
-             py::arg("reports") = py::none(), "Decodes the blocks; returns (corrected, reports).")
+             py::arg("reports") = py::none(),
+             "Decodes the blocks (position p in bit p - 1); returns (corrected, reports), into "
+             "out and reports when given, which share no memory with the blocks or each other.")
         .def(
             "decode_block",
-            [](const Decoder& d, const py::int_& block) {
-                const auto [word, report] = d.DecodeOne(WordOfInt(block, d.code().code().length()));
+            [](const Decoder& d, const py::object& block) {
+                const auto [word, report] =
+                    d.DecodeGiven(WordOfInt(IntOf(block, "a block"), d.code().code().length()));
                 return py::make_tuple(IntOfWord(word), report);
             },
-            py::arg("block"), "Decodes one block (an int) by the one-block decoder.")
+            py::arg("block"),
+            "Decodes one block, an int (or numpy integer) whose bit p - 1 is position p, by the "
+            "one-block decoder; returns (corrected, report).")
         .def("_decode_each", &DecodeEach, py::arg("blocks"),
              "The blocks decoded one by one by the one-block decoder (codes up to 64 positions).");
 
-    m.def("rom", &RomOf, py::arg("matrix"), py::arg("code"), py::arg("format"), py::arg("layout"),
-          py::arg("split"), "The decoder ROM built from the matrix file as bchtool rom writes it.");
+    m.def(
+        "rom",
+        [](const py::object& matrix, const Code& code, const std::string& format,
+           const std::string& layout,
+           bool split) { return RomOf(PathText(matrix), code, format, layout, split); },
+        py::arg("matrix"), py::arg("code"), py::arg("format"), py::arg("layout"),
+        py::arg("split").noconvert(),
+        "The decoder ROM built from the matrix file as bchtool rom writes it.");
+    m.def("_python_words", &PythonWords, py::arg("message"),
+          "bchtool's message in the API's words: its options named as keywords.");
     m.def("run_tool", &RunTool, py::arg("args"),
           "Runs bchtool's command line in this process; returns (status, report).");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),

@@ -28,9 +28,12 @@ def bchtool_json(*args):
 
 
 def bchtool_message(*args):
-    """bchtool's message for a failure, without its "bchtool: " and help line."""
+    """bchtool's message for a failure, without its "bchtool: " and help line, in the words of
+    the Python API: its options named as keywords ("memory=BYTES" for "--memory BYTES")."""
+    from bchbench import _engine
+
     status, _, err = run_bchtool(*args, check_status=(2,))
-    return err.splitlines()[0].removeprefix("bchtool: ")
+    return _engine._python_words(err.splitlines()[0].removeprefix("bchtool: "))
 
 
 @pytest.fixture(scope="session")

@@ -1,5 +1,8 @@
 """Codes: their sizes, matrix, distance and exact weight distribution."""
 
+import errno
+import os
+
 import numpy as np
 import pytest
 
@@ -83,3 +86,51 @@ def test_bad_matrix_files_raise_os_error_naming_the_file(tmp_path):
     assert caught.value.filename == str(ragged)
     assert str(caught.value) == (
         f'File "{ragged}": line 2 has 8 binary digits where the first data line, line 1, has 7')
+
+
+def test_a_file_the_system_refuses_is_the_os_error_open_raises(tmp_path):
+    # A missing file, and a name through a file as if it were a directory (refused to root too):
+    # the OSError subclass and errno open() gives, the file in filename, bchtool's message.
+    plain = tmp_path / "plain.txt"
+    plain.write_text("0\n")
+    rom = tmp_path / "rom.bin"
+    rom.write_bytes(bchbench.rom(BENCH_MATRIX, format="bin"))
+    for missing, kind, code in ((tmp_path / "missing.bin", FileNotFoundError, errno.ENOENT),
+                                (plain / "x.bin", NotADirectoryError, errno.ENOTDIR)):
+        with pytest.raises(OSError) as opened:
+            open(missing)
+        assert type(opened.value) is kind
+        for call in (lambda: bchbench.Code.from_matrix_file(missing),
+                     lambda: bchbench.decoder_under_test(missing),
+                     lambda: bchbench.compare(missing),
+                     lambda: bchbench.rom(missing, format="mif"),
+                     lambda: bchbench.decoder_under_test(BENCH_MATRIX, rom=missing),
+                     lambda: bchbench.survey(BENCH_MATRIX, rom=rom, rom_b=missing)):
+            with pytest.raises(kind) as caught:
+                call()
+            error = caught.value
+            assert isinstance(error, bchbench.FileError)
+            assert error.errno == code and error.strerror == os.strerror(code)
+            assert error.filename == str(missing)
+            assert str(error).startswith(f'File "{missing}": cannot open ')
+    # A malformed file is a FileError with no errno.
+    with pytest.raises(bchbench.FileError) as caught:
+        bchbench.Code.from_matrix_file(plain)
+    assert caught.value.errno is None and caught.value.filename == str(plain)
+
+
+def test_files_are_taken_as_str_bytes_or_path_like():
+    for name in (str(EXAMPLES / "hamming-7-4.txt"), EXAMPLES / "hamming-7-4.txt",
+                 os.fsencode(EXAMPLES / "hamming-7-4.txt")):
+        assert bchbench.Code.from_matrix_file(name).n == 7
+        assert bchbench.Code.named(name).k == 4
+        code = bchbench.Code.preset("hamming-7-4")
+        assert bchbench.Decoder.under_test(code, name).decode_block(0b1) == (0, 1)
+        assert bchbench.decoder_under_test(name, code).origin == "matrix"
+        assert bchbench.rom(name, code, format="mem") == bchbench.rom(os.fsdecode(name), code,
+                                                                      format="mem")
+    with pytest.raises(TypeError):
+        bchbench.Code.from_matrix_file(7)
+    with pytest.raises(TypeError):
+        bchbench.Code.from_polynomial(0x769, 31, extend=2)
+    assert bchbench.Code.from_polynomial(np.int64(0x769), np.uint8(31), np.bool_(True)).n == 32

@@ -1,10 +1,12 @@
 """Decoding arrays of blocks: the batch paths against the one-block decoders, and bad arrays."""
 
+import json
+
 import numpy as np
 import pytest
 
 import bchbench
-from conftest import BENCH_MATRIX, EXAMPLES
+from conftest import BENCH_MATRIX, EXAMPLES, run_bchtool
 
 RNG_SEED = 2026
 
@@ -67,6 +69,81 @@ def test_one_block_decoding_of_the_bench_code():
     assert reference.flagged_report == 3
 
 
+# Blocks as the window, bchtool and pagers print them: the POCSAG idle and sync words are code
+# blocks, and the window's 923457F6 has one error, position 32, its first digit's top bit.
+POCSAG_IDLE, POCSAG_SYNC = 0x7A89C197, 0x7CD215D8
+
+
+def test_a_block_is_the_integer_its_text_reads():
+    reference = bchbench.reference_decoder()
+    under_test = bchbench.decoder_under_test(BENCH_MATRIX)
+    words = np.array([POCSAG_IDLE, POCSAG_SYNC], dtype=np.uint32)
+    for decoder in (reference, under_test):
+        for word in words.tolist():
+            assert decoder.decode_block(word) == (word, 0)
+        corrected, reports = decoder.decode(words)
+        assert np.array_equal(corrected, words) and not reports.any()
+        # Position 1, the parity bit, is bit 0; position 5 bit 4.
+        assert decoder.decode_block(POCSAG_IDLE ^ 1) == (POCSAG_IDLE, 1)
+        assert decoder.decode_block(POCSAG_IDLE ^ 1 << 4 ^ 1 << 30) == (POCSAG_IDLE, 2)
+    assert reference.decode_block(0x923457F6) == (0x123457F6, 1)
+    # The reference matrix's ROM leaves position 32 uncorrected.
+    assert under_test.decode_block(0x923457F6) == (0x923457F6, 3)
+    assert under_test.decode(np.array([0x923457F6], dtype=np.uint32))[1][0] == 3
+
+
+def matrix_file(code, path):
+    """The code's parity-check matrix as a matrix file."""
+    rows = ("".join(map(str, row)) for row in code.parity_check.tolist())
+    path.write_text("\n".join(rows) + "\n")
+    return path
+
+
+@pytest.mark.parametrize("name", ["bch-32-21", "bch-15-7", "golay-24-12", "bch-63-51",
+                                  "hsiao-72-64"])
+def test_every_path_decodes_as_bchtool_decodes_the_blocks_it_prints(name, tmp_path):
+    # bchtool's word streams write a block as the hexadecimal of the integer its text reads, the
+    # reference beside the decoder under test built from the matrix: the same integers here.
+    code = bchbench.Code.preset(name)
+    matrix = matrix_file(code, tmp_path / "m.txt")
+    reference = bchbench.reference_decoder(code)
+    under_test = bchbench.decoder_under_test(matrix, code)
+    n = code.n
+    rng = np.random.default_rng(RNG_SEED)
+    if n <= 64:
+        near = near_code_blocks(code, 400, rng)[:200]
+        blocks = np.concatenate([near, rng.integers(0, 2**n, 100, dtype=np.uint64)])
+        if n <= 32:
+            blocks = blocks.astype(np.uint32)
+        values = [int(b) for b in blocks]
+    else:
+        blocks = rng.integers(0, 2**63, (300, 2), dtype=np.uint64)
+        blocks[:, 1] &= np.uint64(2 ** (n - 64) - 1)
+        # Code blocks with a few errors: the zero block and single and double errors.
+        blocks[:100] = 0
+        for row in range(1, 100):
+            for i in rng.integers(0, n, 1 + row % 2):
+                blocks[row, i // 64] ^= np.uint64(1) << np.uint64(i % 64)
+        values = [int(low) | int(high) << 64 for low, high in blocks]
+    digits = (n + 3) // 4
+    stream = tmp_path / "blocks.txt"
+    stream.write_text("".join(f"{v:0{digits}X}\n" for v in values))
+    _, out, _ = run_bchtool("decode", "--code", name, "--json", matrix, stream)
+    lines = [json.loads(line) for line in out.splitlines()[1:]]
+    assert len(lines) == len(values)
+    for decoder, key in ((reference, "reference"), (under_test, "underTest")):
+        corrected, reports = decoder.decode(blocks)
+        if n > 64:
+            corrected = [int(low) | int(high) << 64 for low, high in corrected]
+        for value, line, block, report in zip(values, lines, corrected, reports):
+            expected = line[key]
+            assert int(block) == int(expected["block"], 16), (key, f"{value:X}")
+            flagged = report == decoder.flagged_report
+            assert flagged == expected["flagged"], (key, f"{value:X}")
+            if not flagged:
+                assert report == expected["errors"], (key, f"{value:X}")
+
+
 def test_two_lane_blocks_of_a_long_code():
     code = bchbench.Code.preset("hsiao-72-64")
     for decoder in (bchbench.reference_decoder(code),
@@ -117,7 +194,7 @@ def one_beyond(count, index, bit):
         (None, np.zeros(4, dtype=np.int32), "uint32"),
         (None, np.zeros((2, 2), dtype=np.uint32), "one-dimensional"),
         ("bch-15-7", np.array([0, 1 << 15], dtype=np.uint32),
-         "block 1 has a 1 at index 15 or above"),
+         "block 1 has a 1 at bit 15 or above"),
         ("bch-15-7", one_beyond(10**5, 70001, np.uint32(1 << 31)), "block 70001 "),
         ("golay-24-12", one_beyond(10**5, 99999, np.uint32(1 << 24)), "block 99999 "),
         ("bch-63-51", np.zeros(3, dtype=np.uint32), "uint64"),
@@ -130,11 +207,36 @@ def test_bad_blocks_raise_value_error(code, blocks, words):
         bchbench.reference_decoder(code).decode(blocks)
 
 
+def test_outputs_sharing_memory_with_the_blocks_or_each_other_are_refused():
+    # Byte views of one buffer: out, reports and the blocks each overlapping another, on the
+    # batch path, the table path and two-lane blocks; the arrays are left as they were.
+    for code, dtype, shape in ((None, np.uint32, (8,)), ("golay-24-12", np.uint32, (8,)),
+                               ("bch-63-51", np.uint64, (8,)), ("hsiao-72-64", np.uint64, (8, 2))):
+        decoder = bchbench.reference_decoder(code)
+        size = int(np.prod(shape)) * np.dtype(dtype).itemsize
+        memory = np.zeros(3 * size, dtype=np.uint8)
+        blocks = memory[:size].view(dtype).reshape(shape)
+        out = memory[size:2 * size].view(dtype).reshape(shape)
+        blocks[...] = 7  # blocks with errors, so that a decode would write
+        before = memory.copy()
+        cases = [
+            (dict(out=blocks), "out overlaps the blocks"),
+            (dict(reports=memory[size - 4:size + 4]), "reports overlaps the blocks"),
+            (dict(out=out, reports=memory[size:size + 8]), "reports overlaps out"),
+            (dict(out=out, reports=memory[2 * size - 8:2 * size]), "reports overlaps out"),
+        ]
+        for kwargs, says in cases:
+            with pytest.raises(ValueError, match=says):
+                decoder.decode(blocks, **kwargs)
+            assert np.array_equal(memory, before), (code, says)
+        # Outputs side by side in one buffer, sharing no byte, are taken.
+        corrected, reports = decoder.decode(blocks, out=out, reports=memory[2 * size:2 * size + 8])
+        assert corrected is out and reports.base is not None
+
+
 def test_bad_outputs_raise_value_error():
     decoder = bchbench.reference_decoder()
     blocks = np.zeros(8, dtype=np.uint32)
-    with pytest.raises(ValueError, match="overlaps"):
-        decoder.decode(blocks, out=blocks)
     with pytest.raises(ValueError, match="shape"):
         decoder.decode(blocks, out=np.zeros(7, dtype=np.uint32))
     with pytest.raises(ValueError, match="uint8"):
@@ -157,3 +259,12 @@ def test_threads_share_a_decoder():
     for i, (corrected, reports) in enumerate(got):
         assert np.array_equal(corrected, expected[i % 4][0])
         assert np.array_equal(reports, expected[i % 4][1])
+
+
+def test_one_block_is_any_integer_but_a_bool():
+    decoder = bchbench.reference_decoder()
+    for block in (np.uint32(POCSAG_IDLE ^ 1), np.int64(POCSAG_IDLE ^ 1), np.uint64(POCSAG_IDLE ^ 1)):
+        assert decoder.decode_block(block) == (POCSAG_IDLE, 1)
+    for block in (True, np.bool_(True), 1.0, np.float64(1), "1"):
+        with pytest.raises(TypeError, match="a block is an int"):
+            decoder.decode_block(block)

@@ -102,9 +102,9 @@ def test_one_changed_entry_moves_the_verdicts_as_bchtool_judges_it(tmp_path, mat
 
     # The block of that one error is now corrected at the other position, by both paths.
     changed = bchbench.decoder_under_test(matrix, rom=image)
-    block = 1 << (32 - position)
+    block = 1 << (position - 1)
     assert bchbench.decoder_under_test(matrix).decode_block(block) == (0, 1)
-    assert changed.decode_block(block) == (block ^ 1 << (32 - contents[s]), 1)
+    assert changed.decode_block(block) == (block ^ 1 << (contents[s] - 1), 1)
     blocks = sample_blocks(32, 10**4, np.random.default_rng(3))
     each, each_reports = changed._decode_each(blocks.astype(np.uint64))
     corrected, reports = changed.decode(blocks)

@@ -1,5 +1,6 @@
 """The verdicts and the ROM equal what bchtool prints and writes, and fail as bchtool fails."""
 
+import numpy as np
 import pytest
 
 import bchbench
@@ -131,3 +132,41 @@ def test_bad_matrix_files_raise_os_error_with_bchtool_message(tmp_path, verdict)
     with pytest.raises(OSError) as caught:
         bchbench.decoder_under_test(EXAMPLES / "short-line.txt")
     assert str(caught.value) == bchtool_message("compare", EXAMPLES / "short-line.txt")
+
+
+def test_numbers_are_any_python_or_numpy_number_and_flags_only_bools():
+    plain = bchbench.simulate(BENCH_MATRIX, p=0.01, frames=2000, seed=7, threads=1)
+    numpy = bchbench.simulate(BENCH_MATRIX, p=np.float64(0.01), frames=np.int64(2000),
+                              seed=np.uint8(7), threads=np.int32(1))
+    assert numpy == plain
+    curve = bchbench.curve(BENCH_MATRIX, p=(np.float32(1e-3), 0.1), per_decade=np.int64(2))
+    assert curve == bchbench.curve(BENCH_MATRIX, p=(float(np.float32(1e-3)), 0.1), per_decade=2)
+    assert bchbench.compare(BENCH_MATRIX, strict=np.bool_(True)).status == 1
+    for call in (lambda: bchbench.compare(BENCH_MATRIX, strict="no"),
+                 lambda: bchbench.compare(BENCH_MATRIX, strict=0),
+                 lambda: bchbench.simulate(BENCH_MATRIX, p=0.01, gaussian=1),
+                 lambda: bchbench.rom(BENCH_MATRIX, format="mif", split="yes"),
+                 lambda: bchbench.simulate(BENCH_MATRIX, p=0.01, frames=1000.0),
+                 lambda: bchbench.simulate(BENCH_MATRIX, p=True),
+                 lambda: bchbench.curve(BENCH_MATRIX, ebn0="0 12 1")):
+        with pytest.raises(TypeError):
+            call()
+
+
+@pytest.mark.parametrize(
+    "call, words",
+    [
+        (lambda: bchbench.compare(BENCH_MATRIX, code="nope:"), 'code "nope:": no preset'),
+        (lambda: bchbench.curve(BENCH_MATRIX, ebn0=(1, 2)), "ebn0 is (FROM, TO, STEP)"),
+        (lambda: bchbench.curve(BENCH_MATRIX, p=(0.1, 0.01)), "p=(FROM, TO) needs per_decade"),
+        (lambda: bchbench.simulate(BENCH_MATRIX, p=0.01, frames=0), "frames: 0 is less than 1"),
+        (lambda: bchbench.compare(HSIAO, "hsiao-72-64", memory=1000), "memory=BYTES raises"),
+        (lambda: bchbench.decoder_under_test(BENCH_MATRIX, layout="4kx8"), "layout requires rom"),
+        (lambda: bchbench.survey(BENCH_MATRIX, rom=BENCH_MATRIX, rom_format="hex"),
+         "rom_format: unknown format"),
+    ],
+)
+def test_no_message_names_a_command_line_option(call, words):
+    with pytest.raises(ValueError) as caught:
+        call()
+    assert words in str(caught.value) and "--" not in str(caught.value)

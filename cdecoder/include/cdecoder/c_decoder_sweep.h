@@ -46,10 +46,18 @@ namespace cdecoder {
 
 using analysis::CodeWord;
 
+// How the function numbers the bits of a block: kPosition as bchbench_decoder.h version 2 does
+// (position p in bit p - 1, the block's integer as its text reads), the function then carrying the
+// header's marker; kIndex as version 1 did, with no marker (bit i position n - i, the core's
+// numbering). The blocks of the results below are the core's Words and CodeWords either way: the
+// order is that of the calls alone.
+enum class CBlockOrder : std::uint8_t { kPosition, kIndex };
+
 // A library and the name of its decoder function.
 struct CDecoderSource {
     std::string library;
     std::string symbol;
+    CBlockOrder order = CBlockOrder::kPosition;
 };
 
 inline constexpr std::uint64_t kBlocksPerUnit = std::uint64_t{1} << 16;
@@ -104,7 +112,9 @@ struct SweepOutcome {
 using SweepProgress = std::function<void(std::uint64_t blocksDone, std::uint64_t blocksTotal)>;
 
 // Runs units [firstUnit, endUnit) of the range. Throws files::IoError naming the library when it
-// cannot be loaded or has no such symbol, std::runtime_error when no child process can be made.
+// cannot be loaded, has no such symbol, or its marker is not that of the source's order (missing
+// for kPosition, of another version, or present for kIndex); std::runtime_error when no child
+// process can be made.
 SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRange& range,
                            std::uint64_t firstUnit, std::uint64_t endUnit,
                            const SweepOptions& options, const SweepProgress& progress = {});

@@ -1,20 +1,20 @@
 # bash completion for bchtool: the commands, each command's options, the words rom's --format,
-# --layout and encode's and decode's --order take, the presets of --code, and file names for the
-# matrix, the output files and the pictures. The lists are those of `bchtool --help` and
-# `bchtool COMMAND --help` (a test keeps them equal).
+# --layout, encode's and decode's --order and --c-order take, the presets of --code, and file
+# names for the matrix, the output files and the pictures. The lists are those of `bchtool --help`
+# and `bchtool COMMAND --help` (a test keeps them equal).
 # Self-contained: it needs only bash, not the bash-completion package's helpers.
 
 _bchtool_options() {
     case $1 in
         listing) echo "--code" ;;
         check) echo "--json --code --output" ;;
-        survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --threads --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --seed --confidence --slice --shard --partial --output" ;;
+        survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --c-order --samples --threads --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --c-order --samples --seed --confidence --slice --shard --partial --output" ;;
         merge) echo "--json --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --module --registered --testbench --code" ;;
-        curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --threads --output" ;;
-        simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --output" ;;
+        curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --c-order --samples --threads --output" ;;
+        simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --c-order --samples --output" ;;
         encode) echo "--order --binary --strict --inject --seed --code --output" ;;
         decode) echo "--order --binary --strict --fail-on-disagreement --strict-agreement --json --csv --code --output" ;;
     esac
@@ -29,7 +29,7 @@ _bchtool_values() {
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--rom | *:--rom-b | *:--rom-format | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
-            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject | \
+            *:--c-library | *:--symbol | *:--call-seconds | *:--c-order | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject | \
             *:--hdl | *:--top | *:--ports | *:--latency | *:--proof-seconds) echo 1 ;;
         *) echo 0 ;;
     esac
@@ -69,6 +69,7 @@ _bchtool() {
                 --format | --rom-format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
                 --order) mapfile -t COMPREPLY < <(compgen -W "msb-first lsb-first" -- "$cur") ;;
+                --c-order) mapfile -t COMPREPLY < <(compgen -W "position index" -- "$cur") ;;
                 --map | --plot | --readmemh | --testbench | --c-library | --partial | --rom | --rom-b | --hdl) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
                 --code) compopt -o filenames 2>/dev/null

@@ -67,6 +67,19 @@ void CDecoderOption::AddLibrary(CLI::App& sub, const std::string& how) {
                               ->type_name("NAME");
     library_->needs(symbol);
     symbol->needs(library_);
+    sub.add_option("--c-order", orderName_,
+                   "How the C function numbers a block's bits: position (default), position p "
+                   "in bit p - 1, as bchbench_decoder.h version 2 does and its marker says; or "
+                   "index, bit i position n - i, for a library built against version 1, which "
+                   "has no marker")
+        ->type_name("ORDER")
+        ->check(
+            [](const std::string& name) -> std::string {
+                if (name == "position" || name == "index") return "";
+                return "the C function's bit order is position or index, not '" + name + "'";
+            },
+            "")
+        ->needs(library_);
     sub.add_option("--call-seconds", callSeconds_,
                    "Time limit of one call of the C function, in seconds (default: 10); a call "
                    "that has not returned by then is a hang")
@@ -105,8 +118,15 @@ std::string CDecoderOption::Path() const {
     return libraryFile_.find('/') == std::string::npos ? "./" + libraryFile_ : libraryFile_;
 }
 
+cdecoder::CDecoderSource CDecoderOption::Source() const {
+    return {
+        Path(), symbol_,
+        orderName_ == "index" ? cdecoder::CBlockOrder::kIndex : cdecoder::CBlockOrder::kPosition};
+}
+
 std::string CDecoderOption::Origin() const {
-    return "the C function " + symbol_ + " in " + libraryFile_;
+    return "the C function " + symbol_ + " in " + libraryFile_ +
+           (orderName_ == "index" ? " (--c-order index)" : "");
 }
 
 std::optional<std::string> CDecoderOption::sampleOptionGiven() const {
@@ -127,9 +147,11 @@ int CDecoderOption::Run(const CommandContext& context, const std::string& matrix
     const matrixdecoder::ParityMatrix matrix = LoadMatrix(context, matrixFile);
     const std::string digest = shards::Sha256OfFile(libraryFile_);
     const std::string origin = Origin();
-    shards::PartialResult result = sweep.Begin(
-        kCDecoderSweep, matrix, matrixFile, {{"decoder", "sha256:" + digest + " " + symbol_}},
-        {{"decoderUnderTest", origin}, {"library", libraryFile_}, {"symbol", symbol_}});
+    shards::PartialResult result =
+        sweep.Begin(kCDecoderSweep, matrix, matrixFile,
+                    {{"decoder", "sha256:" + digest + " " + symbol_ +
+                                     (orderName_ == "index" ? " --c-order index" : "")}},
+                    {{"decoderUnderTest", origin}, {"library", libraryFile_}, {"symbol", symbol_}});
     result.exampleLimit = kListedBlocks;
 
     cdecoder::SweepOptions options;
@@ -137,7 +159,7 @@ int CDecoderOption::Run(const CommandContext& context, const std::string& matrix
     options.callLimit = std::chrono::milliseconds(static_cast<long long>(callSeconds_ * 1000));
     options.exampleLimit = kListedBlocks;
     const cdecoder::SweepOutcome outcome = cdecoder::SweepCDecoder(
-        {Path(), symbol_}, sweep.range(), result.units.first, result.units.end, options,
+        Source(), sweep.range(), result.units.first, result.units.end, options,
         context.options.progressOnTerminal ? TerminalProgress(context.err)
                                            : cdecoder::SweepProgress{});
     if (outcome.failure) {
@@ -183,7 +205,7 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
     options.seed = seed_;
     options.exampleLimit = kListedBlocks;
     const cdecoder::SampleOutcome outcome =
-        cdecoder::SampleCDecoder({Path(), symbol_}, code, reference, options,
+        cdecoder::SampleCDecoder(Source(), code, reference, options,
                                  context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                     : cdecoder::SweepProgress{});
     if (outcome.failure) {
@@ -313,7 +335,7 @@ std::optional<std::vector<cdecoder::Response>> CDecoderOption::ReadTable(
         if (block) blocks.push_back(*block);
     }
     cdecoder::ResponsesOutcome read =
-        cdecoder::ReadResponses({Path(), symbol_}, blocks, length, CallLimitOf(callSeconds_));
+        cdecoder::ReadResponses(Source(), blocks, length, CallLimitOf(callSeconds_));
     if (read.failure) {
         WriteNoVerdict(context.err, *read.failure, length);
         return std::nullopt;
@@ -360,7 +382,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
     options.against = &judged.benchTable;
     const analysis::BlockRange all;
     const cdecoder::SweepOutcome outcome =
-        cdecoder::SweepCDecoder({Path(), symbol_}, all, 0, cdecoder::UnitsOf(all), options,
+        cdecoder::SweepCDecoder(Source(), all, 0, cdecoder::UnitsOf(all), options,
                                 context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                    : cdecoder::SweepProgress{});
     if (outcome.failure) {
@@ -430,7 +452,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& c
     options.seed = 1;
     options.exampleLimit = 1;
     const cdecoder::SampleOutcome outcome =
-        cdecoder::SampleCDecoder({Path(), symbol_}, code, *judged.codeTable, options,
+        cdecoder::SampleCDecoder(Source(), code, *judged.codeTable, options,
                                  context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                     : cdecoder::SweepProgress{});
     if (outcome.failure) {

@@ -1,7 +1,8 @@
 // compare's decoder under test as a C function (--c-library LIB.so --symbol NAME, with
-// --call-seconds for the time limit of one call): its options, and the sweep of every block of
-// the run (cdecoder/c_decoder_sweep.h) put into compare's report, its partial result and its map;
-// with --code, a sample of the code's blocks by error weight (--samples, --seed, --confidence).
+// --call-seconds for the time limit of one call and --c-order for the numbering of its blocks'
+// bits): its options, and the sweep of every block of the run (cdecoder/c_decoder_sweep.h) put
+// into compare's report, its partial result and its map; with --code, a sample of the code's
+// blocks by error weight (--samples, --seed, --confidence).
 //
 // For survey, curve and simulate (AddTableJudge) the function is judged into a table instead:
 // called on one block of each syndrome of the matrix, then run on every block of the bench's
@@ -85,6 +86,8 @@ private:
     // --c-library (its help ending in `how` the function is judged), --symbol, --call-seconds.
     void AddLibrary(CLI::App& sub, const std::string& how);
     std::string Path() const;
+    // The library, the function and --c-order's order.
+    cdecoder::CDecoderSource Source() const;
     std::string Origin() const;
     // "bchtool: the C function ... crashed on block ...; no verdict"
     void WriteNoVerdict(std::ostream& err, const cdecoder::SweepFailure& failure, int length) const;
@@ -97,6 +100,7 @@ private:
     CLI::Option* library_ = nullptr;
     std::string libraryFile_;
     std::string symbol_;
+    std::string orderName_ = "position";
     double callSeconds_ = 10;
     std::uint64_t samples_ = 100000;
     std::uint64_t seed_ = 1;

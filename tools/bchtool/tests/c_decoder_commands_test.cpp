@@ -93,6 +93,9 @@ TEST(CompareCLibrary, RefusesWhatItCannotRun) {
           kSlice},
          "it has no function absent"},
         {CompareC("/nonexistent/lib.so", {"--slice", kSlice}), "/nonexistent/lib.so"},
+        {CompareC(BCH_FIXTURE_DECODER, {"--c-order", "msb-first"}),
+         "the C function's bit order is position or index, not 'msb-first'"},
+        {{"compare", kMatrix, "--c-order", "index"}, "--c-order requires --c-library"},
     };
     for (const auto& [arguments, says] : cases) {
         const Invocation run = RunBchtoolWith(arguments);
@@ -228,6 +231,44 @@ TEST(TableOfACFunction, RefusesWhatItCannotJudge) {
         EXPECT_EQ(run.status, kExitBadInput) << says << run.out;
         EXPECT_TRUE(Has(run.err, says)) << run.err;
     }
+}
+
+// A library built against version 1 of the header, with no marker, is refused in every command
+// with a message naming --c-order index, which judges it in version 1's numbering; a function with
+// the marker is refused under --c-order index. The option, named in the report, is part of the
+// decoder of a partial result.
+TEST(CompareCLibrary, AFunctionWithoutTheMarkerIsJudgedOnlyWithCOrderIndex) {
+    const std::string says =
+        "it has no marker bchbench_decoder_version_bch_fixture_decode: bch_fixture_decode was not "
+        "defined with BCHBENCH_DECODER of bchbench_decoder.h version 2, which numbers position p "
+        "as bit p - 1; a function of version 1, which numbered position n - i as bit i, is judged "
+        "with --c-order index";
+    for (const std::vector<std::string>& arguments :
+         {CompareC(BCH_FIXTURE_INDEX_DECODER, {"--slice", kSlice}),
+          CompareC(BCH_FIXTURE_INDEX_DECODER, {"--code", "bch-32-21", "--samples", "10"}),
+          JudgedC("survey", BCH_FIXTURE_INDEX_DECODER)}) {
+        const Invocation run = RunBchtoolWith(arguments);
+        EXPECT_EQ(run.status, kExitBadInput) << arguments[0] << run.out;
+        EXPECT_TRUE(Has(run.err, says)) << run.err;
+    }
+    const Invocation marked =
+        RunBchtoolWith(CompareC(BCH_FIXTURE_DECODER, {"--slice", kSlice, "--c-order", "index"}));
+    EXPECT_EQ(marked.status, kExitBadInput);
+    EXPECT_TRUE(Has(marked.err, "--c-order index is for a function of version 1")) << marked.err;
+
+    const Invocation judged = RunBchtoolWith(
+        CompareC(BCH_FIXTURE_INDEX_DECODER, {"--slice", kSlice, "--c-order", "index", "--json"}));
+    EXPECT_EQ(judged.status, kExitSuccess) << judged.err;
+    const nlohmann::json json = nlohmann::json::parse(judged.out);
+    EXPECT_EQ(json["disagreeing"]["blocks"], 0);
+    EXPECT_EQ(json["decoderUnderTest"], "the C function bch_fixture_decode in " +
+                                            std::string(BCH_FIXTURE_INDEX_DECODER) +
+                                            " (--c-order index)");
+    EXPECT_TRUE(Has(json["inputs"]["decoder"], " bch_fixture_decode --c-order index")) << json;
+    const Invocation sampled =
+        RunBchtoolWith(CompareC(BCH_FIXTURE_INDEX_DECODER,
+                                {"--code", "bch-32-21", "--samples", "300", "--c-order", "index"}));
+    EXPECT_EQ(sampled.status, kExitSuccess) << sampled.err << sampled.out;
 }
 
 class ShardsTest : public TempDirTest {};
