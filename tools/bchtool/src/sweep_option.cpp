@@ -186,6 +186,11 @@ std::string AgreementSentence(const shards::PartialResult& result) {
 
 }  // namespace
 
+std::string CallOutputLine(std::uint64_t bytes) {
+    return "Standard output of the C function: " + std::to_string(bytes) +
+           " bytes, kept out of the report";
+}
+
 int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result, bool json) {
     const bool bruteForce = result.sweep == kBruteForceSweep;
     const AgreementTable table = AgreementCountsOf(result);
@@ -251,6 +256,8 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
         } else {
             json["disagreeing"] = {{"blocks", disagreeing}, {"first", std::move(first)}};
         }
+        if (result.sweep == kCDecoderSweep)
+            json["callOutput"] = {{"bytes", result.count(kCallOutputBytes)}};
         json["verdict"] = {{"complete", complete}, {"text", verdict}};
         WriteJson(out, json);
         return status;
@@ -261,6 +268,7 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
     out << "Received blocks: " << blocks << ", every one decoded by both decoders"
         << (complete ? ": exact, whatever the decoder under test does" : "") << "\n";
     if (!bruteForce) out << "Agreement: " << AgreementSentence(result) << "\n";
+    if (result.sweep == kCDecoderSweep) out << CallOutputLine(result.count(kCallOutputBytes)) << "\n";
     out << "\n";
     out << std::left << std::setw(18) << "reference result" << std::right << std::setw(12)
         << "blocks" << std::setw(12) << "agree" << std::setw(12) << "disagree"

@@ -7,7 +7,8 @@
 // 2^(16 - k) units and N shards at most that many. The partial result of an agreement sweep counts
 // "<row>.agree" and "<row>.disagree" for each reference result row (noError, oneCorrected,
 // twoCorrected, uncorrectable); the brute force adds the exact count of the same blocks as
-// "exact.<row>.agree" and so on. RenderAgreementSweep puts any such result, one shard's or a merged
+// "exact.<row>.agree" and so on; a C function's adds the bytes it wrote on its standard output
+// as "callOutputBytes". RenderAgreementSweep puts any such result, one shard's or a merged
 // set's, into the report compare and merge print.
 #pragma once
 
@@ -27,6 +28,10 @@ namespace bchtool {
 
 inline constexpr std::string_view kCDecoderSweep = "compare --c-library";
 inline constexpr std::string_view kBruteForceSweep = "compare --brute-force";
+inline constexpr const char* kCallOutputBytes = "callOutputBytes";
+
+// The report's line on what a C function wrote on its standard output, which no report shows.
+std::string CallOutputLine(std::uint64_t bytes);
 
 class SweepOption {
 public:

@@ -44,11 +44,12 @@ TEST(CompareCLibrary, GivesTheVerdictOrNamesTheBlockOfACrashOrHang) {
          "  10001100011000000000000000000000: reference 10001100011000000000000000010000 "
          "result 1, under test 10001100011000000000000000100000 result 1\n",
          ""},
-        {BCH_FIXTURE_CRASHING_DECODER, kExitNoVerdict, "",
+        // A crash is a fault of the function (5); a hang passes a limit the user set (4).
+        {BCH_FIXTURE_CRASHING_DECODER, kExitDesignFault, "",
          "crashed on block 10001111011101111101000000000000 (signal 11"},
         {BCH_FIXTURE_HANGING_DECODER, kExitNoVerdict, "",
          "hung on block 10100010110001001000000000000000 (the call did not return within the "
-         "time limit); no verdict"},
+         "time limit); no verdict within the call time, which --call-seconds raises"},
     };
     for (const Case& c : cases) {
         const Invocation run =
@@ -56,7 +57,7 @@ TEST(CompareCLibrary, GivesTheVerdictOrNamesTheBlockOfACrashOrHang) {
         EXPECT_EQ(run.status, c.status) << c.library << run.err;
         EXPECT_TRUE(Has(run.out, c.out)) << run.out;
         EXPECT_TRUE(Has(run.err, c.err)) << run.err;
-        if (c.status != kExitNoVerdict) {
+        if (c.status <= kExitVerdictFails) {
             EXPECT_TRUE(Has(
                 run.out, "Decoder under test: the C function bch_fixture_decode in " + c.library))
                 << run.out;
@@ -186,7 +187,7 @@ TEST(TableOfACFunction, GivesTheVerdictOfTheTableTheFunctionAnswersWith) {
 }
 
 // On the bench's code every block is run beside the table: a function that answers one block
-// apart from its syndrome is stopped there with no verdict, as is one that crashes.
+// apart from its syndrome is stopped there with no verdict; one that crashes is a faulty design.
 TEST(TableOfACFunction, OnTheBenchsCodeStopsAtABlockAnsweredApartFromItsSyndromeOrACrash) {
     const Invocation odd = RunBchtoolWith(JudgedC("survey", BCH_FIXTURE_ODD_DECODER));
     EXPECT_EQ(odd.status, kExitNoVerdict) << odd.err;
@@ -204,7 +205,7 @@ TEST(TableOfACFunction, OnTheBenchsCodeStopsAtABlockAnsweredApartFromItsSyndrome
 
     const Invocation crashed = RunBchtoolWith(
         JudgedC("simulate", BCH_FIXTURE_CRASHING_DECODER, {"--p", "0.01", "--frames", "1000"}));
-    EXPECT_EQ(crashed.status, kExitNoVerdict);
+    EXPECT_EQ(crashed.status, kExitDesignFault);
     EXPECT_EQ(crashed.out, "");
     EXPECT_TRUE(Has(crashed.err, "crashed on block 10001111011101111101000000000000 (signal 11"))
         << crashed.err;
