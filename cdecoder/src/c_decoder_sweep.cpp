@@ -588,11 +588,12 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
     int status = 0;
     std::optional<SweepFailure> stop;
     for (;;) {
-        if (children::HasExited(child)) break;
+        // The signal first: a child that the forwarded signal ended has not crashed.
         if (const int signal = children::InterruptingSignal(); signal != 0) {
             guard.End(signal, std::chrono::seconds(1));
             throw children::Interruption(signal);
         }
+        if (children::HasExited(child)) break;
         const Clock::time_point now = Clock::now();
         if (shared.phase.load() == kLoading && now - start > limits.callLimit) {
             stop = SweepFailure{SweepFailure::Kind::kHang,
@@ -635,6 +636,7 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
         output.Drain(kPollInterval);
     }
     status = guard.Reap();
+    children::ThrowIfInterrupted();
     output.ReadAvailable();
     outputBytes = output.bytes();
 

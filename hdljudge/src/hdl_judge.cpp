@@ -139,13 +139,15 @@ ToolRun Run(const Scratch& scratch, const std::vector<std::string>& arguments,
     const auto deadline = Clock::now() + limit;
     int wait = 0;
     while (true) {
-        if (children::HasExited(pid)) {
-            wait = children::ReapGroup(pid);
-            break;
-        }
+        // The signal first: a tool that the forwarded signal ended has not failed.
         if (const int signal = children::InterruptingSignal(); signal != 0) {
             children::EndGroup(pid, signal, std::chrono::seconds(1));
             throw children::Interruption(signal);
+        }
+        if (children::HasExited(pid)) {
+            wait = children::ReapGroup(pid);
+            children::ThrowIfInterrupted();
+            break;
         }
         if (Clock::now() >= deadline) {
             wait = children::EndGroup(pid, SIGKILL, std::chrono::milliseconds(0));
@@ -669,7 +671,23 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
     judged.romResponse = replay.front().rom;
 }
 
+// The module's file name as the tools are handed it: Icarus Verilog writes its sources' names
+// between double quotes into the compiled simulation, and Yosys ends a command at a line end, so
+// a name with either would fail in a generated file, far from its cause. Refused here, naming the
+// character.
+void CheckFileName(const std::string& file) {
+    const std::size_t at = file.find_first_of("\"\n");
+    if (at == std::string::npos) return;
+    std::string shown;
+    for (const char c : file) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    throw HdlInputError("the module's file name " + shown + " holds " +
+                        (file[at] == '"' ? "a double quote (\")" : "a line end (\\n)") +
+                        ", which the simulator's and the synthesiser's scripts cannot carry; "
+                        "rename the file, or give a link to it under a plain name");
+}
+
 void CheckNames(const ModuleUnderTest& module) {
+    CheckFileName(module.file);
     for (const std::string* name :
          {&module.top, &module.ports.received, &module.ports.corrected, &module.ports.report}) {
         const std::string problem = IdentifierProblem(*name);
