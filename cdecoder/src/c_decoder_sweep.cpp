@@ -619,8 +619,8 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
             if (resident > atStart && resident - atStart > limits.memoryLimit) {
                 stop = FailureInFlight(
                     SweepFailure::Kind::kMemory, shared, threads,
-                    "its process grew by more than its memory limit of " +
-                        std::to_string(limits.memoryLimit) + " bytes");
+                    "its process grew by more than " + std::to_string(limits.memoryLimit) +
+                        " bytes");
             }
         }
         if (stop) {
