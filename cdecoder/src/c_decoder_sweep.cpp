@@ -72,7 +72,7 @@ std::uint64_t ResidentBytes(const char* statm) {
 struct Shared {
     std::atomic<int> phase{kLoading};
     std::atomic<std::uint64_t> residentAtStart{0};  // the child's, before the library is loaded
-    char message[1024]{};  // why the library did not load
+    char message[1024]{};                           // why the library did not load
     std::atomic<int> crashSignal{0};
     std::atomic<bool> crashBlockKnown{false};
     std::atomic<std::uint64_t> crashLane0{0};
@@ -480,8 +480,9 @@ class OutputPipe {
 public:
     explicit OutputPipe(const OutputSink& sink) : sink_(sink) {
         if (::pipe2(ends_, O_CLOEXEC) != 0) {
-            throw std::runtime_error(std::string("cannot make a pipe for the C function's output: ") +
-                                     std::strerror(errno));
+            throw std::runtime_error(
+                std::string("cannot make a pipe for the C function's output: ") +
+                std::strerror(errno));
         }
         ::fcntl(ends_[0], F_SETFL, O_NONBLOCK);
         ::fcntl(ends_[0], F_SETPIPE_SZ, 1 << 20);  // fewer waits for a function that prints much
@@ -617,10 +618,9 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
         if (const std::uint64_t atStart = shared.residentAtStart.load(); atStart != 0 && !stop) {
             const std::uint64_t resident = ResidentBytes(statm.c_str());
             if (resident > atStart && resident - atStart > limits.memoryLimit) {
-                stop = FailureInFlight(
-                    SweepFailure::Kind::kMemory, shared, threads,
-                    "its process grew by more than " + std::to_string(limits.memoryLimit) +
-                        " bytes");
+                stop = FailureInFlight(SweepFailure::Kind::kMemory, shared, threads,
+                                       "its process grew by more than " +
+                                           std::to_string(limits.memoryLimit) + " bytes");
             }
         }
         if (stop) {
@@ -668,7 +668,8 @@ std::uint64_t DefaultMemoryLimit() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return kMost;
-    return std::min(kMost, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2);
+    return std::min(kMost,
+                    static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2);
 }
 
 std::uint64_t UnitsOf(const analysis::BlockRange& range) {
@@ -752,8 +753,8 @@ ResponsesOutcome ReadResponses(const CDecoderSource& source, const std::vector<W
         },
         outputBytes);
     if (failure) return {std::nullopt, std::move(failure), outputBytes};
-    return {std::vector<Response>(responses.data(), responses.data() + blocks.size()),
-            std::nullopt, outputBytes};
+    return {std::vector<Response>(responses.data(), responses.data() + blocks.size()), std::nullopt,
+            outputBytes};
 }
 
 }  // namespace cdecoder

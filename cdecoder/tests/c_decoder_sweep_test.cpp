@@ -157,8 +157,8 @@ TEST(CDecoderResponses, AreTheFunctionsAnswersInTheBlocksOrderOrTheBlockItCrashe
     using linearcode::Word;
     // A code block, a single error at position 5 (bit 27) and a triple error, which is flagged.
     const std::vector<Word> blocks = {Word(), Word::FromUint32(1u << 27), Word::FromUint32(0x7u)};
-    const ResponsesOutcome good = ReadResponses({BCH_FIXTURE_DECODER, "bch_fixture_decode"}, blocks,
-                                                32, OneSecondCalls());
+    const ResponsesOutcome good =
+        ReadResponses({BCH_FIXTURE_DECODER, "bch_fixture_decode"}, blocks, 32, OneSecondCalls());
     ASSERT_TRUE(good.responses) << good.failure->what;
     ASSERT_EQ(good.responses->size(), 3u);
     EXPECT_EQ((*good.responses)[0].result, 0);
@@ -171,10 +171,9 @@ TEST(CDecoderResponses, AreTheFunctionsAnswersInTheBlocksOrderOrTheBlockItCrashe
     ASSERT_TRUE(wrong.responses);
     EXPECT_EQ((*wrong.responses)[1].corrected, Word::FromUint32(1u << 27 | 1u << 26));
 
-    const ResponsesOutcome crashed =
-        ReadResponses({BCH_FIXTURE_CRASHING_DECODER, "bch_fixture_decode"},
-                      {Word(), Word::FromUint32(BCH_FIXTURE_CRASH_BLOCK), Word()}, 32,
-                      OneSecondCalls());
+    const ResponsesOutcome crashed = ReadResponses(
+        {BCH_FIXTURE_CRASHING_DECODER, "bch_fixture_decode"},
+        {Word(), Word::FromUint32(BCH_FIXTURE_CRASH_BLOCK), Word()}, 32, OneSecondCalls());
     EXPECT_FALSE(crashed.responses);
     ASSERT_TRUE(crashed.failure);
     EXPECT_EQ(crashed.failure->block, Word::FromUint32(BCH_FIXTURE_CRASH_BLOCK));

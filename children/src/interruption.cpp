@@ -46,8 +46,8 @@ extern "C" void OnInterruption(int signal) {
 
 std::string SignalText(int signal) {
     const char* name = ::strsignal(signal);
-    return "signal " + std::to_string(signal) + (name != nullptr ? std::string(" (") + name + ")"
-                                                                 : std::string());
+    return "signal " + std::to_string(signal) +
+           (name != nullptr ? std::string(" (") + name + ")" : std::string());
 }
 
 }  // namespace

@@ -384,15 +384,15 @@ int CDecoderOption::WriteFailure(std::ostream& err, const cdecoder::SweepFailure
     using Kind = cdecoder::SweepFailure::Kind;
     err << "bchtool: " << Origin() << " " << FailureText(failure, length);
     switch (failure.kind) {
-    case Kind::kHang:
-        err << "; no verdict within the call time, which --call-seconds raises\n";
-        return kExitNoVerdict;
-    case Kind::kMemory:
-        err << "; no verdict within the memory limit, which --call-memory raises\n";
-        return kExitNoVerdict;
-    case Kind::kCrash:
-    case Kind::kExit:
-        break;
+        case Kind::kHang:
+            err << "; no verdict within the call time, which --call-seconds raises\n";
+            return kExitNoVerdict;
+        case Kind::kMemory:
+            err << "; no verdict within the memory limit, which --call-memory raises\n";
+            return kExitNoVerdict;
+        case Kind::kCrash:
+        case Kind::kExit:
+            break;
     }
     err << ": the function is faulty, whatever the limits\n";
     return kExitDesignFault;

@@ -1,8 +1,9 @@
 // compare's decoder under test as a C function (--c-library LIB.so --symbol NAME, with
 // --call-seconds for the time limit of one call, --call-memory for the memory its process may
-// take, --call-output for a file of what it prints on its standard output): its options, and the sweep of every block of
-// the run (cdecoder/c_decoder_sweep.h) put into compare's report, its partial result and its map;
-// with --code, a sample of the code's blocks by error weight (--samples, --seed, --confidence).
+// take, --call-output for a file of what it prints on its standard output): its options, and the
+// sweep of every block of the run (cdecoder/c_decoder_sweep.h) put into compare's report, its
+// partial result and its map; with --code, a sample of the code's blocks by error weight
+// (--samples, --seed, --confidence).
 //
 // For survey, curve and simulate (AddTableJudge) the function is judged into a table instead:
 // called on one block of each syndrome of the matrix, then run on every block of the bench's

@@ -268,7 +268,8 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
     out << "Received blocks: " << blocks << ", every one decoded by both decoders"
         << (complete ? ": exact, whatever the decoder under test does" : "") << "\n";
     if (!bruteForce) out << "Agreement: " << AgreementSentence(result) << "\n";
-    if (result.sweep == kCDecoderSweep) out << CallOutputLine(result.count(kCallOutputBytes)) << "\n";
+    if (result.sweep == kCDecoderSweep)
+        out << CallOutputLine(result.count(kCallOutputBytes)) << "\n";
     out << "\n";
     out << std::left << std::setw(18) << "reference result" << std::right << std::setw(12)
         << "blocks" << std::setw(12) << "agree" << std::setw(12) << "disagree"

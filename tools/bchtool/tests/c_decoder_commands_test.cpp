@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <nlohmann/json.hpp>
 
 #include "bchtool/cli.h"
@@ -327,8 +326,9 @@ TEST_F(UnrulyCLibrary, ItsStandardOutputIsCountedAndKeptOutOfTheReport) {
     EXPECT_EQ(printed.substr(0, 22), "unruly decoder loaded\n");
 
     // The same for a function judged by its table, whose two runs both count.
-    const Invocation survey = RunBchtoolWith(JudgedC(
-        "survey", BCH_FIXTURE_PRINTING_DECODER, {"--code", "bch-32-21", "--samples", "10", "--json"}));
+    const Invocation survey =
+        RunBchtoolWith(JudgedC("survey", BCH_FIXTURE_PRINTING_DECODER,
+                               {"--code", "bch-32-21", "--samples", "10", "--json"}));
     ASSERT_EQ(survey.status, kExitSuccess) << survey.err;
     const std::uint64_t calls = 2048 + 10 * 33;
     EXPECT_EQ(nlohmann::json::parse(survey.out)["decoderUnderTest"]["callOutput"]["bytes"],
@@ -343,8 +343,8 @@ TEST_F(UnrulyCLibrary, ItsStandardOutputIsCountedAndKeptOutOfTheReport) {
 
 TEST_F(UnrulyCLibrary, OnePastItsMemoryLimitGivesNoVerdictWithTheReason) {
     // The fixture takes 1 GiB on its first call; 64 MiB are allowed.
-    const Invocation run = RunBchtoolWith(CompareC(
-        BCH_FIXTURE_ALLOCATING_DECODER, {"--slice", kSlice, "--call-memory", "67108864"}));
+    const Invocation run = RunBchtoolWith(
+        CompareC(BCH_FIXTURE_ALLOCATING_DECODER, {"--slice", kSlice, "--call-memory", "67108864"}));
     EXPECT_EQ(run.status, kExitNoVerdict) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(Has(run.err, "passed its memory limit")) << run.err;
