@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -60,12 +59,23 @@ struct alignas(64) Slot {
 
 enum Phase : int { kLoading = 0, kRunning = 1, kDone = 2, kLoadFailed = 3 };
 
-// The process's resident memory in bytes, from /proc/<pid>/statm; 0 when it cannot be read.
+// The process's resident memory in bytes, from /proc/<pid>/statm ("size resident ..." in pages);
+// 0 when it cannot be read. Plain reads and no allocation, so that the child may call it straight
+// after fork.
 std::uint64_t ResidentBytes(const char* statm) {
-    std::ifstream in(statm);
-    std::uint64_t size = 0, resident = 0;
-    if (!(in >> size >> resident)) return 0;
-    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const int fd = ::open(statm, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return 0;
+    text[got] = '\0';
+    const char* at = std::strchr(text, ' ');
+    if (at == nullptr) return 0;
+    std::uint64_t pages = 0;
+    for (++at; *at >= '0' && *at <= '9'; ++at)
+        pages = pages * 10 + static_cast<unsigned>(*at - '0');
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 // The page shared by parent and child. The result is written by the child once, before kDone.
@@ -219,8 +229,10 @@ using ChildWork = std::function<void(bchbench_decoder* decode, Shared& shared)>;
                            const ChildWork& work) {
     ::setpgid(0, 0);
     children::ResetInChild();
-    ::dup2(output, STDOUT_FILENO);
-    ::close(output);
+    if (output != STDOUT_FILENO) {
+        ::dup2(output, STDOUT_FILENO);
+        ::close(output);
+    }
     gShared = &shared;
     InstallCrashHandlers();
     shared.residentAtStart.store(ResidentBytes("/proc/self/statm"));
