@@ -340,7 +340,7 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
     out << "Agreement: the same corrected block and the same result; the function's count of "
            "positions corrected matches the reference's, its -1 (uncorrectable) the reference's "
            "flag\n";
-    out << CallOutputLine(output.bytes()) << "\n";
+    out << CallOutputLine(output.bytes()) << "\n\n";
     char line[128];
     std::snprintf(line, sizeof line, "%-8s%12s%12s%12s   %s\n", "weight", "samples", "agree",
                   "disagree", ("disagreeing at most (confidence " + confidenceText + ")").c_str());
@@ -575,6 +575,8 @@ void CDecoderOption::WriteText(std::ostream& out, const CTableJudgement& judged,
     out << "Decoder under test: " << Origin() << ", judged by its table:\n"
         << "  its table read by calling it on one block of each of the " << judged.tableBlocks
         << " syndromes of " << matrixFile << ";\n";
+    const std::string printed = "  its standard output: " + std::to_string(judged.outputBytes) +
+                                " bytes, kept out of the report\n";
     const std::string checked =
         judged.samplesPerWeight == 0
             ? judged.equal ? "then run on every one of the " +
@@ -591,10 +593,10 @@ void CDecoderOption::WriteText(std::ostream& out, const CTableJudgement& judged,
             out << "  the figures below are the table's, exact for a function of its syndrome "
                    "alone, which a sample cannot prove\n";
         }
-        out << CallOutputLine(judged.outputBytes) << "\n";
+        out << printed;
         return;
     }
-    out << CallOutputLine(judged.outputBytes) << "\n";
+    out << printed;
     out << "  " << checked << ": it is no function of its syndrome alone. On the block\n"
         << "    received      " << text(judged.block) << "\n"
         << "  it gives\n"
