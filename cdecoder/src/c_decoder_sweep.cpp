@@ -596,6 +596,7 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
+    Clock::time_point lastMemoryCheck = start - kPollInterval;
     std::vector<std::uint64_t> seenCalls(threads, 0);
     std::vector<Clock::time_point> seenSince(threads, start);
     int status = 0;
@@ -627,7 +628,10 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
                                     "the call did not return within the time limit"};
             }
         }
-        if (const std::uint64_t atStart = shared.residentAtStart.load(); atStart != 0 && !stop) {
+        // Every poll interval, however often the function's output wakes the loop.
+        if (const std::uint64_t atStart = shared.residentAtStart.load();
+            atStart != 0 && !stop && now - lastMemoryCheck >= kPollInterval) {
+            lastMemoryCheck = now;
             const std::uint64_t resident = ResidentBytes(statm.c_str());
             if (resident > atStart && resident - atStart > limits.memoryLimit) {
                 stop = FailureInFlight(SweepFailure::Kind::kMemory, shared, threads,
