@@ -513,7 +513,8 @@ public:
         ends_[1] = -1;
     }
 
-    // Waits up to `wait` for output, then reads what there is.
+    // Waits up to `wait` for output, then reads what there is, up to a pipe's worth, so that a
+    // function that never stops printing leaves the watch time for its other checks.
     void Drain(std::chrono::milliseconds wait) {
         if (open_) {
             pollfd ready{ends_[0], POLLIN, 0};
@@ -521,11 +522,12 @@ public:
         } else {
             std::this_thread::sleep_for(wait);
         }
-        ReadAvailable();
+        ReadAvailable(16);
     }
-    void ReadAvailable() {
+    // Reads what there is, at most `reads` times, or all of it.
+    void ReadAvailable(int reads = -1) {
         std::array<char, 1 << 16> buffer;
-        while (open_) {
+        for (; open_ && reads != 0; --reads) {
             const ssize_t got = ::read(ends_[0], buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
