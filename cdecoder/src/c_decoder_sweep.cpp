@@ -487,6 +487,11 @@ SweepFailure FailureInFlight(SweepFailure::Kind kind, const Shared& shared, unsi
     return failure;
 }
 
+// Reads of the pipe once the child has ended: what it left there (a pipe holds 16 reads), and
+// what the rest of its group wrote before it died, but no more from a process that left the
+// group and keeps writing.
+constexpr int kFinalReads = 64;
+
 // The pipe of the child's standard output, read by the parent: its bytes counted and handed on.
 class OutputPipe {
 public:
@@ -524,8 +529,8 @@ public:
         }
         ReadAvailable(16);
     }
-    // Reads what there is, at most `reads` times, or all of it.
-    void ReadAvailable(int reads = -1) {
+    // Reads what there is, at most `reads` times.
+    void ReadAvailable(int reads) {
         std::array<char, 1 << 16> buffer;
         for (; open_ && reads != 0; --reads) {
             const ssize_t got = ::read(ends_[0], buffer.data(), buffer.size());
@@ -643,7 +648,7 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
         }
         if (stop) {
             guard.End(SIGKILL, std::chrono::milliseconds(0));
-            output.ReadAvailable();
+            output.ReadAvailable(kFinalReads);
             outputBytes = output.bytes();
             return stop;
         }
@@ -655,7 +660,7 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
     }
     status = guard.Reap();
     children::ThrowIfInterrupted();
-    output.ReadAvailable();
+    output.ReadAvailable(kFinalReads);
     outputBytes = output.bytes();
 
     if (WIFSIGNALED(status)) {
