@@ -2,6 +2,8 @@
 #include "cdecoder/c_decoder_sweep.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -21,6 +24,7 @@
 #include "analysis/workers.h"
 #include "bchbench_decoder.h"
 #include "blockcode/batch_decode.h"
+#include "children/interruption.h"
 #include "files/io_error.h"
 #include "linearcode/word_stream.h"
 
@@ -56,10 +60,30 @@ struct alignas(64) Slot {
 
 enum Phase : int { kLoading = 0, kRunning = 1, kDone = 2, kLoadFailed = 3 };
 
+// The process's resident memory in bytes, from /proc/<pid>/statm ("size resident ..." in pages);
+// 0 when it cannot be read. Plain reads and no allocation, so that the child may call it straight
+// after fork.
+std::uint64_t ResidentBytes(const char* statm) {
+    const int fd = ::open(statm, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return 0;
+    text[got] = '\0';
+    const char* at = std::strchr(text, ' ');
+    if (at == nullptr) return 0;
+    std::uint64_t pages = 0;
+    for (++at; *at >= '0' && *at <= '9'; ++at)
+        pages = pages * 10 + static_cast<unsigned>(*at - '0');
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // The page shared by parent and child. The result is written by the child once, before kDone.
 struct Shared {
     std::atomic<int> phase{kLoading};
-    char message[1024]{};  // why the library did not load
+    std::atomic<std::uint64_t> residentAtStart{0};  // the child's, before the library is loaded
+    char message[1024]{};                           // why the library did not load
     std::atomic<int> crashSignal{0};
     std::atomic<bool> crashBlockKnown{false};
     std::atomic<std::uint64_t> crashLane0{0};
@@ -306,9 +330,20 @@ std::optional<std::string> MarkerProblem(void* handle, const CDecoderSource& sou
     return std::nullopt;
 }
 
-[[noreturn]] void RunChild(Shared& shared, const CDecoderSource& source, const ChildWork& work) {
+// The child: a process group of its own, the default action of the signals that interrupt
+// bchtool (which forwards them), the pipe `output` as its standard output, and its resident
+// memory noted before the library can take any.
+[[noreturn]] void RunChild(Shared& shared, const CDecoderSource& source, int output,
+                           const ChildWork& work) {
+    ::setpgid(0, 0);
+    children::ResetInChild();
+    if (output != STDOUT_FILENO) {
+        ::dup2(output, STDOUT_FILENO);
+        ::close(output);
+    }
     gShared = &shared;
     InstallCrashHandlers();
+    shared.residentAtStart.store(ResidentBytes("/proc/self/statm"));
     const auto fail = [&](const std::string& reason) {
         std::strncpy(shared.message, reason.c_str(), sizeof shared.message - 1);
         shared.phase.store(kLoadFailed);
@@ -323,6 +358,7 @@ std::optional<std::string> MarkerProblem(void* handle, const CDecoderSource& sou
     const auto decode = reinterpret_cast<bchbench_decoder*>(symbol);
     shared.phase.store(kRunning);
     work(decode, shared);
+    std::fflush(stdout);  // what the function printed and left in its buffer, counted too
     shared.phase.store(kDone);
     _exit(0);
 }
@@ -562,61 +598,181 @@ SweepFailure FailureInFlight(SweepFailure::Kind kind, const Shared& shared, unsi
     return failure;
 }
 
+// Reads of the pipe once the child has ended: what it left there (a pipe holds 16 reads), and
+// what the rest of its group wrote before it died, but no more from a process that left the
+// group and keeps writing.
+constexpr int kFinalReads = 64;
+
+// The pipe of the child's standard output, read by the parent: its bytes counted and handed on.
+class OutputPipe {
+public:
+    explicit OutputPipe(const OutputSink& sink) : sink_(sink) {
+        if (::pipe2(ends_, O_CLOEXEC) != 0) {
+            throw std::runtime_error(
+                std::string("cannot make a pipe for the C function's output: ") +
+                std::strerror(errno));
+        }
+        ::fcntl(ends_[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(ends_[0], F_SETPIPE_SZ, 1 << 20);  // fewer waits for a function that prints much
+    }
+    ~OutputPipe() {
+        for (const int end : ends_) {
+            if (end >= 0) ::close(end);
+        }
+    }
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    int writeEnd() const { return ends_[1]; }
+    void CloseWriteEnd() {
+        ::close(ends_[1]);
+        ends_[1] = -1;
+    }
+
+    // Waits up to `wait` for output, then reads what there is, up to a pipe's worth, so that a
+    // function that never stops printing leaves the watch time for its other checks.
+    void Drain(std::chrono::milliseconds wait) {
+        if (open_) {
+            pollfd ready{ends_[0], POLLIN, 0};
+            ::poll(&ready, 1, static_cast<int>(wait.count()));
+        } else {
+            std::this_thread::sleep_for(wait);
+        }
+        ReadAvailable(16);
+    }
+    // Reads what there is, at most `reads` times.
+    void ReadAvailable(int reads) {
+        std::array<char, 1 << 16> buffer;
+        for (; open_ && reads != 0; --reads) {
+            const ssize_t got = ::read(ends_[0], buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                open_ = got < 0 && errno == EAGAIN;  // at the end, or no more for now
+                return;
+            }
+            bytes_ += static_cast<std::uint64_t>(got);
+            if (sink_) sink_(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    std::uint64_t bytes() const { return bytes_; }
+
+private:
+    const OutputSink& sink_;
+    int ends_[2] = {-1, -1};
+    bool open_ = true;
+    std::uint64_t bytes_ = 0;
+};
+
+// The child, ended with its whole group if the parent leaves before it has.
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t child) : child_(child), group_(child) {}
+    ~ChildGuard() {
+        if (!reaped_) children::EndGroup(child_, SIGKILL, std::chrono::milliseconds(0));
+    }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+
+    // Ends the group (after `signal` and `grace` for the child) and reaps the child.
+    int End(int signal, std::chrono::milliseconds grace) {
+        reaped_ = true;
+        return children::EndGroup(child_, signal, grace);
+    }
+    // After the child exited: the rest of its group killed, the child reaped.
+    int Reap() {
+        reaped_ = true;
+        return children::ReapGroup(child_);
+    }
+
+private:
+    pid_t child_;
+    children::ChildGroup group_;
+    bool reaped_ = false;
+};
+
 // Runs `work` in a child process and watches it (see c_decoder_sweep.h); nothing when the child
-// finished its work, else why not. Throws files::IoError when the library did not load.
+// finished its work, else why not. Throws files::IoError when the library did not load,
+// children::Interruption when the program was interrupted.
 std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& source,
-                                       unsigned threads, std::chrono::milliseconds callLimit,
+                                       unsigned threads, const ChildOptions& limits,
                                        std::uint64_t total, const SweepProgress& progress,
-                                       const ChildWork& work) {
+                                       const ChildWork& work, std::uint64_t& outputBytes) {
+    const children::InterruptionHold hold;
+    children::ThrowIfInterrupted();
+    OutputPipe output(limits.output);
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error(std::string("cannot start the C function's process: ") +
                                  std::strerror(errno));
     }
-    if (child == 0) RunChild(shared, source, work);
+    if (child == 0) RunChild(shared, source, output.writeEnd(), work);
+    ::setpgid(child, child);  // as the child does itself, whichever runs first
+    output.CloseWriteEnd();
+    ChildGuard guard(child);
+    const std::string statm = "/proc/" + std::to_string(child) + "/statm";
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
+    Clock::time_point lastMemoryCheck = start - kPollInterval;
     std::vector<std::uint64_t> seenCalls(threads, 0);
     std::vector<Clock::time_point> seenSince(threads, start);
     int status = 0;
-    std::optional<SweepFailure> hang;
+    std::optional<SweepFailure> stop;
     for (;;) {
-        const pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended == child || (ended < 0 && errno != EINTR)) break;
+        // The signal first: a child that the forwarded signal ended has not crashed.
+        if (const int signal = children::InterruptingSignal(); signal != 0) {
+            guard.End(signal, std::chrono::seconds(1));
+            throw children::Interruption(signal);
+        }
+        if (children::HasExited(child)) break;
         const Clock::time_point now = Clock::now();
-        if (shared.phase.load() == kLoading && now - start > callLimit) {
-            hang = SweepFailure{SweepFailure::Kind::kHang,
+        if (shared.phase.load() == kLoading && now - start > limits.callLimit) {
+            stop = SweepFailure{SweepFailure::Kind::kHang,
                                 std::nullopt,
                                 {},
                                 "loading the library did not end within the time limit"};
         }
-        for (unsigned i = 0; i < threads && !hang; ++i) {
+        for (unsigned i = 0; i < threads && !stop; ++i) {
             const Slot& slot = shared.slots[i];
             const std::uint64_t calls = slot.calls.load(std::memory_order_acquire);
             if (calls != seenCalls[i] || !slot.busy.load()) {
                 seenCalls[i] = calls;
                 seenSince[i] = now;
-            } else if (now - seenSince[i] > callLimit) {
-                hang = SweepFailure{SweepFailure::Kind::kHang,
+            } else if (now - seenSince[i] > limits.callLimit) {
+                stop = SweepFailure{SweepFailure::Kind::kHang,
                                     slot.block(),
                                     {},
                                     "the call did not return within the time limit"};
             }
         }
-        if (hang) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        // Every poll interval, however often the function's output wakes the loop.
+        if (const std::uint64_t atStart = shared.residentAtStart.load();
+            atStart != 0 && !stop && now - lastMemoryCheck >= kPollInterval) {
+            lastMemoryCheck = now;
+            const std::uint64_t resident = ResidentBytes(statm.c_str());
+            if (resident > atStart && resident - atStart > limits.memoryLimit) {
+                stop = FailureInFlight(SweepFailure::Kind::kMemory, shared, threads,
+                                       "its process grew by more than " +
+                                           std::to_string(limits.memoryLimit) + " bytes");
             }
-            return hang;
+        }
+        if (stop) {
+            guard.End(SIGKILL, std::chrono::milliseconds(0));
+            output.ReadAvailable(kFinalReads);
+            outputBytes = output.bytes();
+            return stop;
         }
         if (progress && now - lastProgress >= kProgressInterval) {
             progress(shared.blocksDone.load(), total);
             lastProgress = now;
         }
-        std::this_thread::sleep_for(kPollInterval);
+        output.Drain(kPollInterval);
     }
+    status = guard.Reap();
+    children::ThrowIfInterrupted();
+    output.ReadAvailable(kFinalReads);
+    outputBytes = output.bytes();
 
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
@@ -648,6 +804,15 @@ void ToCore(SweepFailure& failure, CBlockOrder order) {
 
 }  // namespace
 
+std::uint64_t DefaultMemoryLimit() {
+    constexpr std::uint64_t kMost = std::uint64_t{4} << 30;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kMost;
+    return std::min(kMost,
+                    static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2);
+}
+
 std::uint64_t UnitsOf(const analysis::BlockRange& range) {
     if (range.fixedBits < 0 || range.fixedBits > kHalfBits)
         throw std::invalid_argument("a slice of the C function's sweep fixes at most 16 bits");
@@ -661,22 +826,25 @@ SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRa
         throw std::invalid_argument("units outside the range of the sweep");
     const SharedPage page;
     Shared& shared = *page;
-    std::optional<SweepFailure> failure =
-        RunWatched(shared, source, std::clamp(options.threads, 1u, kMaxThreads), options.callLimit,
-                   (endUnit - firstUnit) * kBlocksPerUnit, progress,
-                   [&](bchbench_decoder* decode, Shared& page) {
-                       SweepBlocks(decode, source.order, page, range, firstUnit, endUnit, options);
-                   });
+    std::uint64_t outputBytes = 0;
+    std::optional<SweepFailure> failure = RunWatched(
+        shared, source, std::clamp(options.threads, 1u, kMaxThreads),
+        {options.callLimit, options.memoryLimit, options.output},
+        (endUnit - firstUnit) * kBlocksPerUnit, progress,
+        [&](bchbench_decoder* decode, Shared& page) {
+            SweepBlocks(decode, source.order, page, range, firstUnit, endUnit, options);
+        },
+        outputBytes);
     if (failure) {
         ToCore(*failure, source.order);
-        return {std::nullopt, std::move(failure)};
+        return {std::nullopt, std::move(failure), outputBytes};
     }
     SweepResult result;
     result.table.byReference = shared.tallies;
     result.grid = shared.grid;
     result.first.assign(shared.examples.begin(),
                         shared.examples.begin() + static_cast<std::ptrdiff_t>(shared.exampleCount));
-    return {result, std::nullopt};
+    return {result, std::nullopt, outputBytes};
 }
 
 SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::LinearCode& code,
@@ -686,30 +854,34 @@ SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::Lin
     Shared& shared = *page;
     const std::uint64_t total =
         options.blocksPerWeight * static_cast<std::uint64_t>(code.length() + 1);
-    std::optional<SweepFailure> failure =
-        RunWatched(shared, source, std::clamp(options.threads, 1u, kMaxThreads), options.callLimit,
-                   total, progress, [&](bchbench_decoder* decode, Shared& page) {
-                       SampleBlocks(decode, source.order, page, code, reference, options);
-                   });
-    if (failure) return {std::nullopt, std::move(failure)};
+    std::uint64_t outputBytes = 0;
+    std::optional<SweepFailure> failure = RunWatched(
+        shared, source, std::clamp(options.threads, 1u, kMaxThreads),
+        {options.callLimit, options.memoryLimit, options.output}, total, progress,
+        [&](bchbench_decoder* decode, Shared& page) {
+            SampleBlocks(decode, source.order, page, code, reference, options);
+        },
+        outputBytes);
+    if (failure) return {std::nullopt, std::move(failure), outputBytes};
     SampleResult result;
     result.byWeight.assign(shared.byWeight.begin(), shared.byWeight.begin() + code.length() + 1);
     result.first.assign(
         shared.sampleExamples.begin(),
         shared.sampleExamples.begin() + static_cast<std::ptrdiff_t>(shared.sampleExampleCount));
-    return {result, std::nullopt};
+    return {result, std::nullopt, outputBytes};
 }
 
 ResponsesOutcome ReadResponses(const CDecoderSource& source, const std::vector<Word>& blocks,
-                               int length, std::chrono::milliseconds callLimit) {
+                               int length, const ChildOptions& child) {
     if (length < 1 || length > linearcode::kMaxLength)
         throw std::invalid_argument("no code of that length");
     const SharedPage page;
     Shared& shared = *page;
     const SharedArray<Response> responses(blocks.size());
     const Word mask = Word::FirstBits(length);
+    std::uint64_t outputBytes = 0;
     std::optional<SweepFailure> failure = RunWatched(
-        shared, source, 1, callLimit, blocks.size(), {},
+        shared, source, 1, child, blocks.size(), {},
         [&](bchbench_decoder* decode, Shared& page) {
             std::atomic<unsigned> nextSlot{0};
             WorkerScope worker(page, nextSlot);
@@ -725,10 +897,11 @@ ResponsesOutcome ReadResponses(const CDecoderSource& source, const std::vector<W
                     result};
                 ++page.blocksDone;
             }
-        });
-    if (failure) return {std::nullopt, std::move(failure)};
-    return {std::vector<Response>(responses.data(), responses.data() + blocks.size()),
-            std::nullopt};
+        },
+        outputBytes);
+    if (failure) return {std::nullopt, std::move(failure), outputBytes};
+    return {std::vector<Response>(responses.data(), responses.data() + blocks.size()), std::nullopt,
+            outputBytes};
 }
 
 }  // namespace cdecoder

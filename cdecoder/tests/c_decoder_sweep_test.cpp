@@ -155,12 +155,18 @@ TEST(CDecoderSweep, AgainstATableFindsTheFirstBlockAFunctionAnswersApartFromItsS
     }
 }
 
+ChildOptions OneSecondCalls() {
+    ChildOptions child;
+    child.callLimit = std::chrono::milliseconds(1000);
+    return child;
+}
+
 TEST(CDecoderResponses, AreTheFunctionsAnswersInTheBlocksOrderOrTheBlockItCrashedOn) {
     using linearcode::Word;
     // A code block, a single error at position 5 (bit 27) and a triple error, which is flagged.
     const std::vector<Word> blocks = {Word(), Word::FromUint32(1u << 27), Word::FromUint32(0x7u)};
-    const ResponsesOutcome good = ReadResponses({BCH_FIXTURE_DECODER, "bch_fixture_decode"}, blocks,
-                                                32, std::chrono::milliseconds(1000));
+    const ResponsesOutcome good =
+        ReadResponses({BCH_FIXTURE_DECODER, "bch_fixture_decode"}, blocks, 32, OneSecondCalls());
     ASSERT_TRUE(good.responses) << good.failure->what;
     ASSERT_EQ(good.responses->size(), 3u);
     EXPECT_EQ((*good.responses)[0].result, 0);
@@ -169,14 +175,14 @@ TEST(CDecoderResponses, AreTheFunctionsAnswersInTheBlocksOrderOrTheBlockItCrashe
     EXPECT_EQ((*good.responses)[2].corrected, blocks[2]);
     EXPECT_EQ((*good.responses)[2].result, -1);
     const ResponsesOutcome wrong = ReadResponses({BCH_FIXTURE_WRONG_DECODER, "bch_fixture_decode"},
-                                                 blocks, 32, std::chrono::milliseconds(1000));
+                                                 blocks, 32, OneSecondCalls());
     ASSERT_TRUE(wrong.responses);
     EXPECT_EQ((*wrong.responses)[1].corrected, Word::FromUint32(1u << 27 | 1u << 26));
 
     const Word crash = Word::FromUint32(CodeWordOfGiven(BCH_FIXTURE_CRASH_BLOCK));
     const ResponsesOutcome crashed =
         ReadResponses({BCH_FIXTURE_CRASHING_DECODER, "bch_fixture_decode"}, {Word(), crash, Word()},
-                      32, std::chrono::milliseconds(1000));
+                      32, OneSecondCalls());
     EXPECT_FALSE(crashed.responses);
     ASSERT_TRUE(crashed.failure);
     EXPECT_EQ(crashed.failure->block, crash);
@@ -260,8 +266,8 @@ TEST(CDecoderSweep, TheMarkerTellsTheOrderAFunctionIsCalledIn) {
     EXPECT_EQ(swept.result->table.total().disagree, 0u);
     EXPECT_EQ(swept.result->table, SweepWhole(BCH_FIXTURE_DECODER, kSlice, 2).table);
     using linearcode::Word;
-    const ResponsesOutcome read = ReadResponses(indexOrder, {Word::FromUint32(1u << 27)}, 32,
-                                                std::chrono::milliseconds(1000));
+    const ResponsesOutcome read =
+        ReadResponses(indexOrder, {Word::FromUint32(1u << 27)}, 32, OneSecondCalls());
     ASSERT_TRUE(read.responses);
     EXPECT_EQ((*read.responses)[0].corrected, Word());
     EXPECT_EQ((*read.responses)[0].result, 1);

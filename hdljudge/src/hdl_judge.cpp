@@ -28,6 +28,7 @@
 #include <thread>
 #include <tuple>
 
+#include "children/interruption.h"
 #include "hardware/verilog_decoder.h"
 #include "linearcode/hex_text.h"
 
@@ -51,7 +52,9 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A directory of the generated files, removed with everything in it at the end.
+// A directory of the generated files, removed with everything in it at the end. While it exists
+// an interruption of the program is held: forwarded to the tool at work, which is ended and
+// waited for, and thrown (children::Interruption) through this destructor.
 class Scratch {
 public:
     Scratch() {
@@ -89,6 +92,7 @@ public:
     }
 
 private:
+    children::InterruptionHold hold_;  // constructed before the directory, ended after it
     std::string path_;
 };
 
@@ -99,9 +103,12 @@ struct ToolRun {
 };
 
 // Runs the program with its standard output and error in a file of the scratch directory, in a
-// process group of its own that is killed whole when the limit passes.
+// process group of its own that is killed whole when the limit passes, or when the program is
+// interrupted (after the signal has been passed on and the tool has had a moment to end), and
+// that is ended whole when the tool exits, so that nothing it started outlives it.
 ToolRun Run(const Scratch& scratch, const std::vector<std::string>& arguments,
             std::chrono::milliseconds limit) {
+    children::ThrowIfInterrupted();
     const std::string log = scratch.File("tool.log");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -127,16 +134,23 @@ ToolRun Run(const Scratch& scratch, const std::vector<std::string>& arguments,
                         "); judging a Verilog module needs Yosys and Icarus Verilog (iverilog, "
                         "vvp) on the PATH");
     }
+    const children::ChildGroup group(pid);
     ToolRun run;
     const auto deadline = Clock::now() + limit;
     int wait = 0;
     while (true) {
-        const pid_t done = ::waitpid(pid, &wait, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) throw ToolError("cannot wait for " + arguments[0]);
+        // The signal first: a tool that the forwarded signal ended has not failed.
+        if (const int signal = children::InterruptingSignal(); signal != 0) {
+            children::EndGroup(pid, signal, std::chrono::seconds(1));
+            throw children::Interruption(signal);
+        }
+        if (children::HasExited(pid)) {
+            wait = children::ReapGroup(pid);
+            children::ThrowIfInterrupted();
+            break;
+        }
         if (Clock::now() >= deadline) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &wait, 0);
+            wait = children::EndGroup(pid, SIGKILL, std::chrono::milliseconds(0));
             run.timedOut = true;
             break;
         }
@@ -657,7 +671,23 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
     judged.romResponse = replay.front().rom;
 }
 
+// The module's file name as the tools are handed it: Icarus Verilog writes its sources' names
+// between double quotes into the compiled simulation, and Yosys ends a command at a line end, so
+// a name with either would fail in a generated file, far from its cause. Refused here, naming the
+// character.
+void CheckFileName(const std::string& file) {
+    const std::size_t at = file.find_first_of("\"\n");
+    if (at == std::string::npos) return;
+    std::string shown;
+    for (const char c : file) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    throw HdlInputError("the module's file name " + shown + " holds " +
+                        (file[at] == '"' ? "a double quote (\")" : "a line end (\\n)") +
+                        ", which the simulator's and the synthesiser's scripts cannot carry; "
+                        "rename the file, or give a link to it under a plain name");
+}
+
 void CheckNames(const ModuleUnderTest& module) {
+    CheckFileName(module.file);
     for (const std::string* name :
          {&module.top, &module.ports.received, &module.ports.corrected, &module.ports.report}) {
         const std::string problem = IdentifierProblem(*name);

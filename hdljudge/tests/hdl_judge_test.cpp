@@ -283,6 +283,23 @@ TEST_F(HdlJudge, RefusesModulesItCannotJudge) {
     }
 }
 
+// A double quote ends a string of Icarus Verilog's compiled simulation and a line end a Yosys
+// command: such a name is refused before any tool runs, with the character named.
+TEST_F(HdlJudge, AFileNameTheToolsCannotCarryIsRefusedNamingTheCharacter) {
+    for (const auto& [name, character] :
+         {std::pair<std::string, std::string>{"a\"b.v", "a double quote"},
+          {"a\nb.v", "a line end (\\n)"}}) {
+        const ModuleUnderTest module{Write(name, BenchModule()), "decoder_under_test", {}};
+        try {
+            JudgeByTable(module, Bench().matrix(), 2, 5, {});
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const HdlInputError& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("holds " + character)) << e.what();
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("rename the file")) << e.what();
+        }
+    }
+}
+
 TEST(ParsePortMap, ReadsRolesAndRefusesWhatIsNoMap) {
     EXPECT_EQ(ParsePortMap("received=in,corrected=out,count=cnt"),
               (PortMap{"in", "out", "cnt", false, "", "", "", ""}));

@@ -11,6 +11,15 @@
 // block before the child dies of the signal. Either way the sweep gives no agreement counts, only
 // the failure and its block.
 //
+// The child is a process group of its own, ended whole when the sweep ends, so that a process the
+// library starts (in its constructor, or in a call) does not outlive the sweep. The parent watches
+// the child's resident memory too: a child that grows by more than its memory limit beyond what
+// it held when it started is killed, and the sweep has no verdict, as for a hang. The function's
+// standard output is the child's own: a pipe the parent drains, counting its bytes and handing
+// them to the sweep's output sink, if any, so that nothing the function prints reaches bchtool's
+// standard output. An interruption of the program (children/interruption.h) is passed on to the
+// child's group, which is ended, and thrown as children::Interruption.
+//
 // SampleCDecoder does the same for a code of the core (any length up to 128): the blocks are a
 // random sample stratified by error weight, for each weight w = 0..n the same number of blocks
 // c ^ e, c a uniformly random code block and e a uniformly random pattern of w errors, the
@@ -63,12 +72,29 @@ struct CDecoderSource {
 inline constexpr std::uint64_t kBlocksPerUnit = std::uint64_t{1} << 16;
 inline constexpr unsigned kMaxThreads = 1024;
 
+// The child's memory limit unless one is given: 4 GiB, or half the machine's memory when that is
+// less, so that a function that allocates without bound cannot take the machine with it.
+std::uint64_t DefaultMemoryLimit();
+
+// Takes the bytes the function writes on its standard output, as they come; empty: they are
+// counted and dropped. An exception it throws ends the child and is thrown on.
+using OutputSink = std::function<void(const char* bytes, std::size_t size)>;
+
+// What the child process is given, for every kind of run.
+struct ChildOptions {
+    std::chrono::milliseconds callLimit{10000};
+    std::uint64_t memoryLimit = DefaultMemoryLimit();  // bytes of resident growth
+    OutputSink output;
+};
+
 // The units of a range of blocks: high halves 0 .. units - 1 of the range, in block order.
 std::uint64_t UnitsOf(const analysis::BlockRange& range);
 
 struct SweepOptions {
     unsigned threads = 1;  // 1 .. kMaxThreads
     std::chrono::milliseconds callLimit{10000};
+    std::uint64_t memoryLimit = DefaultMemoryLimit();
+    OutputSink output;
     std::size_t exampleLimit = 10;  // disagreeing blocks kept, the first in block order
     // The decoder the function is compared with, in place of the reference decoder: a table read
     // from the function itself, which a function of its syndrome alone meets on every block. The
@@ -96,7 +122,9 @@ struct SweepResult {
 
 // Why the sweep gave no result.
 struct SweepFailure {
-    enum class Kind { kCrash, kHang, kExit };
+    // kCrash, kExit: the function is faulty; kHang, kMemory: it passed a limit, which a larger
+    // one might not.
+    enum class Kind { kCrash, kHang, kExit, kMemory };
     Kind kind = Kind::kCrash;
     std::optional<linearcode::Word> block;   // the block of the call that failed, when known
     std::vector<linearcode::Word> inFlight;  // else the blocks of the calls in progress
@@ -106,6 +134,7 @@ struct SweepFailure {
 struct SweepOutcome {
     std::optional<SweepResult> result;
     std::optional<SweepFailure> failure;
+    std::uint64_t outputBytes = 0;  // written by the function on its standard output
 };
 
 // Called on the calling thread about five times a second with the blocks done so far.
@@ -124,6 +153,8 @@ SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRa
 struct SampleOptions {
     unsigned threads = 1;  // 1 .. kMaxThreads
     std::chrono::milliseconds callLimit{10000};
+    std::uint64_t memoryLimit = DefaultMemoryLimit();
+    OutputSink output;
     std::uint64_t blocksPerWeight = 100000;
     std::uint64_t seed = 1;
     std::size_t exampleLimit = 10;
@@ -148,6 +179,7 @@ struct SampleResult {
 struct SampleOutcome {
     std::optional<SampleResult> result;
     std::optional<SweepFailure> failure;
+    std::uint64_t outputBytes = 0;
 };
 
 // Throws as SweepCDecoder does.
@@ -165,12 +197,13 @@ struct Response {
 struct ResponsesOutcome {
     std::optional<std::vector<Response>> responses;  // one per block, in the blocks' order
     std::optional<SweepFailure> failure;
+    std::uint64_t outputBytes = 0;
 };
 
 // Calls the function once on each block of a code of `length` positions, on one thread. Throws as
 // SweepCDecoder does.
 ResponsesOutcome ReadResponses(const CDecoderSource& source,
                                const std::vector<linearcode::Word>& blocks, int length,
-                               std::chrono::milliseconds callLimit);
+                               const ChildOptions& child);
 
 }  // namespace cdecoder

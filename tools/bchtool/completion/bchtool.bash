@@ -8,13 +8,13 @@ _bchtool_options() {
     case $1 in
         listing) echo "--code" ;;
         check) echo "--json --code --output" ;;
-        survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --c-order --samples --threads --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --c-order --samples --seed --confidence --slice --shard --partial --output" ;;
+        survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --threads --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --seed --confidence --slice --shard --partial --output" ;;
         merge) echo "--json --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --module --registered --testbench --code" ;;
-        curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --c-order --samples --threads --output" ;;
-        simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --c-order --samples --output" ;;
+        curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --threads --output" ;;
+        simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --output" ;;
         encode) echo "--order --binary --strict --inject --seed --code --output" ;;
         decode) echo "--order --binary --strict --fail-on-disagreement --strict-agreement --json --csv --code --output" ;;
     esac
@@ -29,7 +29,7 @@ _bchtool_values() {
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--rom | *:--rom-b | *:--rom-format | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
-            *:--c-library | *:--symbol | *:--call-seconds | *:--c-order | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject | \
+            *:--c-library | *:--symbol | *:--call-seconds | *:--call-memory | *:--call-output | *:--c-order | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject | \
             *:--hdl | *:--top | *:--ports | *:--latency | *:--proof-seconds) echo 1 ;;
         *) echo 0 ;;
     esac

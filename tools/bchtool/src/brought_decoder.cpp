@@ -33,6 +33,8 @@ void BroughtDecoder::Prepare(DecoderOption& decoder, bool codeGiven,
     }
 }
 
+std::vector<files::PlannedOutput> BroughtDecoder::Outputs() const { return c_.Outputs(); }
+
 std::vector<std::string> BroughtDecoder::Inputs() const {
     std::vector<std::string> inputs = c_.Inputs();
     for (const std::string& file : hdl_.Inputs()) inputs.push_back(file);
@@ -53,7 +55,7 @@ std::optional<int> BroughtDecoder::JudgeBench(const CommandContext& context,
     }
     if (!c_.given()) return std::nullopt;
     cJudged_ = c_.JudgeBench(context, pair, threads);
-    if (!cJudged_) return kExitNoVerdict;
+    if (!cJudged_) return c_.stopStatus();
     if (!cJudged_->equal) return WriteWithoutVerdict(context.out, json, matrixFile, length);
     pair.underTest = cJudged_->benchTable;
     return std::nullopt;
@@ -70,7 +72,7 @@ std::optional<int> BroughtDecoder::JudgeCode(const CommandContext& context,
     }
     if (!c_.given()) return std::nullopt;
     cJudged_ = c_.JudgeCode(context, tested, threads);
-    if (!cJudged_) return kExitNoVerdict;
+    if (!cJudged_) return c_.stopStatus();
     if (!cJudged_->equal) return WriteWithoutVerdict(context.out, json, matrixFile, length);
     return std::nullopt;
 }

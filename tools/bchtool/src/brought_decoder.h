@@ -40,6 +40,8 @@ public:
 
     bool given() const { return hdl_.given() || c_.given(); }
     std::vector<std::string> Inputs() const;
+    // The files the judgement writes (--call-output's).
+    std::vector<files::PlannedOutput> Outputs() const;
     // The command's threads, or --threads of its own when it has one.
     unsigned Threads(unsigned commandThreads) const {
         return threadsOption_ != nullptr ? threads_ : commandThreads;
@@ -47,7 +49,7 @@ public:
 
     // Judges the decoder and puts its table into the pair, made from MATRIX. Returns none, or the
     // exit status of a command that stops there, its report written (or, for a function that
-    // crashed or hung, the reason on standard error).
+    // crashed, hung or passed its memory limit, the reason on standard error).
     std::optional<int> JudgeBench(const CommandContext& context, analysis::DecoderPair& pair,
                                   unsigned threads, bool json, const std::string& matrixFile);
     // The same for --code's code; `command` names the caller in a refusal.

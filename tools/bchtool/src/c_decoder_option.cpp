@@ -1,8 +1,12 @@
 // The C function as compare's decoder under test.
 #include "c_decoder_option.h"
 
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "analysis/simulation.h"
 #include "analysis/workers.h"
@@ -10,6 +14,7 @@
 #include "bchtool/drawing.h"
 #include "bchtool/report.h"
 #include "cdecoder/c_decoder_sweep.h"
+#include "files/io_error.h"
 #include "hdl_option.h"
 #include "hdljudge/hdl_judge.h"
 #include "linearcode/word.h"
@@ -41,9 +46,10 @@ cdecoder::SweepProgress TerminalProgress(std::ostream& err) {
 
 std::string FailureText(const cdecoder::SweepFailure& failure, int length) {
     using Kind = cdecoder::SweepFailure::Kind;
-    const std::string did = failure.kind == Kind::kCrash  ? "crashed"
-                            : failure.kind == Kind::kHang ? "hung"
-                                                          : "ended its process";
+    const std::string did = failure.kind == Kind::kCrash    ? "crashed"
+                            : failure.kind == Kind::kHang   ? "hung"
+                            : failure.kind == Kind::kMemory ? "passed its memory limit"
+                                                            : "ended its process";
     std::string where;
     if (failure.block) {
         where = " on block " + linearcode::TextOfWord(*failure.block, length);
@@ -56,6 +62,48 @@ std::string FailureText(const cdecoder::SweepFailure& failure, int length) {
 }
 
 }  // namespace
+
+CallOutput::CallOutput(bool keep) {
+    if (!keep) return;
+    kept_.reset(std::tmpfile());
+    if (kept_ == nullptr) {
+        throw std::runtime_error(
+            std::string("cannot make a temporary file for the C function's standard output: ") +
+            std::strerror(errno));
+    }
+}
+
+cdecoder::OutputSink CallOutput::Sink() {
+    if (kept_ == nullptr) return {};
+    return [file = kept_.get()](const char* bytes, std::size_t size) {
+        if (std::fwrite(bytes, 1, size, file) != size) {
+            throw files::IoError("(the temporary file of the C function's standard output)",
+                                 std::strerror(errno));
+        }
+    };
+}
+
+void CallOutput::Write(const CommandContext& context, const std::string& fileName) const {
+    if (kept_ == nullptr) return;
+    std::FILE* file = kept_.get();
+    files::OutputOptions options = context.output;
+    options.purpose = "C function's standard output";
+    if (std::fflush(file) != 0) throw files::IoError(fileName, std::strerror(errno));
+    const auto size = static_cast<std::size_t>(bytes_);
+    if (size == 0) {
+        files::ReplaceFile(fileName, {}, options);
+        return;
+    }
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, ::fileno(file), 0);
+    if (mapped == MAP_FAILED) throw files::IoError(fileName, std::strerror(errno));
+    try {
+        files::ReplaceFile(fileName, {static_cast<const char*>(mapped), size}, options);
+    } catch (...) {
+        ::munmap(mapped, size);
+        throw;
+    }
+    ::munmap(mapped, size);
+}
 
 void CDecoderOption::AddLibrary(CLI::App& sub, const std::string& how) {
     library_ = sub.add_option("--c-library", libraryFile_,
@@ -86,6 +134,32 @@ void CDecoderOption::AddLibrary(CLI::App& sub, const std::string& how) {
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber)
         ->needs(library_);
+    sub.add_option("--call-memory", callMemory_,
+                   "Memory the C function's process may take beyond what it starts with, in bytes "
+                   "(default: 4294967296, 4 GiB, or half the machine's memory when that is less); "
+                   "a process that grows past it is stopped, with no verdict")
+        ->type_name("BYTES")
+        ->transform(Count(1))
+        ->needs(library_);
+    outputOption_ = sub.add_option("--call-output", outputFile_,
+                                   "Write what the C function prints on its standard output to "
+                                   "this file; without it the bytes are counted, never shown")
+                        ->type_name("FILE")
+                        ->needs(library_);
+}
+
+cdecoder::ChildOptions CDecoderOption::Child(CallOutput& output) const {
+    return {std::chrono::milliseconds(static_cast<long long>(callSeconds_ * 1000)), callMemory_,
+            output.Sink()};
+}
+
+void CDecoderOption::Finish(const CommandContext& context, const CallOutput& output) const {
+    if (outputOption_->count() > 0) output.Write(context, outputFile_);
+}
+
+std::vector<files::PlannedOutput> CDecoderOption::Outputs() const {
+    if (outputOption_ == nullptr || outputOption_->count() == 0) return {};
+    return {{outputFile_, "C function's standard output"}};
 }
 
 void CDecoderOption::Add(CLI::App& sub) {
@@ -154,19 +228,23 @@ int CDecoderOption::Run(const CommandContext& context, const std::string& matrix
                     {{"decoderUnderTest", origin}, {"library", libraryFile_}, {"symbol", symbol_}});
     result.exampleLimit = kListedBlocks;
 
+    CallOutput output(outputOption_->count() > 0);
+    const cdecoder::ChildOptions child = Child(output);
     cdecoder::SweepOptions options;
     options.threads = threads;
-    options.callLimit = std::chrono::milliseconds(static_cast<long long>(callSeconds_ * 1000));
+    options.callLimit = child.callLimit;
+    options.memoryLimit = child.memoryLimit;
+    options.output = child.output;
     options.exampleLimit = kListedBlocks;
     const cdecoder::SweepOutcome outcome = cdecoder::SweepCDecoder(
         Source(), sweep.range(), result.units.first, result.units.end, options,
         context.options.progressOnTerminal ? TerminalProgress(context.err)
                                            : cdecoder::SweepProgress{});
-    if (outcome.failure) {
-        WriteNoVerdict(context.err, *outcome.failure, analysis::kPositions);
-        return kExitNoVerdict;
-    }
+    output.Count(outcome.outputBytes);
+    Finish(context, output);
+    if (outcome.failure) return WriteFailure(context.err, *outcome.failure, analysis::kPositions);
     AddAgreementCounts(result, outcome.result->table);
+    result.counts.emplace_back(kCallOutputBytes, output.bytes());
     for (const cdecoder::Disagreement& d : outcome.result->first) {
         shards::AddExample(result, {d.block,
                                     {{"block", BlockText(d.block)},
@@ -198,9 +276,13 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
     const std::string digest = shards::Sha256OfFile(libraryFile_);
     const std::string origin = Origin();
 
+    CallOutput output(outputOption_->count() > 0);
+    const cdecoder::ChildOptions child = Child(output);
     cdecoder::SampleOptions options;
     options.threads = threads;
-    options.callLimit = std::chrono::milliseconds(static_cast<long long>(callSeconds_ * 1000));
+    options.callLimit = child.callLimit;
+    options.memoryLimit = child.memoryLimit;
+    options.output = child.output;
     options.blocksPerWeight = samples_;
     options.seed = seed_;
     options.exampleLimit = kListedBlocks;
@@ -208,10 +290,9 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
         cdecoder::SampleCDecoder(Source(), code, reference, options,
                                  context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                     : cdecoder::SweepProgress{});
-    if (outcome.failure) {
-        WriteNoVerdict(context.err, *outcome.failure, n);
-        return kExitNoVerdict;
-    }
+    output.Count(outcome.outputBytes);
+    Finish(context, output);
+    if (outcome.failure) return WriteFailure(context.err, *outcome.failure, n);
     const cdecoder::SampleResult& result = *outcome.result;
     const double z = analysis::NormalQuantileOfConfidence(confidence_);
     analysis::Tally total;
@@ -265,6 +346,7 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
              {"total",
               {{"samples", total.blocks()}, {"agree", total.agree}, {"disagree", total.disagree}}},
              {"disagreeing", {{"blocks", total.disagree}, {"first", std::move(first)}}},
+             {"callOutput", {{"bytes", output.bytes()}}},
              {"verdict", {{"agreesOnEverySample", total.disagree == 0}, {"text", verdict}}}});
         return total.disagree == 0 ? kExitSuccess : kExitVerdictFails;
     }
@@ -279,7 +361,8 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
            "every block\n";
     out << "Agreement: the same corrected block and the same result; the function's count of "
            "positions corrected matches the reference's, its -1 (uncorrectable) the reference's "
-           "flag\n\n";
+           "flag\n";
+    out << CallOutputLine(output.bytes()) << "\n\n";
     char line[128];
     std::snprintf(line, sizeof line, "%-8s%12s%12s%12s   %s\n", "weight", "samples", "agree",
                   "disagree", ("disagreeing at most (confidence " + confidenceText + ")").c_str());
@@ -312,32 +395,44 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
 
 namespace {
 
-std::chrono::milliseconds CallLimitOf(double seconds) {
-    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-}
-
 unsigned ThreadsOf(unsigned threads) {
     return threads == 0 ? analysis::AvailableProcessors() : threads;
 }
 
 }  // namespace
 
-void CDecoderOption::WriteNoVerdict(std::ostream& err, const cdecoder::SweepFailure& failure,
-                                    int length) const {
-    err << "bchtool: " << Origin() << " " << FailureText(failure, length) << "; no verdict\n";
+int CDecoderOption::WriteFailure(std::ostream& err, const cdecoder::SweepFailure& failure,
+                                 int length) const {
+    using Kind = cdecoder::SweepFailure::Kind;
+    err << "bchtool: " << Origin() << " " << FailureText(failure, length);
+    switch (failure.kind) {
+        case Kind::kHang:
+            err << "; no verdict within the call time, which --call-seconds raises\n";
+            return kExitNoVerdict;
+        case Kind::kMemory:
+            err << "; no verdict within the memory limit, which --call-memory raises\n";
+            return kExitNoVerdict;
+        case Kind::kCrash:
+        case Kind::kExit:
+            break;
+    }
+    err << ": the function is faulty, whatever the limits\n";
+    return kExitDesignFault;
 }
 
 std::optional<std::vector<cdecoder::Response>> CDecoderOption::ReadTable(
     const CommandContext& context, const std::vector<std::optional<linearcode::Word>>& ofEach,
-    int length) const {
+    int length, CallOutput& output) const {
     std::vector<linearcode::Word> blocks;
     for (const std::optional<linearcode::Word>& block : ofEach) {
         if (block) blocks.push_back(*block);
     }
     cdecoder::ResponsesOutcome read =
-        cdecoder::ReadResponses(Source(), blocks, length, CallLimitOf(callSeconds_));
+        cdecoder::ReadResponses(Source(), blocks, length, Child(output));
+    output.Count(read.outputBytes);
     if (read.failure) {
-        WriteNoVerdict(context.err, *read.failure, length);
+        stopStatus_ = WriteFailure(context.err, *read.failure, length);
+        Finish(context, output);
         return std::nullopt;
     }
     return std::move(read.responses);
@@ -349,7 +444,9 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
     const int n = analysis::kPositions;
     const std::vector<std::optional<linearcode::Word>> ofEach =
         hdljudge::BlockOfEachSyndrome(CoreMatrixOf(pair.matrix));
-    const std::optional<std::vector<cdecoder::Response>> read = ReadTable(context, ofEach, n);
+    CallOutput output(outputOption_->count() > 0);
+    const std::optional<std::vector<cdecoder::Response>> read =
+        ReadTable(context, ofEach, n, output);
     if (!read) return std::nullopt;
     CTableJudgement judged;
     judged.tableBlocks = read->size();
@@ -363,8 +460,10 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
             context.err << "bchtool: " << Origin() << " returns " << response.result << " on block "
                         << BlockText(block)
                         << ", which the bench's reports do not hold (0, 1 or 2 positions "
-                           "corrected, or -1 for uncorrectable); compare --c-library judges it "
-                           "on every block; no verdict\n";
+                           "corrected, or -1 for uncorrectable): the function is faulty, whatever "
+                           "the limits; compare --c-library judges it on every block\n";
+            stopStatus_ = kExitDesignFault;
+            Finish(context, output);
             return std::nullopt;
         }
         const unsigned s = analysis::SyndromeOf(judged.benchTable, block);
@@ -375,9 +474,12 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
         readWith[s] = *ofEach[i];
     }
 
+    const cdecoder::ChildOptions child = Child(output);
     cdecoder::SweepOptions options;
     options.threads = ThreadsOf(threads);
-    options.callLimit = CallLimitOf(callSeconds_);
+    options.callLimit = child.callLimit;
+    options.memoryLimit = child.memoryLimit;
+    options.output = child.output;
     options.exampleLimit = 1;
     options.against = &judged.benchTable;
     const analysis::BlockRange all;
@@ -385,10 +487,13 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
         cdecoder::SweepCDecoder(Source(), all, 0, cdecoder::UnitsOf(all), options,
                                 context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                    : cdecoder::SweepProgress{});
+    output.Count(outcome.outputBytes);
+    Finish(context, output);
     if (outcome.failure) {
-        WriteNoVerdict(context.err, *outcome.failure, n);
+        stopStatus_ = WriteFailure(context.err, *outcome.failure, n);
         return std::nullopt;
     }
+    judged.outputBytes = output.bytes();
     judged.checkedBlocks = 0;
     for (const analysis::Tally& row : outcome.result->table.byReference)
         judged.checkedBlocks += row.blocks();
@@ -422,17 +527,22 @@ std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& c
     }
     const std::vector<std::optional<linearcode::Word>> ofEach =
         hdljudge::BlockOfEachSyndrome(tested.matrix);
-    const std::optional<std::vector<cdecoder::Response>> read = ReadTable(context, ofEach, n);
+    CallOutput output(outputOption_->count() > 0);
+    const std::optional<std::vector<cdecoder::Response>> read =
+        ReadTable(context, ofEach, n, output);
     if (!read) return std::nullopt;
     std::vector<linearcode::TableEntry> entries(ofEach.size());
     for (std::size_t s = 0, i = 0; s < ofEach.size(); ++s) {
         if (!ofEach[s]) continue;
         const cdecoder::Response& response = (*read)[i++];
-        if (response.result < BCHBENCH_UNCORRECTABLE || response.result >= linearcode::kFlagged) {
+        // A count beyond the code's n positions corrects positions the code does not have.
+        if (response.result < BCHBENCH_UNCORRECTABLE || response.result > n) {
             context.err << "bchtool: " << Origin() << " returns " << response.result << " on block "
                         << linearcode::TextOfWord(*ofEach[s], n)
-                        << ", neither a count of positions corrected nor -1 for uncorrectable; "
-                           "no verdict\n";
+                        << ", neither a count of positions corrected nor -1 for uncorrectable: "
+                           "the function is faulty, whatever the limits\n";
+            stopStatus_ = kExitDesignFault;
+            Finish(context, output);
             return std::nullopt;
         }
         entries[s] = {response.corrected ^ *ofEach[s],
@@ -445,9 +555,12 @@ std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& c
     judged.codeTable = linearcode::TableDecoder::FromFunction(
         tested.matrix, [&](std::uint32_t s) { return entries[s]; });
 
+    const cdecoder::ChildOptions child = Child(output);
     cdecoder::SampleOptions options;
     options.threads = ThreadsOf(threads);
-    options.callLimit = CallLimitOf(callSeconds_);
+    options.callLimit = child.callLimit;
+    options.memoryLimit = child.memoryLimit;
+    options.output = child.output;
     options.blocksPerWeight = samples_;
     options.seed = 1;
     options.exampleLimit = 1;
@@ -455,10 +568,13 @@ std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& c
         cdecoder::SampleCDecoder(Source(), code, *judged.codeTable, options,
                                  context.options.progressOnTerminal ? TerminalProgress(context.err)
                                                                     : cdecoder::SweepProgress{});
+    output.Count(outcome.outputBytes);
+    Finish(context, output);
     if (outcome.failure) {
-        WriteNoVerdict(context.err, *outcome.failure, n);
+        stopStatus_ = WriteFailure(context.err, *outcome.failure, n);
         return std::nullopt;
     }
+    judged.outputBytes = output.bytes();
     judged.samplesPerWeight = samples_;
     judged.checkedBlocks = samples_ * static_cast<std::uint64_t>(n + 1);
     if (!outcome.result->first.empty()) {
@@ -482,6 +598,8 @@ void CDecoderOption::WriteText(std::ostream& out, const CTableJudgement& judged,
     out << "Decoder under test: " << Origin() << ", judged by its table:\n"
         << "  its table read by calling it on one block of each of the " << judged.tableBlocks
         << " syndromes of " << matrixFile << ";\n";
+    const std::string printed = "  its standard output: " + std::to_string(judged.outputBytes) +
+                                " bytes, kept out of the report\n";
     const std::string checked =
         judged.samplesPerWeight == 0
             ? judged.equal ? "then run on every one of the " +
@@ -498,8 +616,10 @@ void CDecoderOption::WriteText(std::ostream& out, const CTableJudgement& judged,
             out << "  the figures below are the table's, exact for a function of its syndrome "
                    "alone, which a sample cannot prove\n";
         }
+        out << printed;
         return;
     }
+    out << printed;
     out << "  " << checked << ": it is no function of its syndrome alone. On the block\n"
         << "    received      " << text(judged.block) << "\n"
         << "  it gives\n"
@@ -529,6 +649,7 @@ nlohmann::ordered_json CDecoderOption::Json(const CTableJudgement& judged, int l
     if (judged.samplesPerWeight != 0) {
         json["sample"] = {{"blocksPerWeight", judged.samplesPerWeight}, {"seed", 1}};
     }
+    json["callOutput"] = {{"bytes", judged.outputBytes}};
     json["equalToItsTable"] = judged.equal;
     if (!judged.equal) {
         json["counterexample"] = {{"received", text(judged.block)},

@@ -1,8 +1,9 @@
 // compare's decoder under test as a C function (--c-library LIB.so --symbol NAME, with
-// --call-seconds for the time limit of one call and --c-order for the numbering of its blocks'
-// bits): its options, and the sweep of every block of the run (cdecoder/c_decoder_sweep.h) put
-// into compare's report, its partial result and its map; with --code, a sample of the code's
-// blocks by error weight (--samples, --seed, --confidence).
+// --call-seconds for the time limit of one call, --call-memory for the memory its process may
+// take, --call-output for a file of what it prints on its standard output, and --c-order for the
+// numbering of its blocks' bits): its options, and the sweep of every block of the run
+// (cdecoder/c_decoder_sweep.h) put into compare's report, its partial result and its map; with
+// --code, a sample of the code's blocks by error weight (--samples, --seed, --confidence).
 //
 // For survey, curve and simulate (AddTableJudge) the function is judged into a table instead:
 // called on one block of each syndrome of the matrix, then run on every block of the bench's
@@ -12,6 +13,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "cdecoder/c_decoder_sweep.h"
 #include "code_option.h"
 #include "command.h"
+#include "files/output_file.h"
 #include "linearcode/table_decoder.h"
 #include "matrixdecoder/parity_matrix.h"
 #include "nlohmann/json.hpp"
@@ -39,6 +43,27 @@ struct CTableJudgement {
     // its syndrome's entry was read with.
     linearcode::Word block, functionBlock, tableBlock, readWith;
     int functionResult = 0, tableResult = 0;  // as the function returns them: a count, or -1
+    std::uint64_t outputBytes = 0;            // what the function wrote on its standard output
+};
+
+// The function's standard output over a command's calls, which never reaches bchtool's: counted,
+// and for --call-output kept in an unnamed temporary file until the calls are over.
+class CallOutput {
+public:
+    explicit CallOutput(bool keep);
+    cdecoder::OutputSink Sink();
+    // Adds a run's bytes to the count.
+    void Count(std::uint64_t bytes) { bytes_ += bytes; }
+    std::uint64_t bytes() const { return bytes_; }
+    // The bytes kept, as the file's contents; replaces `fileName` with them.
+    void Write(const CommandContext& context, const std::string& fileName) const;
+
+private:
+    struct Close {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, Close> kept_;
+    std::uint64_t bytes_ = 0;
 };
 
 class CDecoderOption {
@@ -49,9 +74,12 @@ public:
     // The option of a sample that was given, for refusals without --code.
     std::optional<std::string> sampleOptionGiven() const;
     std::vector<std::string> Inputs() const;
+    // --call-output's file, when given.
+    std::vector<files::PlannedOutput> Outputs() const;
 
     // Sweeps the blocks of `sweep` on `threads` threads and prints the report; returns the exit
-    // status (kExitNoVerdict, the failure on standard error, when the function crashed or hung).
+    // status (the failure on standard error: kExitDesignFault when the function crashed or ended
+    // its process, kExitNoVerdict when it passed its call time or memory limit).
     int Run(const CommandContext& context, const std::string& matrixFile, const SweepOption& sweep,
             unsigned threads, bool json, const std::optional<std::string>& mapFile) const;
 
@@ -63,8 +91,8 @@ public:
     // from the function's table.
     void AddTableJudge(CLI::App& sub);
     // The function's table on the bench's code, checked on every block on `threads` threads; or
-    // none, the reason written on standard error, when the function crashed, hung or returned a
-    // result the bench's reports do not hold.
+    // none, the reason written on standard error and the exit status in stopStatus(), when the
+    // function crashed, hung or returned a result the bench's reports do not hold.
     std::optional<CTableJudgement> JudgeBench(const CommandContext& context,
                                               const analysis::DecoderPair& pair,
                                               unsigned threads) const;
@@ -73,6 +101,8 @@ public:
     std::optional<CTableJudgement> JudgeCode(const CommandContext& context,
                                              const CodeUnderTest& tested, unsigned threads) const;
     static constexpr int kMaxTableChecks = 16;
+    // The exit status of the last judgement that gave none.
+    int stopStatus() const { return stopStatus_; }
 
     // "Decoder under test: the C function NAME in LIB, judged by its table: ..." and, when the
     // function left its table, the block that shows it.
@@ -83,25 +113,34 @@ public:
     std::string Title(const std::string& subject) const { return subject + ", C " + symbol_; }
 
 private:
-    // --c-library (its help ending in `how` the function is judged), --symbol, --call-seconds.
+    // --c-library (its help ending in `how` the function is judged), --symbol, --call-seconds,
+    // --call-memory, --call-output.
     void AddLibrary(CLI::App& sub, const std::string& how);
     std::string Path() const;
     // The library, the function and --c-order's order.
     cdecoder::CDecoderSource Source() const;
     std::string Origin() const;
-    // "bchtool: the C function ... crashed on block ...; no verdict"
-    void WriteNoVerdict(std::ostream& err, const cdecoder::SweepFailure& failure, int length) const;
+    // The child's limits and the sink of its standard output.
+    cdecoder::ChildOptions Child(CallOutput& output) const;
+    // Writes --call-output's file, when given.
+    void Finish(const CommandContext& context, const CallOutput& output) const;
+    // "bchtool: the C function ... crashed on block ...; ..." and the exit status it gives.
+    int WriteFailure(std::ostream& err, const cdecoder::SweepFailure& failure, int length) const;
     // The function's answers to the blocks of `ofEach` that are there, in order; none, the
     // reason written on standard error, when it crashed or hung.
     std::optional<std::vector<cdecoder::Response>> ReadTable(
         const CommandContext& context, const std::vector<std::optional<linearcode::Word>>& ofEach,
-        int length) const;
+        int length, CallOutput& output) const;
 
     CLI::Option* library_ = nullptr;
     std::string libraryFile_;
     std::string symbol_;
     std::string orderName_ = "position";
     double callSeconds_ = 10;
+    std::uint64_t callMemory_ = cdecoder::DefaultMemoryLimit();
+    CLI::Option* outputOption_ = nullptr;
+    std::string outputFile_;
+    mutable int stopStatus_ = 0;
     std::uint64_t samples_ = 100000;
     std::uint64_t seed_ = 1;
     double confidence_ = 0.95;

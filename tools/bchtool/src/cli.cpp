@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bchtool/version.h"
+#include "children/interruption.h"
 #include "code_option.h"
 #include "command.h"
 #include "files/io_error.h"
@@ -325,6 +326,14 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     int status = kExitBadInput;
     try {
         status = RunChecked(*chosen, out, err, options);
+        // A signal held while children worked and seen by none of them (it came between two).
+        children::ThrowIfInterrupted();
+    } catch (const children::Interruption& e) {
+        // The children have ended and the scratch directories are gone: the exit a shell gives a
+        // command ended by the signal.
+        if (options.throwFailures) throw;
+        err << "bchtool: " << e.what() << "\n";
+        return 128 + e.signal();
     } catch (const files::IoError& e) {
         if (options.throwFailures) throw;
         err << "bchtool: " << e.what() << "\n";

@@ -11,6 +11,7 @@
 #include <streambuf>
 
 #include "bchtool/cli.h"
+#include "children/interruption.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ private:
 
 int main(int argc, char** argv) {
     HoldClosedStandardDescriptors();
+    // Ctrl-C, SIGTERM or SIGHUP while HDL tools or a C function's process work is passed on to
+    // them; the command then cleans up and exits with 128 + the signal (RunBchtool). At any other
+    // time the signal ends bchtool as it would without a handler.
+    children::HandleInterruptions();
     bchtool::RunOptions options;
     options.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
     // --help fills a terminal's width; a narrow one still gets 40 columns.

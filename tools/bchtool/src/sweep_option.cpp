@@ -278,6 +278,7 @@ std::vector<std::string> CountNamesOf(std::string_view sweep) {
         addRows("exact.");
         names.emplace_back("forced.disagree");
     }
+    if (sweep == kCDecoderSweep) names.emplace_back(kCallOutputBytes);
     return names;
 }
 
@@ -361,7 +362,8 @@ void CheckAgreementSweep(const shards::PartialResult& result, const std::string&
     }
     const std::uint64_t blocks = result.blocks();
     for (const auto& [name, value] : result.counts) {
-        if (value > blocks) {
+        // Bytes the function printed are no count of blocks.
+        if (name != kCallOutputBytes && value > blocks) {
             fail("its count " + name + " " + std::to_string(value) + " exceeds its " +
                  std::to_string(blocks) + " blocks");
         }
@@ -458,6 +460,11 @@ std::string RomVerdict(std::uint64_t disagreeing, std::uint64_t forced, std::uin
 
 }  // namespace
 
+std::string CallOutputLine(std::uint64_t bytes) {
+    return "Standard output of the C function: " + std::to_string(bytes) +
+           " bytes, kept out of the report";
+}
+
 int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result, bool json) {
     const bool bruteForce = result.sweep == kBruteForceSweep;
     const AgreementTable table = AgreementCountsOf(result);
@@ -528,6 +535,8 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
         } else {
             json["disagreeing"] = {{"blocks", disagreeing}, {"first", std::move(first)}};
         }
+        if (result.sweep == kCDecoderSweep)
+            json["callOutput"] = {{"bytes", result.count(kCallOutputBytes)}};
         json["verdict"] = {{"complete", complete},
                            {"passes", complete && exactEqual && passes},
                            {"text", verdict}};
@@ -540,6 +549,8 @@ int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result,
     out << "Received blocks: " << blocks << ", every one decoded by both decoders"
         << (complete ? ": exact, whatever the decoder under test does" : "") << "\n";
     if (!bruteForce) out << "Agreement: " << AgreementSentence(result) << "\n";
+    if (result.sweep == kCDecoderSweep)
+        out << CallOutputLine(result.count(kCallOutputBytes)) << "\n";
     out << "\n";
     out << std::left << std::setw(18) << "reference result" << std::right << std::setw(12)
         << "blocks" << std::setw(12) << "agree" << std::setw(12) << "disagree"

@@ -11,7 +11,8 @@
 // the shard's blocks hit by an error pattern whose disagreement the ROM's position field forces,
 // and the inputs "forcedPatterns" (how many such patterns the ROM has) and "strict" (whether
 // --strict fails them too). RenderAgreementSweep puts any such result, one shard's or a merged
-// set's, into the report compare and merge print, with the verdict of the whole run.
+// set's, into the report compare and merge print, with the verdict of the whole run. A C
+// function's result adds the bytes it wrote on its standard output as "callOutputBytes".
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -30,6 +31,10 @@ namespace bchtool {
 
 inline constexpr std::string_view kCDecoderSweep = "compare --c-library";
 inline constexpr std::string_view kBruteForceSweep = "compare --brute-force";
+inline constexpr const char* kCallOutputBytes = "callOutputBytes";
+
+// The report's line on what a C function wrote on its standard output, which no report shows.
+std::string CallOutputLine(std::uint64_t bytes);
 
 class SweepOption {
 public:

@@ -1,7 +1,11 @@
 // compare --c-library on the fixture decoders over a slice, the options of an exhaustive run, and
-// merge of the shards' partial results; survey, curve and simulate on the table of a function.
+// merge of the shards' partial results; survey, curve and simulate on the table of a function;
+// functions that print, allocate past their limit or leave a process behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "bchtool/cli.h"
@@ -44,11 +48,12 @@ TEST(CompareCLibrary, GivesTheVerdictOrNamesTheBlockOfACrashOrHang) {
          "  10001100011000000000000000000000: reference 10001100011000000000000000010000 "
          "result 1, under test 10001100011000000000000000100000 result 1\n",
          ""},
-        {BCH_FIXTURE_CRASHING_DECODER, kExitNoVerdict, "",
+        // A crash is a fault of the function (5); a hang passes a limit the user set (4).
+        {BCH_FIXTURE_CRASHING_DECODER, kExitDesignFault, "",
          "crashed on block 10001111011101111101000000000000 (signal 11"},
         {BCH_FIXTURE_HANGING_DECODER, kExitNoVerdict, "",
          "hung on block 10100010110001001000000000000000 (the call did not return within the "
-         "time limit); no verdict"},
+         "time limit); no verdict within the call time, which --call-seconds raises"},
     };
     for (const Case& c : cases) {
         const Invocation run =
@@ -56,7 +61,7 @@ TEST(CompareCLibrary, GivesTheVerdictOrNamesTheBlockOfACrashOrHang) {
         EXPECT_EQ(run.status, c.status) << c.library << run.err;
         EXPECT_TRUE(Has(run.out, c.out)) << run.out;
         EXPECT_TRUE(Has(run.err, c.err)) << run.err;
-        if (c.status != kExitNoVerdict) {
+        if (c.status <= kExitVerdictFails) {
             EXPECT_TRUE(Has(
                 run.out, "Decoder under test: the C function bch_fixture_decode in " + c.library))
                 << run.out;
@@ -190,7 +195,7 @@ TEST(TableOfACFunction, GivesTheVerdictOfTheTableTheFunctionAnswersWith) {
 
 // On the bench's code every block is run beside the table: a function that answers one block
 // apart from its syndrome is stopped there, a disagreement with its table (status 1); one that
-// crashes is stopped too.
+// crashes is a faulty design (status 5).
 TEST(TableOfACFunction, OnTheBenchsCodeStopsAtABlockAnsweredApartFromItsSyndromeOrACrash) {
     const Invocation odd = RunBchtoolWith(JudgedC("survey", BCH_FIXTURE_ODD_DECODER));
     EXPECT_EQ(odd.status, kExitVerdictFails) << odd.err;
@@ -208,10 +213,16 @@ TEST(TableOfACFunction, OnTheBenchsCodeStopsAtABlockAnsweredApartFromItsSyndrome
 
     const Invocation crashed = RunBchtoolWith(
         JudgedC("simulate", BCH_FIXTURE_CRASHING_DECODER, {"--p", "0.01", "--frames", "1000"}));
-    EXPECT_EQ(crashed.status, kExitNoVerdict);
+    EXPECT_EQ(crashed.status, kExitDesignFault);
     EXPECT_EQ(crashed.out, "");
     EXPECT_TRUE(Has(crashed.err, "crashed on block 10001111011101111101000000000000 (signal 11"))
         << crashed.err;
+
+    // A count the bench's reports cannot hold (they hold 0, 1 or 2) is as faulty.
+    const Invocation counted = RunBchtoolWith(JudgedC("survey", BCH_FIXTURE_BAD_COUNT_DECODER));
+    EXPECT_EQ(counted.status, kExitDesignFault) << counted.err;
+    EXPECT_TRUE(Has(counted.err, " returns 7 on block ")) << counted.err;
+    EXPECT_TRUE(Has(counted.err, "the function is faulty, whatever the limits")) << counted.err;
 }
 
 TEST(TableOfACFunction, RefusesWhatItCannotJudge) {
@@ -331,6 +342,83 @@ TEST_F(ShardsTest, MergeRefusesAMissingRepeatedOrForeignShard) {
         EXPECT_EQ(run.status, kExitBadInput) << says;
         EXPECT_TRUE(Has(run.err, says)) << run.err;
     }
+}
+
+}  // namespace
+}  // namespace bchtool
+
+namespace bchtool {
+namespace {
+
+class UnrulyCLibrary : public TempDirTest {};
+
+// The printing fixture writes "unruly decoder loaded\n" once and "decoding XXXXXXXX\n" on every
+// call: none of it in the report, every byte counted, and kept in --call-output's file.
+TEST_F(UnrulyCLibrary, ItsStandardOutputIsCountedAndKeptOutOfTheReport) {
+    const std::uint64_t bytes = 22 + (std::uint64_t{1} << 20) * 18;  // the 2^20 blocks of the slice
+    const Invocation json =
+        RunBchtoolWith(CompareC(BCH_FIXTURE_PRINTING_DECODER, {"--slice", kSlice, "--json"}));
+    ASSERT_EQ(json.status, kExitSuccess) << json.err;
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["callOutput"]["bytes"], bytes);
+
+    const std::string kept = Path("printed.txt");
+    const Invocation text = RunBchtoolWith(
+        CompareC(BCH_FIXTURE_PRINTING_DECODER, {"--slice", kSlice, "--call-output", kept}));
+    EXPECT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_TRUE(Has(text.out, "Standard output of the C function: " + std::to_string(bytes) +
+                                  " bytes, kept out of the report\n"))
+        << text.out;
+    const std::string printed = Read(kept);
+    EXPECT_EQ(printed.size(), bytes);
+    EXPECT_EQ(printed.substr(0, 22), "unruly decoder loaded\n");
+
+    // The same for a function judged by its table, whose two runs both count.
+    const Invocation survey =
+        RunBchtoolWith(JudgedC("survey", BCH_FIXTURE_PRINTING_DECODER,
+                               {"--code", "bch-32-21", "--samples", "10", "--json"}));
+    ASSERT_EQ(survey.status, kExitSuccess) << survey.err;
+    const std::uint64_t calls = 2048 + 10 * 33;
+    EXPECT_EQ(nlohmann::json::parse(survey.out)["decoderUnderTest"]["callOutput"]["bytes"],
+              2 * 22 + calls * 18);
+
+    // The file is an output like every other: it may not replace an input.
+    const Invocation refused = RunBchtoolWith(
+        CompareC(BCH_FIXTURE_PRINTING_DECODER, {"--slice", kSlice, "--call-output", kMatrix}));
+    EXPECT_EQ(refused.status, kExitBadInput);
+    EXPECT_TRUE(Has(refused.err, "matrix file")) << refused.err;
+}
+
+TEST_F(UnrulyCLibrary, OnePastItsMemoryLimitGivesNoVerdictWithTheReason) {
+    // The fixture takes 1 GiB on its first call; 64 MiB are allowed.
+    const Invocation run = RunBchtoolWith(
+        CompareC(BCH_FIXTURE_ALLOCATING_DECODER, {"--slice", kSlice, "--call-memory", "67108864"}));
+    EXPECT_EQ(run.status, kExitNoVerdict) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Has(run.err, "passed its memory limit")) << run.err;
+    EXPECT_TRUE(Has(run.err, "grew by more than 67108864 bytes")) << run.err;
+    EXPECT_TRUE(Has(run.err, "--call-memory raises")) << run.err;
+}
+
+// A process the library forks when it is loaded is in the child's group, ended with it.
+TEST_F(UnrulyCLibrary, AProcessItStartsDoesNotOutliveTheSweep) {
+    const std::string pidFile = Path("pid");
+    ASSERT_EQ(::setenv("BCH_FIXTURE_PID_FILE", pidFile.c_str(), 1), 0);
+    const Invocation run =
+        RunBchtoolWith(CompareC(BCH_FIXTURE_FORKING_DECODER, {"--slice", kSlice}));
+    ::unsetenv("BCH_FIXTURE_PID_FILE");
+    EXPECT_EQ(run.status, kExitSuccess) << run.err;
+    const pid_t pid = static_cast<pid_t>(std::stol(Read(pidFile)));
+    // Killed, and left unreaped or reaped by whoever adopted it.
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t state = stat.rfind(')');
+        ended = stat.empty() || (state != std::string::npos && stat.substr(state + 2, 1) == "Z");
+        if (!ended) ::usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "process " << pid << " still runs";
+    if (!ended) ::kill(pid, SIGKILL);
 }
 
 }  // namespace

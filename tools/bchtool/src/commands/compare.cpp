@@ -310,6 +310,8 @@ public:
     std::vector<files::PlannedOutput> Outputs() const override {
         std::vector<files::PlannedOutput> outputs = sweep_.Outputs();
         if (mapOption_->count() > 0) outputs.push_back({mapFile_, "agreement map"});
+        for (files::PlannedOutput& output : cDecoder_.Outputs())
+            outputs.push_back(std::move(output));
         return outputs;
     }
 

@@ -163,8 +163,9 @@ public:
         return inputs;
     }
     std::vector<files::PlannedOutput> Outputs() const override {
-        if (plotOption_->count() == 0) return {};
-        return {{plotFile_, "error-rate plot"}};
+        std::vector<files::PlannedOutput> outputs = brought_.Outputs();
+        if (plotOption_->count() > 0) outputs.push_back({plotFile_, "error-rate plot"});
+        return outputs;
     }
 
 private:

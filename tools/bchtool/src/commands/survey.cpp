@@ -261,6 +261,7 @@ public:
         for (const std::string& file : brought_.Inputs()) inputs.push_back(file);
         return inputs;
     }
+    std::vector<files::PlannedOutput> Outputs() const override { return brought_.Outputs(); }
 
 private:
     bool codeGiven() const { return code_.given(); }
