@@ -81,7 +81,8 @@ StatusLine DesignFault(std::string_view report) {
             "the decoder under test is faulty in a way no limit changes" + std::string(report) +
                 ": with --hdl an x or z reaches an output on a block, a combinational loop, a "
                 "latch, or a simulation that never settles; with --c-library the function "
-                "crashed or ended its process (exit) on a block (the block on standard error)"};
+                "crashed or ended its process (exit) on a block, or returned a count no report "
+                "of the code holds (the block on standard error)"};
 }
 
 }  // namespace
@@ -193,7 +194,8 @@ std::string ExitStatusTable(std::string_view command, std::size_t width) {
              {kExitDesignFault,
               "the decoder under test is faulty in a way no limit changes: x or z reaching an "
               "output, a combinational loop, a latch, a simulation that never settles (--hdl), "
-              "a C function that crashes or ends its process on a block (--c-library)"}},
+              "a C function that crashes, ends its process or returns an impossible count on a "
+              "block (--c-library)"}},
             width, {kSignalNote, "Each command's --help gives its own table."});
     }
     return Table({{kExitSuccess, "success"}, kBadInput, kInternal}, width);
