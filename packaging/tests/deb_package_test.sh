@@ -87,7 +87,7 @@ expected=$(printf '[Write]\r\nFileName=rom.asm\r\n[Read]\r\nFileName=matrix.txt\
 root=$root/all
 
 bchtool=$root/usr/bin/bchtool
-[ "$("$bchtool" --version)" = "bchtool $version" ] ||
+[ "$("$bchtool" --version | head -1)" = "bchtool $version" ] ||
     fail "bchtool --version prints '$("$bchtool" --version)'"
 status=0
 "$bchtool" compare "$root/usr/share/bchbench/matrix.txt" >"$work/compare.out" 2>&1 || status=$?

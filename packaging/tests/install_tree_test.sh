@@ -61,7 +61,7 @@ expected=$(printf '[Write]\r\nFileName=rom.asm\r\n[Read]\r\nFileName=matrix.txt\
 # bchtool, run where it was installed: its version, and a picture drawn by the module that the
 # loader's trace shows was taken from ../lib/bchtool.
 matrix=$prefix/share/bchbench/matrix.txt
-[ "$("$prefix/bin/bchtool" --version)" = "bchtool $version" ] ||
+[ "$("$prefix/bin/bchtool" --version | head -1)" = "bchtool $version" ] ||
     fail "bchtool --version prints '$("$prefix/bin/bchtool" --version)'"
 status=0
 LD_DEBUG=libs QT_QPA_PLATFORM=offscreen "$prefix/bin/bchtool" compare "$matrix" \

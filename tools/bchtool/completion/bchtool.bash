@@ -1,4 +1,4 @@
-# bash completion for bchtool: the commands, each command's options, the words rom's --format,
+# bash completion for bchtool: the commands, each command's options (help takes a command), the words rom's --format,
 # --layout, encode's and decode's --order and --c-order take, the presets of --code, and file
 # names for the matrix, the output files and the pictures. The lists are those of `bchtool --help`
 # and `bchtool COMMAND --help` (a test keeps them equal).
@@ -37,7 +37,7 @@ _bchtool_values() {
 
 _bchtool() {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local commands="listing check compare rom hdl survey curve simulate merge encode decode"
+    local commands="listing check compare rom hdl survey curve simulate merge encode decode help"
     local IFS=$' \t\n'
     COMPREPLY=()
 
@@ -51,7 +51,7 @@ _bchtool() {
     done
     if [[ -z $command ]]; then
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "-h --help --version" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "-h --help -V --version" -- "$cur")
         else
             mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
         fi
@@ -82,6 +82,8 @@ _bchtool() {
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-h --help $(_bchtool_options "$command")" -- "$cur")
+    elif [[ $command == help ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
     else
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")

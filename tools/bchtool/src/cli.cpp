@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -195,6 +196,64 @@ private:
     std::size_t width_;
 };
 
+// The long option nearest the word among the chosen command's (or bchtool's), within a slip of
+// it as for commands; "" otherwise.
+std::string NearestOption(CLI::App& app, const std::string& word) {
+    CLI::App* scope = &app;
+    for (CLI::App* command : Commands(app)) {
+        if (command->parsed()) scope = command;
+    }
+    const std::string bare = word.substr(0, word.find('='));
+    const std::size_t allowed = std::clamp<std::size_t>(bare.size() / 3, 1, 2);
+    std::string nearest;
+    std::size_t best = allowed + 1;
+    for (const CLI::Option* option : scope->get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            const std::size_t distance = EditDistance(bare, "--" + name);
+            if (distance < best) {
+                best = distance;
+                nearest = "--" + name;
+            }
+        }
+    }
+    return nearest;
+}
+
+// The first word of the command line that names no option of the command it stands in, as
+// CLI11 leaves it unparsed: the one an unknown-option message is about.
+std::string UnknownOption(CLI::App& app) {
+    for (CLI::App* command : Commands(app)) {
+        if (!command->parsed()) continue;
+        for (const std::string& word : command->remaining()) {
+            if (word.starts_with("-")) return word;
+        }
+    }
+    for (const std::string& word : app.remaining()) {
+        if (word.starts_with("-")) return word;
+    }
+    return "";
+}
+
+// CLI11's messages in bchtool's own form: they start in lower case, as every other message of
+// bchtool does ("bchtool: the following argument was not expected: --jsn"), also after an
+// option's name ("--ebn0: at least 3 required"). A word in capitals (MATRIX) keeps them.
+std::string InToolStyle(std::string message) {
+    const auto lower = [&](std::size_t at) {
+        // A capital before a lower-case letter, or the article "A".
+        if (at + 1 < message.size() && std::isupper(static_cast<unsigned char>(message[at])) &&
+            (std::islower(static_cast<unsigned char>(message[at + 1])) ||
+             (message[at] == 'A' && message[at + 1] == ' '))) {
+            message[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[at])));
+        }
+    };
+    lower(0);
+    if (message.starts_with("-")) {
+        const std::size_t colon = message.find(": ");
+        if (colon != std::string::npos && message.find(' ') > colon) lower(colon + 2);
+    }
+    return message;
+}
+
 // Runs the command once its files have been checked, with its report where it belongs, then
 // makes sure the report reached its file or standard output.
 int RunChecked(Command& command, std::ostream& out, std::ostream& err, const RunOptions& options) {
@@ -275,7 +334,10 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         "bchtool"};
     app.formatter(std::make_shared<HelpFormatter>(options.helpColumns));
     app.footer(ExitStatusTable("", options.helpColumns));
-    app.set_version_flag("--version", std::string("bchtool ") + kVersion);
+    app.set_version_flag("-V,--version",
+                         std::string("bchtool ") + kVersion +
+                             "\nCopyright (C) 2026-2027 bchbench developers"
+                             "\nLicense MIT: <https://opensource.org/licenses/MIT>");
     app.require_subcommand(1);
     app.fallthrough(false);
 
@@ -291,11 +353,32 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     commands.push_back(AddMergeCommand(app));
     commands.push_back(AddEncodeCommand(app));
     commands.push_back(AddDecodeCommand(app));
+    // Listed with the others; RunBchtool answers it before parsing.
+    std::string helpTopic;
+    app.add_subcommand("help", "Prints the help of bchtool, or of COMMAND: the same as --help")
+        ->add_option("COMMAND", helpTopic, "The command whose help to print");
     for (const auto& command : commands) {
         if (command->PrintsReport()) command->AddReportOption();
     }
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
         command->footer(ExitStatusTable(command->get_name(), options.helpColumns));
+
+    // `bchtool help [COMMAND]` is `bchtool [COMMAND] --help`; `help --help` is the help command's
+    // own help, which CLI11 gives.
+    if (argc >= 2 && std::string_view(argv[1]) == "help" &&
+        (argc == 2 || (argc == 3 && argv[2][0] != '-'))) {
+        if (argc == 3 && !NamesACommand(app, argv[2])) {
+            const std::string nearest = NearestCommand(app, argv[2]);
+            err << "bchtool: unknown command '" << argv[2] << "'"
+                << (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") << "\n"
+                << "Run 'bchtool --help' for more information.\n";
+            return kExitBadInput;
+        }
+        std::vector<const char*> words{argv[0]};
+        if (argc == 3) words.push_back(argv[2]);
+        words.push_back("--help");
+        return RunBchtool(static_cast<int>(words.size()), words.data(), out, err, options);
+    }
 
     try {
         app.parse(argc, argv);
@@ -313,7 +396,13 @@ int RunBchtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
                 << HelpLine(app);
             return kExitBadInput;
         }
-        err << "bchtool: " << e.what() << "\n" << HelpLine(app);
+        std::string message = InToolStyle(e.what());
+        if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+            const std::string unknown = UnknownOption(app);
+            const std::string nearest = unknown.empty() ? "" : NearestOption(app, unknown);
+            if (!nearest.empty()) message += "; did you mean '" + nearest + "'?";
+        }
+        err << "bchtool: " << message << "\n" << HelpLine(app);
         return kExitBadInput;
     }
 

@@ -80,7 +80,7 @@ TEST_F(BchtoolCommand, WrongUseExits2WithOneLineAndWhereHelpIs) {
         std::string message;
         std::string help;
     } cases[] = {
-        {{}, "A subcommand is required", "bchtool --help"},
+        {{}, "a subcommand is required", "bchtool --help"},
         {{"frobnicate"}, "unknown command 'frobnicate'", "bchtool --help"},
         {{"comapre", matrix},
          "unknown command 'comapre'; did you mean 'compare'?",
@@ -89,10 +89,16 @@ TEST_F(BchtoolCommand, WrongUseExits2WithOneLineAndWhereHelpIs) {
          "unknown command 'simulat'; did you mean 'simulate'?",
          "bchtool --help"},
         {{"rmo", matrix}, "unknown command 'rmo'; did you mean 'rom'?", "bchtool --help"},
-        {{"help"}, "unknown command 'help'", "bchtool --help"},  // two edits from hdl: no guess
+        {{"help", "hlep"}, "unknown command 'hlep'; did you mean 'help'?", "bchtool --help"},
+        {{"help", "frobnicate"}, "unknown command 'frobnicate'", "bchtool --help"},
         {{"check"}, "MATRIX is required", "bchtool check --help"},
         {{"listing", matrix}, "OUT is required", "bchtool listing --help"},
         {{"compare", matrix, "--colour"}, "not expected: --colour", "bchtool compare --help"},
+        {{"compare", matrix, "--jsn"},
+         "the following argument was not expected: --jsn; did you mean '--json'?",
+         "bchtool compare --help"},
+        {{"survey", matrix, "--thread=2"}, "did you mean '--threads'?", "bchtool survey --help"},
+        {{"curve", matrix, "--ebn0", "1"}, "--ebn0: at least 3 required", "bchtool curve --help"},
         {{"check", matrix, "extra"}, "not expected: extra", "bchtool check --help"},
         // An option the mode given would ignore.
         {{"compare", matrix, "--threads", "2"},
@@ -134,10 +140,31 @@ TEST_F(BchtoolCommand, WrongUseExits2WithOneLineAndWhereHelpIs) {
     }
     EXPECT_FALSE(std::filesystem::exists(out));
 
-    // --version needs no command.
-    const Invocation version = RunBchtoolWith({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("bchtool ") + kVersion + "\n");
+    // --version (or -V) needs no command, and gives the licence under the version, as GNU tools do.
+    for (const char* flag : {"--version", "-V"}) {
+        const Invocation version = RunBchtoolWith({flag});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::string("bchtool ") + kVersion +
+                                   "\nCopyright (C) 2026-2027 bchbench developers\n"
+                                   "License MIT: <https://opensource.org/licenses/MIT>\n");
+    }
+}
+
+TEST_F(BchtoolCommand, HelpCommandPrintsTheHelpOfBchtoolOrOfACommand) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> same;  // the --help these print
+    } cases[] = {
+        {{"help"}, {"--help"}},
+        {{"help", "compare"}, {"compare", "--help"}},
+        {{"help", "help"}, {"help", "--help"}},
+    };
+    for (const auto& c : cases) {
+        const Invocation help = RunBchtoolWith(c.arguments);
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.out, RunBchtoolWith(c.same).out);
+        EXPECT_FALSE(help.out.empty());
+    }
 }
 
 TEST_F(BchtoolCommand, HelpExits0AndNamesNoMachinesThreadCount) {
