@@ -47,6 +47,17 @@ constexpr const char* kMiter = "bchtool_judge_miter";
 constexpr const char* kBench = "bchtool_judge_bench";
 constexpr std::uint64_t kMaxReferencePatterns = 200000;
 
+// The module is faulty in a way no limit changes; the public judges turn it into Outcome::kFault.
+class DesignFault : public std::runtime_error {
+public:
+    explicit DesignFault(const std::string& what, std::optional<Word> block = std::nullopt)
+        : std::runtime_error(what), block_(block) {}
+    const std::optional<Word>& block() const { return block_; }
+
+private:
+    std::optional<Word> block_;
+};
+
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -187,7 +198,7 @@ std::map<std::string, Port> ReadPorts(const ModuleUnderTest& module, const Scrat
     const ToolRun run = Run(scratch,
                             {"yosys", "-q", "-f", frontend, "-p",
                              "write_json " + scratch.File("ports.json"), AsArgument(module.file)},
-                            limits.simulation);
+                            limits.reading);
     if (run.timedOut)
         throw HdlInputError(module.file + ": Yosys did not finish reading the module");
     if (run.status != 0)
@@ -207,6 +218,81 @@ std::map<std::string, Port> ReadPorts(const ModuleUnderTest& module, const Scrat
         ports[name] = {port["direction"].get<std::string>(), static_cast<int>(port["bits"].size())};
     }
     return ports;
+}
+
+// The source location in a Yosys name of a cell or process, "$mux$dec.v:12$3" -> "dec.v:12".
+std::string SourceOf(const std::string& name) {
+    const std::size_t colon = name.rfind(':');
+    if (colon == std::string::npos) return "";
+    const std::size_t from = name.rfind('$', colon);
+    const std::size_t to = name.find('$', colon);
+    if (from == std::string::npos || to == std::string::npos) return "";
+    return name.substr(from + 1, to - from - 1);
+}
+
+// Refuses a module that holds a latch or a combinational loop, which Yosys finds in the module
+// as elaborated (its processes, then the hierarchy flattened): a latch keeps a value from an
+// earlier block, and a loop can make the simulation oscillate on a block while the proof's
+// encoding of it has no solution there, so that the proof would hold vacuously. Of what `check`
+// reports, only the loop is such a fault; an unused wire and the like are not.
+void CheckDesign(const ModuleUnderTest& module, const Scratch& scratch, const Limits& limits) {
+    const std::string frontend = IsSystemVerilog(module.file) ? "verilog -sv" : "verilog";
+    const ToolRun run =
+        Run(scratch,
+            {"yosys", "-q", "-l", scratch.File("check.log"), "-f", frontend, "-p",
+             "hierarchy -check -top " + module.top + "; proc; flatten; opt_clean; check",
+             AsArgument(module.file)},
+            limits.reading);
+    if (run.timedOut)
+        throw HdlInputError(module.file + ": Yosys did not finish reading the module");
+    const std::string log = scratch.Read("check.log");
+    if (run.status != 0)
+        throw HdlInputError(module.file + ": Yosys cannot read it:" + Errors(log + run.output));
+    const std::string where = module.file + ": module " + module.top;
+    std::istringstream lines(log);
+    std::string line;
+    // "Latch inferred for signal `\mod.\sig' from process `\mod.$proc$dec.v:12$3': ..."
+    const std::string latch = "Latch inferred for signal `";
+    while (std::getline(lines, line)) {
+        if (line.rfind(latch, 0) != 0) continue;
+        const std::size_t end = line.find('\'', latch.size());
+        std::string signal = line.substr(latch.size(), end - latch.size());
+        std::erase(signal, '\\');
+        if (signal.rfind(module.top + ".", 0) == 0) signal.erase(0, module.top.size() + 1);
+        // The process's name holds the line of its always block.
+        const std::string from = "from process `";
+        const std::size_t process = line.find(from);
+        const std::string source =
+            process == std::string::npos
+                ? ""
+                : SourceOf(line.substr(process + from.size(),
+                                       line.find('\'', process + from.size()) - process -
+                                           from.size()));
+        throw DesignFault(where + ": " + signal + (source.empty() ? "" : " (" + source + ")") +
+                          " is a latch: some path of its process leaves it unassigned, so it "
+                          "holds a value from an earlier block, which a decoder's outputs "
+                          "cannot depend on; assign it on every path (or a default first)");
+    }
+    // "Warning: found logic loop in module m:", then its cells and wires indented.
+    lines.clear();
+    lines.seekg(0);
+    while (std::getline(lines, line)) {
+        if (line.find("found logic loop in module") == std::string::npos) continue;
+        std::string wires, source;
+        while (std::getline(lines, line) && line.rfind("    ", 0) == 0) {
+            std::istringstream item(line);
+            std::string kind, name;
+            item >> kind >> name;
+            if (source.empty()) source = SourceOf(name);
+            if (kind == "wire" && name.rfind('\\', 0) == 0)
+                wires += (wires.empty() ? "" : ", ") + name.substr(1);
+        }
+        throw DesignFault(where + ": a combinational loop through " +
+                          (wires.empty() ? "unnamed logic" : wires) +
+                          (source.empty() ? "" : " (" + source + ")") +
+                          ": a signal that depends on itself can oscillate and never settle, "
+                          "and the proof cannot judge it");
+    }
 }
 
 // The report port's width, after checking every port the map names and that the module takes no
@@ -392,9 +478,40 @@ std::string ClockedTestBench(const Scratch& scratch, int n, int reportBits, bool
             "            end\n";
     text += "            if (gate_valid !== 1'b1) edges = 0;\n";
     text +=
-        "            $fdisplay(responses, \"%h %h %h %h %0d\", gate_corrected, gate_report, "
+        "            $fdisplay(responses, \"%b %b %b %b %0d\", gate_corrected, gate_report, "
         "gold_corrected, gold_report, edges);\n";
     text += "            n = $fscanf(blocks, \"%h\\n\", received);\n        end\n";
+    text += "        $fclose(responses);\n        $finish;\n    end\nendmodule\n";
+    return text;
+}
+
+// The replay of a registered module's counterexample: reset for two clock cycles, then the blocks
+// of the sequence on received one clock cycle each, in_valid high throughout as in the proof, and
+// the outputs taken in the last cycle, before its rising edge: `latency` edges after the first
+// block was taken, as the proof compares them.
+std::string SequenceTestBench(const Scratch& scratch, int n, int reportBits,
+                              const std::vector<Word>& sequence) {
+    const std::string positions = "[" + std::to_string(n) + ":1]";
+    std::string text = "`timescale 1ns/1ns\nmodule " + std::string(kBench) + ";\n";
+    text += "    reg clk = 0, rst = 1, in_valid = 0;\n    reg  " + positions + " received;\n";
+    text += "    wire " + positions + " gate_corrected, gold_corrected;\n";
+    text += "    wire " + Range(reportBits) + " gate_report, gold_report;\n    wire gate_valid;\n";
+    text += std::string("    ") + kGateIo +
+            " gate(.clk(clk), .rst(rst), .in_valid(in_valid), .received(received), "
+            ".corrected(gate_corrected), .report(gate_report), .out_valid(gate_valid));\n";
+    text += std::string("    ") + kClockedGold +
+            " gold(.clk(clk), .received(received), .corrected(gold_corrected), "
+            ".report(gold_report));\n";
+    text += "    always #5 clk = ~clk;\n    integer responses;\n    initial begin\n";
+    text += "        responses = $fopen(\"" + scratch.File("responses.txt") + "\", \"w\");\n";
+    text += "        @(posedge clk);\n        @(posedge clk);\n        #1 rst = 0;\n";
+    text += "        in_valid = 1;\n";
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        text += "        received = " + std::to_string(n) + "'h" + PortHex(sequence[i], n) + ";\n";
+        text += i + 1 < sequence.size() ? "        @(posedge clk);\n        #1;\n" : "        #1;\n";
+    }
+    text += "        $fdisplay(responses, \"%b %b %b %b " + std::to_string(sequence.size() - 1) +
+            "\", gate_corrected, gate_report, gold_corrected, gold_report);\n";
     text += "        $fclose(responses);\n        $finish;\n    end\nendmodule\n";
     return text;
 }
@@ -421,39 +538,28 @@ std::string TestBench(const Scratch& scratch, int n, int reportBits, bool withGo
     text += "        n = $fscanf(blocks, \"%h\\n\", received);\n";
     text += "        while (n == 1) begin\n            #1;\n";
     text +=
-        "            $fdisplay(responses, \"%h %h %h %h 0\", gate_corrected, gate_report, "
+        "            $fdisplay(responses, \"%b %b %b %b 0\", gate_corrected, gate_report, "
         "gold_corrected, gold_report);\n";
     text += "            n = $fscanf(blocks, \"%h\\n\", received);\n        end\n";
     text += "        $fclose(responses);\n        $finish;\n    end\nendmodule\n";
     return text;
 }
 
-std::optional<Word> ParseHex(const std::string& hex, int n) {
+// A value as the simulator prints it in binary, most significant bit first: position `width`
+// first. None where a bit is x or z.
+std::optional<Word> ParseBits(const std::string& bits, int width) {
+    if (bits.size() != static_cast<std::size_t>(width)) return std::nullopt;
     Word word;
-    int bit = 0;
-    for (auto it = hex.rbegin(); it != hex.rend(); ++it) {
-        const char c = *it;
-        int value = 0;
-        if (c >= '0' && c <= '9') {
-            value = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            value = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            value = c - 'A' + 10;
-        } else {
-            return std::nullopt;  // x or z
-        }
-        for (int b = 0; b < 4; ++b, ++bit) {
-            if ((value >> b & 1) == 0) continue;
-            if (bit >= n) return std::nullopt;
-            word.set(linearcode::IndexOfPosition(n, bit + 1));
-        }
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        if (bits[i] != '0' && bits[i] != '1') return std::nullopt;
+        const int position = width - static_cast<int>(i);
+        if (bits[i] == '1') word.set(linearcode::IndexOfPosition(width, position));
     }
     return word;
 }
 
 // A report bit for a port of reportBits: the lowest bits of the word, which ParseHex reads as
-// the highest positions of a word of reportBits positions.
+// positions 1 to reportBits of a word of reportBits positions.
 unsigned ReportValue(const Word& word, int reportBits) {
     unsigned value = 0;
     for (int bit = 0; bit < reportBits; ++bit) {
@@ -468,16 +574,19 @@ struct SimulatedPair {
 };
 
 // The responses to the blocks: the module's, and bchtool's module of the ROM when goldText holds
-// it.
+// it. With a sequence (a registered module's counterexample, goldText given), the one response
+// in the last cycle of the sequence, its first block being `blocks`' one.
 std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch& scratch,
                                     const std::vector<Word>& blocks, int n, int reportBits,
-                                    const std::string& goldText, const Limits& limits) {
+                                    const std::string& goldText, const Limits& limits,
+                                    const std::vector<Word>& sequence = {}) {
     std::string lines;
     for (const Word& block : blocks) lines += PortHex(block, n) + "\n";
     scratch.Write("blocks.txt", lines);
     scratch.Write("gate.v", GateWrapper(module, n, reportBits));
     scratch.Write("bench.v",
-                  module.latency > 0
+                  !sequence.empty() ? SequenceTestBench(scratch, n, reportBits, sequence)
+                  : module.latency > 0
                       ? ClockedTestBench(scratch, n, reportBits, !goldText.empty(), module.latency)
                       : TestBench(scratch, n, reportBits, !goldText.empty()));
     std::vector<std::string> compile = {"iverilog",
@@ -493,7 +602,7 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
         scratch.Write("gold.v", goldText);
         compile.push_back(scratch.File("gold.v"));
     }
-    const ToolRun compiled = Run(scratch, compile, limits.simulation);
+    const ToolRun compiled = Run(scratch, compile, limits.reading);
     if (compiled.timedOut)
         throw HdlInputError(module.file + ": Icarus Verilog did not finish compiling it");
     if (compiled.status != 0)
@@ -501,8 +610,16 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
                             ": Icarus Verilog cannot compile it:" + Errors(compiled.output));
     const ToolRun simulated = Run(scratch, {"vvp", "-n", scratch.File("sim")}, limits.simulation);
     if (simulated.timedOut) {
-        throw HdlInputError(module.file + ": the simulation of " + std::to_string(blocks.size()) +
-                            " blocks did not finish within the limit");
+        throw DesignFault(
+            module.file + ": module " + module.top + ": the simulation of " +
+            std::to_string(blocks.size()) + (blocks.size() == 1 ? " block" : " blocks") +
+            (blocks.size() == 1 ? " (" + PortHex(blocks.front(), n) + ")" : "") +
+            " did not settle within " +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(limits.simulation).count()) +
+            " s, where a decoder settles within microseconds of each block: a combinational "
+            "loop, or a process that never waits?",
+            blocks.size() == 1 ? std::optional<Word>(blocks.front()) : std::nullopt);
     }
     if (simulated.status != 0)
         throw ToolError("the simulation of " + module.file + " failed:" + Errors(simulated.output));
@@ -525,18 +642,21 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
                 (module.ports.validIn.empty() ? "the block" : module.ports.validIn) +
                 ", not the --latency of " + std::to_string(module.latency));
         }
-        const auto corrected = ParseHex(gateCorrected, n);
-        const auto report = ParseHex(gateReport, reportBits);
+        const auto corrected = ParseBits(gateCorrected, n);
+        const auto report = ParseBits(gateReport, reportBits);
         if (!corrected || !report) {
-            throw HdlInputError(module.file + ": module " + module.top +
-                                " drives x or z on block " + PortHex(block, n) + " (" +
-                                module.ports.corrected + " = " + gateCorrected + ", " +
-                                module.ports.report + " = " + gateReport + ")");
+            throw DesignFault(module.file + ": module " + module.top + " drives x or z on block " +
+                                  PortHex(block, n) +
+                                  (sequence.size() > 1 ? " (and the blocks after it)" : "") +
+                                  ", where a decoder's outputs are 0 or 1 on every block:\n  " +
+                                  module.ports.corrected + " = " + gateCorrected + "\n  " +
+                                  module.ports.report + " = " + gateReport,
+                              block);
         }
         SimulatedPair pair{{*corrected, ReportValue(*report, reportBits)}, {}};
         if (!goldText.empty()) {
-            const auto romCorrected = ParseHex(goldCorrected, n);
-            const auto romReport = ParseHex(goldReport, reportBits);
+            const auto romCorrected = ParseBits(goldCorrected, n);
+            const auto romReport = ParseBits(goldReport, reportBits);
             if (!romCorrected || !romReport) throw ToolError("bchtool's module drives x or z");
             pair.rom = {*romCorrected, ReportValue(*romReport, reportBits)};
         }
@@ -551,31 +671,38 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
 }
 
 // A registered module is proven over latency + 1 clock cycles from any state (the solver's
-// initial state is free), the outputs compared in the last cycle alone: what they hold then is
-// the decoding of the block of the first cycle, whatever came before it, so the proof covers every
-// cycle of every run.
+// initial state is free, though defined), the outputs compared in the last cycle alone: what they
+// hold then is the decoding of the block of the first cycle, whatever came before it, so the
+// proof covers every cycle of every run.
+//
+// The solver models x and z (-enable_undef), the inputs defined: an x or z that can reach an
+// output on some block is a difference from bchtool's module, which has none. So no step may
+// treat x as a don't-care it can choose: -keepdc, and none of opt -full's -mux_undef, which
+// would drop the x arm of a mux before the proof sees it.
 std::string ProofScript(const Scratch& scratch, int latency) {
     std::string script;
     script += "read_verilog " + scratch.File("gold.v") + " " + scratch.File("gate.v") + "\n";
-    script += "hierarchy -check\nproc\nmemory\nopt\n";
+    script += "hierarchy -check\nproc\nmemory\nopt -keepdc\n";
     script += std::string("miter -equiv -flatten -make_outputs ") +
               (latency > 0 ? kClockedGold : kGoldWrapper) + " " + kGateWrapper + " " + kMiter +
               "\n";
-    script += std::string("hierarchy -top ") + kMiter + "\nopt -full\n";
-    script += "sat ";
+    script += std::string("hierarchy -top ") + kMiter +
+              "\nopt -keepdc -mux_bool -fine -share_all\n";
+    script += "sat -enable_undef -set-def-inputs ";
     if (latency > 0) {
-        script +=
-            "-seq " + std::to_string(latency + 1) + " -prove-skip " + std::to_string(latency) + " ";
+        script += "-set-init-def -seq " + std::to_string(latency + 1) + " -prove-skip " +
+                  std::to_string(latency) + " ";
     }
     script +=
         "-prove trigger 0 -dump_json " + scratch.File("counterexample.json") + " " + kMiter + "\n";
     return script;
 }
 
-// The received block of the solver's model: a string of bits, position n first. Over clock
+// The received blocks of the solver's model, each a string of bits, position n first. Over clock
 // cycles, one value a column after the initial state's, the last column the cycle the outputs
-// differ in, so the block is the one taken `latency` columns before it.
-std::optional<Word> CounterexampleOf(const Scratch& scratch, int n, int latency) {
+// differ in: the latency + 1 blocks up to it, the first the one whose decoding they differ in.
+// Combinational, the one value is the first column (an empty one follows).
+std::optional<std::vector<Word>> CounterexampleOf(const Scratch& scratch, int n, int latency) {
     const nlohmann::json json =
         nlohmann::json::parse(scratch.Read("counterexample.json"), nullptr, false);
     if (json.is_discarded() || !json.contains("signal")) return std::nullopt;
@@ -583,16 +710,21 @@ std::optional<Word> CounterexampleOf(const Scratch& scratch, int n, int latency)
         if (signal.value("name", "") != "in_received" || !signal.contains("data")) continue;
         const auto& data = signal["data"];
         if (data.size() < static_cast<std::size_t>(latency) + 1) return std::nullopt;
-        const std::string bits =
-            latency == 0
-                ? data.at(0).get<std::string>()
-                : data.at(data.size() - 1 - static_cast<std::size_t>(latency)).get<std::string>();
-        Word word;
-        for (std::size_t i = 0; i < bits.size(); ++i) {
-            const int position = static_cast<int>(bits.size() - i);
-            if (bits[i] == '1' && position <= n) word.set(linearcode::IndexOfPosition(n, position));
+        std::vector<Word> sequence;
+        const std::size_t first =
+            latency == 0 ? 0 : data.size() - 1 - static_cast<std::size_t>(latency);
+        for (std::size_t column = first; column < first + static_cast<std::size_t>(latency) + 1;
+             ++column) {
+            const std::string bits = data.at(column).get<std::string>();
+            Word word;
+            for (std::size_t i = 0; i < bits.size(); ++i) {
+                const int position = static_cast<int>(bits.size() - i);
+                if (bits[i] == '1' && position <= n)
+                    word.set(linearcode::IndexOfPosition(n, position));
+            }
+            sequence.push_back(word);
         }
-        return word;
+        return sequence;
     }
     return std::nullopt;
 }
@@ -640,21 +772,32 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
     if (log.find("SAT proof finished - model found: FAIL!") == std::string::npos)
         throw ToolError("Yosys ended the proof of " + module.file +
                         " with no result:" + Errors(log));
-    const std::optional<Word> block = CounterexampleOf(scratch, n, module.latency);
-    if (!block) throw ToolError("Yosys found a counterexample but wrote no block of it");
+    const std::optional<std::vector<Word>> sequence =
+        CounterexampleOf(scratch, n, module.latency);
+    if (!sequence) throw ToolError("Yosys found a counterexample but wrote no block of it");
+    const Word block = sequence->front();
+    if (module.latency > 0) judged.sequence = *sequence;
     const std::vector<SimulatedPair> replay =
-        Simulate(module, scratch, {*block}, n, judged.reportBits, goldText, limits);
-    if (replay.front().module == replay.front().rom) {
-        throw HdlInputError(
-            module.file + ": module " + module.top + " simulates as " +
-            (judged.againstReference ? "the reference decoder" : "the decoder of its table") +
-            " on block " + PortHex(*block, n) +
-            " but synthesises to another function there (an incomplete event list?)");
-    }
-    judged.outcome = Outcome::kDiffer;
-    judged.counterexample = *block;
+        Simulate(module, scratch, {block}, n, judged.reportBits, goldText, limits,
+                 module.latency > 0 ? *sequence : std::vector<Word>{});
+    judged.counterexample = block;
     judged.moduleResponse = replay.front().module;
     judged.romResponse = replay.front().rom;
+    if (replay.front().module == replay.front().rom) {
+        // Both read the same sources, so one of them reads the module otherwise than the other.
+        judged.outcome = Outcome::kUnreplayed;
+        std::string blocks = PortHex(block, n);
+        for (std::size_t i = 1; i < sequence->size(); ++i) blocks += ", " + PortHex((*sequence)[i], n);
+        judged.fault =
+            module.file + ": module " + module.top + ": the proof finds it differs from " +
+            (judged.againstReference ? "the reference decoder" : "the decoder of its table") +
+            (module.latency > 0 ? " on the blocks " + blocks + " in consecutive clock cycles"
+                                : " on block " + blocks) +
+            ", and the simulator shows it does not (an incomplete event list, or a construct "
+            "Icarus Verilog and Yosys read differently?)";
+        return;
+    }
+    judged.outcome = Outcome::kDiffer;
 }
 
 void CheckNames(const ModuleUnderTest& module) {
@@ -927,20 +1070,14 @@ RomOfTable RomOf(const linearcode::ParityCheckMatrix& matrix,
     return {rom, ""};
 }
 
-Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCheckMatrix& matrix,
-                       int tables, int fieldBits, const Limits& limits) {
-    CheckNames(module);
-    if (matrix.checks() > hardware::kMaxCaseTableChecks) {
-        throw HdlInputError("the table of a module is read for codes of up to " +
-                            std::to_string(hardware::kMaxCaseTableChecks) + " checks, not " +
-                            std::to_string(matrix.checks()));
-    }
-    const int n = matrix.length();
-    const Scratch scratch;
-    Judgement judged;
-    const auto extractionStart = Clock::now();
-    judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);
+namespace {
 
+// The table read by simulation, then the proof that the module is that table's decoder.
+void ReadAndProve(const ModuleUnderTest& module, const Scratch& scratch,
+                  const linearcode::ParityCheckMatrix& matrix, int tables, int fieldBits,
+                  const Limits& limits, Judgement& judged) {
+    const int n = matrix.length();
+    const auto extractionStart = Clock::now();
     const std::vector<std::optional<Word>> blockOf = BlockOfEachSyndrome(matrix);
     std::vector<Word> blocks;
     for (const auto& block : blockOf) {
@@ -949,7 +1086,7 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
     for (const SimulatedPair& pair :
          Simulate(module, scratch, blocks, n, judged.reportBits, "", limits))
         judged.table.push_back(pair.module);
-    judged.extractionSeconds = SecondsSince(extractionStart);
+    judged.extractionSeconds += SecondsSince(extractionStart);
 
     judged.entries.assign(matrix.syndromeCount(), linearcode::TableEntry{});
     std::size_t next = 0;
@@ -974,7 +1111,7 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
               TableText(matrix, blockOf, judged.table, judged.reportBits) +
                   (module.latency > 0 ? ClockedGold(n, judged.reportBits, module.latency) : ""),
               n, limits, judged);
-        return judged;
+        return;
     }
     judged.rom = *rom.rom;
 
@@ -987,6 +1124,38 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
         GoldWrapper(matrix, judged.rom, judged.reportBits, module.ports.reportIsFlag) +
         (module.latency > 0 ? ClockedGold(n, judged.reportBits, module.latency) : "");
     Prove(module, scratch, goldText, n, limits, judged);
+}
+
+// Runs the steps of a judgement, the module's design faults turned into its outcome.
+void Judge(Judgement& judged, const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const DesignFault& fault) {
+        judged.outcome = Outcome::kFault;
+        judged.fault = fault.what();
+        judged.faultBlock = fault.block();
+    }
+}
+
+}  // namespace
+
+Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCheckMatrix& matrix,
+                       int tables, int fieldBits, const Limits& limits) {
+    CheckNames(module);
+    if (matrix.checks() > hardware::kMaxCaseTableChecks) {
+        throw HdlInputError("the table of a module is read for codes of up to " +
+                            std::to_string(hardware::kMaxCaseTableChecks) + " checks, not " +
+                            std::to_string(matrix.checks()));
+    }
+    const Scratch scratch;
+    Judgement judged;
+    Judge(judged, [&] {
+        const auto start = Clock::now();
+        judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), matrix.length());
+        CheckDesign(module, scratch, limits);
+        judged.extractionSeconds = SecondsSince(start);
+        ReadAndProve(module, scratch, matrix, tables, fieldBits, limits, judged);
+    });
     return judged;
 }
 
@@ -1004,10 +1173,13 @@ Judgement ProveEqualToReference(const ModuleUnderTest& module,
     }
     Judgement judged;
     judged.againstReference = true;
-    judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);
-    const std::string goldText =
-        ReferenceText(matrix, errors, judged.reportBits, module.ports.reportIsFlag);
-    Prove(module, scratch, goldText, n, limits, judged);
+    Judge(judged, [&] {
+        judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);
+        CheckDesign(module, scratch, limits);
+        Prove(module, scratch,
+              ReferenceText(matrix, errors, judged.reportBits, module.ports.reportIsFlag), n,
+              limits, judged);
+    });
     return judged;
 }
 

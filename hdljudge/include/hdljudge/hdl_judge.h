@@ -93,8 +93,12 @@ std::string IdentifierProblem(std::string_view name);
 
 struct Limits {
     std::chrono::milliseconds proof{std::chrono::minutes(3)};
-    // Reading the ports and each simulation: a module that hangs the simulator is an input fault.
-    std::chrono::milliseconds simulation{std::chrono::minutes(3)};
+    // Reading the module and compiling it with the judge's test bench.
+    std::chrono::milliseconds reading{std::chrono::minutes(3)};
+    // Each run of the simulator. A decoder settles within microseconds of a new block, and the
+    // largest table (4,096 blocks, a registered module clocked through each) simulates in about
+    // a second, so a simulation that outlasts this never settles: a design fault, not a limit.
+    std::chrono::milliseconds simulation{std::chrono::seconds(30)};
 };
 
 // What the module gives for one block.
@@ -109,6 +113,12 @@ enum class Outcome {
     kEqual,      // proven equal to the module of the table read from it
     kDiffer,     // a block on which they differ, replayed in simulation
     kNotProven,  // the proof did not finish within the limit
+    // The module is faulty in a way no limit changes (fault says how): a latch, a combinational
+    // loop, an x or z that reaches an output on some block, a simulation that never settles.
+    kFault,
+    // The proof's counterexample does not replay in simulation: the simulator and the solver
+    // read the module differently there (fault says where), which the judge cannot settle.
+    kUnreplayed,
 };
 
 struct Judgement {
@@ -125,6 +135,9 @@ struct Judgement {
     // kDiffer: the block, then the module's response and that of bchtool's module of the ROM,
     // both from the simulator.
     linearcode::Word counterexample;
+    // A registered module's kDiffer and kUnreplayed: the blocks on received cycle by cycle,
+    // valid_in high with each, the counterexample first; the outputs are compared in the last.
+    std::vector<linearcode::Word> sequence;
     Response moduleResponse;
     Response romResponse;
     bool againstReference = false;  // proven against the reference decoder, not a table
@@ -132,6 +145,8 @@ struct Judgement {
     std::vector<Response> table;    // the module's response to one block of each syndrome
     double extractionSeconds = 0;   // reading the table
     double proofSeconds = 0;        // the proof (with its own reading of the sources)
+    std::string fault;              // kFault and kUnreplayed: what is wrong, with the block
+    std::optional<linearcode::Word> faultBlock;  // kFault: the block that shows it, if one does
 };
 
 // Reads the table and proves the module equal to bchtool's module of it, `tables` position

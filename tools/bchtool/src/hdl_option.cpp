@@ -118,6 +118,10 @@ std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& ju
             return kExitNoVerdict;
         case hdljudge::Outcome::kDiffer:
             return kExitVerdictFails;
+        case hdljudge::Outcome::kFault:
+            return kExitDesignFault;
+        case hdljudge::Outcome::kUnreplayed:
+            return kExitInternalFault;
     }
     return kExitInternalFault;
 }
@@ -125,6 +129,16 @@ std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& ju
 void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
                           const std::string& matrixFile, int length) const {
     const bool flag = !ports_.empty() && hdljudge::ParsePortMap(ports_).reportIsFlag;
+    if (judged.outcome == hdljudge::Outcome::kFault ||
+        judged.outcome == hdljudge::Outcome::kUnreplayed) {
+        out << "Decoder under test: Verilog module " << module_.top << " in " << module_.file
+            << ", not judged:\n  " << judged.fault << "\n";
+        out << (judged.outcome == hdljudge::Outcome::kFault
+                    ? "Verdict: the module is faulty in a way no limit changes\n"
+                    : "bchtool: the proof and the simulation disagree about the module; this is "
+                      "a fault in bchtool or a tool it runs\n");
+        return;
+    }
     if (judged.againstReference) {
         out << "Decoder under test: Verilog module " << module_.top << " in " << module_.file
             << ", judged by a proof against the reference decoder\n"
@@ -137,6 +151,9 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
             case hdljudge::Outcome::kNotProven:
                 out << "  the proof did not finish within " << proofSeconds_
                     << " s: no verdict (--proof-seconds gives it longer)\n";
+                return;
+            case hdljudge::Outcome::kFault:
+            case hdljudge::Outcome::kUnreplayed:
                 return;
             case hdljudge::Outcome::kDiffer:
                 out << "  the module differs from the reference decoder. On the block\n"
@@ -175,11 +192,26 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
                 << "  within " << proofSeconds_
                 << " s: no verdict (--proof-seconds gives it longer)\n";
             return;
+        case hdljudge::Outcome::kFault:
+        case hdljudge::Outcome::kUnreplayed:
+            return;
         case hdljudge::Outcome::kDiffer:
-            out << "  the module is not " << tableModule << ", so it is no function of the\n"
-                << "  matrix's syndrome. On the block\n"
-                << "    received    " << BlockText(judged.counterexample, length) << "\n"
-                << "  the simulator gives\n"
+            if (!judged.sequence.empty()) {
+                out << "  the module is not " << tableModule << ". Given the blocks\n";
+                for (std::size_t i = 0; i < judged.sequence.size(); ++i) {
+                    out << "    cycle " << i + 1 << "     " << BlockText(judged.sequence[i], length)
+                        << "\n";
+                }
+                out << "  on received in consecutive clock cycles, valid_in high in each, the\n"
+                    << "  simulator gives in cycle " << judged.sequence.size()
+                    << " for the block of cycle 1\n";
+            } else {
+                out << "  the module is not " << tableModule << ", so it is no function of the\n"
+                    << "  matrix's syndrome. On the block\n"
+                    << "    received    " << BlockText(judged.counterexample, length) << "\n"
+                    << "  the simulator gives\n";
+            }
+            out
                 << "    the module  " << BlockText(judged.moduleResponse.corrected, length) << ", "
                 << ReportText(judged.moduleResponse, flag) << "\n"
                 << "    its table   " << BlockText(judged.romResponse.corrected, length) << ", "
@@ -189,7 +221,8 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
 }
 
 nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int length) const {
-    static const char* const kOutcomes[] = {"equal", "differ", "not proven"};
+    static const char* const kOutcomes[] = {"equal", "differ", "not proven", "design fault",
+                                            "not replayed"};
     nlohmann::ordered_json json{
         {"origin", "verilog"},
         {"file", module_.file},
@@ -203,6 +236,8 @@ nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int le
         json["tableIsRom"] = judged.romForm;
         if (!judged.romForm) json["notARom"] = judged.notARom;
     }
+    if (!judged.fault.empty()) json["fault"] = judged.fault;
+    if (judged.faultBlock) json["faultBlock"] = BlockText(*judged.faultBlock, length);
     if (judged.outcome == hdljudge::Outcome::kDiffer) {
         json["counterexample"] = {
             {"received", BlockText(judged.counterexample, length)},
@@ -212,6 +247,12 @@ nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int le
              BlockText(judged.romResponse.corrected, length)},
             {judged.againstReference ? "referenceReport" : "tableReport",
              judged.romResponse.report}};
+        if (!judged.sequence.empty()) {
+            nlohmann::ordered_json& cycles = json["counterexample"]["sequence"];
+            cycles = nlohmann::ordered_json::array();
+            for (const linearcode::Word& block : judged.sequence)
+                cycles.push_back(BlockText(block, length));
+        }
     }
     return json;
 }
