@@ -189,6 +189,7 @@ bool IsSystemVerilog(const std::string& file) { return file.ends_with(".sv"); }
 struct Port {
     std::string direction;
     int width = 0;
+    int order = 0;  // the port's place in the module's declaration
 };
 
 // The top module's ports, from Yosys reading the file as a library of black boxes.
@@ -203,7 +204,9 @@ std::map<std::string, Port> ReadPorts(const ModuleUnderTest& module, const Scrat
         throw HdlInputError(module.file + ": Yosys did not finish reading the module");
     if (run.status != 0)
         throw HdlInputError(module.file + ": Yosys cannot read it:" + Errors(run.output));
-    const nlohmann::json json = nlohmann::json::parse(scratch.Read("ports.json"), nullptr, false);
+    // Ordered, so that the ports keep the order the module declares them in.
+    const nlohmann::ordered_json json =
+        nlohmann::ordered_json::parse(scratch.Read("ports.json"), nullptr, false);
     if (json.is_discarded() || !json.contains("modules"))
         throw ToolError("Yosys wrote no module list for " + module.file);
     const auto found = json["modules"].find(module.top);
@@ -215,7 +218,8 @@ std::map<std::string, Port> ReadPorts(const ModuleUnderTest& module, const Scrat
     }
     std::map<std::string, Port> ports;
     for (const auto& [name, port] : (*found)["ports"].items()) {
-        ports[name] = {port["direction"].get<std::string>(), static_cast<int>(port["bits"].size())};
+        ports[name] = {port["direction"].get<std::string>(), static_cast<int>(port["bits"].size()),
+                       static_cast<int>(ports.size())};
     }
     return ports;
 }
@@ -302,8 +306,15 @@ int CheckPorts(const ModuleUnderTest& module, const std::map<std::string, Port>&
     const auto expect = [&](const std::string& name, const char* role, const char* direction) {
         const auto found = ports.find(name);
         if (found == ports.end()) {
-            throw HdlInputError(where + " has no port " + name + " (the " + role +
-                                " port; name it with --ports " + role + "=NAME)");
+            std::vector<std::pair<int, std::string>> declared;
+            for (const auto& [other, port] : ports) declared.emplace_back(port.order, other);
+            std::ranges::sort(declared);
+            std::string names;
+            for (const auto& [order, other] : declared)
+                names += (names.empty() ? "" : ", ") + other;
+            throw HdlInputError(where + " has no port " + name + "; its ports: " +
+                                (names.empty() ? "none" : names) + " (name the " + role +
+                                " port with --ports " + role + "=NAME)");
         }
         if (found->second.direction != direction) {
             throw HdlInputError(where + ": port " + name + " (" + role + ") is an " +
@@ -708,14 +719,29 @@ std::optional<std::vector<Word>> CounterexampleOf(const Scratch& scratch, int n,
     if (json.is_discarded() || !json.contains("signal")) return std::nullopt;
     for (const auto& signal : json["signal"]) {
         if (signal.value("name", "") != "in_received" || !signal.contains("data")) continue;
+        // WaveJSON: a character of "wave" per column; '.' repeats the column before, and any
+        // other takes the next entry of "data" ('=' a value, '4' none).
+        const std::string wave = signal.value("wave", "");
         const auto& data = signal["data"];
-        if (data.size() < static_cast<std::size_t>(latency) + 1) return std::nullopt;
+        std::vector<std::string> columns;
+        std::size_t next = 0;
+        for (const char c : wave) {
+            if (c == '.' && !columns.empty()) {
+                columns.push_back(columns.back());
+            } else if (next < data.size() && data[next].is_string()) {
+                columns.push_back(data[next++].get<std::string>());
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (columns.size() < static_cast<std::size_t>(latency) + 1) return std::nullopt;
         std::vector<Word> sequence;
         const std::size_t first =
-            latency == 0 ? 0 : data.size() - 1 - static_cast<std::size_t>(latency);
+            latency == 0 ? 0 : columns.size() - 1 - static_cast<std::size_t>(latency);
         for (std::size_t column = first; column < first + static_cast<std::size_t>(latency) + 1;
              ++column) {
-            const std::string bits = data.at(column).get<std::string>();
+            const std::string& bits = columns[column];
+            if (bits.empty()) return std::nullopt;
             Word word;
             for (std::size_t i = 0; i < bits.size(); ++i) {
                 const int position = static_cast<int>(bits.size() - i);
@@ -1138,6 +1164,27 @@ void Judge(Judgement& judged, const std::function<void()>& steps) {
 }
 
 }  // namespace
+
+std::vector<ModulePort> ListPorts(const ModuleUnderTest& module, const Limits& limits) {
+    CheckNames(module);
+    const Scratch scratch;
+    const std::map<std::string, Port> ports = ReadPorts(module, scratch, limits);
+    const PortMap& map = module.ports;
+    const std::pair<const std::string*, const char*> roles[] = {
+        {&map.received, "received"}, {&map.corrected, "corrected"},
+        {&map.report, map.reportIsFlag ? "flag" : "count"},
+        {&map.clock, "clock"},       {&map.reset, "reset"},
+        {&map.validIn, "valid_in"},  {&map.validOut, "valid_out"}};
+    std::vector<ModulePort> listed(ports.size());
+    for (const auto& [name, port] : ports) {
+        ModulePort& entry = listed.at(static_cast<std::size_t>(port.order));
+        entry = {name, port.direction, port.width, ""};
+        for (const auto& [roleName, role] : roles) {
+            if (*roleName == name) entry.role = role;
+        }
+    }
+    return listed;
+}
 
 Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCheckMatrix& matrix,
                        int tables, int fieldBits, const Limits& limits) {

@@ -42,8 +42,8 @@
 namespace hdljudge {
 
 // The module cannot be judged as given: a port missing or of the wrong width, Verilog a tool
-// refuses (its message, naming the file and line, is quoted), an output that is x or z. A fault
-// of the input, not of the module's decoding.
+// refuses (its message, naming the file and line, is quoted). A fault of the input, not of the
+// module's decoding; a fault of its design (a latch, a loop, x or z on an output) is an outcome.
 class HdlInputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -148,6 +148,19 @@ struct Judgement {
     std::string fault;              // kFault and kUnreplayed: what is wrong, with the block
     std::optional<linearcode::Word> faultBlock;  // kFault: the block that shows it, if one does
 };
+
+// A port of the module as it declares it, with the role the port map gives it ("received",
+// "corrected", "count" or "flag", "clock", "reset", "valid_in", "valid_out"; "" for none).
+struct ModulePort {
+    std::string name;
+    std::string direction;  // "input", "output" or "inout"
+    int width = 0;
+    std::string role;
+};
+
+// The module's ports in the order it declares them. Throws HdlInputError for a file Yosys cannot
+// read or one without the module, ToolError when Yosys is missing.
+std::vector<ModulePort> ListPorts(const ModuleUnderTest& module, const Limits& limits = {});
 
 // Reads the table and proves the module equal to bchtool's module of it, `tables` position
 // fields of `fieldBits` bits each. Throws HdlInputError for a module that cannot be judged as
