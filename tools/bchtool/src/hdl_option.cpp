@@ -1,5 +1,6 @@
 #include "hdl_option.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -53,6 +54,10 @@ void HdlOption::Add(CLI::App& sub) {
         ->type_name("N")
         ->check(CLI::Range(1, 64))
         ->needs(hdlOption_);
+    sub.add_flag("--list-ports", listPorts_,
+                 "With --hdl and --top: list the module's ports with the roles bchtool gives them "
+                 "(by --ports), and judge nothing")
+        ->needs(hdlOption_);
     sub.add_option("--proof-seconds", proofSeconds_,
                    "Time limit of the proof, in seconds (default 180); a proof beyond it decides "
                    "nothing (exit status 4)")
@@ -94,6 +99,41 @@ hdljudge::Judgement HdlOption::WithModule(
     } catch (const hdljudge::ToolError& e) {
         throw MissingPartError(e.what());
     }
+}
+
+int HdlOption::ListPorts(std::ostream& out) const {
+    std::vector<hdljudge::ModulePort> ports;
+    hdljudge::PortMap map;
+    WithModule([&](const hdljudge::ModuleUnderTest& module, const hdljudge::Limits& limits) {
+        map = module.ports;
+        ports = hdljudge::ListPorts(module, limits);
+        return hdljudge::Judgement{};
+    });
+    std::size_t width = 4;
+    for (const hdljudge::ModulePort& port : ports) width = std::max(width, port.name.size());
+    out << "Module " << module_.top << " in " << module_.file << ", its ports and their roles:\n";
+    for (const hdljudge::ModulePort& port : ports) {
+        out << "  " << port.direction << std::string(7 - std::min<std::size_t>(port.direction.size(), 6), ' ')
+            << port.name << std::string(width + 2 - port.name.size(), ' ')
+            << std::string(port.width < 10 ? 2 : port.width < 100 ? 1 : 0, ' ') << port.width
+            << (port.width == 1 ? " bit   " : " bits  ")
+            << (port.role.empty() ? "(no role)" : port.role) << "\n";
+    }
+    const std::pair<const std::string*, std::string> roles[] = {
+        {&map.received, "received"}, {&map.corrected, "corrected"},
+        {&map.report, map.reportIsFlag ? "flag" : "count"},
+        {&map.clock, "clock"},       {&map.reset, "reset"},
+        {&map.validIn, "valid_in"},  {&map.validOut, "valid_out"}};
+    for (const auto& [name, role] : roles) {
+        if (name->empty()) continue;
+        const bool present = std::ranges::any_of(
+            ports, [&](const hdljudge::ModulePort& port) { return port.name == *name; });
+        if (!present) {
+            out << "  the " << role << " port " << *name
+                << " is not in the module (--ports " << role << "=NAME names another)\n";
+        }
+    }
+    return kExitSuccess;
 }
 
 hdljudge::Judgement HdlOption::JudgeAgainstReference(const linearcode::LinearCode& code, int errors,

@@ -30,6 +30,11 @@ class HdlOption {
 public:
     void Add(CLI::App& sub);
     bool given() const { return hdlOption_ != nullptr && hdlOption_->count() > 0; }
+    // --list-ports: the command lists the module's ports (ListPorts) in place of judging it.
+    bool listingPorts() const { return given() && listPorts_; }
+    // The module's ports in its order, each with the role the port map gives it and the roles it
+    // names that the module lacks; exit status 0. Throws as Judge does.
+    int ListPorts(std::ostream& out) const;
     // Checks the options that go with --hdl; throws UsageError.
     void Check() const;
     const std::string& file() const { return module_.file; }
@@ -95,6 +100,7 @@ private:
     hdljudge::ModuleUnderTest module_;
     std::string ports_;
     double proofSeconds_ = 180;
+    bool listPorts_ = false;
 };
 
 // The bench's matrix and ROM in the core's form, and back.
