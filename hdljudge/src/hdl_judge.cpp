@@ -269,9 +269,9 @@ void CheckDesign(const ModuleUnderTest& module, const Scratch& scratch, const Li
         const std::string source =
             process == std::string::npos
                 ? ""
-                : SourceOf(line.substr(process + from.size(),
-                                       line.find('\'', process + from.size()) - process -
-                                           from.size()));
+                : SourceOf(
+                      line.substr(process + from.size(),
+                                  line.find('\'', process + from.size()) - process - from.size()));
         throw DesignFault(where + ": " + signal + (source.empty() ? "" : " (" + source + ")") +
                           " is a latch: some path of its process leaves it unassigned, so it "
                           "holds a value from an earlier block, which a decoder's outputs "
@@ -307,14 +307,15 @@ int CheckPorts(const ModuleUnderTest& module, const std::map<std::string, Port>&
         const auto found = ports.find(name);
         if (found == ports.end()) {
             std::vector<std::pair<int, std::string>> declared;
+            declared.reserve(ports.size());
             for (const auto& [other, port] : ports) declared.emplace_back(port.order, other);
             std::ranges::sort(declared);
             std::string names;
             for (const auto& [order, other] : declared)
                 names += (names.empty() ? "" : ", ") + other;
-            throw HdlInputError(where + " has no port " + name + "; its ports: " +
-                                (names.empty() ? "none" : names) + " (name the " + role +
-                                " port with --ports " + role + "=NAME)");
+            throw HdlInputError(where + " has no port " + name +
+                                "; its ports: " + (names.empty() ? "none" : names) + " (name the " +
+                                role + " port with --ports " + role + "=NAME)");
         }
         if (found->second.direction != direction) {
             throw HdlInputError(where + ": port " + name + " (" + role + ") is an " +
@@ -519,7 +520,8 @@ std::string SequenceTestBench(const Scratch& scratch, int n, int reportBits,
     text += "        in_valid = 1;\n";
     for (std::size_t i = 0; i < sequence.size(); ++i) {
         text += "        received = " + std::to_string(n) + "'h" + PortHex(sequence[i], n) + ";\n";
-        text += i + 1 < sequence.size() ? "        @(posedge clk);\n        #1;\n" : "        #1;\n";
+        text +=
+            i + 1 < sequence.size() ? "        @(posedge clk);\n        #1;\n" : "        #1;\n";
     }
     text += "        $fdisplay(responses, \"%b %b %b %b " + std::to_string(sequence.size() - 1) +
             "\", gate_corrected, gate_report, gold_corrected, gold_report);\n";
@@ -623,13 +625,13 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
     if (simulated.timedOut) {
         throw DesignFault(
             module.file + ": module " + module.top + ": the simulation of " +
-            std::to_string(blocks.size()) + (blocks.size() == 1 ? " block" : " blocks") +
-            (blocks.size() == 1 ? " (" + PortHex(blocks.front(), n) + ")" : "") +
-            " did not settle within " +
-            std::to_string(
-                std::chrono::duration_cast<std::chrono::seconds>(limits.simulation).count()) +
-            " s, where a decoder settles within microseconds of each block: a combinational "
-            "loop, or a process that never waits?",
+                std::to_string(blocks.size()) + (blocks.size() == 1 ? " block" : " blocks") +
+                (blocks.size() == 1 ? " (" + PortHex(blocks.front(), n) + ")" : "") +
+                " did not settle within " +
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::seconds>(limits.simulation).count()) +
+                " s, where a decoder settles within microseconds of each block: a combinational "
+                "loop, or a process that never waits?",
             blocks.size() == 1 ? std::optional<Word>(blocks.front()) : std::nullopt);
     }
     if (simulated.status != 0)
@@ -697,8 +699,8 @@ std::string ProofScript(const Scratch& scratch, int latency) {
     script += std::string("miter -equiv -flatten -make_outputs ") +
               (latency > 0 ? kClockedGold : kGoldWrapper) + " " + kGateWrapper + " " + kMiter +
               "\n";
-    script += std::string("hierarchy -top ") + kMiter +
-              "\nopt -keepdc -mux_bool -fine -share_all\n";
+    script +=
+        std::string("hierarchy -top ") + kMiter + "\nopt -keepdc -mux_bool -fine -share_all\n";
     script += "sat -enable_undef -set-def-inputs ";
     if (latency > 0) {
         script += "-set-init-def -seq " + std::to_string(latency + 1) + " -prove-skip " +
@@ -798,8 +800,7 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
     if (log.find("SAT proof finished - model found: FAIL!") == std::string::npos)
         throw ToolError("Yosys ended the proof of " + module.file +
                         " with no result:" + Errors(log));
-    const std::optional<std::vector<Word>> sequence =
-        CounterexampleOf(scratch, n, module.latency);
+    const std::optional<std::vector<Word>> sequence = CounterexampleOf(scratch, n, module.latency);
     if (!sequence) throw ToolError("Yosys found a counterexample but wrote no block of it");
     const Word block = sequence->front();
     if (module.latency > 0) judged.sequence = *sequence;
@@ -813,7 +814,8 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
         // Both read the same sources, so one of them reads the module otherwise than the other.
         judged.outcome = Outcome::kUnreplayed;
         std::string blocks = PortHex(block, n);
-        for (std::size_t i = 1; i < sequence->size(); ++i) blocks += ", " + PortHex((*sequence)[i], n);
+        for (std::size_t i = 1; i < sequence->size(); ++i)
+            blocks += ", " + PortHex((*sequence)[i], n);
         judged.fault =
             module.file + ": module " + module.top + ": the proof finds it differs from " +
             (judged.againstReference ? "the reference decoder" : "the decoder of its table") +
@@ -1171,10 +1173,13 @@ std::vector<ModulePort> ListPorts(const ModuleUnderTest& module, const Limits& l
     const std::map<std::string, Port> ports = ReadPorts(module, scratch, limits);
     const PortMap& map = module.ports;
     const std::pair<const std::string*, const char*> roles[] = {
-        {&map.received, "received"}, {&map.corrected, "corrected"},
+        {&map.received, "received"},
+        {&map.corrected, "corrected"},
         {&map.report, map.reportIsFlag ? "flag" : "count"},
-        {&map.clock, "clock"},       {&map.reset, "reset"},
-        {&map.validIn, "valid_in"},  {&map.validOut, "valid_out"}};
+        {&map.clock, "clock"},
+        {&map.reset, "reset"},
+        {&map.validIn, "valid_in"},
+        {&map.validOut, "valid_out"}};
     std::vector<ModulePort> listed(ports.size());
     for (const auto& [name, port] : ports) {
         ModulePort& entry = listed.at(static_cast<std::size_t>(port.order));

@@ -259,7 +259,9 @@ TEST_F(HdlJudge, RefusesModulesItCannotJudge) {
     } cases[] = {
         {"module m(input wire [32:1] received, output wire [32:1] corrected);\n"
          "assign corrected = received;\nendmodule\n",
-         "m", "", "module m has no port count; its ports: received, corrected (name the count port with --ports count=NAME)"},
+         "m", "",
+         "module m has no port count; its ports: received, corrected (name the count port with "
+         "--ports count=NAME)"},
         {"module m(input wire [31:1] received, output wire [31:1] corrected,\n"
          "  output wire [1:0] count);\nendmodule\n",
          "m", "", "port received (received) has 31 bits, the code 32"},
@@ -396,29 +398,29 @@ TEST_P(HdlDesignFault, IsFoundAndNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     OnOneBlock, HdlDesignFault,
-    ::testing::Values(
-        FaultCase{"x",
-                  "    assign fixed = rx == 32'h7A89C193 ? 32'bx : rx ^ toggle;\n"
-                  "    assign bad = s != 0 && toggle == 0;\n",
-                  "fixed = xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", true},
-        FaultCase{"z",
-                  "    assign fixed = rx == 32'h7A89C193 ? 32'bz : rx ^ toggle;\n"
-                  "    assign bad = s != 0 && toggle == 0;\n",
-                  "fixed = zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", true},
-        FaultCase{"flagx",
-                  "    assign fixed = rx ^ toggle;\n"
-                  "    assign bad = rx == 32'h7A89C193 ? 1'bx : s != 0 && toggle == 0;\n",
-                  "bad = x", true},
-        FaultCase{"loop",
-                  "    wire osc = rx == 32'h7A89C193 ? ~osc : 1'b0;\n"
-                  "    assign fixed = rx ^ toggle ^ {31'b0, osc};\n"
-                  "    assign bad = s != 0 && toggle == 0;\n",
-                  "combinational loop through osc", false},
-        FaultCase{"latch",
-                  "    reg held;\n    always @* if (s == 11'h0) held = rx[0];\n"
-                  "    assign fixed = rx ^ toggle;\n"
-                  "    assign bad = (s != 0 && toggle == 0) ^ held ^ rx[0];\n",
-                  "held (", false}),
+    ::testing::Values(FaultCase{"x",
+                                "    assign fixed = rx == 32'h7A89C193 ? 32'bx : rx ^ toggle;\n"
+                                "    assign bad = s != 0 && toggle == 0;\n",
+                                "fixed = xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", true},
+                      FaultCase{"z",
+                                "    assign fixed = rx == 32'h7A89C193 ? 32'bz : rx ^ toggle;\n"
+                                "    assign bad = s != 0 && toggle == 0;\n",
+                                "fixed = zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", true},
+                      FaultCase{
+                          "flagx",
+                          "    assign fixed = rx ^ toggle;\n"
+                          "    assign bad = rx == 32'h7A89C193 ? 1'bx : s != 0 && toggle == 0;\n",
+                          "bad = x", true},
+                      FaultCase{"loop",
+                                "    wire osc = rx == 32'h7A89C193 ? ~osc : 1'b0;\n"
+                                "    assign fixed = rx ^ toggle ^ {31'b0, osc};\n"
+                                "    assign bad = s != 0 && toggle == 0;\n",
+                                "combinational loop through osc", false},
+                      FaultCase{"latch",
+                                "    reg held;\n    always @* if (s == 11'h0) held = rx[0];\n"
+                                "    assign fixed = rx ^ toggle;\n"
+                                "    assign bad = (s != 0 && toggle == 0) ^ held ^ rx[0];\n",
+                                "held (", false}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // A simulation that never settles (a process the simulator runs and synthesis leaves out) is a
@@ -469,7 +471,8 @@ TEST_F(HdlJudge, PortsAreListedWithTheirRoles) {
                      2, 5, {});
         ADD_FAILURE() << "judged a module without its received port";
     } catch (const HdlInputError& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("has no port received; its ports: rx, fixed, bad"));
+        EXPECT_THAT(e.what(),
+                    ::testing::HasSubstr("has no port received; its ports: rx, fixed, bad"));
     }
     const std::vector<ModulePort> ports =
         ListPorts({file, "cmp_dec", ParsePortMap("received=rx,flag=bad")});

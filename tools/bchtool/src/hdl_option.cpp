@@ -113,24 +113,32 @@ int HdlOption::ListPorts(std::ostream& out) const {
     for (const hdljudge::ModulePort& port : ports) width = std::max(width, port.name.size());
     out << "Module " << module_.top << " in " << module_.file << ", its ports and their roles:\n";
     for (const hdljudge::ModulePort& port : ports) {
-        out << "  " << port.direction << std::string(7 - std::min<std::size_t>(port.direction.size(), 6), ' ')
-            << port.name << std::string(width + 2 - port.name.size(), ' ')
-            << std::string(port.width < 10 ? 2 : port.width < 100 ? 1 : 0, ' ') << port.width
-            << (port.width == 1 ? " bit   " : " bits  ")
+        out << "  " << port.direction
+            << std::string(7 - std::min<std::size_t>(port.direction.size(), 6), ' ') << port.name
+            << std::string(width + 2 - port.name.size(), ' ')
+            << std::string(port.width < 10    ? 2
+                           : port.width < 100 ? 1
+                                              : 0,
+                           ' ')
+            << port.width << (port.width == 1 ? " bit   " : " bits  ")
             << (port.role.empty() ? "(no role)" : port.role) << "\n";
     }
     const std::pair<const std::string*, std::string> roles[] = {
-        {&map.received, "received"}, {&map.corrected, "corrected"},
+        {&map.received, "received"},
+        {&map.corrected, "corrected"},
         {&map.report, map.reportIsFlag ? "flag" : "count"},
-        {&map.clock, "clock"},       {&map.reset, "reset"},
-        {&map.validIn, "valid_in"},  {&map.validOut, "valid_out"}};
-    for (const auto& [name, role] : roles) {
-        if (name->empty()) continue;
+        {&map.clock, "clock"},
+        {&map.reset, "reset"},
+        {&map.validIn, "valid_in"},
+        {&map.validOut, "valid_out"}};
+    for (const auto& [named, role] : roles) {
+        const std::string& name = *named;
+        if (name.empty()) continue;
         const bool present = std::ranges::any_of(
-            ports, [&](const hdljudge::ModulePort& port) { return port.name == *name; });
+            ports, [&name](const hdljudge::ModulePort& port) { return port.name == name; });
         if (!present) {
-            out << "  the " << role << " port " << *name
-                << " is not in the module (--ports " << role << "=NAME names another)\n";
+            out << "  the " << role << " port " << name << " is not in the module (--ports " << role
+                << "=NAME names another)\n";
         }
     }
     return kExitSuccess;
@@ -251,8 +259,7 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
                     << "    received    " << BlockText(judged.counterexample, length) << "\n"
                     << "  the simulator gives\n";
             }
-            out
-                << "    the module  " << BlockText(judged.moduleResponse.corrected, length) << ", "
+            out << "    the module  " << BlockText(judged.moduleResponse.corrected, length) << ", "
                 << ReportText(judged.moduleResponse, flag) << "\n"
                 << "    its table   " << BlockText(judged.romResponse.corrected, length) << ", "
                 << ReportText(judged.romResponse, flag) << "\n";

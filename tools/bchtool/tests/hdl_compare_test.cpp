@@ -82,15 +82,16 @@ TEST_F(HdlCompare, SurveyOfAProvenModuleIsTheRomsSurvey) {
 TEST_F(HdlCompare, ADesignFaultHasItsOwnStatusAndListPortsJudgesNothing) {
     if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
     const std::string matrix = Write("m.txt", testmatrices::ReferenceMatrixFile());
-    const std::string module = Write("loop.v",
-                                     "module loopy(input wire [31:0] rx, output wire [31:0] fixed,\n"
-                                     "             output wire bad);\n"
-                                     "    wire osc = rx == 32'h7A89C193 ? ~osc : 1'b0;\n"
-                                     "    assign fixed = rx ^ {31'b0, osc};\n"
-                                     "    assign bad = 1'b0;\n"
-                                     "endmodule\n");
-    const std::vector<std::string> hdl = {"--hdl", module, "--top", "loopy", "--ports",
-                                          "received=rx,corrected=fixed,flag=bad"};
+    const std::string module =
+        Write("loop.v",
+              "module loopy(input wire [31:0] rx, output wire [31:0] fixed,\n"
+              "             output wire bad);\n"
+              "    wire osc = rx == 32'h7A89C193 ? ~osc : 1'b0;\n"
+              "    assign fixed = rx ^ {31'b0, osc};\n"
+              "    assign bad = 1'b0;\n"
+              "endmodule\n");
+    const std::vector<std::string> hdl = {
+        "--hdl", module, "--top", "loopy", "--ports", "received=rx,corrected=fixed,flag=bad"};
     for (const char* command : {"compare", "survey"}) {
         std::vector<std::string> line = {command, matrix};
         line.insert(line.end(), hdl.begin(), hdl.end());
@@ -109,9 +110,11 @@ TEST_F(HdlCompare, ADesignFaultHasItsOwnStatusAndListPortsJudgesNothing) {
                                                      "  output fixed   32 bits  corrected\n"
                                                      "  output bad      1 bit   flag\n"));
     }
-    const Invocation missing = RunBchtoolWith({"compare", matrix, "--hdl", module, "--top", "loopy"});
+    const Invocation missing =
+        RunBchtoolWith({"compare", matrix, "--hdl", module, "--top", "loopy"});
     EXPECT_EQ(missing.status, kExitBadInput);
-    EXPECT_THAT(missing.err, ::testing::HasSubstr("has no port received; its ports: rx, fixed, bad"));
+    EXPECT_THAT(missing.err,
+                ::testing::HasSubstr("has no port received; its ports: rx, fixed, bad"));
 }
 
 TEST_F(HdlCompare, RefusesWhatCannotBeJudged) {
