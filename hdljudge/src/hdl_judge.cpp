@@ -1,12 +1,16 @@
-// The judge's steps: the ports (Yosys reads the module as a black box), the table (Icarus
-// Verilog runs one block per syndrome through a small test bench), the ROM of that table, and
-// the proof (a Yosys miter of the module against bchtool's module of the ROM).
+// The judge's steps: the ports (Yosys reads the module as a black box), the design check (Yosys
+// elaborates it and looks for latches and combinational loops), the table (Icarus Verilog runs
+// one block per syndrome through a small test bench), the ROM of that table, and the proof (a
+// Yosys miter of the module against bchtool's module of the ROM).
 //
 // Both sides of the proof are wrapped in modules of the same three ports, received, corrected and
 // report, so that the miter pairs them by name; bchtool's side turns its count into the module's
 // kind of report (a count cut to the module's width, or "nonzero syndrome and nothing counted"
-// as the flag). After flattening, `opt -full` merges the logic both sides share, which is what
-// makes a module that is bchtool's own, or close to it, a matter of seconds.
+// as the flag). After flattening, opt merges the logic both sides share (-share_all), which is
+// what makes a module that is bchtool's own, or close to it, a matter of seconds.
+//
+// What the module does wrong by design (a latch, a loop, x or z on an output, a simulation that
+// never settles) is thrown as a DesignFault from any step and becomes the judgement's outcome.
 #include "hdljudge/hdl_judge.h"
 
 #include <fcntl.h>

@@ -20,8 +20,14 @@
 // module is that table's decoder and every verdict can be taken from the table. Otherwise the
 // proof gives a
 // block on which they differ, which is replayed in Icarus Verilog, both modules side by side, so
-// that what is printed is what the simulator says, not what the solver claims. Every tool run has
-// a time limit; a proof that does not finish within it decides nothing.
+// that what is printed is what the simulator says, not what the solver claims; a registered
+// module's is replayed as the solver's whole sequence of blocks, cycle by cycle. Every tool run
+// has a time limit; a proof that does not finish within it decides nothing.
+//
+// A module faulty by design is no verdict either way: a latch or a combinational loop (refused
+// before the table is read), an x or z that reaches an output on some block (the proof models
+// them, and the replay shows them), a simulation that does not settle within its own short limit.
+// Its outcome is kFault, with what is wrong.
 //
 // The tools run in the caller's working directory, so that a $readmemh or `include in the
 // module finds its files where the user's own simulator would; the generated files go into a
