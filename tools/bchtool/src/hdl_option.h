@@ -3,7 +3,9 @@
 // matrix, and the module proven equal to bchtool's module of that table; the verdict is then the
 // table's, as for the ROM built from the matrix. A module the proof finds another function is
 // reported with the block that shows it; a proof beyond its time limit decides nothing (exit
-// status 4). A code of more than 12 checks is proven against its reference decoder instead.
+// status 4); a module faulty by design (a latch, a combinational loop, x or z on an output, a
+// simulation that never settles) is exit status 5. A code of more than 12 checks is proven
+// against its reference decoder instead. --list-ports lists the module's ports and judges nothing.
 #pragma once
 
 #include <CLI/CLI.hpp>
