@@ -710,55 +710,70 @@ std::string ProofScript(const Scratch& scratch, int latency) {
         script += "-set-init-def -seq " + std::to_string(latency + 1) + " -prove-skip " +
                   std::to_string(latency) + " ";
     }
-    script +=
-        "-prove trigger 0 -dump_json " + scratch.File("counterexample.json") + " " + kMiter + "\n";
+    script += "-show-inputs -show-outputs -prove trigger 0 -dump_json " +
+              scratch.File("counterexample.json") + " " + kMiter + "\n";
     return script;
 }
 
-// The received blocks of the solver's model, each a string of bits, position n first. Over clock
-// cycles, one value a column after the initial state's, the last column the cycle the outputs
-// differ in: the latency + 1 blocks up to it, the first the one whose decoding they differ in.
-// Combinational, the one value is the first column (an empty one follows).
-std::optional<std::vector<Word>> CounterexampleOf(const Scratch& scratch, int n, int latency) {
+// The values of a signal of the solver's model (-dump_json, WaveJSON), one a column: a character
+// of "wave" each; '.' repeats the column before, '0', '1', 'x' and 'z' are a one-bit value, and
+// any other takes the next entry of "data" ('=' a value, '4' none, ""). Over clock cycles, the
+// first column is the initial state's and one follows for each cycle; combinational, the value
+// is the first column and an empty one follows.
+std::vector<std::string> WaveColumns(const nlohmann::json& signal) {
+    const std::string wave = signal.value("wave", "");
+    const nlohmann::json data = signal.value("data", nlohmann::json::array());
+    std::vector<std::string> columns;
+    std::size_t next = 0;
+    for (const char c : wave) {
+        if (c == '.') {
+            columns.push_back(columns.empty() ? "" : columns.back());
+        } else if (c == '0' || c == '1' || c == 'x' || c == 'z') {
+            columns.emplace_back(1, c);
+        } else if (next < data.size() && data[next].is_string()) {
+            columns.push_back(data[next++].get<std::string>());
+        } else {
+            columns.emplace_back();
+        }
+    }
+    return columns;
+}
+
+// The columns of the model that matter: the latency + 1 cycles up to the one the outputs differ
+// in (the last), or the one column of a combinational model. Empty where the model lacks them.
+std::vector<std::string> ModelValues(const Scratch& scratch, const std::string& name, int latency) {
     const nlohmann::json json =
         nlohmann::json::parse(scratch.Read("counterexample.json"), nullptr, false);
-    if (json.is_discarded() || !json.contains("signal")) return std::nullopt;
+    if (json.is_discarded() || !json.contains("signal")) return {};
     for (const auto& signal : json["signal"]) {
-        if (signal.value("name", "") != "in_received" || !signal.contains("data")) continue;
-        // WaveJSON: a character of "wave" per column; '.' repeats the column before, and any
-        // other takes the next entry of "data" ('=' a value, '4' none).
-        const std::string wave = signal.value("wave", "");
-        const auto& data = signal["data"];
-        std::vector<std::string> columns;
-        std::size_t next = 0;
-        for (const char c : wave) {
-            if (c == '.' && !columns.empty()) {
-                columns.push_back(columns.back());
-            } else if (next < data.size() && data[next].is_string()) {
-                columns.push_back(data[next++].get<std::string>());
-            } else {
-                return std::nullopt;
-            }
-        }
-        if (columns.size() < static_cast<std::size_t>(latency) + 1) return std::nullopt;
-        std::vector<Word> sequence;
-        const std::size_t first =
-            latency == 0 ? 0 : columns.size() - 1 - static_cast<std::size_t>(latency);
-        for (std::size_t column = first; column < first + static_cast<std::size_t>(latency) + 1;
-             ++column) {
-            const std::string& bits = columns[column];
-            if (bits.empty()) return std::nullopt;
-            Word word;
-            for (std::size_t i = 0; i < bits.size(); ++i) {
-                const int position = static_cast<int>(bits.size() - i);
-                if (bits[i] == '1' && position <= n)
-                    word.set(linearcode::IndexOfPosition(n, position));
-            }
-            sequence.push_back(word);
-        }
-        return sequence;
+        if (signal.value("name", "") != name) continue;
+        const std::vector<std::string> columns = WaveColumns(signal);
+        const auto cycles = static_cast<std::size_t>(latency) + 1;
+        if (columns.size() < cycles + (latency == 0 ? 0 : 1)) return {};
+        const std::size_t first = latency == 0 ? 0 : columns.size() - cycles;
+        return {columns.begin() + static_cast<std::ptrdiff_t>(first),
+                columns.begin() + static_cast<std::ptrdiff_t>(first + cycles)};
     }
-    return std::nullopt;
+    return {};
+}
+
+// The received blocks of the solver's model, each a string of bits, position n first: the
+// latency + 1 blocks up to the cycle the outputs differ in, the first the one whose decoding they
+// differ in.
+std::optional<std::vector<Word>> CounterexampleOf(const Scratch& scratch, int n, int latency) {
+    const std::vector<std::string> values = ModelValues(scratch, "in_received", latency);
+    if (values.empty()) return std::nullopt;
+    std::vector<Word> sequence;
+    for (const std::string& bits : values) {
+        if (bits.empty()) return std::nullopt;
+        Word word;
+        for (std::size_t i = 0; i < bits.size(); ++i) {
+            const int position = static_cast<int>(bits.size() - i);
+            if (bits[i] == '1' && position <= n) word.set(linearcode::IndexOfPosition(n, position));
+        }
+        sequence.push_back(word);
+    }
+    return sequence;
 }
 
 std::string PositionsText(const Word& toggle, int n) {
@@ -815,6 +830,25 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
     judged.moduleResponse = replay.front().module;
     judged.romResponse = replay.front().rom;
     if (replay.front().module == replay.front().rom) {
+        // An x that the solver's model carries to an output where the simulator's if or case
+        // hides it (an x selecting between two values) is a design fault all the same: a
+        // synthesis tool may take either.
+        const std::vector<std::string> corrected =
+            ModelValues(scratch, "gate_corrected", module.latency);
+        const std::vector<std::string> report = ModelValues(scratch, "gate_report", module.latency);
+        const auto undefined = [](const std::vector<std::string>& values) {
+            return !values.empty() && values.back().find_first_of("xz") != std::string::npos;
+        };
+        if (undefined(corrected) || undefined(report)) {
+            throw DesignFault(
+                module.file + ": module " + module.top + " lets an x or z reach its outputs on " +
+                    "block " + PortHex(block, n) +
+                    " as Yosys reads it, where the simulator's if or case hides it (an x that "
+                    "selects between values, which synthesis may resolve either way):\n  " +
+                    module.ports.corrected + " = " + (corrected.empty() ? "?" : corrected.back()) +
+                    "\n  " + module.ports.report + " = " + (report.empty() ? "?" : report.back()),
+                block);
+        }
         // Both read the same sources, so one of them reads the module otherwise than the other.
         judged.outcome = Outcome::kUnreplayed;
         std::string blocks = PortHex(block, n);

@@ -398,29 +398,35 @@ TEST_P(HdlDesignFault, IsFoundAndNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     OnOneBlock, HdlDesignFault,
-    ::testing::Values(FaultCase{"x",
-                                "    assign fixed = rx == 32'h7A89C193 ? 32'bx : rx ^ toggle;\n"
-                                "    assign bad = s != 0 && toggle == 0;\n",
-                                "fixed = xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", true},
-                      FaultCase{"z",
-                                "    assign fixed = rx == 32'h7A89C193 ? 32'bz : rx ^ toggle;\n"
-                                "    assign bad = s != 0 && toggle == 0;\n",
-                                "fixed = zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", true},
-                      FaultCase{
-                          "flagx",
-                          "    assign fixed = rx ^ toggle;\n"
-                          "    assign bad = rx == 32'h7A89C193 ? 1'bx : s != 0 && toggle == 0;\n",
-                          "bad = x", true},
-                      FaultCase{"loop",
-                                "    wire osc = rx == 32'h7A89C193 ? ~osc : 1'b0;\n"
-                                "    assign fixed = rx ^ toggle ^ {31'b0, osc};\n"
-                                "    assign bad = s != 0 && toggle == 0;\n",
-                                "combinational loop through osc", false},
-                      FaultCase{"latch",
-                                "    reg held;\n    always @* if (s == 11'h0) held = rx[0];\n"
-                                "    assign fixed = rx ^ toggle;\n"
-                                "    assign bad = (s != 0 && toggle == 0) ^ held ^ rx[0];\n",
-                                "held (", false}),
+    ::testing::Values(
+        FaultCase{"x",
+                  "    assign fixed = rx == 32'h7A89C193 ? 32'bx : rx ^ toggle;\n"
+                  "    assign bad = s != 0 && toggle == 0;\n",
+                  "fixed = xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", true},
+        FaultCase{"z",
+                  "    assign fixed = rx == 32'h7A89C193 ? 32'bz : rx ^ toggle;\n"
+                  "    assign bad = s != 0 && toggle == 0;\n",
+                  "fixed = zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", true},
+        FaultCase{"flagx",
+                  "    assign fixed = rx ^ toggle;\n"
+                  "    assign bad = rx == 32'h7A89C193 ? 1'bx : s != 0 && toggle == 0;\n",
+                  "bad = x", true},
+        // Icarus Verilog's if takes an x as false; Yosys, and synthesis, may take either arm.
+        FaultCase{"hiddenx",
+                  "    wire t = rx == 32'h7A89C193 ? 1'bx : 1'b0;\n"
+                  "    reg [31:0] out;\n    always @* if (t) out = rx; else out = rx ^ toggle;\n"
+                  "    assign fixed = out;\n    assign bad = s != 0 && toggle == 0;\n",
+                  "as Yosys reads it, where the simulator's if or case hides it", true},
+        FaultCase{"loop",
+                  "    wire osc = rx == 32'h7A89C193 ? ~osc : 1'b0;\n"
+                  "    assign fixed = rx ^ toggle ^ {31'b0, osc};\n"
+                  "    assign bad = s != 0 && toggle == 0;\n",
+                  "combinational loop through osc", false},
+        FaultCase{"latch",
+                  "    reg held;\n    always @* if (s == 11'h0) held = rx[0];\n"
+                  "    assign fixed = rx ^ toggle;\n"
+                  "    assign bad = (s != 0 && toggle == 0) ^ held ^ rx[0];\n",
+                  "held (", false}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // A simulation that never settles (a process the simulator runs and synthesis leaves out) is a
