@@ -1,12 +1,16 @@
-// The judge's steps: the ports (Yosys reads the module as a black box), the table (Icarus
-// Verilog runs one block per syndrome through a small test bench), the ROM of that table, and
-// the proof (a Yosys miter of the module against bchtool's module of the ROM).
+// The judge's steps: the ports (Yosys reads the module as a black box), the design check (Yosys
+// elaborates it and looks for latches and combinational loops), the table (Icarus Verilog runs
+// one block per syndrome through a small test bench), the ROM of that table, and the proof (a
+// Yosys miter of the module against bchtool's module of the ROM).
 //
 // Both sides of the proof are wrapped in modules of the same three ports, received, corrected and
 // report, so that the miter pairs them by name; bchtool's side turns its count into the module's
 // kind of report (a count cut to the module's width, or "nonzero syndrome and nothing counted"
-// as the flag). After flattening, `opt -full` merges the logic both sides share, which is what
-// makes a module that is bchtool's own, or close to it, a matter of seconds.
+// as the flag). After flattening, opt merges the logic both sides share (-share_all), which is
+// what makes a module that is bchtool's own, or close to it, a matter of seconds.
+//
+// What the module does wrong by design (a latch, a loop, x or z on an output, a simulation that
+// never settles) is thrown as a DesignFault from any step and becomes the judgement's outcome.
 #include "hdljudge/hdl_judge.h"
 
 #include <fcntl.h>
@@ -47,6 +51,17 @@ constexpr const char* kGateWrapper = "bchtool_judge_gate";
 constexpr const char* kMiter = "bchtool_judge_miter";
 constexpr const char* kBench = "bchtool_judge_bench";
 constexpr std::uint64_t kMaxReferencePatterns = 200000;
+
+// The module is faulty in a way no limit changes; the public judges turn it into Outcome::kFault.
+class DesignFault : public std::runtime_error {
+public:
+    explicit DesignFault(const std::string& what, std::optional<Word> block = std::nullopt)
+        : std::runtime_error(what), block_(block) {}
+    const std::optional<Word>& block() const { return block_; }
+
+private:
+    std::optional<Word> block_;
+};
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -192,6 +207,7 @@ bool IsSystemVerilog(const std::string& file) { return file.ends_with(".sv"); }
 struct Port {
     std::string direction;
     int width = 0;
+    int order = 0;  // the port's place in the module's declaration
 };
 
 // The top module's ports, from Yosys reading the file as a library of black boxes.
@@ -201,12 +217,14 @@ std::map<std::string, Port> ReadPorts(const ModuleUnderTest& module, const Scrat
     const ToolRun run = Run(scratch,
                             {"yosys", "-q", "-f", frontend, "-p",
                              "write_json " + scratch.File("ports.json"), AsArgument(module.file)},
-                            limits.simulation);
+                            limits.reading);
     if (run.timedOut)
         throw HdlInputError(module.file + ": Yosys did not finish reading the module");
     if (run.status != 0)
         throw HdlInputError(module.file + ": Yosys cannot read it:" + Errors(run.output));
-    const nlohmann::json json = nlohmann::json::parse(scratch.Read("ports.json"), nullptr, false);
+    // Ordered, so that the ports keep the order the module declares them in.
+    const nlohmann::ordered_json json =
+        nlohmann::ordered_json::parse(scratch.Read("ports.json"), nullptr, false);
     if (json.is_discarded() || !json.contains("modules"))
         throw ToolError("Yosys wrote no module list for " + module.file);
     const auto found = json["modules"].find(module.top);
@@ -218,9 +236,85 @@ std::map<std::string, Port> ReadPorts(const ModuleUnderTest& module, const Scrat
     }
     std::map<std::string, Port> ports;
     for (const auto& [name, port] : (*found)["ports"].items()) {
-        ports[name] = {port["direction"].get<std::string>(), static_cast<int>(port["bits"].size())};
+        ports[name] = {port["direction"].get<std::string>(), static_cast<int>(port["bits"].size()),
+                       static_cast<int>(ports.size())};
     }
     return ports;
+}
+
+// The source location in a Yosys name of a cell or process, "$mux$dec.v:12$3" -> "dec.v:12".
+std::string SourceOf(const std::string& name) {
+    const std::size_t colon = name.rfind(':');
+    if (colon == std::string::npos) return "";
+    const std::size_t from = name.rfind('$', colon);
+    const std::size_t to = name.find('$', colon);
+    if (from == std::string::npos || to == std::string::npos) return "";
+    return name.substr(from + 1, to - from - 1);
+}
+
+// Refuses a module that holds a latch or a combinational loop, which Yosys finds in the module
+// as elaborated (its processes, then the hierarchy flattened): a latch keeps a value from an
+// earlier block, and a loop can make the simulation oscillate on a block while the proof's
+// encoding of it has no solution there, so that the proof would hold vacuously. Of what `check`
+// reports, only the loop is such a fault; an unused wire and the like are not.
+void CheckDesign(const ModuleUnderTest& module, const Scratch& scratch, const Limits& limits) {
+    const std::string frontend = IsSystemVerilog(module.file) ? "verilog -sv" : "verilog";
+    const ToolRun run =
+        Run(scratch,
+            {"yosys", "-q", "-l", scratch.File("check.log"), "-f", frontend, "-p",
+             "hierarchy -check -top " + module.top + "; proc; flatten; opt_clean; check",
+             AsArgument(module.file)},
+            limits.reading);
+    if (run.timedOut)
+        throw HdlInputError(module.file + ": Yosys did not finish reading the module");
+    const std::string log = scratch.Read("check.log");
+    if (run.status != 0)
+        throw HdlInputError(module.file + ": Yosys cannot read it:" + Errors(log + run.output));
+    const std::string where = module.file + ": module " + module.top;
+    std::istringstream lines(log);
+    std::string line;
+    // "Latch inferred for signal `\mod.\sig' from process `\mod.$proc$dec.v:12$3': ..."
+    const std::string latch = "Latch inferred for signal `";
+    while (std::getline(lines, line)) {
+        if (line.rfind(latch, 0) != 0) continue;
+        const std::size_t end = line.find('\'', latch.size());
+        std::string signal = line.substr(latch.size(), end - latch.size());
+        std::erase(signal, '\\');
+        if (signal.rfind(module.top + ".", 0) == 0) signal.erase(0, module.top.size() + 1);
+        // The process's name holds the line of its always block.
+        const std::string from = "from process `";
+        const std::size_t process = line.find(from);
+        const std::string source =
+            process == std::string::npos
+                ? ""
+                : SourceOf(
+                      line.substr(process + from.size(),
+                                  line.find('\'', process + from.size()) - process - from.size()));
+        throw DesignFault(where + ": " + signal + (source.empty() ? "" : " (" + source + ")") +
+                          " is a latch: some path of its process leaves it unassigned, so it "
+                          "holds a value from an earlier block, which a decoder's outputs "
+                          "cannot depend on; assign it on every path (or a default first)");
+    }
+    // "Warning: found logic loop in module m:", then its cells and wires indented.
+    lines.clear();
+    lines.seekg(0);
+    while (std::getline(lines, line)) {
+        if (line.find("found logic loop in module") == std::string::npos) continue;
+        std::string wires, source;
+        while (std::getline(lines, line) && line.rfind("    ", 0) == 0) {
+            std::istringstream item(line);
+            std::string kind, name;
+            item >> kind >> name;
+            if (source.empty()) source = SourceOf(name);
+            if (kind == "wire" && name.rfind('\\', 0) == 0)
+                wires += (wires.empty() ? "" : ", ") + name.substr(1);
+        }
+        throw DesignFault(where + ": a combinational loop through " +
+                          (wires.empty() ? "unnamed logic" : wires) +
+                          (source.empty() ? "" : " (" + source + ")") +
+                          ": a signal that depends on itself can oscillate and never settle, "
+                          "and the proof cannot judge it");
+    }
 }
 
 // The report port's width, after checking every port the map names and that the module takes no
@@ -230,8 +324,16 @@ int CheckPorts(const ModuleUnderTest& module, const std::map<std::string, Port>&
     const auto expect = [&](const std::string& name, const char* role, const char* direction) {
         const auto found = ports.find(name);
         if (found == ports.end()) {
-            throw HdlInputError(where + " has no port " + name + " (the " + role +
-                                " port; name it with --ports " + role + "=NAME)");
+            std::vector<std::pair<int, std::string>> declared;
+            declared.reserve(ports.size());
+            for (const auto& [other, port] : ports) declared.emplace_back(port.order, other);
+            std::ranges::sort(declared);
+            std::string names;
+            for (const auto& [order, other] : declared)
+                names += (names.empty() ? "" : ", ") + other;
+            throw HdlInputError(where + " has no port " + name +
+                                "; its ports: " + (names.empty() ? "none" : names) + " (name the " +
+                                role + " port with --ports " + role + "=NAME)");
         }
         if (found->second.direction != direction) {
             throw HdlInputError(where + ": port " + name + " (" + role + ") is an " +
@@ -406,9 +508,41 @@ std::string ClockedTestBench(const Scratch& scratch, int n, int reportBits, bool
             "            end\n";
     text += "            if (gate_valid !== 1'b1) edges = 0;\n";
     text +=
-        "            $fdisplay(responses, \"%h %h %h %h %0d\", gate_corrected, gate_report, "
+        "            $fdisplay(responses, \"%b %b %b %b %0d\", gate_corrected, gate_report, "
         "gold_corrected, gold_report, edges);\n";
     text += "            n = $fscanf(blocks, \"%h\\n\", received);\n        end\n";
+    text += "        $fclose(responses);\n        $finish;\n    end\nendmodule\n";
+    return text;
+}
+
+// The replay of a registered module's counterexample: reset for two clock cycles, then the blocks
+// of the sequence on received one clock cycle each, in_valid high throughout as in the proof, and
+// the outputs taken in the last cycle, before its rising edge: `latency` edges after the first
+// block was taken, as the proof compares them.
+std::string SequenceTestBench(const Scratch& scratch, int n, int reportBits,
+                              const std::vector<Word>& sequence) {
+    const std::string positions = "[" + std::to_string(n) + ":1]";
+    std::string text = "`timescale 1ns/1ns\nmodule " + std::string(kBench) + ";\n";
+    text += "    reg clk = 0, rst = 1, in_valid = 0;\n    reg  " + positions + " received;\n";
+    text += "    wire " + positions + " gate_corrected, gold_corrected;\n";
+    text += "    wire " + Range(reportBits) + " gate_report, gold_report;\n    wire gate_valid;\n";
+    text += std::string("    ") + kGateIo +
+            " gate(.clk(clk), .rst(rst), .in_valid(in_valid), .received(received), "
+            ".corrected(gate_corrected), .report(gate_report), .out_valid(gate_valid));\n";
+    text += std::string("    ") + kClockedGold +
+            " gold(.clk(clk), .received(received), .corrected(gold_corrected), "
+            ".report(gold_report));\n";
+    text += "    always #5 clk = ~clk;\n    integer responses;\n    initial begin\n";
+    text += "        responses = $fopen(\"" + scratch.File("responses.txt") + "\", \"w\");\n";
+    text += "        @(posedge clk);\n        @(posedge clk);\n        #1 rst = 0;\n";
+    text += "        in_valid = 1;\n";
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        text += "        received = " + std::to_string(n) + "'h" + PortHex(sequence[i], n) + ";\n";
+        text +=
+            i + 1 < sequence.size() ? "        @(posedge clk);\n        #1;\n" : "        #1;\n";
+    }
+    text += "        $fdisplay(responses, \"%b %b %b %b " + std::to_string(sequence.size() - 1) +
+            "\", gate_corrected, gate_report, gold_corrected, gold_report);\n";
     text += "        $fclose(responses);\n        $finish;\n    end\nendmodule\n";
     return text;
 }
@@ -435,39 +569,28 @@ std::string TestBench(const Scratch& scratch, int n, int reportBits, bool withGo
     text += "        n = $fscanf(blocks, \"%h\\n\", received);\n";
     text += "        while (n == 1) begin\n            #1;\n";
     text +=
-        "            $fdisplay(responses, \"%h %h %h %h 0\", gate_corrected, gate_report, "
+        "            $fdisplay(responses, \"%b %b %b %b 0\", gate_corrected, gate_report, "
         "gold_corrected, gold_report);\n";
     text += "            n = $fscanf(blocks, \"%h\\n\", received);\n        end\n";
     text += "        $fclose(responses);\n        $finish;\n    end\nendmodule\n";
     return text;
 }
 
-std::optional<Word> ParseHex(const std::string& hex, int n) {
+// A value as the simulator prints it in binary, most significant bit first: position `width`
+// first. None where a bit is x or z.
+std::optional<Word> ParseBits(const std::string& bits, int width) {
+    if (bits.size() != static_cast<std::size_t>(width)) return std::nullopt;
     Word word;
-    int bit = 0;
-    for (auto it = hex.rbegin(); it != hex.rend(); ++it) {
-        const char c = *it;
-        int value = 0;
-        if (c >= '0' && c <= '9') {
-            value = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            value = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            value = c - 'A' + 10;
-        } else {
-            return std::nullopt;  // x or z
-        }
-        for (int b = 0; b < 4; ++b, ++bit) {
-            if ((value >> b & 1) == 0) continue;
-            if (bit >= n) return std::nullopt;
-            word.set(linearcode::IndexOfPosition(n, bit + 1));
-        }
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        if (bits[i] != '0' && bits[i] != '1') return std::nullopt;
+        const int position = width - static_cast<int>(i);
+        if (bits[i] == '1') word.set(linearcode::IndexOfPosition(width, position));
     }
     return word;
 }
 
 // A report bit for a port of reportBits: the lowest bits of the word, which ParseHex reads as
-// the highest positions of a word of reportBits positions.
+// positions 1 to reportBits of a word of reportBits positions.
 unsigned ReportValue(const Word& word, int reportBits) {
     unsigned value = 0;
     for (int bit = 0; bit < reportBits; ++bit) {
@@ -482,16 +605,19 @@ struct SimulatedPair {
 };
 
 // The responses to the blocks: the module's, and bchtool's module of the ROM when goldText holds
-// it.
+// it. With a sequence (a registered module's counterexample, goldText given), the one response
+// in the last cycle of the sequence, its first block being `blocks`' one.
 std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch& scratch,
                                     const std::vector<Word>& blocks, int n, int reportBits,
-                                    const std::string& goldText, const Limits& limits) {
+                                    const std::string& goldText, const Limits& limits,
+                                    const std::vector<Word>& sequence = {}) {
     std::string lines;
     for (const Word& block : blocks) lines += PortHex(block, n) + "\n";
     scratch.Write("blocks.txt", lines);
     scratch.Write("gate.v", GateWrapper(module, n, reportBits));
     scratch.Write("bench.v",
-                  module.latency > 0
+                  !sequence.empty() ? SequenceTestBench(scratch, n, reportBits, sequence)
+                  : module.latency > 0
                       ? ClockedTestBench(scratch, n, reportBits, !goldText.empty(), module.latency)
                       : TestBench(scratch, n, reportBits, !goldText.empty()));
     std::vector<std::string> compile = {"iverilog",
@@ -507,7 +633,7 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
         scratch.Write("gold.v", goldText);
         compile.push_back(scratch.File("gold.v"));
     }
-    const ToolRun compiled = Run(scratch, compile, limits.simulation);
+    const ToolRun compiled = Run(scratch, compile, limits.reading);
     if (compiled.timedOut)
         throw HdlInputError(module.file + ": Icarus Verilog did not finish compiling it");
     if (compiled.status != 0)
@@ -515,8 +641,16 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
                             ": Icarus Verilog cannot compile it:" + Errors(compiled.output));
     const ToolRun simulated = Run(scratch, {"vvp", "-n", scratch.File("sim")}, limits.simulation);
     if (simulated.timedOut) {
-        throw HdlInputError(module.file + ": the simulation of " + std::to_string(blocks.size()) +
-                            " blocks did not finish within the limit");
+        throw DesignFault(
+            module.file + ": module " + module.top + ": the simulation of " +
+                std::to_string(blocks.size()) + (blocks.size() == 1 ? " block" : " blocks") +
+                (blocks.size() == 1 ? " (" + PortHex(blocks.front(), n) + ")" : "") +
+                " did not settle within " +
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::seconds>(limits.simulation).count()) +
+                " s, where a decoder settles within microseconds of each block: a combinational "
+                "loop, or a process that never waits?",
+            blocks.size() == 1 ? std::optional<Word>(blocks.front()) : std::nullopt);
     }
     if (simulated.status != 0)
         throw ToolError("the simulation of " + module.file + " failed:" + Errors(simulated.output));
@@ -539,18 +673,21 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
                 (module.ports.validIn.empty() ? "the block" : module.ports.validIn) +
                 ", not the --latency of " + std::to_string(module.latency));
         }
-        const auto corrected = ParseHex(gateCorrected, n);
-        const auto report = ParseHex(gateReport, reportBits);
+        const auto corrected = ParseBits(gateCorrected, n);
+        const auto report = ParseBits(gateReport, reportBits);
         if (!corrected || !report) {
-            throw HdlInputError(module.file + ": module " + module.top +
-                                " drives x or z on block " + PortHex(block, n) + " (" +
-                                module.ports.corrected + " = " + gateCorrected + ", " +
-                                module.ports.report + " = " + gateReport + ")");
+            throw DesignFault(module.file + ": module " + module.top + " drives x or z on block " +
+                                  PortHex(block, n) +
+                                  (sequence.size() > 1 ? " (and the blocks after it)" : "") +
+                                  ", where a decoder's outputs are 0 or 1 on every block:\n  " +
+                                  module.ports.corrected + " = " + gateCorrected + "\n  " +
+                                  module.ports.report + " = " + gateReport,
+                              block);
         }
         SimulatedPair pair{{*corrected, ReportValue(*report, reportBits)}, {}};
         if (!goldText.empty()) {
-            const auto romCorrected = ParseHex(goldCorrected, n);
-            const auto romReport = ParseHex(goldReport, reportBits);
+            const auto romCorrected = ParseBits(goldCorrected, n);
+            const auto romReport = ParseBits(goldReport, reportBits);
             if (!romCorrected || !romReport) throw ToolError("bchtool's module drives x or z");
             pair.rom = {*romCorrected, ReportValue(*romReport, reportBits)};
         }
@@ -565,50 +702,92 @@ std::vector<SimulatedPair> Simulate(const ModuleUnderTest& module, const Scratch
 }
 
 // A registered module is proven over latency + 1 clock cycles from any state (the solver's
-// initial state is free), the outputs compared in the last cycle alone: what they hold then is
-// the decoding of the block of the first cycle, whatever came before it, so the proof covers every
-// cycle of every run.
+// initial state is free, though defined), the outputs compared in the last cycle alone: what they
+// hold then is the decoding of the block of the first cycle, whatever came before it, so the
+// proof covers every cycle of every run.
+//
+// The solver models x and z (-enable_undef), the inputs defined: an x or z that can reach an
+// output on some block is a difference from bchtool's module, which has none. So no step may
+// treat x as a don't-care it can choose: -keepdc, and none of opt -full's -mux_undef, which
+// would drop the x arm of a mux before the proof sees it.
 std::string ProofScript(const Scratch& scratch, int latency) {
     std::string script;
     script += "read_verilog " + scratch.File("gold.v") + " " + scratch.File("gate.v") + "\n";
-    script += "hierarchy -check\nproc\nmemory\nopt\n";
+    script += "hierarchy -check\nproc\nmemory\nopt -keepdc\n";
     script += std::string("miter -equiv -flatten -make_outputs ") +
               (latency > 0 ? kClockedGold : kGoldWrapper) + " " + kGateWrapper + " " + kMiter +
               "\n";
-    script += std::string("hierarchy -top ") + kMiter + "\nopt -full\n";
-    script += "sat ";
-    if (latency > 0) {
-        script +=
-            "-seq " + std::to_string(latency + 1) + " -prove-skip " + std::to_string(latency) + " ";
-    }
     script +=
-        "-prove trigger 0 -dump_json " + scratch.File("counterexample.json") + " " + kMiter + "\n";
+        std::string("hierarchy -top ") + kMiter + "\nopt -keepdc -mux_bool -fine -share_all\n";
+    script += "sat -enable_undef -set-def-inputs ";
+    if (latency > 0) {
+        script += "-set-init-def -seq " + std::to_string(latency + 1) + " -prove-skip " +
+                  std::to_string(latency) + " ";
+    }
+    script += "-show-inputs -show-outputs -prove trigger 0 -dump_json " +
+              scratch.File("counterexample.json") + " " + kMiter + "\n";
     return script;
 }
 
-// The received block of the solver's model: a string of bits, position n first. Over clock
-// cycles, one value a column after the initial state's, the last column the cycle the outputs
-// differ in, so the block is the one taken `latency` columns before it.
-std::optional<Word> CounterexampleOf(const Scratch& scratch, int n, int latency) {
+// The values of a signal of the solver's model (-dump_json, WaveJSON), one a column: a character
+// of "wave" each; '.' repeats the column before, '0', '1', 'x' and 'z' are a one-bit value, and
+// any other takes the next entry of "data" ('=' a value, '4' none, ""). Over clock cycles, the
+// first column is the initial state's and one follows for each cycle; combinational, the value
+// is the first column and an empty one follows.
+std::vector<std::string> WaveColumns(const nlohmann::json& signal) {
+    const std::string wave = signal.value("wave", "");
+    const nlohmann::json data = signal.value("data", nlohmann::json::array());
+    std::vector<std::string> columns;
+    std::size_t next = 0;
+    for (const char c : wave) {
+        if (c == '.') {
+            columns.push_back(columns.empty() ? "" : columns.back());
+        } else if (c == '0' || c == '1' || c == 'x' || c == 'z') {
+            columns.emplace_back(1, c);
+        } else if (next < data.size() && data[next].is_string()) {
+            columns.push_back(data[next++].get<std::string>());
+        } else {
+            columns.emplace_back();
+        }
+    }
+    return columns;
+}
+
+// The columns of the model that matter: the latency + 1 cycles up to the one the outputs differ
+// in (the last), or the one column of a combinational model. Empty where the model lacks them.
+std::vector<std::string> ModelValues(const Scratch& scratch, const std::string& name, int latency) {
     const nlohmann::json json =
         nlohmann::json::parse(scratch.Read("counterexample.json"), nullptr, false);
-    if (json.is_discarded() || !json.contains("signal")) return std::nullopt;
+    if (json.is_discarded() || !json.contains("signal")) return {};
     for (const auto& signal : json["signal"]) {
-        if (signal.value("name", "") != "in_received" || !signal.contains("data")) continue;
-        const auto& data = signal["data"];
-        if (data.size() < static_cast<std::size_t>(latency) + 1) return std::nullopt;
-        const std::string bits =
-            latency == 0
-                ? data.at(0).get<std::string>()
-                : data.at(data.size() - 1 - static_cast<std::size_t>(latency)).get<std::string>();
+        if (signal.value("name", "") != name) continue;
+        const std::vector<std::string> columns = WaveColumns(signal);
+        const auto cycles = static_cast<std::size_t>(latency) + 1;
+        if (columns.size() < cycles + (latency == 0 ? 0 : 1)) return {};
+        const std::size_t first = latency == 0 ? 0 : columns.size() - cycles;
+        return {columns.begin() + static_cast<std::ptrdiff_t>(first),
+                columns.begin() + static_cast<std::ptrdiff_t>(first + cycles)};
+    }
+    return {};
+}
+
+// The received blocks of the solver's model, each a string of bits, position n first: the
+// latency + 1 blocks up to the cycle the outputs differ in, the first the one whose decoding they
+// differ in.
+std::optional<std::vector<Word>> CounterexampleOf(const Scratch& scratch, int n, int latency) {
+    const std::vector<std::string> values = ModelValues(scratch, "in_received", latency);
+    if (values.empty()) return std::nullopt;
+    std::vector<Word> sequence;
+    for (const std::string& bits : values) {
+        if (bits.empty()) return std::nullopt;
         Word word;
         for (std::size_t i = 0; i < bits.size(); ++i) {
             const int position = static_cast<int>(bits.size() - i);
             if (bits[i] == '1' && position <= n) word.set(linearcode::IndexOfPosition(n, position));
         }
-        return word;
+        sequence.push_back(word);
     }
-    return std::nullopt;
+    return sequence;
 }
 
 std::string PositionsText(const Word& toggle, int n) {
@@ -654,21 +833,51 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
     if (log.find("SAT proof finished - model found: FAIL!") == std::string::npos)
         throw ToolError("Yosys ended the proof of " + module.file +
                         " with no result:" + Errors(log));
-    const std::optional<Word> block = CounterexampleOf(scratch, n, module.latency);
-    if (!block) throw ToolError("Yosys found a counterexample but wrote no block of it");
+    const std::optional<std::vector<Word>> sequence = CounterexampleOf(scratch, n, module.latency);
+    if (!sequence) throw ToolError("Yosys found a counterexample but wrote no block of it");
+    const Word block = sequence->front();
+    if (module.latency > 0) judged.sequence = *sequence;
     const std::vector<SimulatedPair> replay =
-        Simulate(module, scratch, {*block}, n, judged.reportBits, goldText, limits);
-    if (replay.front().module == replay.front().rom) {
-        throw HdlInputError(
-            module.file + ": module " + module.top + " simulates as " +
-            (judged.againstReference ? "the reference decoder" : "the decoder of its table") +
-            " on block " + PortHex(*block, n) +
-            " but synthesises to another function there (an incomplete event list?)");
-    }
-    judged.outcome = Outcome::kDiffer;
-    judged.counterexample = *block;
+        Simulate(module, scratch, {block}, n, judged.reportBits, goldText, limits,
+                 module.latency > 0 ? *sequence : std::vector<Word>{});
+    judged.counterexample = block;
     judged.moduleResponse = replay.front().module;
     judged.romResponse = replay.front().rom;
+    if (replay.front().module == replay.front().rom) {
+        // An x that the solver's model carries to an output where the simulator's if or case
+        // hides it (an x selecting between two values) is a design fault all the same: a
+        // synthesis tool may take either.
+        const std::vector<std::string> corrected =
+            ModelValues(scratch, "gate_corrected", module.latency);
+        const std::vector<std::string> report = ModelValues(scratch, "gate_report", module.latency);
+        const auto undefined = [](const std::vector<std::string>& values) {
+            return !values.empty() && values.back().find_first_of("xz") != std::string::npos;
+        };
+        if (undefined(corrected) || undefined(report)) {
+            throw DesignFault(
+                module.file + ": module " + module.top + " lets an x or z reach its outputs on " +
+                    "block " + PortHex(block, n) +
+                    " as Yosys reads it, where the simulator's if or case hides it (an x that "
+                    "selects between values, which synthesis may resolve either way):\n  " +
+                    module.ports.corrected + " = " + (corrected.empty() ? "?" : corrected.back()) +
+                    "\n  " + module.ports.report + " = " + (report.empty() ? "?" : report.back()),
+                block);
+        }
+        // Both read the same sources, so one of them reads the module otherwise than the other.
+        judged.outcome = Outcome::kUnreplayed;
+        std::string blocks = PortHex(block, n);
+        for (std::size_t i = 1; i < sequence->size(); ++i)
+            blocks += ", " + PortHex((*sequence)[i], n);
+        judged.fault =
+            module.file + ": module " + module.top + ": the proof finds it differs from " +
+            (judged.againstReference ? "the reference decoder" : "the decoder of its table") +
+            (module.latency > 0 ? " on the blocks " + blocks + " in consecutive clock cycles"
+                                : " on block " + blocks) +
+            ", and the simulator shows it does not (an incomplete event list, or a construct "
+            "Icarus Verilog and Yosys read differently?)";
+        return;
+    }
+    judged.outcome = Outcome::kDiffer;
 }
 
 // The module's file name as the tools are handed it: Icarus Verilog writes its sources' names
@@ -957,20 +1166,14 @@ RomOfTable RomOf(const linearcode::ParityCheckMatrix& matrix,
     return {rom, ""};
 }
 
-Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCheckMatrix& matrix,
-                       int tables, int fieldBits, const Limits& limits) {
-    CheckNames(module);
-    if (matrix.checks() > hardware::kMaxCaseTableChecks) {
-        throw HdlInputError("the table of a module is read for codes of up to " +
-                            std::to_string(hardware::kMaxCaseTableChecks) + " checks, not " +
-                            std::to_string(matrix.checks()));
-    }
-    const int n = matrix.length();
-    const Scratch scratch;
-    Judgement judged;
-    const auto extractionStart = Clock::now();
-    judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);
+namespace {
 
+// The table read by simulation, then the proof that the module is that table's decoder.
+void ReadAndProve(const ModuleUnderTest& module, const Scratch& scratch,
+                  const linearcode::ParityCheckMatrix& matrix, int tables, int fieldBits,
+                  const Limits& limits, Judgement& judged) {
+    const int n = matrix.length();
+    const auto extractionStart = Clock::now();
     const std::vector<std::optional<Word>> blockOf = BlockOfEachSyndrome(matrix);
     std::vector<Word> blocks;
     for (const auto& block : blockOf) {
@@ -979,7 +1182,7 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
     for (const SimulatedPair& pair :
          Simulate(module, scratch, blocks, n, judged.reportBits, "", limits))
         judged.table.push_back(pair.module);
-    judged.extractionSeconds = SecondsSince(extractionStart);
+    judged.extractionSeconds += SecondsSince(extractionStart);
 
     judged.entries.assign(matrix.syndromeCount(), linearcode::TableEntry{});
     std::size_t next = 0;
@@ -1004,7 +1207,7 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
               TableText(matrix, blockOf, judged.table, judged.reportBits) +
                   (module.latency > 0 ? ClockedGold(n, judged.reportBits, module.latency) : ""),
               n, limits, judged);
-        return judged;
+        return;
     }
     judged.rom = *rom.rom;
 
@@ -1017,6 +1220,62 @@ Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCh
         GoldWrapper(matrix, judged.rom, judged.reportBits, module.ports.reportIsFlag) +
         (module.latency > 0 ? ClockedGold(n, judged.reportBits, module.latency) : "");
     Prove(module, scratch, goldText, n, limits, judged);
+}
+
+// Runs the steps of a judgement, the module's design faults turned into its outcome.
+void Judge(Judgement& judged, const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const DesignFault& fault) {
+        judged.outcome = Outcome::kFault;
+        judged.fault = fault.what();
+        judged.faultBlock = fault.block();
+    }
+}
+
+}  // namespace
+
+std::vector<ModulePort> ListPorts(const ModuleUnderTest& module, const Limits& limits) {
+    CheckNames(module);
+    const Scratch scratch;
+    const std::map<std::string, Port> ports = ReadPorts(module, scratch, limits);
+    const PortMap& map = module.ports;
+    const std::pair<const std::string*, const char*> roles[] = {
+        {&map.received, "received"},
+        {&map.corrected, "corrected"},
+        {&map.report, map.reportIsFlag ? "flag" : "count"},
+        {&map.clock, "clock"},
+        {&map.reset, "reset"},
+        {&map.validIn, "valid_in"},
+        {&map.validOut, "valid_out"}};
+    std::vector<ModulePort> listed(ports.size());
+    for (const auto& [name, port] : ports) {
+        ModulePort& entry = listed.at(static_cast<std::size_t>(port.order));
+        entry = {name, port.direction, port.width, ""};
+        for (const auto& [roleName, role] : roles) {
+            if (*roleName == name) entry.role = role;
+        }
+    }
+    return listed;
+}
+
+Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCheckMatrix& matrix,
+                       int tables, int fieldBits, const Limits& limits) {
+    CheckNames(module);
+    if (matrix.checks() > hardware::kMaxCaseTableChecks) {
+        throw HdlInputError("the table of a module is read for codes of up to " +
+                            std::to_string(hardware::kMaxCaseTableChecks) + " checks, not " +
+                            std::to_string(matrix.checks()));
+    }
+    const Scratch scratch;
+    Judgement judged;
+    Judge(judged, [&] {
+        const auto start = Clock::now();
+        judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), matrix.length());
+        CheckDesign(module, scratch, limits);
+        judged.extractionSeconds = SecondsSince(start);
+        ReadAndProve(module, scratch, matrix, tables, fieldBits, limits, judged);
+    });
     return judged;
 }
 
@@ -1034,10 +1293,13 @@ Judgement ProveEqualToReference(const ModuleUnderTest& module,
     }
     Judgement judged;
     judged.againstReference = true;
-    judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);
-    const std::string goldText =
-        ReferenceText(matrix, errors, judged.reportBits, module.ports.reportIsFlag);
-    Prove(module, scratch, goldText, n, limits, judged);
+    Judge(judged, [&] {
+        judged.reportBits = CheckPorts(module, ReadPorts(module, scratch, limits), n);
+        CheckDesign(module, scratch, limits);
+        Prove(module, scratch,
+              ReferenceText(matrix, errors, judged.reportBits, module.ports.reportIsFlag), n,
+              limits, judged);
+    });
     return judged;
 }
 

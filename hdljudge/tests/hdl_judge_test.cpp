@@ -260,7 +260,9 @@ TEST_F(HdlJudge, RefusesModulesItCannotJudge) {
     } cases[] = {
         {"module m(input wire [32:1] received, output wire [32:1] corrected);\n"
          "assign corrected = received;\nendmodule\n",
-         "m", "", "module m has no port count (the count port; name it with --ports count=NAME)"},
+         "m", "",
+         "module m has no port count; its ports: received, corrected (name the count port with "
+         "--ports count=NAME)"},
         {"module m(input wire [31:1] received, output wire [31:1] corrected,\n"
          "  output wire [1:0] count);\nendmodule\n",
          "m", "", "port received (received) has 31 bits, the code 32"},
@@ -322,6 +324,189 @@ TEST(ParsePortMap, ReadsRolesAndRefusesWhatIsNoMap) {
             EXPECT_THAT(e.what(), ::testing::HasSubstr(message)) << text;
         }
     }
+}
+
+// A decoder of the bench's code written otherwise than bchtool writes one: its syndrome compared
+// with that of each pattern of up to two errors, the toggles the OR of the patterns whose
+// comparison holds, a flag for the rest, and ports of its own (rx, fixed, bad). `tail` drives
+// fixed and bad from rx, toggle and s, registered where the ports have a clock.
+std::string ComparisonModule(const std::string& ports, const std::string& tail) {
+    const linearcode::ParityCheckMatrix& matrix = Bench().matrix();
+    std::string text = "module cmp_dec(" + ports + ");\n    wire [10:0] s;\n";
+    for (int row = 1; row <= 11; ++row) {
+        text += "    assign s[" + std::to_string(11 - row) + "] = ^(rx & 32'h" +
+                PortHex(matrix.row(row), 32) + ");\n";
+    }
+    text += "    wire [31:0] toggle = 32'h0";
+    const auto item = [&](std::uint32_t syndrome, Word pattern) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\n        | ({32{s == 11'h%03x}} & 32'h%s)", syndrome,
+                      PortHex(pattern, 32).c_str());
+        text += line;
+    };
+    for (int i = 0; i < 32; ++i) {
+        item(matrix.column(i), Word::Bit(i));
+        for (int j = i + 1; j < 32; ++j)
+            item(matrix.column(i) ^ matrix.column(j), Word::Bit(i) ^ Word::Bit(j));
+    }
+    return text + ";\n" + tail + "endmodule\n";
+}
+
+constexpr const char* kCombinationalPorts =
+    "input wire [31:0] rx, output wire [31:0] fixed, output wire bad";
+constexpr const char* kPlainTail =
+    "    assign fixed = rx ^ toggle;\n    assign bad = s != 0 && toggle == 0;\n";
+// The block that a 32-bit port holds as `value`, its bit p - 1 being position p.
+Word BlockOfPort(std::uint32_t value) {
+    Word word;
+    for (int p = 1; p <= 32; ++p) {
+        if ((value >> (p - 1) & 1) != 0) word.set(linearcode::IndexOfPosition(32, p));
+    }
+    return word;
+}
+const Word kOneBlock = BlockOfPort(0x7A89C193);  // a correctable block
+
+Judgement JudgeComparison(const std::string& file, const Limits& limits = {}) {
+    PortMap ports = ParsePortMap("received=rx,corrected=fixed,flag=bad");
+    return JudgeByTable({file, "cmp_dec", ports}, Bench().matrix(), 2, 5, limits);
+}
+
+TEST_F(HdlJudge, AModuleOfAnotherStyleIsProvenEqual) {
+    const Judgement right =
+        JudgeComparison(Write("right.v", ComparisonModule(kCombinationalPorts, kPlainTail)));
+    EXPECT_EQ(right.outcome, Outcome::kEqual) << right.fault;
+}
+
+TEST_F(HdlJudge, AModuleWrongOnOneBlockIsFoundWithThatBlock) {
+    const Judgement wrong = JudgeComparison(Write(
+        "wrong.v", ComparisonModule(kCombinationalPorts,
+                                    "    assign fixed = rx == 32'h7A89C193 ? rx : rx ^ toggle;\n"
+                                    "    assign bad = s != 0 && toggle == 0;\n")));
+    ASSERT_EQ(wrong.outcome, Outcome::kDiffer) << wrong.fault;
+    EXPECT_EQ(wrong.counterexample, kOneBlock);
+    EXPECT_EQ(wrong.moduleResponse.corrected, kOneBlock);
+    EXPECT_NE(wrong.romResponse.corrected, kOneBlock);
+}
+
+// x or z on one correctable block, which no syndrome's block of the table is, a combinational
+// loop that oscillates on it alone, and a latch: each a design fault, never "equal", shown with
+// what is wrong (and the block, where one shows it).
+struct FaultCase {
+    const char* name;
+    const char* tail;
+    const char* message;
+    bool onTheBlock;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class HdlDesignFault : public HdlJudge, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(HdlDesignFault, IsFoundAndNamed) {
+    const FaultCase& c = GetParam();
+    const Judgement judged =
+        JudgeComparison(Write("fault.v", ComparisonModule(kCombinationalPorts, c.tail)));
+    EXPECT_EQ(judged.outcome, Outcome::kFault) << judged.fault;
+    EXPECT_THAT(judged.fault, ::testing::HasSubstr(c.message));
+    if (c.onTheBlock) {
+        EXPECT_EQ(judged.faultBlock, kOneBlock);
+        EXPECT_THAT(judged.fault, ::testing::HasSubstr("block 7a89c193"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnOneBlock, HdlDesignFault,
+    ::testing::Values(
+        FaultCase{"x",
+                  "    assign fixed = rx == 32'h7A89C193 ? 32'bx : rx ^ toggle;\n"
+                  "    assign bad = s != 0 && toggle == 0;\n",
+                  "fixed = xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", true},
+        FaultCase{"z",
+                  "    assign fixed = rx == 32'h7A89C193 ? 32'bz : rx ^ toggle;\n"
+                  "    assign bad = s != 0 && toggle == 0;\n",
+                  "fixed = zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", true},
+        FaultCase{"flagx",
+                  "    assign fixed = rx ^ toggle;\n"
+                  "    assign bad = rx == 32'h7A89C193 ? 1'bx : s != 0 && toggle == 0;\n",
+                  "bad = x", true},
+        // Icarus Verilog's if takes an x as false; Yosys, and synthesis, may take either arm.
+        FaultCase{"hiddenx",
+                  "    wire t = rx == 32'h7A89C193 ? 1'bx : 1'b0;\n"
+                  "    reg [31:0] out;\n    always @* if (t) out = rx; else out = rx ^ toggle;\n"
+                  "    assign fixed = out;\n    assign bad = s != 0 && toggle == 0;\n",
+                  "as Yosys reads it, where the simulator's if or case hides it", true},
+        FaultCase{"loop",
+                  "    wire osc = rx == 32'h7A89C193 ? ~osc : 1'b0;\n"
+                  "    assign fixed = rx ^ toggle ^ {31'b0, osc};\n"
+                  "    assign bad = s != 0 && toggle == 0;\n",
+                  "combinational loop through osc", false},
+        FaultCase{"latch",
+                  "    reg held;\n    always @* if (s == 11'h0) held = rx[0];\n"
+                  "    assign fixed = rx ^ toggle;\n"
+                  "    assign bad = (s != 0 && toggle == 0) ^ held ^ rx[0];\n",
+                  "held (", false}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// A simulation that never settles (a process the simulator runs and synthesis leaves out) is a
+// design fault within the simulation's limit, not a wait for the proof's.
+TEST_F(HdlJudge, ASimulationThatNeverSettlesIsADesignFault) {
+    Limits limits;
+    limits.simulation = std::chrono::seconds(1);
+    const Judgement judged = JudgeComparison(
+        Write("spin.v", ComparisonModule(kCombinationalPorts,
+                                         std::string(kPlainTail) +
+                                             "`ifndef SYNTHESIS\n    reg spin = 0;\n"
+                                             "    always @* if (rx == 0) forever #0 spin = ~spin;\n"
+                                             "`endif\n")),
+        limits);
+    EXPECT_EQ(judged.outcome, Outcome::kFault);
+    EXPECT_THAT(judged.fault, ::testing::HasSubstr("did not settle within 1 s"));
+}
+
+// Data from the register stage before, syndrome from the block on the input: right while a
+// block is held for two cycles, as the table is read, wrong when blocks follow each other. The
+// solver's sequence replays in the simulator.
+TEST_F(HdlJudge, APipelineBugIsFoundWithTheSequenceThatShowsIt) {
+    const std::string ports =
+        "input wire clk, input wire go, input wire [31:0] rx, output reg [31:0] fixed, "
+        "output reg bad, output reg done";
+    const std::string tail =
+        "    reg [31:0] held;\n    reg went;\n    always @(posedge clk) begin\n"
+        "        held <= rx;\n        went <= go;\n        done <= went;\n"
+        "        fixed <= held ^ toggle;\n        bad <= s != 0 && toggle == 0;\n    end\n";
+    PortMap map =
+        ParsePortMap("received=rx,corrected=fixed,flag=bad,clock=clk,valid_in=go,valid_out=done");
+    ModuleUnderTest module{Write("pipe.v", ComparisonModule(ports, tail)), "cmp_dec", map};
+    module.latency = 2;
+    const Judgement judged = JudgeByTable(module, Bench().matrix(), 2, 5, {});
+    ASSERT_EQ(judged.outcome, Outcome::kDiffer) << judged.fault;
+    ASSERT_EQ(judged.sequence.size(), 3u);
+    EXPECT_EQ(judged.sequence.front(), judged.counterexample);
+    EXPECT_NE(judged.sequence[0], judged.sequence[1]);
+    EXPECT_NE(judged.moduleResponse, judged.romResponse);
+}
+
+// A missing port is named with the ports the module has, in its order; ListPorts gives them
+// with their roles.
+TEST_F(HdlJudge, PortsAreListedWithTheirRoles) {
+    const std::string file = Write("right.v", ComparisonModule(kCombinationalPorts, kPlainTail));
+    try {
+        JudgeByTable({file, "cmp_dec", ParsePortMap("corrected=fixed,flag=bad")}, Bench().matrix(),
+                     2, 5, {});
+        ADD_FAILURE() << "judged a module without its received port";
+    } catch (const HdlInputError& e) {
+        EXPECT_THAT(e.what(),
+                    ::testing::HasSubstr("has no port received; its ports: rx, fixed, bad"));
+    }
+    const std::vector<ModulePort> ports =
+        ListPorts({file, "cmp_dec", ParsePortMap("received=rx,flag=bad")});
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0].name, "rx");
+    EXPECT_EQ(ports[0].role, "received");
+    EXPECT_EQ(ports[1].name, "fixed");
+    EXPECT_EQ(ports[1].role, "");  // corrected keeps bchtool's name, which the module lacks
+    EXPECT_EQ(ports[2].role, "flag");
+    EXPECT_EQ(ports[2].width, 1);
 }
 
 TEST(BlockOfEachSyndrome, ReachesEverySyndromeOfTheColumnSpaceAndNoOther) {

@@ -20,8 +20,14 @@
 // module is that table's decoder and every verdict can be taken from the table. Otherwise the
 // proof gives a
 // block on which they differ, which is replayed in Icarus Verilog, both modules side by side, so
-// that what is printed is what the simulator says, not what the solver claims. Every tool run has
-// a time limit; a proof that does not finish within it decides nothing.
+// that what is printed is what the simulator says, not what the solver claims; a registered
+// module's is replayed as the solver's whole sequence of blocks, cycle by cycle. Every tool run
+// has a time limit; a proof that does not finish within it decides nothing.
+//
+// A module faulty by design is no verdict either way: a latch or a combinational loop (refused
+// before the table is read), an x or z that reaches an output on some block (the proof models
+// them, and the replay shows them), a simulation that does not settle within its own short limit.
+// Its outcome is kFault, with what is wrong.
 //
 // The tools run in the caller's working directory, so that a $readmemh or `include in the
 // module finds its files where the user's own simulator would; the generated files go into a
@@ -42,8 +48,8 @@
 namespace hdljudge {
 
 // The module cannot be judged as given: a port missing or of the wrong width, Verilog a tool
-// refuses (its message, naming the file and line, is quoted), an output that is x or z. A fault
-// of the input, not of the module's decoding.
+// refuses (its message, naming the file and line, is quoted). A fault of the input, not of the
+// module's decoding; a fault of its design (a latch, a loop, x or z on an output) is an outcome.
 class HdlInputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -93,8 +99,12 @@ std::string IdentifierProblem(std::string_view name);
 
 struct Limits {
     std::chrono::milliseconds proof{std::chrono::minutes(3)};
-    // Reading the ports and each simulation: a module that hangs the simulator is an input fault.
-    std::chrono::milliseconds simulation{std::chrono::minutes(3)};
+    // Reading the module and compiling it with the judge's test bench.
+    std::chrono::milliseconds reading{std::chrono::minutes(3)};
+    // Each run of the simulator. A decoder settles within microseconds of a new block, and the
+    // largest table (4,096 blocks, a registered module clocked through each) simulates in about
+    // a second, so a simulation that outlasts this never settles: a design fault, not a limit.
+    std::chrono::milliseconds simulation{std::chrono::seconds(30)};
 };
 
 // What the module gives for one block.
@@ -109,6 +119,12 @@ enum class Outcome {
     kEqual,      // proven equal to the module of the table read from it
     kDiffer,     // a block on which they differ, replayed in simulation
     kNotProven,  // the proof did not finish within the limit
+    // The module is faulty in a way no limit changes (fault says how): a latch, a combinational
+    // loop, an x or z that reaches an output on some block, a simulation that never settles.
+    kFault,
+    // The proof's counterexample does not replay in simulation: the simulator and the solver
+    // read the module differently there (fault says where), which the judge cannot settle.
+    kUnreplayed,
 };
 
 struct Judgement {
@@ -125,6 +141,9 @@ struct Judgement {
     // kDiffer: the block, then the module's response and that of bchtool's module of the ROM,
     // both from the simulator.
     linearcode::Word counterexample;
+    // A registered module's kDiffer and kUnreplayed: the blocks on received cycle by cycle,
+    // valid_in high with each, the counterexample first; the outputs are compared in the last.
+    std::vector<linearcode::Word> sequence;
     Response moduleResponse;
     Response romResponse;
     bool againstReference = false;  // proven against the reference decoder, not a table
@@ -132,7 +151,22 @@ struct Judgement {
     std::vector<Response> table;    // the module's response to one block of each syndrome
     double extractionSeconds = 0;   // reading the table
     double proofSeconds = 0;        // the proof (with its own reading of the sources)
+    std::string fault;              // kFault and kUnreplayed: what is wrong, with the block
+    std::optional<linearcode::Word> faultBlock;  // kFault: the block that shows it, if one does
 };
+
+// A port of the module as it declares it, with the role the port map gives it ("received",
+// "corrected", "count" or "flag", "clock", "reset", "valid_in", "valid_out"; "" for none).
+struct ModulePort {
+    std::string name;
+    std::string direction;  // "input", "output" or "inout"
+    int width = 0;
+    std::string role;
+};
+
+// The module's ports in the order it declares them. Throws HdlInputError for a file Yosys cannot
+// read or one without the module, ToolError when Yosys is missing.
+std::vector<ModulePort> ListPorts(const ModuleUnderTest& module, const Limits& limits = {});
 
 // Reads the table and proves the module equal to bchtool's module of it, `tables` position
 // fields of `fieldBits` bits each. Throws HdlInputError for a module that cannot be judged as

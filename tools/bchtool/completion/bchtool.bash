@@ -8,13 +8,13 @@ _bchtool_options() {
     case $1 in
         listing) echo "--code" ;;
         check) echo "--json --code --output" ;;
-        survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --threads --output" ;;
-        compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --seed --confidence --slice --shard --partial --output" ;;
+        survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --list-ports --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --threads --output" ;;
+        compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --list-ports --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --seed --confidence --slice --shard --partial --output" ;;
         merge) echo "--json --output" ;;
         rom) echo "--format --layout --split --code" ;;
         hdl) echo "--readmemh --module --registered --testbench --code" ;;
-        curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --threads --output" ;;
-        simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --output" ;;
+        curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --list-ports --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --threads --output" ;;
+        simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --list-ports --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --output" ;;
         encode) echo "--order --binary --strict --inject --seed --code --output" ;;
         decode) echo "--order --binary --strict --fail-on-disagreement --strict-agreement --json --csv --code --output" ;;
     esac

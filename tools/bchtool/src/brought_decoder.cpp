@@ -45,6 +45,7 @@ std::optional<int> BroughtDecoder::JudgeBench(const CommandContext& context,
                                               analysis::DecoderPair& pair, unsigned threads,
                                               bool json, const std::string& matrixFile) {
     const int length = analysis::kPositions;
+    if (hdl_.listingPorts()) return hdl_.ListPorts(context.out);
     if (hdl_.given()) {
         hdlJudged_ = hdl_.JudgeBench(pair.matrix);
         if (const auto status =
@@ -66,6 +67,7 @@ std::optional<int> BroughtDecoder::JudgeCode(const CommandContext& context,
                                              const std::string& command, unsigned threads,
                                              bool json, const std::string& matrixFile) {
     const int length = tested.code.length();
+    if (hdl_.listingPorts()) return hdl_.ListPorts(context.out);
     if (hdl_.given()) {
         hdlJudged_ = hdl_.JudgeCodeTable(tested, romTables, command);
         return hdl_.StopWithoutVerdict(context.out, *hdlJudged_, json, matrixFile, length);

@@ -1,5 +1,6 @@
 #include "hdl_option.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -52,6 +53,10 @@ void HdlOption::Add(CLI::App& sub) {
                    "edge that takes a block with valid_in to valid_out")
         ->type_name("N")
         ->check(CLI::Range(1, 64))
+        ->needs(hdlOption_);
+    sub.add_flag("--list-ports", listPorts_,
+                 "With --hdl and --top: list the module's ports with the roles bchtool gives them "
+                 "(by --ports), and judge nothing")
         ->needs(hdlOption_);
     sub.add_option("--proof-seconds", proofSeconds_,
                    "Time limit of the proof, in seconds (default 180); a proof beyond it decides "
@@ -109,6 +114,49 @@ hdljudge::Judgement HdlOption::WithModule(
     }
 }
 
+int HdlOption::ListPorts(std::ostream& out) const {
+    std::vector<hdljudge::ModulePort> ports;
+    hdljudge::PortMap map;
+    WithModule([&](const hdljudge::ModuleUnderTest& module, const hdljudge::Limits& limits) {
+        map = module.ports;
+        ports = hdljudge::ListPorts(module, limits);
+        return hdljudge::Judgement{};
+    });
+    std::size_t width = 4;
+    for (const hdljudge::ModulePort& port : ports) width = std::max(width, port.name.size());
+    out << "Module " << module_.top << " in " << module_.file << ", its ports and their roles:\n";
+    for (const hdljudge::ModulePort& port : ports) {
+        out << "  " << port.direction
+            << std::string(7 - std::min<std::size_t>(port.direction.size(), 6), ' ') << port.name
+            << std::string(width + 2 - port.name.size(), ' ')
+            << std::string(port.width < 10    ? 2
+                           : port.width < 100 ? 1
+                                              : 0,
+                           ' ')
+            << port.width << (port.width == 1 ? " bit   " : " bits  ")
+            << (port.role.empty() ? "(no role)" : port.role) << "\n";
+    }
+    const std::pair<const std::string*, std::string> roles[] = {
+        {&map.received, "received"},
+        {&map.corrected, "corrected"},
+        {&map.report, map.reportIsFlag ? "flag" : "count"},
+        {&map.clock, "clock"},
+        {&map.reset, "reset"},
+        {&map.validIn, "valid_in"},
+        {&map.validOut, "valid_out"}};
+    for (const auto& [named, role] : roles) {
+        const std::string& name = *named;
+        if (name.empty()) continue;
+        const bool present = std::ranges::any_of(
+            ports, [&name](const hdljudge::ModulePort& port) { return port.name == name; });
+        if (!present) {
+            out << "  the " << role << " port " << name << " is not in the module (--ports " << role
+                << "=NAME names another)\n";
+        }
+    }
+    return kExitSuccess;
+}
+
 hdljudge::Judgement HdlOption::JudgeAgainstReference(const linearcode::LinearCode& code, int errors,
                                                      int fieldBits) const {
     const int n = code.length();
@@ -131,6 +179,10 @@ std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& ju
             return kExitNoVerdict;
         case hdljudge::Outcome::kDiffer:
             return kExitVerdictFails;
+        case hdljudge::Outcome::kFault:
+            return kExitDesignFault;
+        case hdljudge::Outcome::kUnreplayed:
+            return kExitInternalFault;
     }
     return kExitInternalFault;
 }
@@ -138,6 +190,16 @@ std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& ju
 void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
                           const std::string& matrixFile, int length) const {
     const bool flag = !ports_.empty() && hdljudge::ParsePortMap(ports_).reportIsFlag;
+    if (judged.outcome == hdljudge::Outcome::kFault ||
+        judged.outcome == hdljudge::Outcome::kUnreplayed) {
+        out << "Decoder under test: Verilog module " << module_.top << " in " << module_.file
+            << ", not judged:\n  " << judged.fault << "\n";
+        out << (judged.outcome == hdljudge::Outcome::kFault
+                    ? "Verdict: the module is faulty in a way no limit changes\n"
+                    : "bchtool: the proof and the simulation disagree about the module; this is "
+                      "a fault in bchtool or a tool it runs\n");
+        return;
+    }
     if (judged.againstReference) {
         out << "Decoder under test: Verilog module " << module_.top << " in " << module_.file
             << ", judged by a proof against the reference decoder\n"
@@ -150,6 +212,9 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
             case hdljudge::Outcome::kNotProven:
                 out << "  the proof did not finish within " << proofSeconds_
                     << " s: no verdict (--proof-seconds gives it longer)\n";
+                return;
+            case hdljudge::Outcome::kFault:
+            case hdljudge::Outcome::kUnreplayed:
                 return;
             case hdljudge::Outcome::kDiffer:
                 out << "  the module differs from the reference decoder. On the block\n"
@@ -188,12 +253,26 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
                 << "  within " << proofSeconds_
                 << " s: no verdict (--proof-seconds gives it longer)\n";
             return;
+        case hdljudge::Outcome::kFault:
+        case hdljudge::Outcome::kUnreplayed:
+            return;
         case hdljudge::Outcome::kDiffer:
-            out << "  the module is not " << tableModule << ", so it is no function of the\n"
-                << "  matrix's syndrome. On the block\n"
-                << "    received    " << BlockText(judged.counterexample, length) << "\n"
-                << "  the simulator gives\n"
-                << "    the module  " << BlockText(judged.moduleResponse.corrected, length) << ", "
+            if (!judged.sequence.empty()) {
+                out << "  the module is not " << tableModule << ". Given the blocks\n";
+                for (std::size_t i = 0; i < judged.sequence.size(); ++i) {
+                    out << "    cycle " << i + 1 << "     " << BlockText(judged.sequence[i], length)
+                        << "\n";
+                }
+                out << "  on received in consecutive clock cycles, valid_in high in each, the\n"
+                    << "  simulator gives in cycle " << judged.sequence.size()
+                    << " for the block of cycle 1\n";
+            } else {
+                out << "  the module is not " << tableModule << ", so it is no function of the\n"
+                    << "  matrix's syndrome. On the block\n"
+                    << "    received    " << BlockText(judged.counterexample, length) << "\n"
+                    << "  the simulator gives\n";
+            }
+            out << "    the module  " << BlockText(judged.moduleResponse.corrected, length) << ", "
                 << ReportText(judged.moduleResponse, flag) << "\n"
                 << "    its table   " << BlockText(judged.romResponse.corrected, length) << ", "
                 << ReportText(judged.romResponse, flag) << "\n";
@@ -202,7 +281,8 @@ void HdlOption::WriteText(std::ostream& out, const hdljudge::Judgement& judged,
 }
 
 nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int length) const {
-    static const char* const kOutcomes[] = {"equal", "differ", "not proven"};
+    static const char* const kOutcomes[] = {"equal", "differ", "not proven", "design fault",
+                                            "not replayed"};
     nlohmann::ordered_json json{
         {"origin", "verilog"},
         {"file", module_.file},
@@ -216,6 +296,8 @@ nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int le
         json["tableIsRom"] = judged.romForm;
         if (!judged.romForm) json["notARom"] = judged.notARom;
     }
+    if (!judged.fault.empty()) json["fault"] = judged.fault;
+    if (judged.faultBlock) json["faultBlock"] = BlockText(*judged.faultBlock, length);
     if (judged.outcome == hdljudge::Outcome::kDiffer) {
         json["counterexample"] = {
             {"received", BlockText(judged.counterexample, length)},
@@ -225,6 +307,12 @@ nlohmann::ordered_json HdlOption::Json(const hdljudge::Judgement& judged, int le
              BlockText(judged.romResponse.corrected, length)},
             {judged.againstReference ? "referenceReport" : "tableReport",
              judged.romResponse.report}};
+        if (!judged.sequence.empty()) {
+            nlohmann::ordered_json& cycles = json["counterexample"]["sequence"];
+            cycles = nlohmann::ordered_json::array();
+            for (const linearcode::Word& block : judged.sequence)
+                cycles.push_back(BlockText(block, length));
+        }
     }
     return json;
 }

@@ -3,7 +3,9 @@
 // matrix, and the module proven equal to bchtool's module of that table; the verdict is then the
 // table's, as for the ROM built from the matrix. A module the proof finds another function is
 // reported with the block that shows it; a proof beyond its time limit decides nothing (exit
-// status 4). A code of more than 12 checks is proven against its reference decoder instead.
+// status 4); a module faulty by design (a latch, a combinational loop, x or z on an output, a
+// simulation that never settles) is exit status 5. A code of more than 12 checks is proven
+// against its reference decoder instead. --list-ports lists the module's ports and judges nothing.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -31,6 +33,11 @@ class HdlOption {
 public:
     void Add(CLI::App& sub);
     bool given() const { return hdlOption_ != nullptr && hdlOption_->count() > 0; }
+    // --list-ports: the command lists the module's ports (ListPorts) in place of judging it.
+    bool listingPorts() const { return given() && listPorts_; }
+    // The module's ports in its order, each with the role the port map gives it and the roles it
+    // names that the module lacks; exit status 0. Throws as Judge does.
+    int ListPorts(std::ostream& out) const;
     // Checks the options that go with --hdl; throws UsageError.
     void Check() const;
     const std::string& file() const { return module_.file; }
@@ -100,6 +107,7 @@ private:
     hdljudge::ModuleUnderTest module_;
     std::string ports_;
     double proofSeconds_ = 180;
+    bool listPorts_ = false;
 };
 
 // The bench's matrix and ROM in the core's form, and back.

@@ -77,6 +77,46 @@ TEST_F(HdlCompare, SurveyOfAProvenModuleIsTheRomsSurvey) {
     }
 }
 
+// A module faulty in its design is no input error: exit status 5 and the fault, on every
+// judging command, with --list-ports beside it listing the ports and judging nothing.
+TEST_F(HdlCompare, ADesignFaultHasItsOwnStatusAndListPortsJudgesNothing) {
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    const std::string matrix = Write("m.txt", testmatrices::ReferenceMatrixFile());
+    const std::string module =
+        Write("loop.v",
+              "module loopy(input wire [31:0] rx, output wire [31:0] fixed,\n"
+              "             output wire bad);\n"
+              "    wire osc = rx == 32'h7A89C193 ? ~osc : 1'b0;\n"
+              "    assign fixed = rx ^ {31'b0, osc};\n"
+              "    assign bad = 1'b0;\n"
+              "endmodule\n");
+    const std::vector<std::string> hdl = {
+        "--hdl", module, "--top", "loopy", "--ports", "received=rx,corrected=fixed,flag=bad"};
+    for (const char* command : {"compare", "survey"}) {
+        std::vector<std::string> line = {command, matrix};
+        line.insert(line.end(), hdl.begin(), hdl.end());
+        line.push_back("--json");
+        const Invocation run = RunBchtoolWith(line);
+        EXPECT_EQ(run.status, kExitDesignFault) << command << run.err;
+        const nlohmann::json json = nlohmann::json::parse(run.out);
+        EXPECT_EQ(json["decoderUnderTest"]["proof"], "design fault");
+        EXPECT_THAT(json["decoderUnderTest"]["fault"].get<std::string>(),
+                    ::testing::HasSubstr("combinational loop through osc (" + module + ":3)"));
+
+        line.back() = "--list-ports";
+        const Invocation listed = RunBchtoolWith(line);
+        EXPECT_EQ(listed.status, kExitSuccess) << command << listed.err;
+        EXPECT_THAT(listed.out, ::testing::HasSubstr("  input  rx      32 bits  received\n"
+                                                     "  output fixed   32 bits  corrected\n"
+                                                     "  output bad      1 bit   flag\n"));
+    }
+    const Invocation missing =
+        RunBchtoolWith({"compare", matrix, "--hdl", module, "--top", "loopy"});
+    EXPECT_EQ(missing.status, kExitBadInput);
+    EXPECT_THAT(missing.err,
+                ::testing::HasSubstr("has no port received; its ports: rx, fixed, bad"));
+}
+
 TEST_F(HdlCompare, RefusesWhatCannotBeJudged) {
     const std::string matrix = Write("m.txt", testmatrices::ReferenceMatrixFile());
     const struct {

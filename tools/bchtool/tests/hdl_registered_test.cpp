@@ -1,6 +1,7 @@
 // A registered module as the decoder under test: bchtool's own registered module, judged with
 // its clock, reset and valid ports and its latency; the same with a wrong latency, and with one
-// XOR term of a syndrome bit left out, which the proof over clock cycles finds.
+// XOR term of a syndrome bit left out, which the proof over clock cycles finds; and a pipeline
+// whose stages disagree, found with the solver's blocks cycle by cycle.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,39 @@ TEST_F(HdlRegistered, TheProofOverClockCyclesFindsAChangedTerm) {
     EXPECT_EQ(judged["proof"], "differ");
     const nlohmann::json& block = judged["counterexample"];
     EXPECT_NE(block["moduleCorrected"], block["tableCorrected"]) << block.dump();
+    ASSERT_EQ(block["sequence"].size(), 2u) << block.dump();  // latency + 1 cycles
+    EXPECT_EQ(block["sequence"][0], block["received"]);
+}
+
+// Two stages, the data taken from the first and the toggles from the block on the input: right
+// while a block is held, as the table is read, wrong on blocks back to back, which the replay of
+// the solver's sequence shows. A disagreement, not bad input.
+TEST_F(HdlRegistered, APipelineBugIsADisagreementShownCycleByCycle) {
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    const std::string module = Path("dec.v");
+    ASSERT_EQ(RunBchtoolWith({"hdl", matrix_, module}).status, 0);
+    Write("dec.v",
+          Read(module) +
+              "module skewed(input wire clk, input wire go, input wire [32:1] rx,\n"
+              "              output reg [32:1] fixed, output reg [1:0] n, output reg done);\n"
+              "    wire [10:0] s;\n    wire nz;\n    wire [32:1] f;\n    wire [1:0] c;\n"
+              "    decoder_under_test d(.received(rx), .syndrome(s), .nonzero(nz),\n"
+              "                         .corrected(f), .count(c));\n"
+              "    reg [32:1] held;\n    reg went;\n"
+              "    always @(posedge clk) begin\n"
+              "        held <= rx; went <= go; done <= went;\n"
+              "        fixed <= held ^ f ^ rx; n <= c;\n"
+              "    end\nendmodule\n");
+    const Invocation run =
+        RunBchtoolWith({"compare", matrix_, "--hdl", module, "--top", "skewed", "--ports",
+                        "received=rx,corrected=fixed,count=n,clock=clk,valid_in=go,valid_out=done",
+                        "--latency", "2"});
+    EXPECT_EQ(run.status, kExitVerdictFails) << run.err;
+    EXPECT_THAT(run.out, ::testing::HasSubstr("the module is not bchtool's module of that table. "
+                                              "Given the blocks\n    cycle 1     "));
+    EXPECT_THAT(run.out, ::testing::HasSubstr("\n    cycle 3     "));
+    EXPECT_THAT(run.out,
+                ::testing::HasSubstr("simulator gives in cycle 3 for the block of cycle 1"));
 }
 
 TEST_F(HdlRegistered, ControlPortsGoWithAClock) {

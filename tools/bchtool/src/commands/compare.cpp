@@ -229,6 +229,7 @@ public:
     }
 
     int Run(const CommandContext& context) override {
+        if (hdl_.listingPorts()) return hdl_.ListPorts(context.out);
         if (cDecoder_.given() && code_.given())
             return cDecoder_.RunSample(context, matrixFile_, code_, threads_, json_);
         if (code_.given()) return RunCode(context);
