@@ -3,9 +3,9 @@
 # the array (--dependency=afterok):
 #   sbatch --dependency=afterok:ARRAY merge.sbatch DIR [BCHTOOL]
 # Runs BCHTOOL merge (bchtool on the path by default) on DIR/part-*.json, writes its report to
-# DIR/report.txt and its exit status, the whole sweep's (0 the decoder agrees, 1 it disagrees,
-# 2 a set that is not one sweep), to DIR/report.status. A shard missing from DIR is named in the
-# job's log by the merge itself.
+# DIR/report.txt and its exit status, the whole sweep's as merge gives it (0 the decoder agrees,
+# 1 it disagrees, 2 a set that is not one sweep), to DIR/report.status. A shard missing from DIR
+# is named in the job's log by the merge itself.
 #SBATCH --job-name=bch-merge
 set -uo pipefail
 if [ $# -lt 1 ]; then
