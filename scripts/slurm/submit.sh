@@ -75,7 +75,16 @@ echo "Merge: job $merge, once every shard has ended well; the report lands in $d
 $wait || exit 0
 
 # squeue lists a job while it is pending, running or completing; once it is not, it has ended.
-while squeue -h -j "$merge" -t PD,R,CF,CG -o %i 2>/dev/null | grep -q .; do
+# It fails while the controller cannot be reached, and for a job the controller has forgotten: a
+# minute of failures in a row ends the wait.
+failures=0
+while [ "$failures" -lt 120 ]; do
+    if queued=$(squeue -h -j "$merge" -t PD,R,CF,CG -o %i 2>/dev/null); then
+        [ -n "$queued" ] || break
+        failures=0
+    else
+        failures=$((failures + 1))
+    fi
     sleep 0.5
 done
 if [ -e "$dir/report.status" ]; then

@@ -8,6 +8,8 @@
 set -euo pipefail
 bchtool=$1 matrix=$2 scripts=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
+# Only this test's Slurm: no settings of another (a job this runs in, a user's defaults).
+while read -r name; do unset "$name"; done < <(compgen -e | grep -E '^(SLURM|SBATCH|SQUEUE|SINFO)_')
 
 skip() {
     echo "skipped: $*"
