@@ -14,7 +14,6 @@
 #include "analysis/outcomes.h"
 #include "analysis/workers.h"
 #include "bchtool/drawing.h"
-#include "bchtool/progress_line.h"
 #include "bchtool/report.h"
 #include "c_decoder_option.h"
 #include "code_option.h"
@@ -26,6 +25,7 @@
 #include "linearcode/decoder_rom.h"
 #include "linearcode/gf2.h"
 #include "numbers.h"
+#include "shards/progress_line.h"
 #include "shards/sha256.h"
 #include "sweep_option.h"
 
@@ -35,7 +35,7 @@ namespace {
 // "\rbrute force:  37% of 4294967296 blocks, 3.1 s, about 6 s left" redrawn in place.
 analysis::BruteForceProgress TerminalProgress(std::ostream& err) {
     const auto start = std::chrono::steady_clock::now();
-    return [&err, start, line = ProgressLine("brute force")](std::uint64_t done,
+    return [&err, start, line = shards::ProgressLine("brute force")](std::uint64_t done,
                                                               std::uint64_t total) mutable {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,5 +1,5 @@
-// The progress line a long sweep redraws in place on a terminal (standard error), with an
-// estimate of the time left:
+// The progress line an exhaustive sweep (the brute force, a C function's, a simulated module's)
+// redraws in place on a terminal, standard error, with an estimate of the time left:
 //
 //   brute force:  37% of 4294967296 blocks, 3.1 s, about 6 s left
 //
@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-namespace bchtool {
+namespace shards {
 
 class ProgressLine {
 public:
@@ -34,4 +34,4 @@ private:
 // "2 h 05 min" (seconds are left out past an hour).
 std::string TimeLeftText(double seconds);
 
-}  // namespace bchtool
+}  // namespace shards

@@ -1,10 +1,10 @@
-#include "bchtool/progress_line.h"
+#include "shards/progress_line.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-namespace bchtool {
+namespace shards {
 namespace {
 
 // Below this the rate of the blocks done is mostly the start of the threads.
@@ -44,4 +44,4 @@ std::string ProgressLine::Redraw(std::uint64_t done, std::uint64_t total, double
     return "\r" + line + (done >= total ? "\n" : "");
 }
 
-}  // namespace bchtool
+}  // namespace shards
