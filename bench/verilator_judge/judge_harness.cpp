@@ -320,10 +320,9 @@ int main(int argc, char** argv) {
         shards::ProgressLine line("Verilog module");
         for (;;) {
             const std::uint64_t done = unitsDone.load();
-            std::fputs(line.Redraw(done << kUnitBits, units.size() << kUnitBits,
-                                   secondsSinceStart())
-                           .c_str(),
-                       stderr);
+            const std::string text =
+                line.Redraw(done << kUnitBits, units.size() << kUnitBits, secondsSinceStart());
+            std::fputs(text.c_str(), stderr);
             if (done == units.size()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }

@@ -26,16 +26,17 @@ std::string TimeLeftText(double seconds) {
 }
 
 std::string ProgressLine::Redraw(std::uint64_t done, std::uint64_t total, double seconds) {
-    // In double, 100 * done cannot overflow; a fraction below 1 never rounds up to 100%.
-    const int percent = total == 0 ? 100 : static_cast<int>(100.0 * static_cast<double>(done) /
-                                                            static_cast<double>(total));
+    // In double, 100 * done cannot overflow; short of the end the line never says 100%.
+    const int percent = done >= total
+                            ? 100
+                            : std::min(99, static_cast<int>(100.0 * static_cast<double>(done) /
+                                                            static_cast<double>(total)));
     char head[128];
     std::snprintf(head, sizeof head, "%s: %3d%% of %llu blocks, %.1f s", label_.c_str(), percent,
                   static_cast<unsigned long long>(total), seconds);
     std::string line = head;
     if (done > 0 && done < total && seconds >= kSecondsBeforeEstimate) {
-        const double left =
-            seconds * static_cast<double>(total - done) / static_cast<double>(done);
+        const double left = seconds * static_cast<double>(total - done) / static_cast<double>(done);
         line += ", about " + TimeLeftText(left) + " left";
     }
     const std::size_t length = line.size();

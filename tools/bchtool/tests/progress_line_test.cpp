@@ -12,8 +12,8 @@ namespace bchtool {
 namespace {
 
 TEST(ProgressLineTest, BruteForceDrawsItsLineOnATerminalOnly) {
-    const std::vector<std::string> args = {"compare", std::string(BCH_SOURCE_DIR) +
-                                                          "/app/data/matrix.txt",
+    const std::vector<std::string> args = {"compare",
+                                           std::string(BCH_SOURCE_DIR) + "/app/data/matrix.txt",
                                            "--brute-force", "--slice", "000000000000"};
     RunOptions terminal;
     terminal.progressOnTerminal = true;

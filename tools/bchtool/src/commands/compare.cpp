@@ -36,7 +36,7 @@ namespace {
 analysis::BruteForceProgress TerminalProgress(std::ostream& err) {
     const auto start = std::chrono::steady_clock::now();
     return [&err, start, line = shards::ProgressLine("brute force")](std::uint64_t done,
-                                                              std::uint64_t total) mutable {
+                                                                     std::uint64_t total) mutable {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         err << line.Redraw(done, total, seconds) << std::flush;
