@@ -119,8 +119,10 @@ expected_status=0
 [ "$expected_status" = 1 ] || { echo "the unsharded sweep exits $expected_status, not 1" >&2; exit 1; }
 
 cd "$work"
+# Each wait is bounded well inside ctest's limit, so that a hung job still ends in the trap that
+# stops the daemons, never in ctest's kill.
 status=0
-timeout 120 "$scripts/submit.sh" --shards 4 --dir sweep --wait -- "${sweep[@]}" >submit.out ||
+timeout 60 "$scripts/submit.sh" --shards 4 --dir sweep --wait -- "${sweep[@]}" >submit.out ||
     status=$?
 cat submit.out
 [ "$status" = "$expected_status" ] ||
@@ -139,7 +141,7 @@ grep -q "report lands in $work/sweep/report.txt" submit.out ||
 # Every shard fails (an unreadable matrix, exit status 2): the merge never runs and --wait gives
 # the shard's status.
 status=0
-timeout 120 "$scripts/submit.sh" --shards 4 --dir failing --wait -- \
+timeout 60 "$scripts/submit.sh" --shards 4 --dir failing --wait -- \
     "$bchtool" compare "$work/no-such-matrix.txt" --brute-force --slice 000000000000 \
     >failing.out 2>&1 || status=$?
 cat failing.out
