@@ -18,11 +18,13 @@
 #                   --partial DIR/part-I.json added (scripts/slurm/shard.sbatch)
 #
 # The jobs run in the current directory, so the sweep's relative names are read from here.
+# Exit status 2 for wrong use or a submission sbatch refuses; without --wait 0 once both are
+# submitted.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-    sed -n 's/^# \{0,1\}//; 5,20p' "$0" >&2
+    sed -n '5,23s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 
@@ -60,14 +62,19 @@ dir=$(cd "$dir" && pwd)
 # Files of an earlier sweep in DIR would be merged with this one's.
 rm -f "$dir"/part-*.json "$dir"/shard-*.status "$dir"/report.txt "$dir"/report.status
 
+# A submission sbatch refuses is a failure of this script's use (2), never a verdict.
 array=$(sbatch --parsable "${sbatch_options[@]}" --array="1-$shards" \
-    --output="$dir/shard-%a.log" "$here/shard.sbatch" "$shards" "$dir" "$@")
+    --output="$dir/shard-%a.log" "$here/shard.sbatch" "$shards" "$dir" "$@") ||
+    { echo "submit.sh: sbatch refused the shards' job array" >&2; exit 2; }
 array=${array%%;*}
 # A shard that fails makes the merge's dependency one that can never be met: Slurm then cancels
 # the merge rather than leave it pending for ever.
 merge=$(sbatch --parsable "${sbatch_options[@]}" --cpus-per-task=1 \
     --dependency="afterok:$array" --kill-on-invalid-dep=yes \
-    --output="$dir/merge.log" "$here/merge.sbatch" "$dir" "$bchtool")
+    --output="$dir/merge.log" "$here/merge.sbatch" "$dir" "$bchtool") || {
+    echo "submit.sh: sbatch refused the merge; the shards run as job array $array" >&2
+    exit 2
+}
 merge=${merge%%;*}
 echo "Shards: job array $array, $shards tasks, logs in $dir/shard-I.log"
 echo "Merge: job $merge, once every shard has ended well; the report lands in $dir/report.txt," \
