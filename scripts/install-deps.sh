@@ -15,12 +15,14 @@ run_packages=(
 )
 # The tests and the benchmarks: GoogleTest and Google Benchmark, the tools the hardware files are
 # checked with, dpkg-shlibdeps and file (CPack's .deb), groff (the manual page's check), and the
-# Python module with its tests and its notebook example (pybind11, numpy, pytest, matplotlib).
+# Python module with its tests and its notebook example (pybind11, numpy, pytest, matplotlib),
+# and the one-machine Slurm the job-array scripts of scripts/slurm/ are tested on (slurm-wlm, munge).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   srecord iverilog ghdl verilator yosys
   dpkg-dev file groff-base lintian devscripts desktop-file-utils
   pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
+  slurm-wlm munge
 )
 
 packages=("${run_packages[@]}")

@@ -43,6 +43,7 @@
 #include "files/output_file.h"
 #include "linearcode/word.h"
 #include "shards/partial_result.h"
+#include "shards/progress_line.h"
 #include "shards/sha256.h"
 #include "shards/shard.h"
 #include "shards/sweep_names.h"
@@ -298,18 +299,36 @@ int main(int argc, char** argv) {
 
     Findings findings;
     std::atomic<std::uint64_t> next{units.first};
+    std::atomic<std::uint64_t> unitsDone{0};
     const auto start = std::chrono::steady_clock::now();
+    const auto secondsSinceStart = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < run->threads; ++t) {
         workers.emplace_back([&] {
             ChunkJudge judge(run->matrix, findings);
-            for (std::uint64_t unit = next++; unit < units.end; unit = next++)
+            for (std::uint64_t unit = next++; unit < units.end; unit = next++) {
                 judge(static_cast<std::uint32_t>(unit << kUnitBits));
+                ++unitsDone;
+            }
         });
     }
+    // At near a microsecond a block a sweep takes hours: on a terminal, a line of its progress
+    // with the time left, redrawn while the workers run.
+    if (isatty(STDERR_FILENO) == 1) {
+        shards::ProgressLine line("Verilog module");
+        for (;;) {
+            const std::uint64_t done = unitsDone.load();
+            const std::string text =
+                line.Redraw(done << kUnitBits, units.size() << kUnitBits, secondsSinceStart());
+            std::fputs(text.c_str(), stderr);
+            if (done == units.size()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
     for (std::thread& worker : workers) worker.join();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = secondsSinceStart();
     std::ranges::sort(findings.first, {}, &Disagreement::block);
     if (findings.first.size() > kListed) findings.first.resize(kListed);
 

@@ -25,23 +25,21 @@
 #include "linearcode/decoder_rom.h"
 #include "linearcode/gf2.h"
 #include "numbers.h"
+#include "shards/progress_line.h"
 #include "shards/sha256.h"
 #include "sweep_option.h"
 
 namespace bchtool {
 namespace {
 
-// "\rbrute force:  37% of 4294967296 blocks, 3.1 s" redrawn in place.
+// "\rbrute force:  37% of 4294967296 blocks, 3.1 s, about 6 s left" redrawn in place.
 analysis::BruteForceProgress TerminalProgress(std::ostream& err) {
     const auto start = std::chrono::steady_clock::now();
-    return [&err, start](std::uint64_t done, std::uint64_t total) {
+    return [&err, start, line = shards::ProgressLine("brute force")](std::uint64_t done,
+                                                                     std::uint64_t total) mutable {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char line[96];
-        std::snprintf(line, sizeof line, "\rbrute force: %3d%% of %llu blocks, %.1f s",
-                      static_cast<int>(100 * done / total), static_cast<unsigned long long>(total),
-                      seconds);
-        err << line << (done == total ? "\n" : "") << std::flush;
+        err << line.Redraw(done, total, seconds) << std::flush;
     };
 }
 
