@@ -40,17 +40,22 @@ malformed (a ROM image's message names its line); a file the system refuses is a
 
 from __future__ import annotations
 
+import contextlib
 import json
 import numbers
 import operator
 import os
-from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+import tempfile
+from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
 
 from ._version import __version__
 
 import numpy as np
 
 from . import _engine
+from ._bits import bpsk_awgn, bsc, pack, unpack
+from ._bits import bits_of as _bits_of
+from ._bits import is_bits as _is_bits
 from ._engine import Code, Decoder, FileError
 
 __all__ = [
@@ -60,13 +65,17 @@ __all__ = [
     "FileError",
     "Result",
     "batch_path",
+    "bpsk_awgn",
+    "bsc",
     "compare",
     "curve",
     "decoder_under_test",
+    "pack",
     "reference_decoder",
     "rom",
     "simulate",
     "survey",
+    "unpack",
 ]
 
 #: The bench's code, the one meant where no code is given.
@@ -91,6 +100,154 @@ def _path_of(matrix: PathLike, what: str = "a matrix file") -> str:
     if not isinstance(matrix, (str, bytes, os.PathLike)):
         raise TypeError(f"{what} is named by a str, bytes or a path, not {matrix!r}")
     return os.fsdecode(os.fspath(matrix))
+
+
+@contextlib.contextmanager
+def _spec_of(code: Code) -> Iterator[str]:
+    """The text bchtool's --code takes for the code: its own, or for a code of an array, which
+    has none, a matrix file of it written for the call and removed after."""
+    if code.spec:
+        yield code.spec
+        return
+    with tempfile.TemporaryDirectory(prefix="bchbench-") as folder:
+        path = os.path.join(folder, "code.txt")
+        with open(path, "w") as file:
+            for row in code.parity_check:
+                file.write("".join("01"[bit] for bit in row) + "\n")
+        yield path
+
+
+def _lanes(values: np.ndarray, wide: bool, what: str) -> np.ndarray:
+    """Integer blocks or data words as rows of two uint64 lanes, for the engine."""
+    if values.dtype.kind not in "iu" or values.dtype == np.uint8:
+        raise ValueError(f"{what} are an array of an integer type (uint32, uint64) or a bit array "
+                         f"of uint8, not {values.dtype}")
+    if values.size and values.dtype.kind == "i" and values.min() < 0:
+        raise ValueError(f"{what} are not negative")
+    values = values.astype(np.uint64)
+    if wide:
+        if values.ndim == 0 or values.shape[-1] != 2:
+            raise ValueError(f"{what} beyond 64 bits are uint64 of shape (..., 2), lane 0 first")
+        return values.reshape(-1, 2)
+    lanes = np.zeros((values.size, 2), dtype=np.uint64)
+    lanes[:, 0] = values.reshape(-1)
+    return lanes
+
+
+def _blocks_of_lanes(lanes: np.ndarray, shape: Tuple[int, ...], n: int) -> np.ndarray:
+    if n > 64:
+        return lanes.reshape(shape + (2,))
+    return lanes[:, 0].reshape(shape).astype(np.uint32 if n <= 32 else np.uint64)
+
+
+def _encode(self: Code, data: Any) -> Any:
+    """The code block of each data word.
+
+    A data word is the integer of its text, its bits on the code's data positions in order:
+    its most significant bit (bit k - 1) at ``data_positions[0]``, its bit 0 at
+    ``data_positions[-1]``; for the bench's code the block is the data word shifted up by the 11
+    checks, the window's "first 21 digits". ``data`` is an int (the block an int), an integer
+    array of data words for k <= 64 (``uint64`` of shape (..., 2) beyond), giving blocks as
+    ``decode`` takes them, or a bit array (..., k) of uint8, giving bit arrays (..., n).
+    """
+    if _is_bits(data):
+        bits = _bits_of(data, "a bit array of data words")
+        if bits.shape[-1] != self.k:
+            raise ValueError(f"a bit array of data words of the ({self.n},{self.k}) code has "
+                             f"shape (..., {self.k}), not {bits.shape}")
+        return unpack(_encode(self, pack(bits)), self.n)
+    if not isinstance(data, np.ndarray) and isinstance(data, numbers.Integral):
+        return self._encode_int(data)
+    values = np.asarray(data)
+    shape = values.shape[:-1] if self.k > 64 else values.shape
+    return _blocks_of_lanes(self._encode_lanes(_lanes(values, self.k > 64, "data words")), shape,
+                            self.n)
+
+
+def _syndrome(self: Code, blocks: Any) -> Any:
+    """The syndrome of each block, row 1 of the parity check its most significant bit.
+
+    ``blocks`` is an int (the syndrome an int), an array of blocks as ``decode`` takes them
+    (syndromes ``uint32`` of the blocks' shape), or a bit array (..., n) of uint8 (syndromes a
+    bit array (..., r), row 1 first). A code block has syndrome 0.
+    """
+    if _is_bits(blocks):
+        bits = _bits_of(blocks, "a bit array of blocks")
+        if bits.shape[-1] != self.n:
+            raise ValueError(f"a bit array of blocks of the {self.n}-position code has shape "
+                             f"(..., {self.n}), not {bits.shape}")
+        return unpack(_syndrome(self, pack(bits)), self.r)
+    if not isinstance(blocks, np.ndarray) and isinstance(blocks, numbers.Integral):
+        return self._syndrome_int(blocks)
+    values = np.asarray(blocks)
+    shape = values.shape[:-1] if self.n > 64 else values.shape
+    return self._syndrome_lanes(_lanes(values, self.n > 64, "blocks")).reshape(shape)
+
+
+def _from_parity_check(array: Any) -> Code:
+    """The code whose parity-check matrix is the (r, n) array of 0/1, position p in column p - 1,
+    as ``parity_check`` gives it and a matrix file writes it: ``Code.from_parity_check(
+    code.parity_check) == code``. Its rows must be independent."""
+    bits = _bits_of(array, "a parity-check array")
+    if bits.ndim != 2:
+        raise ValueError(f"a parity-check array has shape (r, n), not {bits.shape}")
+    return Code._from_parity_check(bits)
+
+
+Code.encode = _encode
+Code.syndrome = _syndrome
+Code.from_parity_check = staticmethod(_from_parity_check)
+
+_decode_blocks = Decoder.decode
+_decode_one = Decoder.decode_block
+
+
+def _decode(self: Decoder, blocks: Any, out: Any = None, reports: Any = None) -> Any:
+    """Decodes the blocks; returns (corrected, reports), into ``out`` and ``reports`` when given.
+
+    Blocks are integers (position p in bit p - 1) as the code's size has them, or a bit array
+    (..., n) of uint8, position n first, corrected into a bit array of that shape with reports
+    of shape (...).
+    """
+    if not _is_bits(blocks):
+        return _decode_blocks(self, blocks, out, reports)
+    n = self.code.n
+    bits = _bits_of(blocks, "a bit array of blocks")
+    if bits.shape[-1] != n:
+        raise ValueError(f"a bit array of blocks of the {n}-position code has shape (..., {n}), "
+                         f"not {bits.shape}")
+    packed = pack(bits)
+    flat = packed.reshape((-1, 2) if n > 64 else (-1,))
+    corrected, found = _decode_blocks(self, flat)
+    corrected_bits = unpack(corrected, n).reshape(bits.shape)
+    found = found.reshape(bits.shape[:-1])
+    if out is not None:
+        out[...] = corrected_bits
+        corrected_bits = out
+    if reports is not None:
+        reports[...] = found
+        found = reports
+    return corrected_bits, found
+
+
+def _decode_block(self: Decoder, block: Any) -> Any:
+    """Decodes one block, an int whose bit p - 1 is position p (or a bit array of n, position n
+    first), by the one-block decoder; returns (corrected, report) in the block's form."""
+    if not _is_bits(block):
+        return _decode_one(self, block)
+    n = self.code.n
+    bits = _bits_of(block, "a block's bit array")
+    if bits.shape != (n,):
+        raise ValueError(f"a block's bit array of the {n}-position code has shape ({n},), "
+                         f"not {bits.shape}")
+    packed = pack(bits)
+    value = int(packed[0]) | int(packed[1]) << 64 if n > 64 else int(packed)
+    corrected, report = _decode_one(self, value)
+    return unpack(corrected, n), report
+
+
+Decoder.decode = _decode
+Decoder.decode_block = _decode_block
 
 
 def _is_bool(value: Any) -> bool:
@@ -174,7 +331,9 @@ def decoder_under_test(
     (its line where the fault is on one).
     """
     image = _image(rom, rom_b, layout, rom_format)
-    return Decoder.under_test(_code_of(code), _path_of(matrix), image)
+    given = _code_of(code)
+    with _spec_of(given) as spec:
+        return Decoder.under_test(given, _path_of(matrix), image, spec)
 
 
 def batch_path() -> str:
@@ -189,6 +348,11 @@ class Result(dict):
     """
 
     status: int = 0
+    command: str = ""
+
+    def __repr__(self) -> str:
+        keys = ", ".join(self)
+        return f"<bchbench.Result of {self.command or 'a verdict'}, status {self.status}: {keys}>"
 
     def columns(self, key: str) -> Dict[str, np.ndarray]:
         """The list of rows under ``key`` as one numpy array per value, nested keys joined by ".".
@@ -236,14 +400,17 @@ def _run(
     image: Sequence[str] = (),
 ) -> Result:
     args = [command, "--json"]
-    if code is not None:
-        args.append("--code=" + _code_of(code).spec)
-    args.extend(options)
-    args.extend(image)
-    args.extend(["--", _path_of(matrix)])
-    status, report = _engine.run_tool(args)
+    path = _path_of(matrix)
+    with contextlib.ExitStack() as stack:
+        if code is not None:
+            args.append("--code=" + stack.enter_context(_spec_of(_code_of(code))))
+        args.extend(options)
+        args.extend(image)
+        args.extend(["--", path])
+        status, report = _engine.run_tool(args)
     result = Result(json.loads(report))
     result.status = status
+    result.command = command
     return result
 
 
@@ -393,4 +560,7 @@ def rom(
     4kx8, 2kx16. Returns bytes for bin and the text for the others (asm with its CR LF line
     ends); with ``split`` a dict of each table's file by its suffix ("_a", "_b", ...).
     """
-    return _engine.rom(_path_of(matrix), _code_of(code), format, layout, _flag(split, "split"))
+    given = _code_of(code)
+    with _spec_of(given) as spec:
+        named = given if given.spec else Code.named(spec)
+        return _engine.rom(_path_of(matrix), named, format, layout, _flag(split, "split"))
