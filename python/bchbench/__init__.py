@@ -52,7 +52,7 @@ from ._version import __version__
 
 import numpy as np
 
-from . import _engine
+from . import _engine, _judge
 from ._bits import bpsk_awgn, bsc, pack, unpack
 from ._bits import bits_of as _bits_of
 from ._bits import is_bits as _is_bits
@@ -418,6 +418,61 @@ def _memory(memory: Optional[int]) -> List[str]:
     return [] if memory is None else ["--memory", _integer(memory, "memory")]
 
 
+#: The keys of compare's report that speak of a ROM's position field or list its patterns, which
+#: a Python decoder's report does not have.
+_ROM_KEYS = ("positionFieldBits", "singleErrors", "doubleErrors", "tripleErrors", "verdict")
+
+
+def _judged(
+    command: str,
+    matrix: PathLike,
+    code: CodeLike,
+    decoder: Any,
+    memory: Optional[int],
+    samples: Any,
+    seed: Any,
+    image: Sequence[str],
+) -> Result:
+    """The verdict of ``command`` on a Python decoder, judged by its table (see _judge)."""
+    if image:
+        raise ValueError("decoder= is the decoder under test: give it or a ROM image, not both")
+    samples = int(_integer(samples, "samples"))
+    seed = int(_integer(seed, "seed"))
+    if samples < 1:
+        raise ValueError(f"samples: {samples} is less than 1")
+    given = _code_of(code)
+    path = _path_of(matrix)
+    with _spec_of(given) as spec:
+        table, judgement = _judge.judge(decoder, given, path, spec, samples, seed)
+    if not judgement["equalToItsTable"]:
+        # The block that shows it is no function of its syndrome, and no verdict.
+        result = Result({"matrix": path, "decoderUnderTest": judgement})
+        result.status, result.command = 1, command
+        return result
+    limit = _engine._default_memory if memory is None else int(_integer(memory, "memory"))
+    result = _run(command, matrix, given, _memory(memory))
+    if command == "survey":
+        rows = table.survey(limit)
+        for key in ("byWeight", "byBurst"):
+            for row, counted in zip(result[key], rows[key]):
+                row["underTest"] = counted["underTest"]
+    else:
+        counted = table.agreement(limit)
+        for row, mine in zip(result["byReferenceResult"], counted["byReferenceResult"]):
+            row.update(mine)
+        for key in ("total", "classDimension", "blocksPerClass"):
+            result[key] = counted[key]
+        for key in _ROM_KEYS:
+            result.pop(key, None)
+        disagreeing = result["total"]["disagree"]
+        result["verdict"] = {"disagreeingBlocks": disagreeing}
+        if "disagreeingSyndromes" in counted:
+            result["verdict"]["disagreeingSyndromes"] = counted["disagreeingSyndromes"]
+        result.status = 1 if disagreeing else 0
+    result["decoderUnderTest"] = judgement
+    return result
+
+
 def compare(
     matrix: PathLike,
     code: CodeLike = None,
@@ -428,6 +483,9 @@ def compare(
     rom_b: Optional[PathLike] = None,
     layout: Optional[str] = None,
     rom_format: Optional[str] = None,
+    decoder: Optional[_judge.DecoderFunction] = None,
+    samples: int = 10000,
+    seed: int = 1,
 ) -> Result:
     """How the decoder under test agrees with the reference over every received block, exactly.
 
@@ -437,7 +495,20 @@ def compare(
     ``rom``, ``rom_b``, ``layout`` and ``rom_format`` judge a ROM image in place of the ROM built
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
+
+    ``decoder`` judges a Python function in place of the ROM: it takes an array of blocks (as
+    ``Decoder.decode`` takes them) and returns (corrected, reports). It is judged by its table,
+    one block of each syndrome of the matrix, checked on every block for codes of up to 32
+    positions and on ``samples`` random blocks of each error weight (from ``seed``) beyond. A
+    function that meets its table is counted exactly over all 2^n blocks, as ``compare --code``
+    counts (the code given, or the bench's): ``byReferenceResult`` and ``total``, and the
+    ``verdict`` with ``disagreeingBlocks`` and the ``disagreeingSyndromes``, each with both
+    decoders' toggled positions and results; ``status`` 1 when any block disagrees. One that
+    leaves its table gives only ``decoderUnderTest`` with the ``counterexample``, status 1.
     """
+    if decoder is not None:
+        return _judged("compare", matrix, code, decoder, memory, samples, seed,
+                       _image(rom, rom_b, layout, rom_format))
     options = (["--strict"] if _flag(strict, "strict") else []) + _memory(memory)
     return _run("compare", matrix, code, options, _image(rom, rom_b, layout, rom_format))
 
@@ -451,6 +522,9 @@ def survey(
     rom_b: Optional[PathLike] = None,
     layout: Optional[str] = None,
     rom_format: Optional[str] = None,
+    decoder: Optional[_judge.DecoderFunction] = None,
+    samples: int = 10000,
+    seed: int = 1,
 ) -> Result:
     """What both decoders do with every error pattern, by weight and by burst length, exactly.
 
@@ -459,7 +533,13 @@ def survey(
     ``rom``, ``rom_b``, ``layout`` and ``rom_format`` judge a ROM image in place of the ROM built
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
+
+    ``decoder`` judges a Python function by its table, as ``compare`` does; the survey is then
+    ``survey --code``'s (the code given, or the bench's), the ``underTest`` counts its table's.
     """
+    if decoder is not None:
+        return _judged("survey", matrix, code, decoder, memory, samples, seed,
+                       _image(rom, rom_b, layout, rom_format))
     return _run("survey", matrix, code, _memory(memory), _image(rom, rom_b, layout, rom_format))
 
 

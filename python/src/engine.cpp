@@ -33,6 +33,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -46,6 +47,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "analysis/code_agreement.h"
+#include "analysis/code_survey.h"
+#include "analysis/outcomes.h"
 #include "bchtool/cli.h"
 #include "blockcode/batch_decode.h"
 #include "blockcode/bit_strings.h"
@@ -1119,6 +1123,271 @@ double TimeBatchDecode(const Decoder& decoder, const Blocks32& blocks, Blocks32&
     return best;
 }
 
+// ---- a Python decoder, judged by its table ----
+
+// A decoder given as a Python function, judged as bchtool judges a C function into its table: it
+// is called on one block of each syndrome of the matrix, which gives its table, and then on the
+// blocks of the check, each held against the table. A function that meets its table everywhere
+// is a function of its syndrome, and the verdicts are its table's, counted exactly by the same
+// analyses as a ROM's. Blocks are the caller's integers throughout (position p in bit p - 1).
+class TableJudge {
+public:
+    static constexpr int kMaxChecks = 16;  // tables of at most 2^16 entries, as for a C function
+
+    TableJudge(const Code& code, const std::string& matrixFile, const std::string& spec)
+        : code_(code), matrix_(1, {0}), given_(1, {0}) {
+        std::ostringstream out, err;
+        const bchtool::RunOptions options = EngineRunOptions();
+        const bchtool::CommandContext context{out, err, options, {}};
+        bchtool::CodeOption option =
+            ReadCodeOption(code.spec().empty() ? spec : code.spec(), matrixFile);
+        matrix_ = option.LoadMatrix(context, matrixFile).matrix;
+        if (matrix_.checks() > kMaxChecks) {
+            throw std::invalid_argument(
+                "a Python decoder is judged by its table, one call on a block of each of the "
+                "matrix's 2^r syndromes: r is at most " +
+                std::to_string(kMaxChecks) + ", not " + std::to_string(matrix_.checks()));
+        }
+        given_ = GivenOrderMatrix(matrix_);
+        syndromes_ = linearcode::SyndromeTables(given_);
+        // A block of each syndrome the matrix reaches: the span doubled by each column outside it.
+        const std::size_t count = matrix_.syndromeCount();
+        block_.assign(count, linearcode::Word());
+        reached_.assign(count, false);
+        reached_[0] = true;
+        std::vector<std::uint32_t> found{0};
+        for (int j = 0; j < given_.length(); ++j) {
+            const std::uint32_t column = given_.column(j);
+            if (reached_[column]) continue;
+            const std::size_t size = found.size();
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::uint32_t s = found[i] ^ column;
+                reached_[s] = true;
+                block_[s] = block_[found[i]] ^ linearcode::Word::Bit(j);
+                found.push_back(s);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        syndromeList_ = std::move(found);
+        toggle_.assign(count, linearcode::Word());
+        report_.assign(count, 0);
+    }
+
+    int length() const { return given_.length(); }
+    int checks() const { return given_.checks(); }
+
+    // The syndromes the table is read at, in order, and a block of each as two lanes.
+    py::tuple Representatives() const {
+        py::array_t<std::uint32_t> syndromes(static_cast<py::ssize_t>(syndromeList_.size()));
+        py::array_t<std::uint64_t> blocks({static_cast<py::ssize_t>(syndromeList_.size()),
+                                           py::ssize_t{2}});
+        std::uint64_t* out = blocks.mutable_data();
+        for (std::size_t i = 0; i < syndromeList_.size(); ++i) {
+            syndromes.mutable_data()[i] = syndromeList_[i];
+            out[2 * i] = block_[syndromeList_[i]].lane(0);
+            out[2 * i + 1] = block_[syndromeList_[i]].lane(1);
+        }
+        return py::make_tuple(syndromes, blocks);
+    }
+
+    // The function's answers on the representatives, in their order: its table.
+    void SetTable(const Lanes& corrected, const Reports& reports) {
+        const std::vector<linearcode::Word> words = WordsOfLanes(corrected, length(), "block");
+        if (words.size() != syndromeList_.size() ||
+            static_cast<std::size_t>(reports.size()) != words.size())
+            throw std::invalid_argument("the table's answers are one for each syndrome");
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::uint32_t s = syndromeList_[i];
+            toggle_[s] = words[i] ^ block_[s];
+            report_[s] = reports.data()[i];
+        }
+    }
+
+    // The first block of the check where the function leaves its table, or -1.
+    std::ptrdiff_t Check(const Lanes& blocks, const Lanes& corrected, const Reports& reports) const {
+        const std::vector<linearcode::Word> in = WordsOfLanes(blocks, length(), "block");
+        const std::vector<linearcode::Word> out = WordsOfLanes(corrected, length(), "block");
+        if (out.size() != in.size() || static_cast<std::size_t>(reports.size()) != in.size())
+            throw std::invalid_argument("the answers are one for each block");
+        const std::uint8_t* rep = reports.data();
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const std::uint32_t s = syndromes_.Of(in[i]);
+            if ((in[i] ^ toggle_[s]) != out[i] || report_[s] != rep[i])
+                return static_cast<std::ptrdiff_t>(i);
+        }
+        return -1;
+    }
+
+    // The same for a code of up to 32 positions, its blocks uint32, at the batch decoders' pace:
+    // a syndrome by four byte lookups, then one table entry.
+    std::ptrdiff_t Check32(const Blocks32& blocks, const Blocks32& corrected,
+                           const Reports& reports) const {
+        if (length() > 32) throw std::invalid_argument("uint32 blocks are of up to 32 positions");
+        const std::size_t count = static_cast<std::size_t>(blocks.size());
+        if (static_cast<std::size_t>(corrected.size()) != count ||
+            static_cast<std::size_t>(reports.size()) != count)
+            throw std::invalid_argument("the answers are one for each block");
+        if (narrowToggle_.empty()) {
+            for (int j = 0; j < length(); ++j) {
+                auto& table = narrow_[static_cast<std::size_t>(j / 8)];
+                for (unsigned v = 0; v < 256; ++v)
+                    if (v >> (j % 8) & 1u) table[v] ^= given_.column(j);
+            }
+            narrowToggle_.resize(toggle_.size());
+            for (std::size_t s = 0; s < toggle_.size(); ++s)
+                narrowToggle_[s] = toggle_[s].toUint32();
+        }
+        const std::uint32_t* in = blocks.data();
+        const std::uint32_t* out = corrected.data();
+        const std::uint8_t* rep = reports.data();
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t b = in[i];
+            const std::uint32_t s = narrow_[0][b & 0xFFu] ^ narrow_[1][b >> 8 & 0xFFu] ^
+                                    narrow_[2][b >> 16 & 0xFFu] ^ narrow_[3][b >> 24];
+            if ((b ^ narrowToggle_[s]) != out[i] || report_[s] != rep[i])
+                return static_cast<std::ptrdiff_t>(i);
+        }
+        return -1;
+    }
+
+    // The table's entry at the syndrome of a block: (syndrome, corrected block, report).
+    py::tuple EntryOf(const py::int_& block) const {
+        const linearcode::Word word = WordOfInt(block, length());
+        const std::uint32_t s = syndromes_.Of(word);
+        return py::make_tuple(s, IntOfWord(word ^ toggle_[s]), report_[s], IntOfWord(block_[s]));
+    }
+
+    // The table as the core's decoder of the matrix (index i is position n - i).
+    linearcode::TableDecoder Decoder() const {
+        const int n = length();
+        const int flagged = code_.correctable() + 1;
+        return linearcode::TableDecoder::FromFunction(matrix_, [&](std::uint32_t s) {
+            return linearcode::TableEntry{
+                linearcode::ReverseLowBits(toggle_[s], n),
+                report_[s] >= flagged ? linearcode::kFlagged : report_[s]};
+        });
+    }
+
+    // The survey's rows of the table beside the reference's: byWeight and byBurst, each a list
+    // of dicts {"reference": counts, "underTest": counts} with exact ints.
+    py::dict Survey(std::uint64_t memory) const {
+        const linearcode::TableDecoder reference = bchtool::ReferenceDecoderOf(code_.code());
+        const linearcode::TableDecoder underTest = Decoder();
+        analysis::CodeSurvey survey;
+        try {
+            py::gil_scoped_release release;
+            survey = analysis::SurveyCode(code_.code(), reference, underTest, memory);
+        } catch (const analysis::MemoryLimitError& e) {
+            bchtool::RefuseAboveMemoryLimit(e);
+        }
+        const auto counts = [](const analysis::CodeOutcomeCounts& c, bool dataBits) {
+            py::dict json;
+            for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
+                json[py::str(std::string(analysis::TermOf(outcome).key))] =
+                    ExactInt(c.of(outcome).ToDecimal());
+            if (dataBits) {
+                json["dataBitErrors"] = ExactInt(c.dataBitErrors.ToDecimal());
+                json["flaggedDataBitErrors"] = ExactInt(c.flaggedDataBitErrors.ToDecimal());
+            }
+            return json;
+        };
+        const auto rows = [&](const std::vector<analysis::CodeSurveyRow>& from, std::size_t first,
+                              bool dataBits) {
+            py::list list;
+            for (std::size_t i = first; i < from.size(); ++i) {
+                py::dict row;
+                row["patterns"] = ExactInt(from[i].patterns.ToDecimal());
+                row["reference"] = counts(from[i].reference, dataBits);
+                row["underTest"] = counts(from[i].underTest, dataBits);
+                list.append(row);
+            }
+            return list;
+        };
+        py::dict out;
+        out["byWeight"] = rows(survey.byWeight, 0, true);
+        out["byBurst"] = rows(survey.byBurst, 1, false);
+        return out;
+    }
+
+    // The agreement of the table with the reference over all 2^n blocks, exactly: the counts by
+    // the reference's report (its flagged blocks last) and the syndromes where the two differ.
+    py::dict Agreement(std::uint64_t memory) const {
+        const linearcode::TableDecoder reference = bchtool::ReferenceDecoderOf(code_.code());
+        const linearcode::TableDecoder underTest = Decoder();
+        analysis::CodeAgreement agreement;
+        try {
+            py::gil_scoped_release release;
+            agreement = analysis::CountCodeAgreement(reference, underTest, memory);
+        } catch (const analysis::MemoryLimitError& e) {
+            bchtool::RefuseAboveMemoryLimit(e);
+        }
+        const auto counts = [](const analysis::AgreementCounts& c) {
+            py::dict json;
+            json["blocks"] = ExactInt(c.blocks().ToDecimal());
+            json["agree"] = ExactInt(c.agree.ToDecimal());
+            json["disagree"] = ExactInt(c.disagree().ToDecimal());
+            json["leftUncorrected"] = ExactInt(c.leftUncorrected.ToDecimal());
+            json["wrongBitToggled"] = ExactInt(c.wrongBitToggled.ToDecimal());
+            return json;
+        };
+        py::list byReport;
+        for (const analysis::AgreementCounts& c : agreement.byCount) byReport.append(counts(c));
+        byReport.append(counts(agreement.flagged));
+        py::dict out;
+        out["byReferenceResult"] = byReport;
+        out["total"] = counts(agreement.total());
+        out["blocksPerClass"] = ExactInt(agreement.blocksPerPair().ToDecimal());
+        out["classDimension"] = agreement.stackedRank;
+        // Where the matrix is the code's, a syndrome's blocks are one class: the syndromes at
+        // which the table and the reference's differ, with both entries.
+        py::list differ;
+        if (GivenOrderMatrix(reference.matrix()) == given_) {
+            const int flagged = code_.correctable() + 1;
+            const int n = length();
+            for (const std::uint32_t s : syndromeList_) {
+                const linearcode::TableEntry want = reference.entry(s);
+                const linearcode::Word wantToggle = GivenWordOf(want.toggle, n);
+                const int wantReport = want.report == linearcode::kFlagged ? flagged : want.report;
+                if (wantToggle == toggle_[s] && wantReport == report_[s]) continue;
+                py::dict entry;
+                entry["syndrome"] = s;
+                entry["block"] = IntOfWord(block_[s]);
+                entry["referenceToggles"] = PositionsOf(wantToggle);
+                entry["referenceResult"] = wantReport;
+                entry["testToggles"] = PositionsOf(toggle_[s]);
+                entry["testResult"] = report_[s];
+                differ.append(entry);
+            }
+            out["disagreeingSyndromes"] = differ;
+        }
+        return out;
+    }
+
+private:
+    // The positions of a word's ones, highest first.
+    static py::list PositionsOf(const linearcode::Word& given) {
+        py::list positions;
+        for (int j = linearcode::kMaxLength - 1; j >= 0; --j)
+            if (given.test(j)) positions.append(j + 1);
+        return positions;
+    }
+
+    Code code_;
+    linearcode::ParityCheckMatrix matrix_;  // the core's numbering
+    linearcode::ParityCheckMatrix given_;   // the caller's: column j is position j + 1
+    linearcode::SyndromeTables syndromes_;
+    std::vector<linearcode::Word> block_;  // [s]: a block of syndrome s, where reached
+    std::vector<bool> reached_;
+    std::vector<std::uint32_t> syndromeList_;  // the reached syndromes, in order
+    std::vector<linearcode::Word> toggle_;     // [s]: the table's toggle
+    std::vector<std::uint8_t> report_;         // [s]: the table's report
+    // Check32's syndrome and toggles, made at its first call, after the table is set.
+    mutable std::array<std::array<std::uint32_t, 256>, 4> narrow_{};  // [byte][its value]
+    mutable std::vector<std::uint32_t> narrowToggle_;
+};
+
 // ---- the ROM ----
 
 py::object RomOf(const std::string& matrixFile, const Code& code, const std::string& format,
@@ -1336,6 +1605,31 @@ PYBIND11_MODULE(_engine, m) {
                    std::to_string(c.code().dimension()) + ") code " +
                    (c.spec().empty() ? c.code().name() : c.spec()) + ", path " + d.path() + ">";
         });
+
+    py::class_<TableJudge>(m, "_TableJudge",
+                           "A Python decoder judged by its table (bchbench.compare, survey).")
+        .def(py::init([](const Code& code, const py::object& matrix, const std::string& spec) {
+                 return TableJudge(code, PathText(matrix), spec);
+             }),
+             py::arg("code"), py::arg("matrix"), py::arg("spec") = std::string())
+        .def_property_readonly("length", &TableJudge::length)
+        .def_property_readonly("checks", &TableJudge::checks)
+        .def("representatives", &TableJudge::Representatives)
+        .def("set_table", &TableJudge::SetTable, py::arg("corrected"), py::arg("reports"))
+        .def("check", &TableJudge::Check, py::arg("blocks"), py::arg("corrected"),
+             py::arg("reports"))
+        .def("check32", &TableJudge::Check32, py::arg("blocks"), py::arg("corrected"),
+             py::arg("reports"))
+        .def(
+            "entry_of",
+            [](const TableJudge& j, const py::object& block) {
+                return j.EntryOf(IntOf(block, "a block"));
+            },
+            py::arg("block"))
+        .def("survey", &TableJudge::Survey, py::arg("memory"))
+        .def("agreement", &TableJudge::Agreement, py::arg("memory"));
+
+    m.attr("_default_memory") = analysis::kDefaultMemoryLimit;
 
     m.def(
         "rom",
