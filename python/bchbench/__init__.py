@@ -24,6 +24,14 @@ prints with --json, as a ``Result`` (a dict): every count an exact Python int, e
 double bchtool computed; ``Result.columns`` gives a list of rows as numpy arrays. ``rom`` returns
 the bytes (bin) or the text of the file ``bchtool rom`` writes.
 
+Codes encode (``code.encode(data)``, the data word the integer of its text on
+``code.data_positions``), give syndromes (``code.syndrome(blocks)``) and a ``generator``; a code
+comes from a numpy parity check too (``Code.from_parity_check``); codes are equal when they hold
+the same blocks, and codes and decoders pickle. Every call that takes blocks takes bit arrays
+(..., n) of 0/1 uint8 too, position n first (``pack``, ``unpack``); ``bsc`` and ``bpsk_awgn``
+send blocks through a channel with numpy's Generator. ``compare(m, decoder=f)`` and
+``survey(m, decoder=f)`` judge a decoder written in Python by its table.
+
 The decoder under test and the verdicts take a ROM image in place of the ROM built from the
 matrix, as bchtool's --rom reads it: ``decoder_under_test(m, rom="rom.hex")``,
 ``compare(m, rom="a.mem", rom_b="b.mem")``, ``survey(m, rom="dump", rom_format="bin",
