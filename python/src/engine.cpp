@@ -19,6 +19,11 @@
 // report is the number of positions toggled, 0..t, and t + 1 for a block the decoder flags: the
 // bench's 0..3.
 //
+// Codes encode and give syndromes in the caller's numbering too, compare by their row space (the
+// reduced row echelon form of the matrix) and pickle by their spec or their matrix; decoders
+// under test pickle as their ROM and the matrix that addresses it. A decoder written in Python is
+// judged by its table (TableJudge) and counted by the engine's exact analyses.
+//
 // The verdicts run bchtool's own commands in this process (RunBchtool with throwFailures) and
 // hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
 // the exception bchtool's message would be: FileError (an OSError) naming the file for a file,
@@ -61,8 +66,8 @@
 #include "hardware/rom_formats.h"
 #include "linearcode/code_error.h"
 #include "linearcode/code_presets.h"
-#include "linearcode/gf2.h"
 #include "linearcode/decoder_rom.h"
+#include "linearcode/gf2.h"
 #include "linearcode/instruction_sets.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
@@ -350,8 +355,9 @@ public:
                 if (bit > 1)
                     throw std::invalid_argument("a parity-check array holds only 0 and 1, not " +
                                                 std::to_string(bit));
-                if (bit) words[static_cast<std::size_t>(row)].flip(
-                    linearcode::IndexOfPosition(n, column + 1));
+                if (bit)
+                    words[static_cast<std::size_t>(row)].flip(
+                        linearcode::IndexOfPosition(n, column + 1));
             }
         }
         linearcode::CodeDescription description;
@@ -364,6 +370,7 @@ public:
                           const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rows,
                           const std::vector<int>& dataIndices) {
         std::vector<linearcode::Word> words;
+        words.reserve(rows.size());
         for (const auto& [low, high] : rows) words.emplace_back(low, high);
         linearcode::CodeDescription description;
         description.name = name;
@@ -392,8 +399,7 @@ public:
         return *canonical_;
     }
     bool operator==(const Code& other) const {
-        return code_->length() == other.code_->length() &&
-               canonicalRows() == other.canonicalRows();
+        return code_->length() == other.code_->length() && canonicalRows() == other.canonicalRows();
     }
 
     // Whether the matrix is the bench's own, for which the bench's batch decoders run.
@@ -452,8 +458,7 @@ py::array_t<std::uint8_t> GeneratorOf(const Code& code) {
     for (int row = 0; row < k; ++row) {
         const linearcode::Word& block = c.generator()[static_cast<std::size_t>(row)];
         for (int position = 1; position <= n; ++position) {
-            view(row, position - 1) =
-                block.test(linearcode::IndexOfPosition(n, position)) ? 1 : 0;
+            view(row, position - 1) = block.test(linearcode::IndexOfPosition(n, position)) ? 1 : 0;
         }
     }
     return rows;
@@ -497,8 +502,7 @@ std::vector<linearcode::Word> WordsOfLanes(const Lanes& lanes, int width, const 
         if ((words[i] & beyond).any()) {
             throw std::invalid_argument(std::string(what) + " " + std::to_string(i) +
                                         " has a 1 at bit " + std::to_string(width) +
-                                        " or above, beyond its " + std::to_string(width) +
-                                        " bits");
+                                        " or above, beyond its " + std::to_string(width) + " bits");
         }
     }
     return words;
@@ -547,10 +551,10 @@ Code CodeOfState(const py::tuple& state) {
     const std::string kind = state[0].cast<std::string>();
     if (kind == "spec" && state.size() == 2) return Code::Named(state[1].cast<std::string>());
     if (kind != "matrix" || state.size() != 6) throw std::invalid_argument("not a code's state");
-    return Code::FromState(
-        state[1].cast<std::string>(), state[2].cast<std::string>(), state[3].cast<int>(),
-        state[4].cast<std::vector<std::pair<std::uint64_t, std::uint64_t>>>(),
-        state[5].cast<std::vector<int>>());
+    return Code::FromState(state[1].cast<std::string>(), state[2].cast<std::string>(),
+                           state[3].cast<int>(),
+                           state[4].cast<std::vector<std::pair<std::uint64_t, std::uint64_t>>>(),
+                           state[5].cast<std::vector<int>>());
 }
 
 std::size_t HashOf(const Code& code) {
@@ -1179,8 +1183,8 @@ public:
     // The syndromes the table is read at, in order, and a block of each as two lanes.
     py::tuple Representatives() const {
         py::array_t<std::uint32_t> syndromes(static_cast<py::ssize_t>(syndromeList_.size()));
-        py::array_t<std::uint64_t> blocks({static_cast<py::ssize_t>(syndromeList_.size()),
-                                           py::ssize_t{2}});
+        py::array_t<std::uint64_t> blocks(
+            {static_cast<py::ssize_t>(syndromeList_.size()), py::ssize_t{2}});
         std::uint64_t* out = blocks.mutable_data();
         for (std::size_t i = 0; i < syndromeList_.size(); ++i) {
             syndromes.mutable_data()[i] = syndromeList_[i];
@@ -1204,7 +1208,8 @@ public:
     }
 
     // The first block of the check where the function leaves its table, or -1.
-    std::ptrdiff_t Check(const Lanes& blocks, const Lanes& corrected, const Reports& reports) const {
+    std::ptrdiff_t Check(const Lanes& blocks, const Lanes& corrected,
+                         const Reports& reports) const {
         const std::vector<linearcode::Word> in = WordsOfLanes(blocks, length(), "block");
         const std::vector<linearcode::Word> out = WordsOfLanes(corrected, length(), "block");
         if (out.size() != in.size() || static_cast<std::size_t>(reports.size()) != in.size())
@@ -1528,8 +1533,8 @@ PYBIND11_MODULE(_engine, m) {
         .def("_encode_int",
              [](const Code& c, const py::object& data) {
                  return IntOfWord(EncodeGiven(
-                     c.code(), WordOfInt(IntOf(data, "a data word"), c.code().dimension(),
-                                         "data word")));
+                     c.code(),
+                     WordOfInt(IntOf(data, "a data word"), c.code().dimension(), "data word")));
              })
         .def("_syndrome_int",
              [](const Code& c, const py::object& block) {
@@ -1542,8 +1547,8 @@ PYBIND11_MODULE(_engine, m) {
                         [](const py::tuple& state) { return CodeOfState(state); }))
         .def("__repr__", [](const Code& c) {
             return "<bchbench.Code " + (c.spec().empty() ? c.code().name() : c.spec()) + " (" +
-                   std::to_string(c.code().length()) + "," +
-                   std::to_string(c.code().dimension()) + ")>";
+                   std::to_string(c.code().length()) + "," + std::to_string(c.code().dimension()) +
+                   ")>";
         });
 
     py::class_<Decoder>(m, "Decoder", "A syndrome decoder of a code over numpy arrays of blocks.")
@@ -1601,9 +1606,9 @@ PYBIND11_MODULE(_engine, m) {
         .def("__repr__", [](const Decoder& d) {
             const Code& c = d.code();
             return "<bchbench.Decoder " + d.description() + " of the (" +
-                   std::to_string(c.code().length()) + "," +
-                   std::to_string(c.code().dimension()) + ") code " +
-                   (c.spec().empty() ? c.code().name() : c.spec()) + ", path " + d.path() + ">";
+                   std::to_string(c.code().length()) + "," + std::to_string(c.code().dimension()) +
+                   ") code " + (c.spec().empty() ? c.code().name() : c.spec()) + ", path " +
+                   d.path() + ">";
         });
 
     py::class_<TableJudge>(m, "_TableJudge",
