@@ -28,11 +28,11 @@ def bits_of(value: Any, what: str = "a bit array") -> np.ndarray:
     array = np.asarray(value)
     if array.dtype == np.bool_:
         return np.ascontiguousarray(array, dtype=np.uint8)
-    if array.dtype.kind not in "iu":
-        raise ValueError(f"{what} holds 0 and 1 as integers, not {array.dtype}")
+    if array.dtype.kind not in "iuf":
+        raise ValueError(f"{what} holds 0 and 1 as numbers, not {array.dtype}")
     if array.ndim == 0:
         raise ValueError(f"{what} has shape (..., n), not a single value")
-    if array.size and (array.min() < 0 or array.max() > 1):
+    if array.size and not ((array == 0) | (array == 1)).all():
         raise ValueError(f"{what} holds only 0 and 1")
     return np.ascontiguousarray(array, dtype=np.uint8)
 

@@ -109,6 +109,7 @@ def test_from_parity_check_is_the_code_of_its_rows():
     code = bchbench.Code.from_parity_check(mixed)
     assert code == bench and hash(code) == hash(bench)
     assert code.minimum_distance == 6 and code.spec == ""
+    assert bchbench.Code.from_parity_check(mixed.astype(float)) == bench  # np.eye's floats too
     # The code of an array is judged like any other, as a matrix file of its rows is (without
     # the preset's hardware: its ROM reads every position).
     assert bchbench.survey(BENCH_MATRIX, code=code)["byWeight"] == \
