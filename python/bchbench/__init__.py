@@ -514,10 +514,11 @@ def compare(
     decoders' toggled positions and results; ``status`` 1 when any block disagrees. One that
     leaves its table gives only ``decoderUnderTest`` with the ``counterexample``, status 1.
     """
+    strict = _flag(strict, "strict")
     if decoder is not None:
         return _judged("compare", matrix, code, decoder, memory, samples, seed,
                        _image(rom, rom_b, layout, rom_format))
-    options = (["--strict"] if _flag(strict, "strict") else []) + _memory(memory)
+    options = (["--strict"] if strict else []) + _memory(memory)
     return _run("compare", matrix, code, options, _image(rom, rom_b, layout, rom_format))
 
 
