@@ -24,6 +24,14 @@ prints with --json, as a ``Result`` (a dict): every count an exact Python int, e
 double bchtool computed; ``Result.columns`` gives a list of rows as numpy arrays. ``rom`` returns
 the bytes (bin) or the text of the file ``bchtool rom`` writes.
 
+Codes encode (``code.encode(data)``, the data word the integer of its text on
+``code.data_positions``), give syndromes (``code.syndrome(blocks)``) and a ``generator``; a code
+comes from a numpy parity check too (``Code.from_parity_check``); codes are equal when they hold
+the same blocks, and codes and decoders pickle. Every call that takes blocks takes bit arrays
+(..., n) of 0/1 uint8 too, position n first (``pack``, ``unpack``); ``bsc`` and ``bpsk_awgn``
+send blocks through a channel with numpy's Generator. ``compare(m, decoder=f)`` and
+``survey(m, decoder=f)`` judge a decoder written in Python by its table.
+
 The decoder under test and the verdicts take a ROM image in place of the ROM built from the
 matrix, as bchtool's --rom reads it: ``decoder_under_test(m, rom="rom.hex")``,
 ``compare(m, rom="a.mem", rom_b="b.mem")``, ``survey(m, rom="dump", rom_format="bin",
@@ -40,17 +48,22 @@ malformed (a ROM image's message names its line); a file the system refuses is a
 
 from __future__ import annotations
 
+import contextlib
 import json
 import numbers
 import operator
 import os
-from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+import tempfile
+from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
 
 from ._version import __version__
 
 import numpy as np
 
-from . import _engine
+from . import _engine, _judge
+from ._bits import bpsk_awgn, bsc, pack, unpack
+from ._bits import bits_of as _bits_of
+from ._bits import is_bits as _is_bits
 from ._engine import Code, Decoder, FileError
 
 __all__ = [
@@ -60,13 +73,17 @@ __all__ = [
     "FileError",
     "Result",
     "batch_path",
+    "bpsk_awgn",
+    "bsc",
     "compare",
     "curve",
     "decoder_under_test",
+    "pack",
     "reference_decoder",
     "rom",
     "simulate",
     "survey",
+    "unpack",
 ]
 
 #: The bench's code, the one meant where no code is given.
@@ -91,6 +108,154 @@ def _path_of(matrix: PathLike, what: str = "a matrix file") -> str:
     if not isinstance(matrix, (str, bytes, os.PathLike)):
         raise TypeError(f"{what} is named by a str, bytes or a path, not {matrix!r}")
     return os.fsdecode(os.fspath(matrix))
+
+
+@contextlib.contextmanager
+def _spec_of(code: Code) -> Iterator[str]:
+    """The text bchtool's --code takes for the code: its own, or for a code of an array, which
+    has none, a matrix file of it written for the call and removed after."""
+    if code.spec:
+        yield code.spec
+        return
+    with tempfile.TemporaryDirectory(prefix="bchbench-") as folder:
+        path = os.path.join(folder, "code.txt")
+        with open(path, "w") as file:
+            for row in code.parity_check:
+                file.write("".join("01"[bit] for bit in row) + "\n")
+        yield path
+
+
+def _lanes(values: np.ndarray, wide: bool, what: str) -> np.ndarray:
+    """Integer blocks or data words as rows of two uint64 lanes, for the engine."""
+    if values.dtype.kind not in "iu" or values.dtype == np.uint8:
+        raise ValueError(f"{what} are an array of an integer type (uint32, uint64) or a bit array "
+                         f"of uint8, not {values.dtype}")
+    if values.size and values.dtype.kind == "i" and values.min() < 0:
+        raise ValueError(f"{what} are not negative")
+    values = values.astype(np.uint64)
+    if wide:
+        if values.ndim == 0 or values.shape[-1] != 2:
+            raise ValueError(f"{what} beyond 64 bits are uint64 of shape (..., 2), lane 0 first")
+        return values.reshape(-1, 2)
+    lanes = np.zeros((values.size, 2), dtype=np.uint64)
+    lanes[:, 0] = values.reshape(-1)
+    return lanes
+
+
+def _blocks_of_lanes(lanes: np.ndarray, shape: Tuple[int, ...], n: int) -> np.ndarray:
+    if n > 64:
+        return lanes.reshape(shape + (2,))
+    return lanes[:, 0].reshape(shape).astype(np.uint32 if n <= 32 else np.uint64)
+
+
+def _encode(self: Code, data: Any) -> Any:
+    """The code block of each data word.
+
+    A data word is the integer of its text, its bits on the code's data positions in order:
+    its most significant bit (bit k - 1) at ``data_positions[0]``, its bit 0 at
+    ``data_positions[-1]``; for the bench's code the block is the data word shifted up by the 11
+    checks, the window's "first 21 digits". ``data`` is an int (the block an int), an integer
+    array of data words for k <= 64 (``uint64`` of shape (..., 2) beyond), giving blocks as
+    ``decode`` takes them, or a bit array (..., k) of uint8, giving bit arrays (..., n).
+    """
+    if _is_bits(data):
+        bits = _bits_of(data, "a bit array of data words")
+        if bits.shape[-1] != self.k:
+            raise ValueError(f"a bit array of data words of the ({self.n},{self.k}) code has "
+                             f"shape (..., {self.k}), not {bits.shape}")
+        return unpack(_encode(self, pack(bits)), self.n)
+    if not isinstance(data, np.ndarray) and isinstance(data, numbers.Integral):
+        return self._encode_int(data)
+    values = np.asarray(data)
+    shape = values.shape[:-1] if self.k > 64 else values.shape
+    return _blocks_of_lanes(self._encode_lanes(_lanes(values, self.k > 64, "data words")), shape,
+                            self.n)
+
+
+def _syndrome(self: Code, blocks: Any) -> Any:
+    """The syndrome of each block, row 1 of the parity check its most significant bit.
+
+    ``blocks`` is an int (the syndrome an int), an array of blocks as ``decode`` takes them
+    (syndromes ``uint32`` of the blocks' shape), or a bit array (..., n) of uint8 (syndromes a
+    bit array (..., r), row 1 first). A code block has syndrome 0.
+    """
+    if _is_bits(blocks):
+        bits = _bits_of(blocks, "a bit array of blocks")
+        if bits.shape[-1] != self.n:
+            raise ValueError(f"a bit array of blocks of the {self.n}-position code has shape "
+                             f"(..., {self.n}), not {bits.shape}")
+        return unpack(_syndrome(self, pack(bits)), self.r)
+    if not isinstance(blocks, np.ndarray) and isinstance(blocks, numbers.Integral):
+        return self._syndrome_int(blocks)
+    values = np.asarray(blocks)
+    shape = values.shape[:-1] if self.n > 64 else values.shape
+    return self._syndrome_lanes(_lanes(values, self.n > 64, "blocks")).reshape(shape)
+
+
+def _from_parity_check(array: Any) -> Code:
+    """The code whose parity-check matrix is the (r, n) array of 0/1, position p in column p - 1,
+    as ``parity_check`` gives it and a matrix file writes it: ``Code.from_parity_check(
+    code.parity_check) == code``. Its rows must be independent."""
+    bits = _bits_of(array, "a parity-check array")
+    if bits.ndim != 2:
+        raise ValueError(f"a parity-check array has shape (r, n), not {bits.shape}")
+    return Code._from_parity_check(bits)
+
+
+Code.encode = _encode
+Code.syndrome = _syndrome
+Code.from_parity_check = staticmethod(_from_parity_check)
+
+_decode_blocks = Decoder.decode
+_decode_one = Decoder.decode_block
+
+
+def _decode(self: Decoder, blocks: Any, out: Any = None, reports: Any = None) -> Any:
+    """Decodes the blocks; returns (corrected, reports), into ``out`` and ``reports`` when given.
+
+    Blocks are integers (position p in bit p - 1) as the code's size has them, or a bit array
+    (..., n) of uint8, position n first, corrected into a bit array of that shape with reports
+    of shape (...).
+    """
+    if not _is_bits(blocks):
+        return _decode_blocks(self, blocks, out, reports)
+    n = self.code.n
+    bits = _bits_of(blocks, "a bit array of blocks")
+    if bits.shape[-1] != n:
+        raise ValueError(f"a bit array of blocks of the {n}-position code has shape (..., {n}), "
+                         f"not {bits.shape}")
+    packed = pack(bits)
+    flat = packed.reshape((-1, 2) if n > 64 else (-1,))
+    corrected, found = _decode_blocks(self, flat)
+    corrected_bits = unpack(corrected, n).reshape(bits.shape)
+    found = found.reshape(bits.shape[:-1])
+    if out is not None:
+        out[...] = corrected_bits
+        corrected_bits = out
+    if reports is not None:
+        reports[...] = found
+        found = reports
+    return corrected_bits, found
+
+
+def _decode_block(self: Decoder, block: Any) -> Any:
+    """Decodes one block, an int whose bit p - 1 is position p (or a bit array of n, position n
+    first), by the one-block decoder; returns (corrected, report) in the block's form."""
+    if not _is_bits(block):
+        return _decode_one(self, block)
+    n = self.code.n
+    bits = _bits_of(block, "a block's bit array")
+    if bits.shape != (n,):
+        raise ValueError(f"a block's bit array of the {n}-position code has shape ({n},), "
+                         f"not {bits.shape}")
+    packed = pack(bits)
+    value = int(packed[0]) | int(packed[1]) << 64 if n > 64 else int(packed)
+    corrected, report = _decode_one(self, value)
+    return unpack(corrected, n), report
+
+
+Decoder.decode = _decode
+Decoder.decode_block = _decode_block
 
 
 def _is_bool(value: Any) -> bool:
@@ -174,7 +339,9 @@ def decoder_under_test(
     (its line where the fault is on one).
     """
     image = _image(rom, rom_b, layout, rom_format)
-    return Decoder.under_test(_code_of(code), _path_of(matrix), image)
+    given = _code_of(code)
+    with _spec_of(given) as spec:
+        return Decoder.under_test(given, _path_of(matrix), image, spec)
 
 
 def batch_path() -> str:
@@ -189,6 +356,11 @@ class Result(dict):
     """
 
     status: int = 0
+    command: str = ""
+
+    def __repr__(self) -> str:
+        keys = ", ".join(self)
+        return f"<bchbench.Result of {self.command or 'a verdict'}, status {self.status}: {keys}>"
 
     def columns(self, key: str) -> Dict[str, np.ndarray]:
         """The list of rows under ``key`` as one numpy array per value, nested keys joined by ".".
@@ -236,19 +408,77 @@ def _run(
     image: Sequence[str] = (),
 ) -> Result:
     args = [command, "--json"]
-    if code is not None:
-        args.append("--code=" + _code_of(code).spec)
-    args.extend(options)
-    args.extend(image)
-    args.extend(["--", _path_of(matrix)])
-    status, report = _engine.run_tool(args)
+    path = _path_of(matrix)
+    with contextlib.ExitStack() as stack:
+        if code is not None:
+            args.append("--code=" + stack.enter_context(_spec_of(_code_of(code))))
+        args.extend(options)
+        args.extend(image)
+        args.extend(["--", path])
+        status, report = _engine.run_tool(args)
     result = Result(json.loads(report))
     result.status = status
+    result.command = command
     return result
 
 
 def _memory(memory: Optional[int]) -> List[str]:
     return [] if memory is None else ["--memory", _integer(memory, "memory")]
+
+
+#: The keys of compare's report that speak of a ROM's position field or list its patterns, which
+#: a Python decoder's report does not have.
+_ROM_KEYS = ("positionFieldBits", "singleErrors", "doubleErrors", "tripleErrors", "verdict")
+
+
+def _judged(
+    command: str,
+    matrix: PathLike,
+    code: CodeLike,
+    decoder: Any,
+    memory: Optional[int],
+    samples: Any,
+    seed: Any,
+    image: Sequence[str],
+) -> Result:
+    """The verdict of ``command`` on a Python decoder, judged by its table (see _judge)."""
+    if image:
+        raise ValueError("decoder= is the decoder under test: give it or a ROM image, not both")
+    samples = int(_integer(samples, "samples"))
+    seed = int(_integer(seed, "seed"))
+    if samples < 1:
+        raise ValueError(f"samples: {samples} is less than 1")
+    given = _code_of(code)
+    path = _path_of(matrix)
+    with _spec_of(given) as spec:
+        table, judgement = _judge.judge(decoder, given, path, spec, samples, seed)
+    if not judgement["equalToItsTable"]:
+        # The block that shows it is no function of its syndrome, and no verdict.
+        result = Result({"matrix": path, "decoderUnderTest": judgement})
+        result.status, result.command = 1, command
+        return result
+    limit = _engine._default_memory if memory is None else int(_integer(memory, "memory"))
+    result = _run(command, matrix, given, _memory(memory))
+    if command == "survey":
+        rows = table.survey(limit)
+        for key in ("byWeight", "byBurst"):
+            for row, counted in zip(result[key], rows[key]):
+                row["underTest"] = counted["underTest"]
+    else:
+        counted = table.agreement(limit)
+        for row, mine in zip(result["byReferenceResult"], counted["byReferenceResult"]):
+            row.update(mine)
+        for key in ("total", "classDimension", "blocksPerClass"):
+            result[key] = counted[key]
+        for key in _ROM_KEYS:
+            result.pop(key, None)
+        disagreeing = result["total"]["disagree"]
+        result["verdict"] = {"disagreeingBlocks": disagreeing}
+        if "disagreeingSyndromes" in counted:
+            result["verdict"]["disagreeingSyndromes"] = counted["disagreeingSyndromes"]
+        result.status = 1 if disagreeing else 0
+    result["decoderUnderTest"] = judgement
+    return result
 
 
 def compare(
@@ -261,6 +491,9 @@ def compare(
     rom_b: Optional[PathLike] = None,
     layout: Optional[str] = None,
     rom_format: Optional[str] = None,
+    decoder: Optional[_judge.DecoderFunction] = None,
+    samples: int = 10000,
+    seed: int = 1,
 ) -> Result:
     """How the decoder under test agrees with the reference over every received block, exactly.
 
@@ -270,8 +503,22 @@ def compare(
     ``rom``, ``rom_b``, ``layout`` and ``rom_format`` judge a ROM image in place of the ROM built
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
+
+    ``decoder`` judges a Python function in place of the ROM: it takes an array of blocks (as
+    ``Decoder.decode`` takes them) and returns (corrected, reports). It is judged by its table,
+    one block of each syndrome of the matrix, checked on every block for codes of up to 32
+    positions and on ``samples`` random blocks of each error weight (from ``seed``) beyond. A
+    function that meets its table is counted exactly over all 2^n blocks, as ``compare --code``
+    counts (the code given, or the bench's): ``byReferenceResult`` and ``total``, and the
+    ``verdict`` with ``disagreeingBlocks`` and the ``disagreeingSyndromes``, each with both
+    decoders' toggled positions and results; ``status`` 1 when any block disagrees. One that
+    leaves its table gives only ``decoderUnderTest`` with the ``counterexample``, status 1.
     """
-    options = (["--strict"] if _flag(strict, "strict") else []) + _memory(memory)
+    strict = _flag(strict, "strict")
+    if decoder is not None:
+        return _judged("compare", matrix, code, decoder, memory, samples, seed,
+                       _image(rom, rom_b, layout, rom_format))
+    options = (["--strict"] if strict else []) + _memory(memory)
     return _run("compare", matrix, code, options, _image(rom, rom_b, layout, rom_format))
 
 
@@ -284,6 +531,9 @@ def survey(
     rom_b: Optional[PathLike] = None,
     layout: Optional[str] = None,
     rom_format: Optional[str] = None,
+    decoder: Optional[_judge.DecoderFunction] = None,
+    samples: int = 10000,
+    seed: int = 1,
 ) -> Result:
     """What both decoders do with every error pattern, by weight and by burst length, exactly.
 
@@ -292,7 +542,13 @@ def survey(
     ``rom``, ``rom_b``, ``layout`` and ``rom_format`` judge a ROM image in place of the ROM built
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
+
+    ``decoder`` judges a Python function by its table, as ``compare`` does; the survey is then
+    ``survey --code``'s (the code given, or the bench's), the ``underTest`` counts its table's.
     """
+    if decoder is not None:
+        return _judged("survey", matrix, code, decoder, memory, samples, seed,
+                       _image(rom, rom_b, layout, rom_format))
     return _run("survey", matrix, code, _memory(memory), _image(rom, rom_b, layout, rom_format))
 
 
@@ -393,4 +649,7 @@ def rom(
     4kx8, 2kx16. Returns bytes for bin and the text for the others (asm with its CR LF line
     ends); with ``split`` a dict of each table's file by its suffix ("_a", "_b", ...).
     """
-    return _engine.rom(_path_of(matrix), _code_of(code), format, layout, _flag(split, "split"))
+    given = _code_of(code)
+    with _spec_of(given) as spec:
+        named = given if given.spec else Code.named(spec)
+        return _engine.rom(_path_of(matrix), named, format, layout, _flag(split, "split"))

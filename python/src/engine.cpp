@@ -19,6 +19,11 @@
 // report is the number of positions toggled, 0..t, and t + 1 for a block the decoder flags: the
 // bench's 0..3.
 //
+// Codes encode and give syndromes in the caller's numbering too, compare by their row space (the
+// reduced row echelon form of the matrix) and pickle by their spec or their matrix; decoders
+// under test pickle as their ROM and the matrix that addresses it. A decoder written in Python is
+// judged by its table (TableJudge) and counted by the engine's exact analyses.
+//
 // The verdicts run bchtool's own commands in this process (RunBchtool with throwFailures) and
 // hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
 // the exception bchtool's message would be: FileError (an OSError) naming the file for a file,
@@ -26,24 +31,30 @@
 #include <fcntl.h>
 #include <pybind11/eval.h>
 #include <pybind11/numpy.h>
+#include <pybind11/operators.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "analysis/code_agreement.h"
+#include "analysis/code_survey.h"
+#include "analysis/outcomes.h"
 #include "bchtool/cli.h"
 #include "blockcode/batch_decode.h"
 #include "blockcode/bit_strings.h"
@@ -56,6 +67,7 @@
 #include "linearcode/code_error.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/decoder_rom.h"
+#include "linearcode/gf2.h"
 #include "linearcode/instruction_sets.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
@@ -322,6 +334,74 @@ public:
         return *distance_;
     }
 
+    // A code of the caller's parity-check array, position p in column p - 1: no text of
+    // bchtool's --code names it, so its spec is empty.
+    static Code FromParityCheck(const py::array_t<std::uint8_t, py::array::c_style>& rows) {
+        if (rows.ndim() != 2)
+            throw std::invalid_argument("a parity-check array has shape (r, n), not " +
+                                        std::to_string(rows.ndim()) + " dimensions");
+        const int r = static_cast<int>(rows.shape(0)), n = static_cast<int>(rows.shape(1));
+        if (r < 1 || r > linearcode::kMaxChecks || n < 1 || n > linearcode::kMaxLength) {
+            throw std::invalid_argument("a parity-check array has 1 to " +
+                                        std::to_string(linearcode::kMaxChecks) + " rows and 1 to " +
+                                        std::to_string(linearcode::kMaxLength) + " columns, not (" +
+                                        std::to_string(r) + ", " + std::to_string(n) + ")");
+        }
+        const auto view = rows.unchecked<2>();
+        std::vector<linearcode::Word> words(static_cast<std::size_t>(r));
+        for (int row = 0; row < r; ++row) {
+            for (int column = 0; column < n; ++column) {
+                const std::uint8_t bit = view(row, column);
+                if (bit > 1)
+                    throw std::invalid_argument("a parity-check array holds only 0 and 1, not " +
+                                                std::to_string(bit));
+                if (bit)
+                    words[static_cast<std::size_t>(row)].flip(
+                        linearcode::IndexOfPosition(n, column + 1));
+            }
+        }
+        linearcode::CodeDescription description;
+        description.name = "of a parity-check array";
+        return Code("", linearcode::LinearCode(linearcode::MatrixFromRows(n, words), description));
+    }
+
+    // A code pickled by its matrix: its rows as the core holds them, its name and data indices.
+    static Code FromState(const std::string& spec, const std::string& name, int n,
+                          const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rows,
+                          const std::vector<int>& dataIndices) {
+        std::vector<linearcode::Word> words;
+        words.reserve(rows.size());
+        for (const auto& [low, high] : rows) words.emplace_back(low, high);
+        linearcode::CodeDescription description;
+        description.name = name;
+        description.dataIndices = dataIndices;
+        return Code(spec,
+                    linearcode::LinearCode(linearcode::MatrixFromRows(n, words), description));
+    }
+
+    // Whether a text of bchtool's --code defines the code by itself (a preset, a polynomial),
+    // not through a file that may change.
+    bool specDefines() const {
+        if (spec_.rfind("poly:", 0) == 0) return true;
+        const std::vector<std::string> presets = linearcode::PresetNames();
+        return std::find(presets.begin(), presets.end(), spec_) != presets.end();
+    }
+
+    // The row space of the matrix in a form every matrix of the same code shares: the reduced
+    // row echelon form, pivots sought from index 0 up. Two codes are the same set of blocks on
+    // the same positions exactly when their lengths and these rows are equal.
+    const std::vector<linearcode::Word>& canonicalRows() const {
+        if (!canonical_) {
+            std::vector<int> order(static_cast<std::size_t>(code_->length()));
+            std::iota(order.begin(), order.end(), 0);
+            canonical_ = linearcode::ReduceRows(code_->parityRows(), order).rows;
+        }
+        return *canonical_;
+    }
+    bool operator==(const Code& other) const {
+        return code_->length() == other.code_->length() && canonicalRows() == other.canonicalRows();
+    }
+
     // Whether the matrix is the bench's own, for which the bench's batch decoders run.
     bool isBenchCode() const {
         return code_->length() == blockcode::kPositions &&
@@ -334,6 +414,7 @@ private:
     std::shared_ptr<const linearcode::LinearCode> code_;
     mutable std::optional<int> correctable_;
     mutable std::optional<int> distance_;
+    mutable std::optional<std::vector<linearcode::Word>> canonical_;
 };
 
 py::int_ ExactInt(const std::string& decimal) {
@@ -364,6 +445,126 @@ py::array_t<std::uint8_t> ParityCheckOf(const Code& code) {
         }
     }
     return rows;
+}
+
+// The generator matrix, uint8 of shape (k, n) in the parity check's columns: row i is the block
+// of the data word whose text has its 1 at character i (data bit i of the core), so that the
+// data word's text times the matrix is its block, read position 1 first.
+py::array_t<std::uint8_t> GeneratorOf(const Code& code) {
+    const linearcode::LinearCode& c = code.code();
+    const int k = c.dimension(), n = c.length();
+    py::array_t<std::uint8_t> rows({k, n});
+    auto view = rows.mutable_unchecked<2>();
+    for (int row = 0; row < k; ++row) {
+        const linearcode::Word& block = c.generator()[static_cast<std::size_t>(row)];
+        for (int position = 1; position <= n; ++position) {
+            view(row, position - 1) = block.test(linearcode::IndexOfPosition(n, position)) ? 1 : 0;
+        }
+    }
+    return rows;
+}
+
+// The positions of the data bits in the order of a data word's text: the most significant bit
+// first, as bchtool check --code lists them.
+py::tuple DataPositionsOf(const Code& code) {
+    const linearcode::LinearCode& c = code.code();
+    py::tuple positions(c.dataIndices().size());
+    for (std::size_t j = 0; j < c.dataIndices().size(); ++j)
+        positions[j] = linearcode::PositionOfIndex(c.length(), c.dataIndices()[j]);
+    return positions;
+}
+
+// The block of a data word, both as the caller holds them: the data word's bit k - 1 - j is
+// data bit j of the core (its text's character j), the block's bit p - 1 position p.
+linearcode::Word EncodeGiven(const linearcode::LinearCode& code, const linearcode::Word& data) {
+    const linearcode::Word block = code.Encode(linearcode::ReverseLowBits(data, code.dimension()));
+    return linearcode::ReverseLowBits(block, code.length());
+}
+
+// The syndrome of a block as the caller holds it: row 1 its most significant bit.
+std::uint32_t SyndromeGiven(const linearcode::LinearCode& code, const linearcode::Word& block) {
+    return code.syndromeOf(linearcode::ReverseLowBits(block, code.length()));
+}
+
+using Lanes = py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>;
+
+// Words held as rows of two uint64 lanes, lane 0 (bits 0..63) first, checked to have no 1 at
+// bit `width` or above.
+std::vector<linearcode::Word> WordsOfLanes(const Lanes& lanes, int width, const char* what) {
+    if (lanes.ndim() != 2 || lanes.shape(1) != 2)
+        throw std::invalid_argument(std::string(what) + " are held as rows of two lanes");
+    const std::size_t count = static_cast<std::size_t>(lanes.shape(0));
+    const std::uint64_t* in = lanes.data();
+    const linearcode::Word beyond = ~linearcode::Word::FirstBits(width);
+    std::vector<linearcode::Word> words(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        words[i] = linearcode::Word(in[2 * i], in[2 * i + 1]);
+        if ((words[i] & beyond).any()) {
+            throw std::invalid_argument(std::string(what) + " " + std::to_string(i) +
+                                        " has a 1 at bit " + std::to_string(width) +
+                                        " or above, beyond its " + std::to_string(width) + " bits");
+        }
+    }
+    return words;
+}
+
+py::array_t<std::uint64_t> EncodeLanes(const Code& code, const Lanes& data) {
+    const linearcode::LinearCode& c = code.code();
+    const std::vector<linearcode::Word> words = WordsOfLanes(data, c.dimension(), "data word");
+    py::array_t<std::uint64_t> blocks({static_cast<py::ssize_t>(words.size()), py::ssize_t{2}});
+    std::uint64_t* out = blocks.mutable_data();
+    {
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const linearcode::Word block = EncodeGiven(c, words[i]);
+            out[2 * i] = block.lane(0);
+            out[2 * i + 1] = block.lane(1);
+        }
+    }
+    return blocks;
+}
+
+py::array_t<std::uint32_t> SyndromeLanes(const Code& code, const Lanes& blocks) {
+    const linearcode::LinearCode& c = code.code();
+    const std::vector<linearcode::Word> words = WordsOfLanes(blocks, c.length(), "block");
+    py::array_t<std::uint32_t> syndromes(static_cast<py::ssize_t>(words.size()));
+    std::uint32_t* out = syndromes.mutable_data();
+    {
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < words.size(); ++i) out[i] = SyndromeGiven(c, words[i]);
+    }
+    return syndromes;
+}
+
+// A code's pickled state: its spec where that defines it, else its matrix's rows as well.
+py::tuple CodeState(const Code& code) {
+    if (code.specDefines()) return py::make_tuple(py::str("spec"), code.spec());
+    py::list rows, data;
+    for (const linearcode::Word& row : code.code().parityRows())
+        rows.append(py::make_tuple(row.lane(0), row.lane(1)));
+    for (const int index : code.code().dataIndices()) data.append(index);
+    return py::make_tuple(py::str("matrix"), code.spec(), code.code().name(), code.code().length(),
+                          rows, data);
+}
+
+Code CodeOfState(const py::tuple& state) {
+    const std::string kind = state[0].cast<std::string>();
+    if (kind == "spec" && state.size() == 2) return Code::Named(state[1].cast<std::string>());
+    if (kind != "matrix" || state.size() != 6) throw std::invalid_argument("not a code's state");
+    return Code::FromState(state[1].cast<std::string>(), state[2].cast<std::string>(),
+                           state[3].cast<int>(),
+                           state[4].cast<std::vector<std::pair<std::uint64_t, std::uint64_t>>>(),
+                           state[5].cast<std::vector<int>>());
+}
+
+std::size_t HashOf(const Code& code) {
+    py::list key;
+    key.append(code.code().length());
+    for (const linearcode::Word& row : code.canonicalRows()) {
+        key.append(row.lane(0));
+        key.append(row.lane(1));
+    }
+    return py::hash(py::tuple(key));
 }
 
 // ---- decoders ----
@@ -466,23 +667,40 @@ public:
 
     // The ROM of the origin `image` names (bchtool's --rom options; none: the ROM built from
     // the matrix), addressed by the syndrome of the matrix file.
+    // `spec` names the code to bchtool's reader where the code's own spec is empty (a code of
+    // an array, written to a file for the read).
     static Decoder UnderTest(const Code& code, const std::string& matrixFile,
-                             const std::vector<std::string>& image) {
+                             const std::vector<std::string>& image, const std::string& spec) {
         const bchtool::DecoderOption origin = ReadDecoderOption(image);
         std::ostringstream out, err;
         const bchtool::RunOptions options = EngineRunOptions();
         const bchtool::CommandContext context{out, err, options, {}};
-        bchtool::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
+        bchtool::CodeOption option =
+            ReadCodeOption(code.spec().empty() ? spec : code.spec(), matrixFile);
         const bchtool::CodeUnderTest tested = option.LoadMatrix(context, matrixFile);
         const linearcode::DecoderRom rom = origin.CodeRom(tested, option.romTables());
+        return FromRom(code, tested.matrix, rom, origin.given(), matrixFile,
+                       std::string(bchtool::NameOf(origin.origin())),
+                       origin.Description(matrixFile));
+    }
+
+    // The decoder under test of a ROM addressed by the syndrome of `matrix`: a ROM image's
+    // (`given`) or the one built from the matrix. A decoder is pickled as this, its table.
+    static Decoder FromRom(const Code& code, const linearcode::ParityCheckMatrix& matrix,
+                           const linearcode::DecoderRom& rom, bool given,
+                           const std::string& matrixFile, const std::string& origin,
+                           const std::string& description) {
         Decoder decoder(code, Kind::kUnderTest,
-                        GivenOrderTable(linearcode::DecoderOfRom(tested.matrix, rom)));
+                        GivenOrderTable(linearcode::DecoderOfRom(matrix, rom)));
         decoder.matrixFile_ = matrixFile;
-        decoder.origin_ = std::string(bchtool::NameOf(origin.origin()));
-        decoder.description_ = origin.Description(matrixFile);
+        decoder.origin_ = origin;
+        decoder.description_ = description;
+        decoder.testedMatrix_ = matrix;
+        decoder.rom_ = rom;
+        decoder.romGiven_ = given;
         if (decoder.bench_) {
-            decoder.benchMatrix_ = BenchMatrixOf(tested.matrix);
-            if (origin.given()) {
+            decoder.benchMatrix_ = BenchMatrixOf(matrix);
+            if (given) {
                 // The image's entries as they were stored, as the bench's own pair takes them.
                 std::copy(rom.tables[0].begin(), rom.tables[0].end(),
                           decoder.benchRom_.decRomA.begin());
@@ -496,6 +714,36 @@ public:
         // columns and the ROM's entries (matrixdecoder/batch_decode.h).
         decoder.Compile();
         return decoder;
+    }
+
+    // What a pickle holds: the code, and for a decoder under test its ROM, the matrix that
+    // addresses it and the names it carries.
+    py::tuple State() const {
+        if (kind_ == Kind::kReference) return py::make_tuple(py::str("reference"), code_);
+        py::list tables;
+        for (const std::vector<std::uint8_t>& table : rom_.tables)
+            tables.append(py::bytes(reinterpret_cast<const char*>(table.data()), table.size()));
+        return py::make_tuple(py::str("under test"), code_, testedMatrix_.checks(),
+                              testedMatrix_.columns(), rom_.length, rom_.fieldBits, tables,
+                              romGiven_, matrixFile_, origin_, description_);
+    }
+    static Decoder OfState(const py::tuple& state) {
+        const std::string kind = state[0].cast<std::string>();
+        if (kind == "reference" && state.size() == 2) return Reference(state[1].cast<Code>());
+        if (kind != "under test" || state.size() != 11)
+            throw std::invalid_argument("not a decoder's state");
+        const linearcode::ParityCheckMatrix matrix(state[2].cast<int>(),
+                                                   state[3].cast<std::vector<std::uint32_t>>());
+        linearcode::DecoderRom rom;
+        rom.length = state[4].cast<int>();
+        rom.fieldBits = state[5].cast<int>();
+        for (const py::handle table : state[6].cast<py::list>()) {
+            const std::string bytes = table.cast<std::string>();
+            rom.tables.emplace_back(bytes.begin(), bytes.end());
+        }
+        return FromRom(state[1].cast<Code>(), matrix, rom, state[7].cast<bool>(),
+                       state[8].cast<std::string>(), state[9].cast<std::string>(),
+                       state[10].cast<std::string>());
     }
 
     Kind kind() const { return kind_; }
@@ -573,6 +821,9 @@ private:
     std::string origin_ = "reference";
     std::string description_ = "the reference decoder";
     std::shared_ptr<const blockcode::SyndromeBatchDecoder> batch_;
+    linearcode::ParityCheckMatrix testedMatrix_{1, {0}};
+    linearcode::DecoderRom rom_;
+    bool romGiven_ = false;
     matrixdecoder::ParityMatrix benchMatrix_;
     matrixdecoder::DecoderRom benchRom_;
 };
@@ -808,12 +1059,14 @@ py::int_ IntOf(const py::object& value, const char* what) {
 }
 
 // A block given as a Python int, checked against the code's length.
-linearcode::Word WordOfInt(const py::int_& value, int n) {
+linearcode::Word WordOfInt(const py::int_& value, int n, const char* what = "block") {
     const py::int_ mask64(std::uint64_t{~std::uint64_t{0}});
     if (value.attr("__lt__")(0).cast<bool>() || value.attr("bit_length")().cast<int>() > n) {
-        throw std::invalid_argument("a block of the " + std::to_string(n) +
-                                    "-position code is an int of 0 to 2**" + std::to_string(n) +
-                                    " - 1");
+        const std::string of = std::string(what) == "block"
+                                   ? " of the " + std::to_string(n) + "-position code"
+                                   : " of the code's " + std::to_string(n) + " data bits";
+        throw std::invalid_argument(std::string("a ") + what + of + " is an int of 0 to 2**" +
+                                    std::to_string(n) + " - 1");
     }
     const auto low = value.attr("__and__")(mask64).cast<std::uint64_t>();
     const auto high = value.attr("__rshift__")(64).cast<std::uint64_t>();
@@ -873,6 +1126,272 @@ double TimeBatchDecode(const Decoder& decoder, const Blocks32& blocks, Blocks32&
     }
     return best;
 }
+
+// ---- a Python decoder, judged by its table ----
+
+// A decoder given as a Python function, judged as bchtool judges a C function into its table: it
+// is called on one block of each syndrome of the matrix, which gives its table, and then on the
+// blocks of the check, each held against the table. A function that meets its table everywhere
+// is a function of its syndrome, and the verdicts are its table's, counted exactly by the same
+// analyses as a ROM's. Blocks are the caller's integers throughout (position p in bit p - 1).
+class TableJudge {
+public:
+    static constexpr int kMaxChecks = 16;  // tables of at most 2^16 entries, as for a C function
+
+    TableJudge(const Code& code, const std::string& matrixFile, const std::string& spec)
+        : code_(code), matrix_(1, {0}), given_(1, {0}) {
+        std::ostringstream out, err;
+        const bchtool::RunOptions options = EngineRunOptions();
+        const bchtool::CommandContext context{out, err, options, {}};
+        bchtool::CodeOption option =
+            ReadCodeOption(code.spec().empty() ? spec : code.spec(), matrixFile);
+        matrix_ = option.LoadMatrix(context, matrixFile).matrix;
+        if (matrix_.checks() > kMaxChecks) {
+            throw std::invalid_argument(
+                "a Python decoder is judged by its table, one call on a block of each of the "
+                "matrix's 2^r syndromes: r is at most " +
+                std::to_string(kMaxChecks) + ", not " + std::to_string(matrix_.checks()));
+        }
+        given_ = GivenOrderMatrix(matrix_);
+        syndromes_ = linearcode::SyndromeTables(given_);
+        // A block of each syndrome the matrix reaches: the span doubled by each column outside it.
+        const std::size_t count = matrix_.syndromeCount();
+        block_.assign(count, linearcode::Word());
+        reached_.assign(count, false);
+        reached_[0] = true;
+        std::vector<std::uint32_t> found{0};
+        for (int j = 0; j < given_.length(); ++j) {
+            const std::uint32_t column = given_.column(j);
+            if (reached_[column]) continue;
+            const std::size_t size = found.size();
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::uint32_t s = found[i] ^ column;
+                reached_[s] = true;
+                block_[s] = block_[found[i]] ^ linearcode::Word::Bit(j);
+                found.push_back(s);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        syndromeList_ = std::move(found);
+        toggle_.assign(count, linearcode::Word());
+        report_.assign(count, 0);
+    }
+
+    int length() const { return given_.length(); }
+    int checks() const { return given_.checks(); }
+
+    // The syndromes the table is read at, in order, and a block of each as two lanes.
+    py::tuple Representatives() const {
+        py::array_t<std::uint32_t> syndromes(static_cast<py::ssize_t>(syndromeList_.size()));
+        py::array_t<std::uint64_t> blocks(
+            {static_cast<py::ssize_t>(syndromeList_.size()), py::ssize_t{2}});
+        std::uint64_t* out = blocks.mutable_data();
+        for (std::size_t i = 0; i < syndromeList_.size(); ++i) {
+            syndromes.mutable_data()[i] = syndromeList_[i];
+            out[2 * i] = block_[syndromeList_[i]].lane(0);
+            out[2 * i + 1] = block_[syndromeList_[i]].lane(1);
+        }
+        return py::make_tuple(syndromes, blocks);
+    }
+
+    // The function's answers on the representatives, in their order: its table.
+    void SetTable(const Lanes& corrected, const Reports& reports) {
+        const std::vector<linearcode::Word> words = WordsOfLanes(corrected, length(), "block");
+        if (words.size() != syndromeList_.size() ||
+            static_cast<std::size_t>(reports.size()) != words.size())
+            throw std::invalid_argument("the table's answers are one for each syndrome");
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::uint32_t s = syndromeList_[i];
+            toggle_[s] = words[i] ^ block_[s];
+            report_[s] = reports.data()[i];
+        }
+    }
+
+    // The first block of the check where the function leaves its table, or -1.
+    std::ptrdiff_t Check(const Lanes& blocks, const Lanes& corrected,
+                         const Reports& reports) const {
+        const std::vector<linearcode::Word> in = WordsOfLanes(blocks, length(), "block");
+        const std::vector<linearcode::Word> out = WordsOfLanes(corrected, length(), "block");
+        if (out.size() != in.size() || static_cast<std::size_t>(reports.size()) != in.size())
+            throw std::invalid_argument("the answers are one for each block");
+        const std::uint8_t* rep = reports.data();
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const std::uint32_t s = syndromes_.Of(in[i]);
+            if ((in[i] ^ toggle_[s]) != out[i] || report_[s] != rep[i])
+                return static_cast<std::ptrdiff_t>(i);
+        }
+        return -1;
+    }
+
+    // The same for a code of up to 32 positions, its blocks uint32, at the batch decoders' pace:
+    // a syndrome by four byte lookups, then one table entry.
+    std::ptrdiff_t Check32(const Blocks32& blocks, const Blocks32& corrected,
+                           const Reports& reports) const {
+        if (length() > 32) throw std::invalid_argument("uint32 blocks are of up to 32 positions");
+        const std::size_t count = static_cast<std::size_t>(blocks.size());
+        if (static_cast<std::size_t>(corrected.size()) != count ||
+            static_cast<std::size_t>(reports.size()) != count)
+            throw std::invalid_argument("the answers are one for each block");
+        if (narrowToggle_.empty()) {
+            for (int j = 0; j < length(); ++j) {
+                auto& table = narrow_[static_cast<std::size_t>(j / 8)];
+                for (unsigned v = 0; v < 256; ++v)
+                    if (v >> (j % 8) & 1u) table[v] ^= given_.column(j);
+            }
+            narrowToggle_.resize(toggle_.size());
+            for (std::size_t s = 0; s < toggle_.size(); ++s)
+                narrowToggle_[s] = toggle_[s].toUint32();
+        }
+        const std::uint32_t* in = blocks.data();
+        const std::uint32_t* out = corrected.data();
+        const std::uint8_t* rep = reports.data();
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t b = in[i];
+            const std::uint32_t s = narrow_[0][b & 0xFFu] ^ narrow_[1][b >> 8 & 0xFFu] ^
+                                    narrow_[2][b >> 16 & 0xFFu] ^ narrow_[3][b >> 24];
+            if ((b ^ narrowToggle_[s]) != out[i] || report_[s] != rep[i])
+                return static_cast<std::ptrdiff_t>(i);
+        }
+        return -1;
+    }
+
+    // The table's entry at the syndrome of a block: (syndrome, corrected block, report).
+    py::tuple EntryOf(const py::int_& block) const {
+        const linearcode::Word word = WordOfInt(block, length());
+        const std::uint32_t s = syndromes_.Of(word);
+        return py::make_tuple(s, IntOfWord(word ^ toggle_[s]), report_[s], IntOfWord(block_[s]));
+    }
+
+    // The table as the core's decoder of the matrix (index i is position n - i).
+    linearcode::TableDecoder Decoder() const {
+        const int n = length();
+        const int flagged = code_.correctable() + 1;
+        return linearcode::TableDecoder::FromFunction(matrix_, [&](std::uint32_t s) {
+            return linearcode::TableEntry{
+                linearcode::ReverseLowBits(toggle_[s], n),
+                report_[s] >= flagged ? linearcode::kFlagged : report_[s]};
+        });
+    }
+
+    // The survey's rows of the table beside the reference's: byWeight and byBurst, each a list
+    // of dicts {"reference": counts, "underTest": counts} with exact ints.
+    py::dict Survey(std::uint64_t memory) const {
+        const linearcode::TableDecoder reference = bchtool::ReferenceDecoderOf(code_.code());
+        const linearcode::TableDecoder underTest = Decoder();
+        analysis::CodeSurvey survey;
+        try {
+            py::gil_scoped_release release;
+            survey = analysis::SurveyCode(code_.code(), reference, underTest, memory);
+        } catch (const analysis::MemoryLimitError& e) {
+            bchtool::RefuseAboveMemoryLimit(e);
+        }
+        const auto counts = [](const analysis::CodeOutcomeCounts& c, bool dataBits) {
+            py::dict json;
+            for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
+                json[py::str(std::string(analysis::TermOf(outcome).key))] =
+                    ExactInt(c.of(outcome).ToDecimal());
+            if (dataBits) {
+                json["dataBitErrors"] = ExactInt(c.dataBitErrors.ToDecimal());
+                json["flaggedDataBitErrors"] = ExactInt(c.flaggedDataBitErrors.ToDecimal());
+            }
+            return json;
+        };
+        const auto rows = [&](const std::vector<analysis::CodeSurveyRow>& from, std::size_t first,
+                              bool dataBits) {
+            py::list list;
+            for (std::size_t i = first; i < from.size(); ++i) {
+                py::dict row;
+                row["patterns"] = ExactInt(from[i].patterns.ToDecimal());
+                row["reference"] = counts(from[i].reference, dataBits);
+                row["underTest"] = counts(from[i].underTest, dataBits);
+                list.append(row);
+            }
+            return list;
+        };
+        py::dict out;
+        out["byWeight"] = rows(survey.byWeight, 0, true);
+        out["byBurst"] = rows(survey.byBurst, 1, false);
+        return out;
+    }
+
+    // The agreement of the table with the reference over all 2^n blocks, exactly: the counts by
+    // the reference's report (its flagged blocks last) and the syndromes where the two differ.
+    py::dict Agreement(std::uint64_t memory) const {
+        const linearcode::TableDecoder reference = bchtool::ReferenceDecoderOf(code_.code());
+        const linearcode::TableDecoder underTest = Decoder();
+        analysis::CodeAgreement agreement;
+        try {
+            py::gil_scoped_release release;
+            agreement = analysis::CountCodeAgreement(reference, underTest, memory);
+        } catch (const analysis::MemoryLimitError& e) {
+            bchtool::RefuseAboveMemoryLimit(e);
+        }
+        const auto counts = [](const analysis::AgreementCounts& c) {
+            py::dict json;
+            json["blocks"] = ExactInt(c.blocks().ToDecimal());
+            json["agree"] = ExactInt(c.agree.ToDecimal());
+            json["disagree"] = ExactInt(c.disagree().ToDecimal());
+            json["leftUncorrected"] = ExactInt(c.leftUncorrected.ToDecimal());
+            json["wrongBitToggled"] = ExactInt(c.wrongBitToggled.ToDecimal());
+            return json;
+        };
+        py::list byReport;
+        for (const analysis::AgreementCounts& c : agreement.byCount) byReport.append(counts(c));
+        byReport.append(counts(agreement.flagged));
+        py::dict out;
+        out["byReferenceResult"] = byReport;
+        out["total"] = counts(agreement.total());
+        out["blocksPerClass"] = ExactInt(agreement.blocksPerPair().ToDecimal());
+        out["classDimension"] = agreement.stackedRank;
+        // Where the matrix is the code's, a syndrome's blocks are one class: the syndromes at
+        // which the table and the reference's differ, with both entries.
+        py::list differ;
+        if (GivenOrderMatrix(reference.matrix()) == given_) {
+            const int flagged = code_.correctable() + 1;
+            const int n = length();
+            for (const std::uint32_t s : syndromeList_) {
+                const linearcode::TableEntry want = reference.entry(s);
+                const linearcode::Word wantToggle = GivenWordOf(want.toggle, n);
+                const int wantReport = want.report == linearcode::kFlagged ? flagged : want.report;
+                if (wantToggle == toggle_[s] && wantReport == report_[s]) continue;
+                py::dict entry;
+                entry["syndrome"] = s;
+                entry["block"] = IntOfWord(block_[s]);
+                entry["referenceToggles"] = PositionsOf(wantToggle);
+                entry["referenceResult"] = wantReport;
+                entry["testToggles"] = PositionsOf(toggle_[s]);
+                entry["testResult"] = report_[s];
+                differ.append(entry);
+            }
+            out["disagreeingSyndromes"] = differ;
+        }
+        return out;
+    }
+
+private:
+    // The positions of a word's ones, highest first.
+    static py::list PositionsOf(const linearcode::Word& given) {
+        py::list positions;
+        for (int j = linearcode::kMaxLength - 1; j >= 0; --j)
+            if (given.test(j)) positions.append(j + 1);
+        return positions;
+    }
+
+    Code code_;
+    linearcode::ParityCheckMatrix matrix_;  // the core's numbering
+    linearcode::ParityCheckMatrix given_;   // the caller's: column j is position j + 1
+    linearcode::SyndromeTables syndromes_;
+    std::vector<linearcode::Word> block_;  // [s]: a block of syndrome s, where reached
+    std::vector<bool> reached_;
+    std::vector<std::uint32_t> syndromeList_;  // the reached syndromes, in order
+    std::vector<linearcode::Word> toggle_;     // [s]: the table's toggle
+    std::vector<std::uint8_t> report_;         // [s]: the table's report
+    // Check32's syndrome and toggles, made at its first call, after the table is set.
+    mutable std::array<std::array<std::uint32_t, 256>, 4> narrow_{};  // [byte][its value]
+    mutable std::vector<std::uint32_t> narrowToggle_;
+};
 
 // ---- the ROM ----
 
@@ -1001,9 +1520,35 @@ PYBIND11_MODULE(_engine, m) {
                                "Whether the matrix is the bench's (32,21) one.")
         .def("weight_distribution", &WeightDistributionOf,
              "The weight distribution a[w], w = 0..n, as exact Python ints.")
+        .def_property_readonly("generator", &GeneratorOf,
+                               "A generator matrix, uint8 of shape (k, n) in parity_check's "
+                               "columns: row i the block of the data word whose text has its 1 "
+                               "at character i.")
+        .def_property_readonly("data_positions", &DataPositionsOf,
+                               "The positions of the data bits, the data word's most "
+                               "significant bit first.")
+        .def_static("_from_parity_check", &Code::FromParityCheck, py::arg("rows"))
+        .def("_encode_lanes", &EncodeLanes, py::arg("data"))
+        .def("_syndrome_lanes", &SyndromeLanes, py::arg("blocks"))
+        .def("_encode_int",
+             [](const Code& c, const py::object& data) {
+                 return IntOfWord(EncodeGiven(
+                     c.code(),
+                     WordOfInt(IntOf(data, "a data word"), c.code().dimension(), "data word")));
+             })
+        .def("_syndrome_int",
+             [](const Code& c, const py::object& block) {
+                 return SyndromeGiven(c.code(),
+                                      WordOfInt(IntOf(block, "a block"), c.code().length()));
+             })
+        .def(py::self == py::self)  // NOLINT(misc-redundant-expression)
+        .def("__hash__", &HashOf)
+        .def(py::pickle([](const Code& c) { return CodeState(c); },
+                        [](const py::tuple& state) { return CodeOfState(state); }))
         .def("__repr__", [](const Code& c) {
-            return "<bchbench.Code " + c.spec() + " (" + std::to_string(c.code().length()) + "," +
-                   std::to_string(c.code().dimension()) + ")>";
+            return "<bchbench.Code " + (c.spec().empty() ? c.code().name() : c.spec()) + " (" +
+                   std::to_string(c.code().length()) + "," + std::to_string(c.code().dimension()) +
+                   ")>";
         });
 
     py::class_<Decoder>(m, "Decoder", "A syndrome decoder of a code over numpy arrays of blocks.")
@@ -1011,10 +1556,12 @@ PYBIND11_MODULE(_engine, m) {
                     "The code's reference decoder (bounded distance; the bench's for bch-32-21).")
         .def_static(
             "under_test",
-            [](const Code& code, const py::object& matrix, const std::vector<std::string>& image) {
-                return Decoder::UnderTest(code, PathText(matrix), image);
+            [](const Code& code, const py::object& matrix, const std::vector<std::string>& image,
+               const std::string& spec) {
+                return Decoder::UnderTest(code, PathText(matrix), image, spec);
             },
             py::arg("code"), py::arg("matrix"), py::arg("image") = std::vector<std::string>{},
+            py::arg("spec") = std::string(),
             "The decoder under test: the ROM built from the matrix file, read with the "
             "code's shape, or the ROM image bchtool's options in `image` name (--rom=FILE, "
             "--rom-b=FILE, --layout=L, --rom-format=F), addressed by the matrix's "
@@ -1053,7 +1600,41 @@ PYBIND11_MODULE(_engine, m) {
             "Decodes one block, an int (or numpy integer) whose bit p - 1 is position p, by the "
             "one-block decoder; returns (corrected, report).")
         .def("_decode_each", &DecodeEach, py::arg("blocks"),
-             "The blocks decoded one by one by the one-block decoder (codes up to 64 positions).");
+             "The blocks decoded one by one by the one-block decoder (codes up to 64 positions).")
+        .def(py::pickle([](const Decoder& d) { return d.State(); },
+                        [](const py::tuple& state) { return Decoder::OfState(state); }))
+        .def("__repr__", [](const Decoder& d) {
+            const Code& c = d.code();
+            return "<bchbench.Decoder " + d.description() + " of the (" +
+                   std::to_string(c.code().length()) + "," + std::to_string(c.code().dimension()) +
+                   ") code " + (c.spec().empty() ? c.code().name() : c.spec()) + ", path " +
+                   d.path() + ">";
+        });
+
+    py::class_<TableJudge>(m, "_TableJudge",
+                           "A Python decoder judged by its table (bchbench.compare, survey).")
+        .def(py::init([](const Code& code, const py::object& matrix, const std::string& spec) {
+                 return TableJudge(code, PathText(matrix), spec);
+             }),
+             py::arg("code"), py::arg("matrix"), py::arg("spec") = std::string())
+        .def_property_readonly("length", &TableJudge::length)
+        .def_property_readonly("checks", &TableJudge::checks)
+        .def("representatives", &TableJudge::Representatives)
+        .def("set_table", &TableJudge::SetTable, py::arg("corrected"), py::arg("reports"))
+        .def("check", &TableJudge::Check, py::arg("blocks"), py::arg("corrected"),
+             py::arg("reports"))
+        .def("check32", &TableJudge::Check32, py::arg("blocks"), py::arg("corrected"),
+             py::arg("reports"))
+        .def(
+            "entry_of",
+            [](const TableJudge& j, const py::object& block) {
+                return j.EntryOf(IntOf(block, "a block"));
+            },
+            py::arg("block"))
+        .def("survey", &TableJudge::Survey, py::arg("memory"))
+        .def("agreement", &TableJudge::Agreement, py::arg("memory"));
+
+    m.attr("_default_memory") = analysis::kDefaultMemoryLimit;
 
     m.def(
         "rom",
