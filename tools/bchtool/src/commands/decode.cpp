@@ -27,6 +27,7 @@
 #include "linearcode/word_stream.h"
 #include "matrixdecoder/batch_decode.h"
 #include "matrixdecoder/decoder_rom.h"
+#include "pocsag_stream.h"
 #include "word_input.h"
 #include "word_streams.h"
 
@@ -178,6 +179,7 @@ public:
                       "row a block")
             ->excludes(json);
         code_.Add(subcommand());
+        AddPocsagDecodeOptions(subcommand(), pocsag_);
     }
 
     void Prepare(const RunOptions& options) override {
@@ -196,6 +198,14 @@ public:
 
     int Run(const CommandContext& context) override {
         const linearcode::LinearCode& code = code_.code();
+        if (pocsag_.enabled) {
+            CheckPocsagUse(code, settings_);
+            return RunPocsagDecode(context, LoadMatrix(context, matrixFile_), inputFile_, settings_,
+                                   json_   ? PocsagOutput::kJson
+                                   : csv_ ? PocsagOutput::kCsv
+                                          : PocsagOutput::kText,
+                                   pocsag_);
+        }
         order_ = settings_.order();
         const int length = code.length();
         std::optional<StreamDecoders> decoders;
@@ -356,6 +366,7 @@ private:
     linearcode::BitOrder order_ = linearcode::BitOrder::kMsbFirst;  // of settings_, read once
     bool json_ = false, csv_ = false;
     CodeOption code_;
+    PocsagDecodeSettings pocsag_;
 };
 
 }  // namespace

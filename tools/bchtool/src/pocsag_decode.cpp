@@ -1,0 +1,452 @@
+// `bchtool decode MATRIX --pocsag [FILE|-]`: a POCSAG bit stream through both decoders of the
+// bench, a record per codeword and per message, and a summary on standard error.
+//
+// The stream reader (pocsag/stream_reader.h) hands over the codewords of every batch it finds;
+// they are decoded kChunkWords at a time by the batch decoders decode uses, then each decoder's
+// words are read as idle, address or message words and put together into its messages.
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bchtool/version.h"
+#include "blockcode/batch_decode.h"
+#include "bchtool/report.h"
+#include "files/io_error.h"
+#include "linearcode/code_presets.h"
+#include "matrixdecoder/batch_decode.h"
+#include "matrixdecoder/decoder_rom.h"
+#include "pocsag/messages.h"
+#include "pocsag/stream_reader.h"
+#include "pocsag/words.h"
+#include "pocsag_stream.h"
+#include "word_input.h"
+
+namespace bchtool {
+namespace {
+
+constexpr std::size_t kChunkWords = 1 << 13;
+constexpr std::size_t kMaxLineChars = 512;  // the longest record of a codeword, JSON's
+
+constexpr std::array<std::string_view, 2> kDecoderKeys = {"reference", "underTest"};
+
+// A codeword as the reader found it, or the place where the sync was lost (lost set).
+struct Received {
+    std::uint64_t offset;
+    std::uint64_t batch;
+    std::uint32_t word;
+    std::uint8_t index;
+    bool lost;
+};
+
+char* Put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char* PutNumber(char* at, std::uint64_t value) { return std::to_chars(at, at + 20, value).ptr; }
+
+char* PutHex(char* at, std::uint32_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i) *at++ = kDigits[value >> (4 * i) & 15u];
+    return at;
+}
+
+// The text of a message in double quotes, '"', '\' and the characters outside printable ASCII
+// escaped as C writes them.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto value = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (value < 0x20 || value > 0x7E) {
+            char hex[4] = {'\\', 'x', 0, 0};
+            PutHex(hex + 2, value, 2);
+            quoted.append(hex, 4);
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// A CSV field: quoted with its quotes doubled when it holds a comma, a quote or a line end.
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    return field + "\"";
+}
+
+class PocsagDecoder final : public pocsag::StreamSink {
+public:
+    PocsagDecoder(const CommandContext& context, const matrixdecoder::ParityMatrix& matrix,
+                  PocsagOutput output, const PocsagDecodeSettings& settings)
+        : context_(context), output_(output), settings_(settings), underTest_(MakeUnderTest(matrix)) {
+        text_.resize(kChunkWords * kMaxLineChars);
+        end_ = text_.data();
+    }
+
+    void OnSync(std::uint64_t /*offset*/, int /*errors*/, bool /*inverted*/) override {}
+    void OnWord(std::uint64_t offset, std::uint64_t batch, int index, std::uint32_t word) override {
+        pending_.push_back({offset, batch, word, static_cast<std::uint8_t>(index), false});
+        if (pending_.size() == kChunkWords) Flush();
+    }
+    void OnSyncLost(std::uint64_t offset) override { pending_.push_back({offset, 0, 0, 0, true}); }
+
+    void WriteHeader() {
+        switch (output_) {
+            case PocsagOutput::kText:
+                context_.out << "# bchtool decode --pocsag: (32,21) BCH code with even parity, "
+                                "POCSAG codewords as sent, the first bit the most significant\n";
+                if (!settings_.messagesOnly) {
+                    context_.out
+                        << "# a line per codeword: bit offset, batch, frame, slot, received, "
+                           "reference codeword and errors found (or flagged), decoder under test "
+                           "codeword and errors found (or flagged), agree or disagree, the word "
+                           "after the reference and after the decoder under test (idle, "
+                           "address:ADDRESS:FUNCTION, message:CONTENT, flagged)\n";
+                }
+                context_.out << "# a line per message: message, decoder, batch, frame, address, "
+                                "function, words, flagged words, numeric and alphanumeric text\n";
+                break;
+            case PocsagOutput::kCsv:
+                context_.out << "# bchtool decode --pocsag: (32,21) BCH code with even parity, "
+                                "POCSAG codewords as sent, the first bit the most significant\n"
+                             << "record,offset,batch,frame,slot,received,reference,"
+                                "reference_errors,reference_flagged,reference_word,under_test,"
+                                "under_test_errors,under_test_flagged,under_test_word,agree,"
+                                "decoder,address,function,words,flagged_words,numeric,alpha\n";
+                break;
+            case PocsagOutput::kJson: {
+                const nlohmann::ordered_json header{{"tool", "bchtool"},
+                                                    {"version", kVersion},
+                                                    {"schema", kJsonSchema},
+                                                    {"command", "decode"},
+                                                    {"stream", "pocsag"},
+                                                    {"code", "bch-32-21"}};
+                context_.out << header.dump() << "\n";
+                break;
+            }
+        }
+    }
+
+    void Flush() {
+        const std::size_t count = pending_.size();
+        received_.resize(count);
+        reference_.resize(count);
+        underTestWords_.resize(count);
+        reports_[0].resize(count);
+        reports_[1].resize(count);
+        for (std::size_t i = 0; i < count; ++i) received_[i] = pocsag::CodeWordOf(pending_[i].word);
+        blockcode::ReferenceDecodeBatch(received_, reference_, reports_[0]);
+        underTest_.Decode(received_, underTestWords_, reports_[1]);
+        end_ = text_.data();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Received& r = pending_[i];
+            if (r.lost) {
+                for (int d = 0; d < 2; ++d) Finished(d, assemblers_[d].End());
+                ++losses_;
+                continue;
+            }
+            const int frame = r.index / 2;
+            const std::array<std::uint32_t, 2> words = {pocsag::WordOf(reference_[i]),
+                                                        pocsag::WordOf(underTestWords_[i])};
+            std::array<bool, 2> flagged{};
+            std::array<pocsag::WordMeaning, 2> meanings{};
+            for (int d = 0; d < 2; ++d) {
+                const std::uint8_t report = reports_[d][i];
+                flagged[d] = report == blockcode::kRefUncorrectable;
+                ++counts_[d][report & 3u];
+                meanings[d] = pocsag::MeaningOf(words[d], frame);
+            }
+            const bool agree = words[0] == words[1] && reports_[0][i] == reports_[1][i];
+            if (!agree) ++disagreements_;
+            ++codewords_;
+            if (!settings_.messagesOnly) {
+                end_ = WriteWord(end_, r, words, flagged, meanings, agree, i);
+            }
+            for (int d = 0; d < 2; ++d)
+                Finished(d, assemblers_[d].Add(meanings[d], flagged[d], words[d], r.batch, frame));
+        }
+        WriteLines();
+        pending_.clear();
+    }
+
+    void End() {
+        Flush();
+        for (int d = 0; d < 2; ++d) Finished(d, assemblers_[d].End());
+    }
+
+    std::uint64_t codewords() const { return codewords_; }
+    std::uint64_t disagreements() const { return disagreements_; }
+
+    // "2 with 1 error found, ..." of decoder d, and its messages.
+    std::string SummaryOf(int d) const {
+        const auto& c = counts_[d];
+        return std::to_string(c[0]) + " with no error found, " + std::to_string(c[1]) +
+               " with 1 error found, " + std::to_string(c[2]) + " with 2 errors found, " +
+               std::to_string(c[3]) + " flagged; " + std::to_string(messages_[d]) +
+               (messages_[d] == 1 ? " message" : " messages");
+    }
+
+private:
+    static matrixdecoder::BatchDecoderUnderTest MakeUnderTest(const matrixdecoder::ParityMatrix& matrix) {
+        matrixdecoder::DecoderRom rom;
+        matrixdecoder::BuildDecoderRom(matrix, rom);
+        return {matrix, rom};
+    }
+
+    static char* PutMeaning(char* p, const pocsag::WordMeaning& meaning, bool flagged) {
+        if (flagged) return Put(p, "flagged");
+        switch (meaning.kind) {
+            case pocsag::WordKind::kIdle:
+                return Put(p, "idle");
+            case pocsag::WordKind::kAddress:
+                p = PutNumber(Put(p, "address:"), meaning.address);
+                return PutNumber(Put(p, ":"), static_cast<std::uint64_t>(meaning.function));
+            case pocsag::WordKind::kMessage:
+                return PutHex(Put(p, "message:"), meaning.content, 5);
+        }
+        return p;
+    }
+
+    static char* PutJsonMeaning(char* p, const pocsag::WordMeaning& meaning, bool flagged) {
+        if (flagged) return Put(p, "{\"kind\":\"flagged\"}");
+        switch (meaning.kind) {
+            case pocsag::WordKind::kIdle:
+                return Put(p, "{\"kind\":\"idle\"}");
+            case pocsag::WordKind::kAddress:
+                p = PutNumber(Put(p, "{\"kind\":\"address\",\"address\":"), meaning.address);
+                p = PutNumber(Put(p, ",\"function\":"), static_cast<std::uint64_t>(meaning.function));
+                return Put(p, "}");
+            case pocsag::WordKind::kMessage:
+                return Put(PutHex(Put(p, "{\"kind\":\"message\",\"content\":\""), meaning.content, 5),
+                           "\"}");
+        }
+        return p;
+    }
+
+    char* WriteWord(char* p, const Received& r, const std::array<std::uint32_t, 2>& words,
+                    const std::array<bool, 2>& flagged,
+                    const std::array<pocsag::WordMeaning, 2>& meanings, bool agree,
+                    std::size_t i) const {
+        const char separator = output_ == PocsagOutput::kCsv ? ',' : ' ';
+        const auto field = [&](char* q) {
+            *q = separator;
+            return q + 1;
+        };
+        switch (output_) {
+            case PocsagOutput::kText:
+            case PocsagOutput::kCsv: {
+                const bool csv = output_ == PocsagOutput::kCsv;
+                if (csv) p = Put(p, "word,");
+                p = field(PutNumber(p, r.offset));
+                p = field(PutNumber(p, r.batch));
+                p = field(PutNumber(p, static_cast<std::uint64_t>(r.index / 2)));
+                p = PutNumber(p, static_cast<std::uint64_t>(r.index % 2));
+                p = PutHex(field(p), r.word, 8);
+                for (int d = 0; d < 2; ++d) {
+                    p = field(PutHex(field(p), words[d], 8));
+                    if (csv) {
+                        p = flagged[d] ? Put(p, ",1") : Put(PutNumber(p, reports_[d][i]), ",0");
+                    } else {
+                        p = flagged[d] ? Put(p, "flagged") : PutNumber(p, reports_[d][i]);
+                    }
+                    if (csv) p = PutMeaning(field(p), meanings[d], flagged[d]);
+                }
+                if (csv) return Put(p, agree ? ",1,,,,,,,\n" : ",0,,,,,,,\n");
+                p = Put(p, agree ? " agree " : " disagree ");
+                p = PutMeaning(p, meanings[0], flagged[0]);
+                return Put(PutMeaning(Put(p, " "), meanings[1], flagged[1]), "\n");
+            }
+            case PocsagOutput::kJson: {
+                p = PutNumber(Put(p, "{\"offset\":"), r.offset);
+                p = PutNumber(Put(p, ",\"batch\":"), r.batch);
+                p = PutNumber(Put(p, ",\"frame\":"), static_cast<std::uint64_t>(r.index / 2));
+                p = PutNumber(Put(p, ",\"slot\":"), static_cast<std::uint64_t>(r.index % 2));
+                p = Put(PutHex(Put(p, ",\"received\":\""), r.word, 8), "\"");
+                for (int d = 0; d < 2; ++d) {
+                    p = Put(Put(Put(p, ",\""), kDecoderKeys[static_cast<std::size_t>(d)]),
+                            "\":{\"codeword\":\"");
+                    p = Put(PutHex(p, words[d], 8), "\",\"errors\":");
+                    p = flagged[d] ? Put(p, "null,\"flagged\":true")
+                                   : Put(PutNumber(p, reports_[d][i]), ",\"flagged\":false");
+                    p = Put(PutJsonMeaning(Put(p, ",\"word\":"), meanings[d], flagged[d]), "}");
+                }
+                return Put(p, agree ? ",\"agree\":true}\n" : ",\"agree\":false}\n");
+            }
+        }
+        return p;
+    }
+
+    // The codeword lines held, written before a message line and at the end of a chunk.
+    void WriteLines() {
+        context_.out.write(text_.data(), end_ - text_.data());
+        end_ = text_.data();
+    }
+
+    void Finished(int d, std::optional<pocsag::Message> message) {
+        if (!message) return;
+        WriteLines();
+        ++messages_[d];
+        const std::string numeric = pocsag::NumericText(message->contents);
+        const std::string alpha = pocsag::AlphaText(message->contents);
+        switch (output_) {
+            case PocsagOutput::kText:
+                context_.out << "message " << (d == 0 ? "reference" : "under-test") << " batch "
+                             << message->batch << " frame " << message->frame << " address "
+                             << message->address << " function " << message->function
+                             << " words " << message->contents.size() << " flagged "
+                             << message->flaggedWords << " numeric " << Quoted(numeric)
+                             << " alpha " << Quoted(alpha) << "\n";
+                break;
+            case PocsagOutput::kCsv:
+                context_.out << "message,," << message->batch << "," << message->frame
+                             << ",,,,,,,,,,,," << (d == 0 ? "reference" : "under-test") << ","
+                             << message->address << "," << message->function << ","
+                             << message->contents.size() << "," << message->flaggedWords << ","
+                             << CsvField(numeric) << "," << CsvField(alpha) << "\n";
+                break;
+            case PocsagOutput::kJson: {
+                const nlohmann::ordered_json object{
+                    {"message",
+                     {{"decoder", kDecoderKeys[static_cast<std::size_t>(d)]},
+                      {"batch", message->batch},
+                      {"frame", message->frame},
+                      {"address", message->address},
+                      {"function", message->function},
+                      {"words", message->contents.size()},
+                      {"flaggedWords", message->flaggedWords},
+                      {"numeric", numeric},
+                      {"alpha", alpha}}}};
+                context_.out << object.dump(-1, ' ', false,
+                                            nlohmann::ordered_json::error_handler_t::replace)
+                             << "\n";
+                break;
+            }
+        }
+    }
+
+    const CommandContext& context_;
+    PocsagOutput output_;
+    PocsagDecodeSettings settings_;
+    matrixdecoder::BatchDecoderUnderTest underTest_;
+    std::vector<Received> pending_;
+    std::vector<blockcode::CodeWord> received_, reference_, underTestWords_;
+    std::array<std::vector<std::uint8_t>, 2> reports_;
+    std::vector<char> text_;
+    char* end_ = nullptr;  // of the lines held in text_
+    std::array<pocsag::MessageAssembler, 2> assemblers_;
+    std::array<std::array<std::uint64_t, 4>, 2> counts_{};
+    std::array<std::uint64_t, 2> messages_{};
+    std::uint64_t codewords_ = 0, disagreements_ = 0, losses_ = 0;
+};
+
+}  // namespace
+
+void AddPocsagDecodeOptions(CLI::App& command, PocsagDecodeSettings& settings) {
+    auto* pocsag = command.add_flag(
+        "--pocsag", settings.enabled,
+        "Read FILE as a POCSAG bit stream (0/1 text with any blanks, or packed bytes in air "
+        "order with --binary): every batch after a sync word found at any bit offset, a record "
+        "per codeword and per message reassembled by each decoder");
+    command
+        .add_flag("--messages", settings.messagesOnly,
+                  "With --pocsag, only the records of the messages, none of the codewords")
+        ->needs(pocsag);
+    command.add_flag("--fail-on-disagreement", settings.failOnDisagreement,
+                     "With --pocsag, exit status 1 when the decoders disagree on a codeword")
+        ->needs(pocsag);
+}
+
+void CheckPocsagUse(const linearcode::LinearCode& code, const StreamSettings& streams) {
+    bool bench = code.length() == 32 && code.dimension() == 21;
+    for (std::uint32_t bit = 0; bench && bit < 21; ++bit) {
+        bench = code.isCodeword(linearcode::Word::FromUint32(
+            pocsag::CodeWordOf(pocsag::EncodeWord(1u << bit))));
+    }
+    if (!bench) {
+        throw UsageError("--pocsag reads POCSAG codewords, blocks of the bench's code "
+                         "bch-32-21, not of " + code.name());
+    }
+    if (streams.order() != linearcode::BitOrder::kMsbFirst) {
+        throw UsageError("--pocsag reads the stream in the order it was sent; --order lsb-first "
+                         "does not apply");
+    }
+}
+
+int RunPocsagDecode(const CommandContext& context, const matrixdecoder::ParityMatrix& matrix,
+                    const std::string& inputFile, const StreamSettings& streams,
+                    PocsagOutput output, const PocsagDecodeSettings& settings) {
+    PocsagDecoder decoder(context, matrix, output, settings);
+    pocsag::StreamReader reader(decoder);
+    WordInput input(context.options, inputFile);
+    decoder.WriteHeader();
+    std::uint32_t bits = 0;  // text: up to 8 bits read, then pushed
+    int held = 0;
+    std::uint64_t line = 1, column = 0;
+    const auto pause = [&] {
+        decoder.Flush();
+        context.out.flush();
+    };
+    if (streams.binary) {
+        input.ForEachRecord(
+            1, [&](std::span<const std::uint8_t> byte, std::uint64_t) { reader.Push(byte[0], 8); },
+            pause);
+    } else {
+        input.ForEachRecord(
+            1,
+            [&](std::span<const std::uint8_t> byte, std::uint64_t) {
+                const auto c = static_cast<char>(byte[0]);
+                ++column;
+                if (c == '0' || c == '1') {
+                    bits = bits << 1 | static_cast<std::uint32_t>(c - '0');
+                    if (++held == 8) {
+                        reader.Push(bits, 8);
+                        bits = 0;
+                        held = 0;
+                    }
+                } else if (c == '\n') {
+                    ++line;
+                    column = 0;
+                } else if (c != ' ' && c != '\t' && c != '\r') {
+                    throw files::IoError(inputFile, "line " + std::to_string(line) + " column " +
+                                                        std::to_string(column) +
+                                                        " is not a bit (0 or 1) nor a blank");
+                }
+            },
+            pause);
+        if (held != 0) reader.Push(bits, held);
+    }
+    decoder.End();
+
+    context.err << "Stream: " << reader.bitsRead() << " bits, " << reader.batches()
+                << (reader.batches() == 1 ? " batch" : " batches");
+    if (reader.invertedBatches() != 0)
+        context.err << " (" << reader.invertedBatches() << " read inverted)";
+    context.err << ", " << decoder.codewords() << " codewords\nSync: "
+                << reader.syncWithErrors() << " accepted with errors, " << reader.syncLosses()
+                << " lost, " << reader.resyncs() << " resynchronised\nReference: "
+                << decoder.SummaryOf(0) << "\nUnder test: " << decoder.SummaryOf(1)
+                << "\nAgreement: " << decoder.codewords() - decoder.disagreements() << " agree, "
+                << decoder.disagreements() << " disagree\n";
+    if (reader.batches() == 0) {
+        context.err << "bchtool: no sync word found: no batch read\n";
+        return kExitVerdictFails;
+    }
+    if (settings.failOnDisagreement && decoder.disagreements() != 0) return kExitVerdictFails;
+    return kExitSuccess;
+}
+
+}  // namespace bchtool
