@@ -15,8 +15,8 @@ _bchtool_options() {
         hdl) echo "--readmemh --module --registered --testbench --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --threads --output" ;;
         simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --output" ;;
-        encode) echo "--order --binary --strict --inject --seed --code --output" ;;
-        decode) echo "--order --binary --strict --json --csv --code --output" ;;
+        encode) echo "--order --binary --strict --inject --seed --code --pocsag --ber --output" ;;
+        decode) echo "--order --binary --strict --json --csv --code --pocsag --messages --fail-on-disagreement --output" ;;
     esac
 }
 
@@ -29,7 +29,7 @@ _bchtool_values() {
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--rom | *:--rom-b | *:--rom-format | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
-            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject | \
+            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject | *:--ber | \
             *:--hdl | *:--top | *:--ports | *:--latency | *:--proof-seconds) echo 1 ;;
         *) echo 0 ;;
     esac

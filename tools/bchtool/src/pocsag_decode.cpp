@@ -384,6 +384,10 @@ void CheckPocsagUse(const linearcode::LinearCode& code, const StreamSettings& st
         throw UsageError("--pocsag reads the stream in the order it was sent; --order lsb-first "
                          "does not apply");
     }
+    if (streams.strict) {
+        throw UsageError("--pocsag refuses a stream at its first character that is not a bit; "
+                         "--strict does not apply");
+    }
 }
 
 int RunPocsagDecode(const CommandContext& context, const matrixdecoder::ParityMatrix& matrix,
@@ -430,6 +434,7 @@ int RunPocsagDecode(const CommandContext& context, const matrixdecoder::ParityMa
         if (held != 0) reader.Push(bits, held);
     }
     decoder.End();
+    context.out.flush();
 
     context.err << "Stream: " << reader.bitsRead() << " bits, " << reader.batches()
                 << (reader.batches() == 1 ? " batch" : " batches");

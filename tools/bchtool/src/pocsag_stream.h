@@ -28,7 +28,8 @@ struct PocsagDecodeSettings {
 // --pocsag, --messages and --fail-on-disagreement on decode.
 void AddPocsagDecodeOptions(CLI::App& command, PocsagDecodeSettings& settings);
 
-// Refuses (UsageError) what --pocsag does not take: a code other than the bench's, lsb-first.
+// Refuses (UsageError) what --pocsag does not take: a code other than the bench's, lsb-first,
+// --strict.
 void CheckPocsagUse(const linearcode::LinearCode& code, const StreamSettings& streams);
 
 // Reads the stream of `inputFile` (packed bytes with --binary, else 0/1 text), decodes every

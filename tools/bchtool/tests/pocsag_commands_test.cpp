@@ -254,6 +254,8 @@ TEST_F(PocsagCommandsTest, RefusalsAndExitStatuses) {
     Run({"decode", kMatrix, "--pocsag", bits, "--code", "hamming-7-4"}, 2);
     Run({"decode", kMatrix, "--pocsag", bits, "--code", "bch-32-21"}, 0);
     Run({"decode", kMatrix, "--pocsag", bits, "--order", "lsb-first"}, 2);
+    Run({"decode", kMatrix, "--pocsag", bits, "--strict"}, 2);
+    Run({"decode", kMatrix, bits, "--messages"}, 2);  // needs --pocsag
     const Invocation notBits =
         Run({"decode", kMatrix, "--pocsag", Write("x.txt", "0101\n01x1\n")}, 2);
     EXPECT_NE(notBits.err.find("line 2 column 3 is not a bit"), std::string::npos) << notBits.err;
