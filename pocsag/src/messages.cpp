@@ -35,7 +35,8 @@ private:
 // The characters of `bits` bits each, least significant bit first, from the contents' bits in
 // order; a part character at the end is left out.
 template <class OnCharacter>
-void ForEachCharacter(const std::vector<std::uint32_t>& contents, int bits, OnCharacter onCharacter) {
+void ForEachCharacter(const std::vector<std::uint32_t>& contents, int bits,
+                      OnCharacter onCharacter) {
     unsigned value = 0;
     int held = 0;
     for (const std::uint32_t content : contents) {

@@ -45,8 +45,8 @@ TEST(PocsagMessages, CharactersGoLeastSignificantBitFirst) {
     for (const std::string text : {"", "0123456789U -][*", "12345", "999 555-1234"}) {
         EXPECT_EQ(NumericText(*NumericContents(text)), text) << text;
     }
-    for (const std::string& text : std::vector<std::string>{"", "Hello, world", "A message of three words!",
-                                   std::string(40, 'x')}) {
+    for (const std::string& text : std::vector<std::string>{
+             "", "Hello, world", "A message of three words!", std::string(40, 'x')}) {
         EXPECT_EQ(AlphaText(*AlphaContents(text)), text) << text;
     }
 }
@@ -83,7 +83,8 @@ struct Found : StreamSink {
     void OnWord(std::uint64_t offset, std::uint64_t batch, int index, std::uint32_t word) override {
         words.push_back(word);
         offsets.push_back(offset);
-        EXPECT_EQ(static_cast<int>(batch * kBatchWords) + index, static_cast<int>(words.size()) - 1);
+        EXPECT_EQ(static_cast<int>(batch * kBatchWords) + index,
+                  static_cast<int>(words.size()) - 1);
     }
     void OnSyncLost(std::uint64_t offset) override { losses.push_back(offset); }
 
@@ -151,13 +152,14 @@ TEST(PocsagStreamReader, FindsTheSyncAtAnyOffsetInEitherPolarityWithUpToTwoError
 }
 
 TEST(PocsagStreamReader, ALostSyncIsFoundAgainAtTheNextSyncWord) {
-    std::vector<std::uint32_t> words = TransmissionWords(
-        {{1, 0, PageKind::kNumeric, *NumericContents("1")},
-         {8 * 5, 0, PageKind::kNumeric, *NumericContents(std::string(90, '7'))}});
+    std::vector<std::uint32_t> words =
+        TransmissionWords({{1, 0, PageKind::kNumeric, *NumericContents("1")},
+                           {8 * 5, 0, PageKind::kNumeric, *NumericContents(std::string(90, '7'))}});
     ASSERT_GE(words.size(), 3u * 17);
     words[17] ^= 0x0000000Fu;  // the second sync word, 4 errors: lost
     // Junk of 5 bits before the third, so that it is found at an offset of its own.
-    std::vector<bool> bits = BitsOf(0, std::vector<std::uint32_t>(words.begin(), words.begin() + 34));
+    std::vector<bool> bits =
+        BitsOf(0, std::vector<std::uint32_t>(words.begin(), words.begin() + 34));
     for (int i = 0; i < 5; ++i) bits.push_back(true);
     const std::vector<bool> rest =
         BitsOf(0, std::vector<std::uint32_t>(words.begin() + 34, words.end()));

@@ -23,7 +23,8 @@ public:
     virtual void OnSync(std::uint64_t offset, int errors, bool inverted) = 0;
     // Codeword `index` (0..15) of batch `batch` (0, 1, ... over the stream), as received (put
     // back upright in an inverted stream).
-    virtual void OnWord(std::uint64_t offset, std::uint64_t batch, int index, std::uint32_t word) = 0;
+    virtual void OnWord(std::uint64_t offset, std::uint64_t batch, int index,
+                        std::uint32_t word) = 0;
     // No sync word where the next was due, at this bit offset.
     virtual void OnSyncLost(std::uint64_t offset) = 0;
 };

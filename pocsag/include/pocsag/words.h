@@ -25,7 +25,7 @@ inline constexpr int kBatchWords = 16;     // codewords after each sync word: 8 
 inline constexpr int kFrames = 8;
 inline constexpr int kWordBits = 32;
 inline constexpr int kBatchBits = kWordBits * (1 + kBatchWords);  // the sync word and its batch
-inline constexpr int kMessageBits = 20;    // of a message codeword
+inline constexpr int kMessageBits = 20;                           // of a message codeword
 inline constexpr std::uint32_t kMaxAddress = (1u << 21) - 1;
 
 // The bit reversal between a POCSAG codeword and the bench's CodeWord; its own inverse.

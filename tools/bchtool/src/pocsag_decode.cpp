@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bchtool/report.h"
 #include "bchtool/version.h"
 #include "blockcode/batch_decode.h"
-#include "bchtool/report.h"
 #include "files/io_error.h"
 #include "linearcode/code_presets.h"
 #include "matrixdecoder/batch_decode.h"
@@ -92,7 +92,10 @@ class PocsagDecoder final : public pocsag::StreamSink {
 public:
     PocsagDecoder(const CommandContext& context, const matrixdecoder::ParityMatrix& matrix,
                   PocsagOutput output, const PocsagDecodeSettings& settings)
-        : context_(context), output_(output), settings_(settings), underTest_(MakeUnderTest(matrix)) {
+        : context_(context),
+          output_(output),
+          settings_(settings),
+          underTest_(MakeUnderTest(matrix)) {
         text_.resize(kChunkWords * kMaxLineChars);
         end_ = text_.data();
     }
@@ -129,12 +132,9 @@ public:
                                 "decoder,address,function,words,flagged_words,numeric,alpha\n";
                 break;
             case PocsagOutput::kJson: {
-                const nlohmann::ordered_json header{{"tool", "bchtool"},
-                                                    {"version", kVersion},
-                                                    {"schema", kJsonSchema},
-                                                    {"command", "decode"},
-                                                    {"stream", "pocsag"},
-                                                    {"code", "bch-32-21"}};
+                const nlohmann::ordered_json header{{"tool", "bchtool"},     {"version", kVersion},
+                                                    {"schema", kJsonSchema}, {"command", "decode"},
+                                                    {"stream", "pocsag"},    {"code", "bch-32-21"}};
                 context_.out << header.dump() << "\n";
                 break;
             }
@@ -201,7 +201,8 @@ public:
     }
 
 private:
-    static matrixdecoder::BatchDecoderUnderTest MakeUnderTest(const matrixdecoder::ParityMatrix& matrix) {
+    static matrixdecoder::BatchDecoderUnderTest MakeUnderTest(
+        const matrixdecoder::ParityMatrix& matrix) {
         matrixdecoder::DecoderRom rom;
         matrixdecoder::BuildDecoderRom(matrix, rom);
         return {matrix, rom};
@@ -228,11 +229,13 @@ private:
                 return Put(p, "{\"kind\":\"idle\"}");
             case pocsag::WordKind::kAddress:
                 p = PutNumber(Put(p, "{\"kind\":\"address\",\"address\":"), meaning.address);
-                p = PutNumber(Put(p, ",\"function\":"), static_cast<std::uint64_t>(meaning.function));
+                p = PutNumber(Put(p, ",\"function\":"),
+                              static_cast<std::uint64_t>(meaning.function));
                 return Put(p, "}");
             case pocsag::WordKind::kMessage:
-                return Put(PutHex(Put(p, "{\"kind\":\"message\",\"content\":\""), meaning.content, 5),
-                           "\"}");
+                return Put(
+                    PutHex(Put(p, "{\"kind\":\"message\",\"content\":\""), meaning.content, 5),
+                    "\"}");
         }
         return p;
     }
@@ -306,10 +309,10 @@ private:
             case PocsagOutput::kText:
                 context_.out << "message " << (d == 0 ? "reference" : "under-test") << " batch "
                              << message->batch << " frame " << message->frame << " address "
-                             << message->address << " function " << message->function
-                             << " words " << message->contents.size() << " flagged "
-                             << message->flaggedWords << " numeric " << Quoted(numeric)
-                             << " alpha " << Quoted(alpha) << "\n";
+                             << message->address << " function " << message->function << " words "
+                             << message->contents.size() << " flagged " << message->flaggedWords
+                             << " numeric " << Quoted(numeric) << " alpha " << Quoted(alpha)
+                             << "\n";
                 break;
             case PocsagOutput::kCsv:
                 context_.out << "message,," << message->batch << "," << message->frame
@@ -365,28 +368,33 @@ void AddPocsagDecodeOptions(CLI::App& command, PocsagDecodeSettings& settings) {
         .add_flag("--messages", settings.messagesOnly,
                   "With --pocsag, only the records of the messages, none of the codewords")
         ->needs(pocsag);
-    command.add_flag("--fail-on-disagreement", settings.failOnDisagreement,
-                     "With --pocsag, exit status 1 when the decoders disagree on a codeword")
+    command
+        .add_flag("--fail-on-disagreement", settings.failOnDisagreement,
+                  "With --pocsag, exit status 1 when the decoders disagree on a codeword")
         ->needs(pocsag);
 }
 
 void CheckPocsagUse(const linearcode::LinearCode& code, const StreamSettings& streams) {
     bool bench = code.length() == 32 && code.dimension() == 21;
     for (std::uint32_t bit = 0; bench && bit < 21; ++bit) {
-        bench = code.isCodeword(linearcode::Word::FromUint32(
-            pocsag::CodeWordOf(pocsag::EncodeWord(1u << bit))));
+        bench = code.isCodeword(
+            linearcode::Word::FromUint32(pocsag::CodeWordOf(pocsag::EncodeWord(1u << bit))));
     }
     if (!bench) {
-        throw UsageError("--pocsag reads POCSAG codewords, blocks of the bench's code "
-                         "bch-32-21, not of " + code.name());
+        throw UsageError(
+            "--pocsag reads POCSAG codewords, blocks of the bench's code "
+            "bch-32-21, not of " +
+            code.name());
     }
     if (streams.order() != linearcode::BitOrder::kMsbFirst) {
-        throw UsageError("--pocsag reads the stream in the order it was sent; --order lsb-first "
-                         "does not apply");
+        throw UsageError(
+            "--pocsag reads the stream in the order it was sent; --order lsb-first "
+            "does not apply");
     }
     if (streams.strict) {
-        throw UsageError("--pocsag refuses a stream at its first character that is not a bit; "
-                         "--strict does not apply");
+        throw UsageError(
+            "--pocsag refuses a stream at its first character that is not a bit; "
+            "--strict does not apply");
     }
 }
 
@@ -440,10 +448,10 @@ int RunPocsagDecode(const CommandContext& context, const matrixdecoder::ParityMa
                 << (reader.batches() == 1 ? " batch" : " batches");
     if (reader.invertedBatches() != 0)
         context.err << " (" << reader.invertedBatches() << " read inverted)";
-    context.err << ", " << decoder.codewords() << " codewords\nSync: "
-                << reader.syncWithErrors() << " accepted with errors, " << reader.syncLosses()
-                << " lost, " << reader.resyncs() << " resynchronised\nReference: "
-                << decoder.SummaryOf(0) << "\nUnder test: " << decoder.SummaryOf(1)
+    context.err << ", " << decoder.codewords() << " codewords\nSync: " << reader.syncWithErrors()
+                << " accepted with errors, " << reader.syncLosses() << " lost, " << reader.resyncs()
+                << " resynchronised\nReference: " << decoder.SummaryOf(0)
+                << "\nUnder test: " << decoder.SummaryOf(1)
                 << "\nAgreement: " << decoder.codewords() - decoder.disagreements() << " agree, "
                 << decoder.disagreements() << " disagree\n";
     if (reader.batches() == 0) {

@@ -63,8 +63,9 @@ std::optional<pocsag::Page> PageOfLine(std::string_view line, std::string& probl
         contents = pocsag::AlphaContents(rest);
         if (!contents) problem = "has a character outside 7-bit ASCII";
     } else {
-        problem = "is not ADDRESS FUNCTION numeric TEXT, ADDRESS FUNCTION alpha TEXT or ADDRESS "
-                  "FUNCTION tone";
+        problem =
+            "is not ADDRESS FUNCTION numeric TEXT, ADDRESS FUNCTION alpha TEXT or ADDRESS "
+            "FUNCTION tone";
     }
     if (!contents) return std::nullopt;
     page.contents = std::move(*contents);
@@ -118,7 +119,8 @@ private:
 
 }  // namespace
 
-void AddPocsagEncodeOptions(CLI::App& command, PocsagEncodeSettings& settings, CLI::Option* inject) {
+void AddPocsagEncodeOptions(CLI::App& command, PocsagEncodeSettings& settings,
+                            CLI::Option* inject) {
     auto* pocsag = command.add_flag(
         "--pocsag", settings.enabled,
         "Build a POCSAG transmission from the pages of FILE, one a line (ADDRESS FUNCTION numeric "
@@ -144,8 +146,9 @@ int RunPocsagEncode(const CommandContext& context, const std::string& inputFile,
                          " is more errors than a codeword has bits (32)");
     }
     if (streams.order() != linearcode::BitOrder::kMsbFirst) {
-        throw UsageError("--pocsag writes the stream in the order it is sent; --order lsb-first "
-                         "does not apply");
+        throw UsageError(
+            "--pocsag writes the stream in the order it is sent; --order lsb-first "
+            "does not apply");
     }
     WordInput input(context.options, inputFile);
     BadWords bad(context.err, inputFile, streams.strict);
@@ -155,8 +158,8 @@ int RunPocsagEncode(const CommandContext& context, const std::string& inputFile,
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
                 return;
-            std::string problem = "is longer than " + std::to_string(WordInput::kMaxLineBytes) +
-                                  " characters";
+            std::string problem =
+                "is longer than " + std::to_string(WordInput::kMaxLineBytes) + " characters";
             std::optional<pocsag::Page> page;
             if (!overlong) page = PageOfLine(line, problem);
             if (!page) {

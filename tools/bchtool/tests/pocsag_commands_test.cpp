@@ -119,8 +119,9 @@ TEST_F(PocsagCommandsTest, MessagesComeBackThroughTheErrorsTheCodeCorrects) {
         for (const int errors : {0, 1, 2}) {
             SCOPED_TRACE(form + ", " + std::to_string(errors) + " errors a codeword");
             const std::string stream = Path("stream");
-            std::vector<std::string> encode = {"encode", "--pocsag", pages, "-o", stream,
-                                               "--inject", std::to_string(errors), "--seed", "5"};
+            std::vector<std::string> encode = {
+                "encode", "--pocsag", pages, "-o", stream, "--inject", std::to_string(errors),
+                "--seed", "5"};
             if (form == "binary") encode.push_back("--binary");
             Run(encode);
             std::vector<std::string> decode = {"decode", kMatrix, "--pocsag", stream, "--json"};
@@ -128,8 +129,9 @@ TEST_F(PocsagCommandsTest, MessagesComeBackThroughTheErrorsTheCodeCorrects) {
             const Invocation decoded = Run(decode);
             // The bench's ROM cannot name position 32, the flag bit sent first: an error there
             // is the decoder under test's to get wrong, the reference's to correct.
-            ExpectPages(decoded.out, errors == 0 ? std::vector<std::string>{"reference", "underTest"}
-                                                 : std::vector<std::string>{"reference"});
+            ExpectPages(decoded.out, errors == 0
+                                         ? std::vector<std::string>{"reference", "underTest"}
+                                         : std::vector<std::string>{"reference"});
             std::uint64_t codewords = 0, disagreements = 0;
             for (const nlohmann::json& line : JsonLines(decoded.out)) {
                 if (!line.contains("received")) continue;
@@ -138,8 +140,10 @@ TEST_F(PocsagCommandsTest, MessagesComeBackThroughTheErrorsTheCodeCorrects) {
                 EXPECT_EQ(line["offset"].get<std::uint64_t>() % 32, 0u);
                 if (line["agree"] == true) continue;
                 ++disagreements;
-                const std::uint32_t received = std::stoul(line["received"].get<std::string>(), nullptr, 16);
-                const std::uint32_t sent = std::stoul(line["reference"]["codeword"].get<std::string>(), nullptr, 16);
+                const std::uint32_t received =
+                    std::stoul(line["received"].get<std::string>(), nullptr, 16);
+                const std::uint32_t sent =
+                    std::stoul(line["reference"]["codeword"].get<std::string>(), nullptr, 16);
                 EXPECT_NE(received ^ sent, 0u) << line;
                 EXPECT_EQ((received ^ sent) >> 31, 1u) << line;
             }
@@ -173,7 +177,11 @@ TEST_F(PocsagCommandsTest, StreamsAtAnyBitOffsetAndInvertedAreRead) {
             // As text with blanks of every kind, and packed (the skew crossing the bytes).
             std::string text;
             for (std::size_t i = 0; i < sent.size(); ++i)
-                text += std::string(i % 7 == 0 ? " " : i % 11 == 0 ? "\r\n" : i % 5 == 0 ? "\t" : "") + sent[i];
+                text += std::string(i % 7 == 0    ? " "
+                                    : i % 11 == 0 ? "\r\n"
+                                    : i % 5 == 0  ? "\t"
+                                                  : "") +
+                        sent[i];
             const Invocation fromText =
                 Run({"decode", kMatrix, "--pocsag", "--json", "--messages", Write("s.txt", text)});
             ExpectPages(fromText.out);
@@ -182,7 +190,8 @@ TEST_F(PocsagCommandsTest, StreamsAtAnyBitOffsetAndInvertedAreRead) {
             ExpectPages(fromBytes.out);
             for (const nlohmann::json& line : JsonLines(fromBytes.out)) {
                 if (line.contains("offset")) {
-                    EXPECT_EQ(line["offset"].get<std::uint64_t>() % 32, static_cast<unsigned>(skew));
+                    EXPECT_EQ(line["offset"].get<std::uint64_t>() % 32,
+                              static_cast<unsigned>(skew));
                 }
             }
             EXPECT_EQ(fromBytes.err.find("read inverted") != std::string::npos, inverted)
@@ -197,7 +206,7 @@ TEST_F(PocsagCommandsTest, SyncWordsWithErrorsLostSyncAndFlaggedMessageWords) {
     const std::size_t batch = 17 * 32, first = 576;
     ASSERT_GE(bits.size(), first + 4 * batch);
     const auto flip = [&](std::size_t at) { bits[at] = bits[at] == '1' ? '0' : '1'; };
-    flip(first + 1);                // the first sync word: 2 errors, accepted
+    flip(first + 1);  // the first sync word: 2 errors, accepted
     flip(first + 30);
     for (int i = 0; i < 3; ++i) flip(first + 2 * batch + static_cast<std::size_t>(i));  // lost
     const Invocation decoded = Run({"decode", kMatrix, "--pocsag", Write("s.txt", bits)});
@@ -240,7 +249,8 @@ TEST_F(PocsagCommandsTest, TheRecordsOfEachForm) {
     const std::size_t columns = std::count(row.begin(), row.end(), ',');
     int messages = 0;
     while (std::getline(rows, row)) {
-        EXPECT_EQ(static_cast<std::size_t>(std::count(row.begin(), row.end(), ',')), columns) << row;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(row.begin(), row.end(), ',')), columns)
+            << row;
         messages += row.rfind("message,", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(messages, 2);
@@ -289,7 +299,8 @@ TEST_F(PocsagCommandsTest, BitErrorsAtARateOverTheWholeStream) {
     const std::string clean = BitsOf(Run({"encode", "--pocsag", pages}).out);
     EXPECT_EQ(BitsOf(Run({"encode", "--pocsag", pages, "--ber", "0"}).out), clean);
     const std::string noisy = BitsOf(Run({"encode", "--pocsag", pages, "--ber", "0.25"}).out);
-    EXPECT_EQ(noisy, BitsOf(Run({"encode", "--pocsag", pages, "--ber", "0.25", "--seed", "1"}).out));
+    EXPECT_EQ(noisy,
+              BitsOf(Run({"encode", "--pocsag", pages, "--ber", "0.25", "--seed", "1"}).out));
     ASSERT_EQ(noisy.size(), clean.size());
     std::size_t flipped = 0, preambleFlipped = 0;
     for (std::size_t i = 0; i < clean.size(); ++i) {
@@ -332,8 +343,8 @@ TEST_F(PocsagCommandsTest, AnOutsideReceiverReadsTheSameMessages) {
         for (const SentPage& page : kPages) {
             char address[16];
             std::snprintf(address, sizeof address, "%7u", page.address);
-            std::string expected = "Address: " + std::string(address) +
-                                   "  Function: " + std::to_string(page.function);
+            std::string expected =
+                "Address: " + std::string(address) + "  Function: " + std::to_string(page.function);
             // It takes function 0 for numeric and the others for alphanumeric messages.
             if (page.kind == "numeric" && page.function == 0) expected += "  Numeric: " + page.text;
             if (page.kind == "alpha") expected += "  Alpha:   " + page.text;

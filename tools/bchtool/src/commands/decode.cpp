@@ -201,7 +201,7 @@ public:
         if (pocsag_.enabled) {
             CheckPocsagUse(code, settings_);
             return RunPocsagDecode(context, LoadMatrix(context, matrixFile_), inputFile_, settings_,
-                                   json_   ? PocsagOutput::kJson
+                                   json_  ? PocsagOutput::kJson
                                    : csv_ ? PocsagOutput::kCsv
                                           : PocsagOutput::kText,
                                    pocsag_);

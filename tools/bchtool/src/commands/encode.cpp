@@ -69,8 +69,10 @@ public:
         if (subcommand().count("--seed") != 0 && !injected_ && !pocsag_.bitErrorRate)
             throw UsageError("--seed needs --inject or --ber");
         if (pocsag_.enabled) {
-            if (code_.given()) throw UsageError("--pocsag builds codewords of the bench's code; "
-                                                "--code does not apply");
+            if (code_.given())
+                throw UsageError(
+                    "--pocsag builds codewords of the bench's code; "
+                    "--code does not apply");
             return RunPocsagEncode(context, inputFile_, settings_, injected_, seed_, pocsag_);
         }
         const linearcode::LinearCode& code = code_.code();
