@@ -1,5 +1,6 @@
 #include "pocsag/messages.h"
 
+#include <array>
 #include <utility>
 
 namespace pocsag {
@@ -32,24 +33,27 @@ private:
     int held_ = 0;
 };
 
-// The characters of `bits` bits each, least significant bit first, from the contents' bits in
-// order; a part character at the end is left out.
-template <class OnCharacter>
-void ForEachCharacter(const std::vector<std::uint32_t>& contents, int bits,
-                      OnCharacter onCharacter) {
-    unsigned value = 0;
-    int held = 0;
-    for (const std::uint32_t content : contents) {
-        for (int i = kMessageBits - 1; i >= 0; --i) {
-            value |= (content >> i & 1u) << held;
-            if (++held == bits) {
-                onCharacter(value);
-                value = 0;
-                held = 0;
-            }
-        }
-    }
+// The bits of v's low `bits` bits in the opposite order: a character's value from its bits in the
+// order sent.
+constexpr unsigned ReversedBits(unsigned v, int bits) {
+    unsigned r = 0;
+    for (int i = 0; i < bits; ++i) r |= (v >> i & 1u) << (bits - 1 - i);
+    return r;
 }
+
+template <int kBits>
+constexpr std::array<char, 1u << kBits> MakeCharacters() {
+    std::array<char, 1u << kBits> table{};
+    for (unsigned v = 0; v < (1u << kBits); ++v) {
+        const unsigned value = ReversedBits(v, kBits);
+        table[v] = kBits == 4 ? kNumericCharacters[value] : static_cast<char>(value);
+    }
+    return table;
+}
+
+// The character of 4 or 7 bits as sent, the first the most significant.
+constexpr auto kNumericOfSent = MakeCharacters<4>();
+constexpr auto kAlphaOfSent = MakeCharacters<7>();
 
 }  // namespace
 
@@ -74,17 +78,42 @@ std::optional<std::vector<std::uint32_t>> AlphaContents(std::string_view text) {
     return writer.Finish();
 }
 
+void NumericTextInto(const std::vector<std::uint32_t>& contents, std::string& text) {
+    text.resize(contents.size() * 5);
+    char* out = text.data();
+    for (const std::uint32_t content : contents) {
+        for (int shift = 16; shift >= 0; shift -= 4)
+            *out++ = kNumericOfSent[content >> shift & 15u];
+    }
+    std::size_t size = text.size();
+    while (size != 0 && text[size - 1] == ' ') --size;
+    text.resize(size);
+}
+
+void AlphaTextInto(const std::vector<std::uint32_t>& contents, std::string& text) {
+    text.resize(contents.size() * kMessageBits / 7);
+    char* out = text.data();
+    std::uint64_t bits = 0;  // `held` bits not yet read, the first sent the highest
+    int held = 0;
+    for (const std::uint32_t content : contents) {
+        bits = bits << kMessageBits | content;
+        held += kMessageBits;
+        for (; held >= 7; held -= 7) *out++ = kAlphaOfSent[bits >> (held - 7) & 0x7Fu];
+    }
+    std::size_t size = text.size();
+    while (size != 0 && text[size - 1] == '\0') --size;
+    text.resize(size);
+}
+
 std::string NumericText(const std::vector<std::uint32_t>& contents) {
     std::string text;
-    ForEachCharacter(contents, 4, [&](unsigned value) { text += kNumericCharacters[value]; });
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    NumericTextInto(contents, text);
     return text;
 }
 
 std::string AlphaText(const std::vector<std::uint32_t>& contents) {
     std::string text;
-    ForEachCharacter(contents, 7, [&](unsigned value) { text += static_cast<char>(value); });
-    while (!text.empty() && text.back() == '\0') text.pop_back();
+    AlphaTextInto(contents, text);
     return text;
 }
 
@@ -106,6 +135,7 @@ std::optional<Message> MessageAssembler::Add(const WordMeaning& meaning, bool fl
         case WordKind::kAddress: {
             std::optional<Message> ended = End();
             current_.emplace();
+            current_->contents.reserve(kBatchWords);
             current_->address = meaning.address;
             current_->function = meaning.function;
             current_->batch = batch;

@@ -7,7 +7,7 @@
 namespace pocsag {
 
 void StreamReader::Push(std::uint32_t bits, int count) {
-    bits_ = bits_ << count | (bits & ((1u << count) - 1));
+    bits_ = bits_ << count | (bits & (~std::uint64_t{0} >> (64 - count)));
     held_ += count;
     while (held_ >= 32) Step();
 }

@@ -30,6 +30,9 @@ std::optional<std::vector<std::uint32_t>> AlphaContents(std::string_view text);
 // alphanumeric one without the 0 characters and the part character the fill leaves at its end.
 std::string NumericText(const std::vector<std::uint32_t>& contents);
 std::string AlphaText(const std::vector<std::uint32_t>& contents);
+// The same into `text`, replacing what it held, for callers that read many messages.
+void NumericTextInto(const std::vector<std::uint32_t>& contents, std::string& text);
+void AlphaTextInto(const std::vector<std::uint32_t>& contents, std::string& text);
 
 struct Message {
     std::uint32_t address = 0;

@@ -33,7 +33,7 @@ class StreamReader {
 public:
     explicit StreamReader(StreamSink& sink) : sink_(sink) {}
 
-    // The `count` (1..24) low bits of `bits`, the most significant of them first in the stream.
+    // The `count` (1..32) low bits of `bits`, the most significant of them first in the stream.
     void Push(std::uint32_t bits, int count);
 
     std::uint64_t batches() const { return batches_; }

@@ -12,6 +12,7 @@
 // 20 bits of the message in the order they are sent.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "blockcode/bit_strings.h"
@@ -28,13 +29,27 @@ inline constexpr int kBatchBits = kWordBits * (1 + kBatchWords);  // the sync wo
 inline constexpr int kMessageBits = 20;                           // of a message codeword
 inline constexpr std::uint32_t kMaxAddress = (1u << 21) - 1;
 
+namespace detail {
+
+constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned r = 0;
+        for (int i = 0; i < 8; ++i) r |= (v >> i & 1u) << (7 - i);
+        table[v] = static_cast<std::uint8_t>(r);
+    }
+    return table;
+}
+inline constexpr auto kReversedBytes = MakeReversedBytes();
+
+}  // namespace detail
+
 // The bit reversal between a POCSAG codeword and the bench's CodeWord; its own inverse.
 constexpr std::uint32_t Reversed(std::uint32_t value) {
-    value = (value >> 1 & 0x55555555u) | (value & 0x55555555u) << 1;
-    value = (value >> 2 & 0x33333333u) | (value & 0x33333333u) << 2;
-    value = (value >> 4 & 0x0F0F0F0Fu) | (value & 0x0F0F0F0Fu) << 4;
-    value = (value >> 8 & 0x00FF00FFu) | (value & 0x00FF00FFu) << 8;
-    return value >> 16 | value << 16;
+    return std::uint32_t{detail::kReversedBytes[value & 0xFFu]} << 24 |
+           std::uint32_t{detail::kReversedBytes[value >> 8 & 0xFFu]} << 16 |
+           std::uint32_t{detail::kReversedBytes[value >> 16 & 0xFFu]} << 8 |
+           detail::kReversedBytes[value >> 24];
 }
 
 inline blockcode::CodeWord CodeWordOf(std::uint32_t word) { return Reversed(word); }

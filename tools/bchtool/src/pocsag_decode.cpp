@@ -57,35 +57,71 @@ char* PutHex(char* at, std::uint32_t value, int digits) {
     return at;
 }
 
-// The text of a message in double quotes, '"', '\' and the characters outside printable ASCII
-// escaped as C writes them.
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto value = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (value < 0x20 || value > 0x7E) {
-            char hex[4] = {'\\', 'x', 0, 0};
-            PutHex(hex + 2, value, 2);
-            quoted.append(hex, 4);
-        } else {
-            quoted += c;
-        }
+// The two hexadecimal digits of every byte value, for the codewords of every line.
+constexpr std::array<std::array<char, 2>, 256> MakeHexPairs() {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (unsigned v = 0; v < 256; ++v) pairs[v] = {kDigits[v >> 4], kDigits[v & 15u]};
+    return pairs;
+}
+constexpr auto kHexPairs = MakeHexPairs();
+
+char* PutWord(char* at, std::uint32_t word) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        std::memcpy(at, kHexPairs[word >> shift & 0xFFu].data(), 2);
+        at += 2;
     }
-    return quoted + "\"";
+    return at;
 }
 
-// A CSV field: quoted with its quotes doubled when it holds a comma, a quote or a line end.
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string field = "\"";
-    for (const char c : text) {
-        if (c == '"') field += '"';
-        field += c;
+// A value of one digit (a frame, a slot, errors found).
+char* PutDigit(char* at, unsigned value) {
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+}
+
+// The text of a message in double quotes, '"', '\' and the characters outside printable ASCII
+// escaped as C writes them: at most 4 characters a character and the quotes.
+constexpr std::array<bool, 256> MakePlain() {
+    std::array<bool, 256> plain{};
+    for (unsigned v = 0x20; v <= 0x7E; ++v) plain[v] = v != '"' && v != '\\';
+    return plain;
+}
+constexpr auto kPlain = MakePlain();
+
+char* PutQuoted(char* at, std::string_view text) {
+    *at++ = '"';
+    const char* c = text.data();
+    const char* const end = c + text.size();
+    while (c != end) {
+        // A run of characters that stand as they are, then one escaped.
+        const char* const run = c;
+        while (c != end && kPlain[static_cast<unsigned char>(*c)]) ++c;
+        at = Put(at, std::string_view(run, static_cast<std::size_t>(c - run)));
+        if (c == end) break;
+        if (*c == '"' || *c == '\\') {
+            *at++ = '\\';
+            *at++ = *c;
+        } else {
+            at = PutHex(Put(at, "\\x"), static_cast<unsigned char>(*c), 2);
+        }
+        ++c;
     }
-    return field + "\"";
+    *at++ = '"';
+    return at;
+}
+
+// A CSV field: quoted with its quotes doubled when it holds a comma, a quote or a line end; at
+// most twice its characters and the quotes.
+char* PutCsvField(char* at, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return Put(at, text);
+    *at++ = '"';
+    for (const char c : text) {
+        if (c == '"') *at++ = '"';
+        *at++ = c;
+    }
+    *at++ = '"';
+    return at;
 }
 
 class PocsagDecoder final : public pocsag::StreamSink {
@@ -174,7 +210,7 @@ public:
             if (!agree) ++disagreements_;
             ++codewords_;
             if (!settings_.messagesOnly) {
-                end_ = WriteWord(end_, r, words, flagged, meanings, agree, i);
+                end_ = WriteWord(Room(kMaxLineChars), r, words, flagged, meanings, agree, i);
             }
             for (int d = 0; d < 2; ++d)
                 Finished(d, assemblers_[d].Add(meanings[d], flagged[d], words[d], r.batch, frame));
@@ -215,7 +251,7 @@ private:
                 return Put(p, "idle");
             case pocsag::WordKind::kAddress:
                 p = PutNumber(Put(p, "address:"), meaning.address);
-                return PutNumber(Put(p, ":"), static_cast<std::uint64_t>(meaning.function));
+                return PutDigit(Put(p, ":"), static_cast<unsigned>(meaning.function));
             case pocsag::WordKind::kMessage:
                 return PutHex(Put(p, "message:"), meaning.content, 5);
         }
@@ -256,15 +292,15 @@ private:
                 if (csv) p = Put(p, "word,");
                 p = field(PutNumber(p, r.offset));
                 p = field(PutNumber(p, r.batch));
-                p = field(PutNumber(p, static_cast<std::uint64_t>(r.index / 2)));
-                p = PutNumber(p, static_cast<std::uint64_t>(r.index % 2));
-                p = PutHex(field(p), r.word, 8);
+                p = field(PutDigit(p, r.index / 2u));
+                p = PutDigit(p, r.index % 2u);
+                p = PutWord(field(p), r.word);
                 for (int d = 0; d < 2; ++d) {
-                    p = field(PutHex(field(p), words[d], 8));
+                    p = field(PutWord(field(p), words[d]));
                     if (csv) {
-                        p = flagged[d] ? Put(p, ",1") : Put(PutNumber(p, reports_[d][i]), ",0");
+                        p = flagged[d] ? Put(p, ",1") : Put(PutDigit(p, reports_[d][i]), ",0");
                     } else {
-                        p = flagged[d] ? Put(p, "flagged") : PutNumber(p, reports_[d][i]);
+                        p = flagged[d] ? Put(p, "flagged") : PutDigit(p, reports_[d][i]);
                     }
                     if (csv) p = PutMeaning(field(p), meanings[d], flagged[d]);
                 }
@@ -299,27 +335,47 @@ private:
         end_ = text_.data();
     }
 
-    void Finished(int d, std::optional<pocsag::Message> message) {
+    // Room for `chars` more characters after end_, the lines held written first when needed.
+    char* Room(std::size_t chars) {
+        if (static_cast<std::size_t>(text_.data() + text_.size() - end_) < chars) {
+            WriteLines();
+            if (text_.size() < chars) {
+                text_.resize(chars);
+                end_ = text_.data();
+            }
+        }
+        return end_;
+    }
+
+    void Finished(int d, std::optional<pocsag::Message>&& message) {
         if (!message) return;
-        WriteLines();
         ++messages_[d];
-        const std::string numeric = pocsag::NumericText(message->contents);
-        const std::string alpha = pocsag::AlphaText(message->contents);
+        pocsag::NumericTextInto(message->contents, numeric_);
+        pocsag::AlphaTextInto(message->contents, alpha_);
+        const std::string_view decoder = d == 0 ? "reference" : "under-test";
+        char* p = Room(256 + 4 * (numeric_.size() + alpha_.size()));
         switch (output_) {
             case PocsagOutput::kText:
-                context_.out << "message " << (d == 0 ? "reference" : "under-test") << " batch "
-                             << message->batch << " frame " << message->frame << " address "
-                             << message->address << " function " << message->function << " words "
-                             << message->contents.size() << " flagged " << message->flaggedWords
-                             << " numeric " << Quoted(numeric) << " alpha " << Quoted(alpha)
-                             << "\n";
+                p = PutNumber(Put(Put(Put(p, "message "), decoder), " batch "), message->batch);
+                p = PutNumber(Put(p, " frame "), static_cast<std::uint64_t>(message->frame));
+                p = PutNumber(Put(p, " address "), message->address);
+                p = PutNumber(Put(p, " function "), static_cast<std::uint64_t>(message->function));
+                p = PutNumber(Put(p, " words "), message->contents.size());
+                p = PutNumber(Put(p, " flagged "),
+                              static_cast<std::uint64_t>(message->flaggedWords));
+                p = PutQuoted(Put(p, " numeric "), numeric_);
+                end_ = Put(PutQuoted(Put(p, " alpha "), alpha_), "\n");
                 break;
             case PocsagOutput::kCsv:
-                context_.out << "message,," << message->batch << "," << message->frame
-                             << ",,,,,,,,,,,," << (d == 0 ? "reference" : "under-test") << ","
-                             << message->address << "," << message->function << ","
-                             << message->contents.size() << "," << message->flaggedWords << ","
-                             << CsvField(numeric) << "," << CsvField(alpha) << "\n";
+                p = PutNumber(Put(p, "message,,"), message->batch);
+                p = PutNumber(Put(p, ","), static_cast<std::uint64_t>(message->frame));
+                p = Put(Put(Put(p, ",,,,,,,,,,,,"), decoder), ",");
+                p = PutNumber(p, message->address);
+                p = PutNumber(Put(p, ","), static_cast<std::uint64_t>(message->function));
+                p = PutNumber(Put(p, ","), message->contents.size());
+                p = PutNumber(Put(p, ","), static_cast<std::uint64_t>(message->flaggedWords));
+                p = PutCsvField(Put(p, ","), numeric_);
+                end_ = Put(PutCsvField(Put(p, ","), alpha_), "\n");
                 break;
             case PocsagOutput::kJson: {
                 const nlohmann::ordered_json object{
@@ -331,8 +387,9 @@ private:
                       {"function", message->function},
                       {"words", message->contents.size()},
                       {"flaggedWords", message->flaggedWords},
-                      {"numeric", numeric},
-                      {"alpha", alpha}}}};
+                      {"numeric", numeric_},
+                      {"alpha", alpha_}}}};
+                WriteLines();
                 context_.out << object.dump(-1, ' ', false,
                                             nlohmann::ordered_json::error_handler_t::replace)
                              << "\n";
@@ -349,7 +406,8 @@ private:
     std::vector<blockcode::CodeWord> received_, reference_, underTestWords_;
     std::array<std::vector<std::uint8_t>, 2> reports_;
     std::vector<char> text_;
-    char* end_ = nullptr;  // of the lines held in text_
+    char* end_ = nullptr;          // of the lines held in text_
+    std::string numeric_, alpha_;  // of the message being written
     std::array<pocsag::MessageAssembler, 2> assemblers_;
     std::array<std::array<std::uint64_t, 4>, 2> counts_{};
     std::array<std::uint64_t, 2> messages_{};
@@ -405,17 +463,31 @@ int RunPocsagDecode(const CommandContext& context, const matrixdecoder::ParityMa
     pocsag::StreamReader reader(decoder);
     WordInput input(context.options, inputFile);
     decoder.WriteHeader();
-    std::uint32_t bits = 0;  // text: up to 8 bits read, then pushed
+    std::uint32_t bits = 0;  // up to 32 bits read, not yet pushed
     int held = 0;
     std::uint64_t line = 1, column = 0;
     const auto pause = [&] {
+        if (held != 0) reader.Push(bits, held);
+        bits = 0;
+        held = 0;
         decoder.Flush();
         context.out.flush();
     };
     if (streams.binary) {
+        // Four bytes at a time, a codeword's worth.
         input.ForEachRecord(
-            1, [&](std::span<const std::uint8_t> byte, std::uint64_t) { reader.Push(byte[0], 8); },
+            1,
+            [&](std::span<const std::uint8_t> byte, std::uint64_t) {
+                bits = bits << 8 | byte[0];
+                held += 8;
+                if (held == 32) {
+                    reader.Push(bits, 32);
+                    bits = 0;
+                    held = 0;
+                }
+            },
             pause);
+        if (held != 0) reader.Push(bits, held);
     } else {
         input.ForEachRecord(
             1,
@@ -424,8 +496,8 @@ int RunPocsagDecode(const CommandContext& context, const matrixdecoder::ParityMa
                 ++column;
                 if (c == '0' || c == '1') {
                     bits = bits << 1 | static_cast<std::uint32_t>(c - '0');
-                    if (++held == 8) {
-                        reader.Push(bits, 8);
+                    if (++held == 32) {
+                        reader.Push(bits, 32);
                         bits = 0;
                         held = 0;
                     }

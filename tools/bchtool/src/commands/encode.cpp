@@ -67,7 +67,7 @@ public:
 
     int Run(const CommandContext& context) override {
         if (subcommand().count("--seed") != 0 && !injected_ && !pocsag_.bitErrorRate)
-            throw UsageError("--seed needs --inject or --ber");
+            throw UsageError("--seed requires --inject or --ber");
         if (pocsag_.enabled) {
             if (code_.given())
                 throw UsageError(
