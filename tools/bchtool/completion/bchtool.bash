@@ -1,6 +1,6 @@
 # bash completion for bchtool: the commands, each command's options, the words rom's --format,
-# --layout and encode's and decode's --order take, the presets of --code, and file names for the
-# matrix, the output files and the pictures. The lists are those of `bchtool --help` and
+# --layout and encode's and decode's --order and --endian take, the presets of --code, and file
+# names for the matrix, the output files and the pictures. The lists are those of `bchtool --help` and
 # `bchtool COMMAND --help` (a test keeps them equal).
 # Self-contained: it needs only bash, not the bash-completion package's helpers.
 
@@ -15,8 +15,8 @@ _bchtool_options() {
         hdl) echo "--readmemh --module --registered --testbench --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --threads --output" ;;
         simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --output" ;;
-        encode) echo "--order --binary --strict --inject --seed --code --pocsag --ber --output" ;;
-        decode) echo "--order --binary --strict --json --csv --code --pocsag --messages --fail-on-disagreement --output" ;;
+        encode) echo "--order --binary --endian --strict --inject --seed --code --pocsag --ber --output" ;;
+        decode) echo "--order --binary --endian --strict --json --csv --code --pocsag --messages --fail-on-disagreement --output" ;;
     esac
 }
 
@@ -29,7 +29,7 @@ _bchtool_values() {
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--rom | *:--rom-b | *:--rom-format | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
-            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject | *:--ber | \
+            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--endian | *:--inject | *:--ber | \
             *:--hdl | *:--top | *:--ports | *:--latency | *:--proof-seconds) echo 1 ;;
         *) echo 0 ;;
     esac
@@ -69,6 +69,7 @@ _bchtool() {
                 --format | --rom-format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
                 --order) mapfile -t COMPREPLY < <(compgen -W "msb-first lsb-first" -- "$cur") ;;
+                --endian) mapfile -t COMPREPLY < <(compgen -W "little big" -- "$cur") ;;
                 --map | --plot | --readmemh | --testbench | --c-library | --partial | --rom | --rom-b | --hdl) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
                 --code) compopt -o filenames 2>/dev/null

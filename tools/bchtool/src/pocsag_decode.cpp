@@ -124,6 +124,50 @@ char* PutCsvField(char* at, std::string_view text) {
     return at;
 }
 
+// The decimal text of a count that mostly grows by little between lines (a codeword's bit offset,
+// its batch): moved on digit by digit instead of written anew.
+class DecimalText {
+public:
+    DecimalText() { Set(0); }
+    void MoveTo(std::uint64_t value) {
+        if (value < value_ || value - value_ > 999) {
+            Set(value);
+            return;
+        }
+        auto add = static_cast<unsigned>(value - value_);
+        value_ = value;
+        for (std::size_t i = kDigits - 1; add != 0; --i) {
+            if (i < start_) {
+                digits_[i] = '0';
+                start_ = i;
+            }
+            unsigned sum = static_cast<unsigned>(digits_[i] - '0') + add % 10;
+            add /= 10;
+            if (sum >= 10) {
+                sum -= 10;
+                ++add;
+            }
+            digits_[i] = static_cast<char>('0' + sum);
+        }
+    }
+    std::string_view text() const { return {digits_.data() + start_, kDigits - start_}; }
+
+private:
+    static constexpr std::size_t kDigits = 24;  // more than the 20 of any 64-bit count
+    void Set(std::uint64_t value) {
+        value_ = value;
+        start_ = kDigits;
+        do {
+            digits_[--start_] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+    }
+
+    std::array<char, kDigits> digits_{};
+    std::size_t start_ = kDigits;
+    std::uint64_t value_ = 0;
+};
+
 class PocsagDecoder final : public pocsag::StreamSink {
 public:
     PocsagDecoder(const CommandContext& context, const matrixdecoder::ParityMatrix& matrix,
@@ -290,8 +334,10 @@ private:
             case PocsagOutput::kCsv: {
                 const bool csv = output_ == PocsagOutput::kCsv;
                 if (csv) p = Put(p, "word,");
-                p = field(PutNumber(p, r.offset));
-                p = field(PutNumber(p, r.batch));
+                offsetText_.MoveTo(r.offset);
+                batchText_.MoveTo(r.batch);
+                p = field(Put(p, offsetText_.text()));
+                p = field(Put(p, batchText_.text()));
                 p = field(PutDigit(p, r.index / 2u));
                 p = PutDigit(p, r.index % 2u);
                 p = PutWord(field(p), r.word);
@@ -406,8 +452,9 @@ private:
     std::vector<blockcode::CodeWord> received_, reference_, underTestWords_;
     std::array<std::vector<std::uint8_t>, 2> reports_;
     std::vector<char> text_;
-    char* end_ = nullptr;          // of the lines held in text_
-    std::string numeric_, alpha_;  // of the message being written
+    char* end_ = nullptr;                         // of the lines held in text_
+    std::string numeric_, alpha_;                 // of the message being written
+    mutable DecimalText offsetText_, batchText_;  // of the last codeword written
     std::array<pocsag::MessageAssembler, 2> assemblers_;
     std::array<std::array<std::uint64_t, 4>, 2> counts_{};
     std::array<std::uint64_t, 2> messages_{};
@@ -453,6 +500,11 @@ void CheckPocsagUse(const linearcode::LinearCode& code, const StreamSettings& st
         throw UsageError(
             "--pocsag refuses a stream at its first character that is not a bit; "
             "--strict does not apply");
+    }
+    if (streams.endianGiven()) {
+        throw UsageError(
+            "--pocsag reads packed bytes as a bit stream, the first bit the most "
+            "significant of the first byte; --endian does not apply");
     }
 }
 

@@ -150,6 +150,11 @@ int RunPocsagEncode(const CommandContext& context, const std::string& inputFile,
             "--pocsag writes the stream in the order it is sent; --order lsb-first "
             "does not apply");
     }
+    if (streams.endianGiven()) {
+        throw UsageError(
+            "--pocsag writes packed bytes as a bit stream, the first bit the most "
+            "significant of the first byte; --endian does not apply");
+    }
     WordInput input(context.options, inputFile);
     BadWords bad(context.err, inputFile, streams.strict);
     std::vector<pocsag::Page> pages;

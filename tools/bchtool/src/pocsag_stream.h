@@ -29,7 +29,7 @@ struct PocsagDecodeSettings {
 void AddPocsagDecodeOptions(CLI::App& command, PocsagDecodeSettings& settings);
 
 // Refuses (UsageError) what --pocsag does not take: a code other than the bench's, lsb-first,
-// --strict.
+// --strict, --endian.
 void CheckPocsagUse(const linearcode::LinearCode& code, const StreamSettings& streams);
 
 // Reads the stream of `inputFile` (packed bytes with --binary, else 0/1 text), decodes every

@@ -256,6 +256,50 @@ TEST_F(PocsagCommandsTest, TheRecordsOfEachForm) {
     EXPECT_EQ(messages, 2);
 }
 
+TEST_F(PocsagCommandsTest, TextLinesAndJsonObjectsTellTheSameOffsetsAndBatches) {
+    // A skew and a lost sync word, so that the offsets cross powers of ten and jump.
+    std::string bits =
+        "1101" + BitsOf(Run({"encode", "--pocsag", Write("p.txt", PagesText())}).out);
+    for (std::size_t i = 4 + 576 + 17 * 32; i < 4 + 576 + 17 * 32 + 3; ++i)
+        bits[i] = bits[i] == '1' ? '0' : '1';
+    const std::string stream = Write("s.txt", bits);
+    std::vector<std::string> fromText;
+    std::istringstream text(Run({"decode", kMatrix, "--pocsag", stream}).out);
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+            fromText.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
+    }
+    std::vector<std::string> fromJson;
+    for (const nlohmann::json& line :
+         JsonLines(Run({"decode", kMatrix, "--pocsag", "--json", stream}).out)) {
+        if (line.contains("offset")) {
+            fromJson.push_back(std::to_string(line["offset"].get<std::uint64_t>()) + " " +
+                               std::to_string(line["batch"].get<std::uint64_t>()));
+        }
+    }
+    EXPECT_EQ(fromText, fromJson);
+    EXPECT_GT(fromText.size(), 64u);
+}
+
+TEST_F(PocsagCommandsTest, BinaryRecordsInEitherByteOrder) {
+    // A batch as packed bytes in the order sent: 32-bit big-endian records of its 17 codewords.
+    const std::string stream =
+        Run({"encode", "--pocsag", "--binary", Write("p.txt", "805 3 alpha Hi\n")}).out;
+    const std::string batch = Write("batch.bin", stream.substr(stream.size() - 68));
+    const Invocation big = Run({"decode", kMatrix, "--binary", "--endian", "big", batch});
+    EXPECT_NE(big.err.find("Reference: 17 with no error found"), std::string::npos) << big.err;
+    EXPECT_NE(big.out.find("\n7CD215D8 7CD215D8 0"), std::string::npos) << big.out;
+    const Invocation little = Run({"decode", kMatrix, "--binary", batch});
+    EXPECT_EQ(little.err.find("Reference: 17 with no error found"), std::string::npos);
+    // encode writes what decode reads, in either order; a data word's bytes reversed.
+    const std::string data = Write("data.bin", std::string("\x7A\x89\xC0\x00", 4));
+    EXPECT_EQ(Run({"encode", "--binary", "--endian", "big", data}).out, "\x7A\x89\xC1\x97");
+    EXPECT_EQ(Run({"encode", "--binary", "--endian", "little", data}, 1).out.size(), 0u);
+    Run({"decode", kMatrix, "--endian", "big", batch}, 2);  // needs --binary
+    Run({"decode", kMatrix, "--binary", "--endian", "middle", batch}, 2);
+    Run({"decode", kMatrix, "--pocsag", "--binary", "--endian", "big", batch}, 2);
+}
+
 TEST_F(PocsagCommandsTest, RefusalsAndExitStatuses) {
     const std::string pages = Write("pages.txt", PagesText());
     const std::string bits = Path("bits.txt");

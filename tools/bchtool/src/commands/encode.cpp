@@ -115,7 +115,7 @@ public:
             for (const Word& block : blocks) {
                 const Word value = linearcode::Reorder(block, length, order_);
                 if (settings_.binary) {
-                    linearcode::AppendRecord(out, value, recordBytes);
+                    AppendStreamRecord(out, value, recordBytes, settings_);
                 } else {
                     linearcode::AppendHex(out, value, length);
                     out += '\n';
