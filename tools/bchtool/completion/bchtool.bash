@@ -16,7 +16,7 @@ _bchtool_options() {
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --threads --output" ;;
         simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --c-library --symbol --call-seconds --samples --output" ;;
         encode) echo "--order --binary --endian --strict --inject --seed --code --pocsag --ber --output" ;;
-        decode) echo "--order --binary --endian --strict --json --csv --code --pocsag --messages --fail-on-disagreement --output" ;;
+        decode) echo "--order --binary --endian --strict --json --csv --data --code --pocsag --messages --fail-on-disagreement --output" ;;
     esac
 }
 
@@ -29,7 +29,7 @@ _bchtool_values() {
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--rom | *:--rom-b | *:--rom-format | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
-            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--endian | *:--inject | *:--ber | \
+            *:--c-library | *:--symbol | *:--call-seconds | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--endian | *:--data | *:--inject | *:--ber | \
             *:--hdl | *:--top | *:--ports | *:--latency | *:--proof-seconds) echo 1 ;;
         *) echo 0 ;;
     esac
@@ -69,6 +69,7 @@ _bchtool() {
                 --format | --rom-format) mapfile -t COMPREPLY < <(compgen -W "bin ihex mem coe mif vhdl c asm" -- "$cur") ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
                 --order) mapfile -t COMPREPLY < <(compgen -W "msb-first lsb-first" -- "$cur") ;;
+                --data) mapfile -t COMPREPLY < <(compgen -W "reference under-test" -- "$cur") ;;
                 --endian) mapfile -t COMPREPLY < <(compgen -W "little big" -- "$cur") ;;
                 --map | --plot | --readmemh | --testbench | --c-library | --partial | --rom | --rom-b | --hdl) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;

@@ -300,6 +300,38 @@ TEST_F(PocsagCommandsTest, BinaryRecordsInEitherByteOrder) {
     Run({"decode", kMatrix, "--pocsag", "--binary", "--endian", "big", batch}, 2);
 }
 
+// decode --data: the data words back, a line each, from either decoder, for piping into encode.
+TEST_F(PocsagCommandsTest, DecodeDataGivesTheDataWordsOfEitherDecoder) {
+    std::mt19937 random(9);
+    std::string data;
+    for (int i = 0; i < 300; ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%06X\n", static_cast<unsigned>(random() & 0x1FFFFF));
+        data += line;
+    }
+    const std::string dataFile = Write("data.txt", data);
+    for (const std::string order : {"msb-first", "lsb-first"}) {
+        SCOPED_TRACE(order);
+        const std::string blocks = Path("blocks.txt");
+        Run({"encode", dataFile, "--order", order, "--inject", "2", "-o", blocks});
+        EXPECT_EQ(Run({"decode", kMatrix, blocks, "--order", order, "--data"}).out, data);
+        // The decoder under test of a matrix with two equal columns gets some wrong.
+        const std::string underTest =
+            Run({"decode", kDuplicateColumn, blocks, "--order", order, "--data=under-test"}).out;
+        EXPECT_NE(underTest, data);
+        EXPECT_EQ(std::count(underTest.begin(), underTest.end(), '\n'), 300);
+    }
+    // Another code's k bits; a flagged block is the line "flagged".
+    const Invocation other =
+        Run({"decode", std::string(BCH_SOURCE_DIR) + "/examples/hamming-7-4.txt", "--code",
+             "hamming-7-4", Write("b.txt", "2C\n2D\n"), "--data"});
+    EXPECT_EQ(other.out, "5\n5\n");
+    EXPECT_EQ(Run({"decode", kMatrix, Write("f.txt", "7A89C190\n"), "--data", "reference"}).out,
+              "flagged\n");
+    Run({"decode", kMatrix, dataFile, "--data", "--json"}, 2);
+    Run({"decode", kMatrix, dataFile, "--data", "nobody"}, 2);
+}
+
 TEST_F(PocsagCommandsTest, RefusalsAndExitStatuses) {
     const std::string pages = Write("pages.txt", PagesText());
     const std::string bits = Path("bits.txt");
