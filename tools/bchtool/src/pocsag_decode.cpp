@@ -5,7 +5,6 @@
 // they are decoded kChunkWords at a time by the batch decoders decode uses, then each decoder's
 // words are read as idle, address or message words and put together into its messages.
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +17,6 @@
 #include "bchtool/version.h"
 #include "blockcode/batch_decode.h"
 #include "files/io_error.h"
-#include "linearcode/code_presets.h"
 #include "matrixdecoder/batch_decode.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "pocsag/messages.h"
@@ -236,7 +234,6 @@ public:
             const Received& r = pending_[i];
             if (r.lost) {
                 for (int d = 0; d < 2; ++d) Finished(d, assemblers_[d].End());
-                ++losses_;
                 continue;
             }
             const int frame = r.index / 2;
@@ -458,7 +455,7 @@ private:
     std::array<pocsag::MessageAssembler, 2> assemblers_;
     std::array<std::array<std::uint64_t, 4>, 2> counts_{};
     std::array<std::uint64_t, 2> messages_{};
-    std::uint64_t codewords_ = 0, disagreements_ = 0, losses_ = 0;
+    std::uint64_t codewords_ = 0, disagreements_ = 0;
 };
 
 }  // namespace
