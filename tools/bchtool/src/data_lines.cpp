@@ -1,6 +1,7 @@
 #include "data_lines.h"
 
-#include <cstring>
+#include <algorithm>
+#include <string_view>
 
 namespace bchtool {
 
@@ -24,8 +25,8 @@ CLI::Option* AddDataLineOption(CLI::App& command, DataLineSettings& settings) {
 char* WriteDataLine(char* at, const linearcode::LinearCode& code, const linearcode::Word& block,
                     bool flagged, linearcode::BitOrder order) {
     if (flagged) {
-        std::memcpy(at, "flagged\n", 8);
-        return at + 8;
+        constexpr std::string_view kMark = "flagged\n";
+        return std::copy(kMark.begin(), kMark.end(), at);
     }
     const std::vector<int>& indices = code.dataIndices();
     linearcode::Word data;
