@@ -390,15 +390,40 @@ private:
         return end_;
     }
 
+    // The end of a message's text or CSV line, its numeric and alphanumeric readings: the other
+    // decoder's when it read the same message last, as it mostly did.
+    const std::string& TailOf(int d, const pocsag::Message& message) {
+        const auto other = static_cast<std::size_t>(1 - d);
+        const auto self = static_cast<std::size_t>(d);
+        std::string& tail = tails_[self];
+        if (!tails_[other].empty() && message.contents == lastContents_[other]) {
+            tail = tails_[other];
+        } else {
+            pocsag::NumericTextInto(message.contents, numeric_);
+            pocsag::AlphaTextInto(message.contents, alpha_);
+            tail.resize(32 + 4 * (numeric_.size() + alpha_.size()));
+            char* q = tail.data();
+            if (output_ == PocsagOutput::kText) {
+                q = PutQuoted(Put(q, " numeric "), numeric_);
+                q = Put(PutQuoted(Put(q, " alpha "), alpha_), "\n");
+            } else {
+                q = PutCsvField(Put(q, ","), numeric_);
+                q = Put(PutCsvField(Put(q, ","), alpha_), "\n");
+            }
+            tail.resize(static_cast<std::size_t>(q - tail.data()));
+        }
+        lastContents_[self] = message.contents;
+        return tail;
+    }
+
     void Finished(int d, std::optional<pocsag::Message>&& message) {
         if (!message) return;
         ++messages_[d];
-        pocsag::NumericTextInto(message->contents, numeric_);
-        pocsag::AlphaTextInto(message->contents, alpha_);
         const std::string_view decoder = d == 0 ? "reference" : "under-test";
-        char* p = Room(256 + 4 * (numeric_.size() + alpha_.size()));
-        switch (output_) {
-            case PocsagOutput::kText:
+        if (output_ != PocsagOutput::kJson) {
+            const std::string& tail = TailOf(d, *message);
+            char* p = Room(192 + tail.size());
+            if (output_ == PocsagOutput::kText) {
                 p = PutNumber(Put(Put(Put(p, "message "), decoder), " batch "), message->batch);
                 p = PutNumber(Put(p, " frame "), static_cast<std::uint64_t>(message->frame));
                 p = PutNumber(Put(p, " address "), message->address);
@@ -406,10 +431,7 @@ private:
                 p = PutNumber(Put(p, " words "), message->contents.size());
                 p = PutNumber(Put(p, " flagged "),
                               static_cast<std::uint64_t>(message->flaggedWords));
-                p = PutQuoted(Put(p, " numeric "), numeric_);
-                end_ = Put(PutQuoted(Put(p, " alpha "), alpha_), "\n");
-                break;
-            case PocsagOutput::kCsv:
+            } else {
                 p = PutNumber(Put(p, "message,,"), message->batch);
                 p = PutNumber(Put(p, ","), static_cast<std::uint64_t>(message->frame));
                 p = Put(Put(Put(p, ",,,,,,,,,,,,"), decoder), ",");
@@ -417,8 +439,15 @@ private:
                 p = PutNumber(Put(p, ","), static_cast<std::uint64_t>(message->function));
                 p = PutNumber(Put(p, ","), message->contents.size());
                 p = PutNumber(Put(p, ","), static_cast<std::uint64_t>(message->flaggedWords));
-                p = PutCsvField(Put(p, ","), numeric_);
-                end_ = Put(PutCsvField(Put(p, ","), alpha_), "\n");
+            }
+            end_ = Put(p, tail);
+            return;
+        }
+        pocsag::NumericTextInto(message->contents, numeric_);
+        pocsag::AlphaTextInto(message->contents, alpha_);
+        switch (output_) {
+            case PocsagOutput::kText:
+            case PocsagOutput::kCsv:
                 break;
             case PocsagOutput::kJson: {
                 const nlohmann::ordered_json object{
@@ -449,8 +478,10 @@ private:
     std::vector<blockcode::CodeWord> received_, reference_, underTestWords_;
     std::array<std::vector<std::uint8_t>, 2> reports_;
     std::vector<char> text_;
-    char* end_ = nullptr;                         // of the lines held in text_
-    std::string numeric_, alpha_;                 // of the message being written
+    char* end_ = nullptr;               // of the lines held in text_
+    std::string numeric_, alpha_;       // of the message being written
+    std::array<std::string, 2> tails_;  // of each decoder's last message line
+    std::array<std::vector<std::uint32_t>, 2> lastContents_;
     mutable DecimalText offsetText_, batchText_;  // of the last codeword written
     std::array<pocsag::MessageAssembler, 2> assemblers_;
     std::array<std::array<std::uint64_t, 4>, 2> counts_{};
