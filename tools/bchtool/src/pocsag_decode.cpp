@@ -185,7 +185,7 @@ public:
     }
     void OnSyncLost(std::uint64_t offset) override { pending_.push_back({offset, 0, 0, 0, true}); }
 
-    void WriteHeader() {
+    void WriteHeader(const nlohmann::ordered_json& code) {
         switch (output_) {
             case PocsagOutput::kText:
                 context_.out << "# bchtool decode --pocsag: (32,21) BCH code with even parity, "
@@ -212,7 +212,7 @@ public:
             case PocsagOutput::kJson: {
                 const nlohmann::ordered_json header{{"tool", "bchtool"},     {"version", kVersion},
                                                     {"schema", kJsonSchema}, {"command", "decode"},
-                                                    {"stream", "pocsag"},    {"code", "bch-32-21"}};
+                                                    {"stream", "pocsag"},    {"code", code}};
                 context_.out << header.dump() << "\n";
                 break;
             }
@@ -538,11 +538,12 @@ void CheckPocsagUse(const linearcode::LinearCode& code, const StreamSettings& st
 
 int RunPocsagDecode(const CommandContext& context, const matrixdecoder::ParityMatrix& matrix,
                     const std::string& inputFile, const StreamSettings& streams,
-                    PocsagOutput output, const PocsagDecodeSettings& settings) {
+                    PocsagOutput output, const PocsagDecodeSettings& settings,
+                    const nlohmann::ordered_json& code) {
     PocsagDecoder decoder(context, matrix, output, settings);
     pocsag::StreamReader reader(decoder);
     WordInput input(context.options, inputFile);
-    decoder.WriteHeader();
+    decoder.WriteHeader(code);
     std::uint32_t bits = 0;  // up to 32 bits read, not yet pushed
     int held = 0;
     std::uint64_t line = 1, column = 0;

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -37,9 +38,11 @@ void CheckPocsagUse(const linearcode::LinearCode& code, const StreamSettings& st
 // record per codeword and per message to context.out, the summary to context.err. Exit status 0
 // when batches were read, 1 when none was found or (with --fail-on-disagreement) the decoders
 // disagree on a codeword; a character that is not a bit in a text stream throws files::IoError.
+// `code` is the JSON header's "code" object.
 int RunPocsagDecode(const CommandContext& context, const matrixdecoder::ParityMatrix& matrix,
                     const std::string& inputFile, const StreamSettings& streams,
-                    PocsagOutput output, const PocsagDecodeSettings& settings);
+                    PocsagOutput output, const PocsagDecodeSettings& settings,
+                    const nlohmann::ordered_json& code);
 
 struct PocsagEncodeSettings {
     bool enabled = false;

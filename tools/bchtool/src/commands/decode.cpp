@@ -207,7 +207,7 @@ public:
                                    json_  ? PocsagOutput::kJson
                                    : csv_ ? PocsagOutput::kCsv
                                           : PocsagOutput::kText,
-                                   pocsag_);
+                                   pocsag_, CodeJsonOf(code, code_.romTables()));
         }
         order_ = settings_.order();
         const int length = code.length();
