@@ -14,13 +14,14 @@ run_packages=(
   nlohmann-json3-dev python3
 )
 # The tests and the benchmarks: GoogleTest and Google Benchmark, the tools the hardware files are
-# checked with, dpkg-shlibdeps and file (CPack's .deb), groff (the manual page's check), and the
+# checked with, dpkg-shlibdeps and file (CPack's .deb), groff (the manual page's check),
+# multimon-ng (an outside reader of encode --pocsag's transmissions), and the
 # Python module with its tests and its notebook example (pybind11, numpy, pytest, matplotlib),
 # and the one-machine Slurm the job-array scripts of scripts/slurm/ are tested on (slurm-wlm, munge).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   srecord iverilog ghdl verilator yosys
-  dpkg-dev file groff-base lintian devscripts desktop-file-utils
+  dpkg-dev file groff-base lintian devscripts desktop-file-utils multimon-ng
   pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
   slurm-wlm munge
 )

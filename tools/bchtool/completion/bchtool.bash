@@ -1,7 +1,8 @@
-# bash completion for bchtool: the commands, each command's options (help takes a command), the words rom's --format,
-# --layout, encode's and decode's --order and --c-order take, the presets of --code, and file
-# names for the matrix, the output files and the pictures. The lists are those of `bchtool --help`
-# and `bchtool COMMAND --help` (a test keeps them equal).
+# bash completion for bchtool: the commands, each command's options (help takes a command), the
+# words rom's --format, --layout, encode's and decode's --order and --endian, --c-order and
+# --data take, the presets of --code, and file names for the matrix, the output files and the
+# pictures. The lists are those of `bchtool --help` and `bchtool COMMAND --help` (a test keeps
+# them equal).
 # Self-contained: it needs only bash, not the bash-completion package's helpers.
 
 _bchtool_options() {
@@ -15,8 +16,8 @@ _bchtool_options() {
         hdl) echo "--readmemh --module --registered --testbench --code" ;;
         curve) echo "--ebn0 --p --per-decade --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --list-ports --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --threads --output" ;;
         simulate) echo "--p --ebn0 --per-decade --gaussian --errors --frames --seed --threads --confidence --csv --json --plot --ymin --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --list-ports --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --output" ;;
-        encode) echo "--order --binary --strict --inject --seed --code --output" ;;
-        decode) echo "--order --binary --strict --fail-on-disagreement --strict-agreement --json --csv --code --output" ;;
+        encode) echo "--order --binary --endian --strict --inject --seed --code --pocsag --ber --output" ;;
+        decode) echo "--order --binary --endian --strict --fail-on-disagreement --strict-agreement --json --csv --data --code --pocsag --messages --output" ;;
     esac
 }
 
@@ -29,7 +30,7 @@ _bchtool_values() {
         curve:--ebn0 | curve:--p) echo 3 ;;
         *:--map | *:--plot | *:--output | *:-o | *:--threads | *:--format | *:--layout | *:--readmemh | *:--module | *:--testbench | *:--code | *:--memory | *:--rom | *:--rom-b | *:--rom-format | *:--per-decade | \
             *:--p | *:--ebn0 | *:--errors | *:--frames | *:--seed | *:--confidence | \
-            *:--c-library | *:--symbol | *:--call-seconds | *:--call-memory | *:--call-output | *:--c-order | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--inject | \
+            *:--c-library | *:--symbol | *:--call-seconds | *:--call-memory | *:--call-output | *:--c-order | *:--samples | *:--slice | *:--shard | *:--partial | *:--order | *:--endian | *:--data | *:--inject | *:--ber | \
             *:--hdl | *:--top | *:--ports | *:--latency | *:--proof-seconds) echo 1 ;;
         *) echo 0 ;;
     esac
@@ -70,6 +71,8 @@ _bchtool() {
                 --layout) mapfile -t COMPREPLY < <(compgen -W "2x2kx8 4kx8 2kx16" -- "$cur") ;;
                 --order) mapfile -t COMPREPLY < <(compgen -W "msb-first lsb-first" -- "$cur") ;;
                 --c-order) mapfile -t COMPREPLY < <(compgen -W "position index" -- "$cur") ;;
+                --data) mapfile -t COMPREPLY < <(compgen -W "reference under-test" -- "$cur") ;;
+                --endian) mapfile -t COMPREPLY < <(compgen -W "little big" -- "$cur") ;;
                 --map | --plot | --readmemh | --testbench | --c-library | --partial | --rom | --rom-b | --hdl) compopt -o filenames 2>/dev/null
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
                 --code) compopt -o filenames 2>/dev/null

@@ -1,5 +1,7 @@
 #include "word_streams.h"
 
+#include <algorithm>
+
 #include "files/io_error.h"
 
 namespace bchtool {
@@ -17,10 +19,29 @@ void AddStreamOptions(CLI::App& command, StreamSettings& settings, const std::st
                 return "the bit order is msb-first or lsb-first, not '" + name + "'";
             },
             "");
-    command.add_flag("--binary", settings.binary, binaryHelp);
+    auto* binary = command.add_flag("--binary", settings.binary, binaryHelp);
+    command
+        .add_option("--endian", settings.endianName,
+                    "Byte order of the binary records: little (default), the least significant "
+                    "byte first, or big, the most significant first (a 32-bit POCSAG codeword as "
+                    "sent)")
+        ->type_name("ENDIAN")
+        ->check(
+            [](const std::string& name) -> std::string {
+                if (name == "little" || name == "big") return "";
+                return "the byte order is little or big, not '" + name + "'";
+            },
+            "")
+        ->needs(binary);
     command.add_flag("--strict", settings.strict,
                      "Refuse the whole input at the first bad line (exit status 2) instead of "
                      "reporting and skipping each (exit status 1)");
+}
+
+void AppendStreamRecord(std::string& out, const linearcode::Word& value, int bytes,
+                        const StreamSettings& settings) {
+    linearcode::AppendRecord(out, value, bytes);
+    if (settings.bigEndian()) std::reverse(out.end() - bytes, out.end());
 }
 
 void BadWords::Report(const std::string& what) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <span>
@@ -22,8 +24,12 @@ namespace bchtool {
 
 struct StreamSettings {
     std::string orderName = "msb-first";  // as --order took it
+    std::string endianName;               // as --endian took it; empty: not given, little
     bool binary = false;
     bool strict = false;
+    // Whether a binary record holds its most significant byte first.
+    bool bigEndian() const { return endianName == "big"; }
+    bool endianGiven() const { return !endianName.empty(); }
 
     linearcode::BitOrder order() const {
         return orderName == "lsb-first" ? linearcode::BitOrder::kLsbFirst
@@ -31,8 +37,12 @@ struct StreamSettings {
     }
 };
 
-// --order, --binary (described by binaryHelp) and --strict.
+// --order, --binary (described by binaryHelp), --endian and --strict.
 void AddStreamOptions(CLI::App& command, StreamSettings& settings, const std::string& binaryHelp);
+
+// Appends the record of a value, its bytes in the order of --endian.
+void AppendStreamRecord(std::string& out, const linearcode::Word& value, int bytes,
+                        const StreamSettings& settings);
 
 class BadWords {
 public:
@@ -62,7 +72,15 @@ void ReadWords(WordInput& input, const StreamSettings& settings, int width, int 
         const std::size_t left = input.ForEachRecord(
             static_cast<std::size_t>(recordBytes),
             [&](std::span<const std::uint8_t> record, std::uint64_t number) {
-                onWord(linearcode::ValueOfRecord(record), number);
+                if (!settings.bigEndian()) {
+                    onWord(linearcode::ValueOfRecord(record), number);
+                    return;
+                }
+                std::array<std::uint8_t, 16> reversed{};
+                std::reverse_copy(record.begin(), record.end(), reversed.begin());
+                onWord(linearcode::ValueOfRecord(
+                           std::span<const std::uint8_t>(reversed.data(), record.size())),
+                       number);
             },
             onPause);
         if (left != 0) {

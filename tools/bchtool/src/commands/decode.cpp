@@ -28,11 +28,13 @@
 #include "blockcode/batch_decode.h"
 #include "code_option.h"
 #include "command.h"
+#include "data_lines.h"
 #include "hardware/rom_formats.h"
 #include "linearcode/table_decoder.h"
 #include "linearcode/word_stream.h"
 #include "matrixdecoder/batch_decode.h"
 #include "matrixdecoder/decoder_rom.h"
+#include "pocsag_stream.h"
 #include "word_input.h"
 #include "word_streams.h"
 
@@ -215,7 +217,9 @@ public:
                       "Print CSV: a comment line with the code and bit order, a header row, a "
                       "row a block")
             ->excludes(json);
+        AddDataLineOption(subcommand(), data_)->excludes(json)->excludes("--csv");
         code_.Add(subcommand());
+        AddPocsagDecodeOptions(subcommand(), pocsag_);
     }
 
     void Prepare(const RunOptions& options) override {
@@ -234,6 +238,17 @@ public:
 
     int Run(const CommandContext& context) override {
         const linearcode::LinearCode& code = code_.code();
+        if (pocsag_.enabled) {
+            if (data_.given()) throw UsageError("--data and --pocsag are two outputs; give one");
+            CheckPocsagUse(code, settings_);
+            pocsag_.failOnDisagreement = failOnDisagreement_;
+            pocsag_.strictAgreement = strictAgreement_;
+            return RunPocsagDecode(context, LoadMatrix(context, matrixFile_), inputFile_, settings_,
+                                   json_  ? PocsagOutput::kJson
+                                   : csv_ ? PocsagOutput::kCsv
+                                          : PocsagOutput::kText,
+                                   pocsag_, CodeJsonOf(code, code_.romTables()));
+        }
         order_ = settings_.order();
         const int length = code.length();
         std::optional<StreamDecoders> decoders;
@@ -261,10 +276,8 @@ public:
         Batch batch;
         std::vector<char> text(kBatchBlocks * kMaxLineChars);
         const auto flush = [&] {
-            if (!headerWritten) {
-                WriteHeader(context.out, code, title, format);
-                headerWritten = true;
-            }
+            if (!headerWritten && !data_.given()) WriteHeader(context.out, code, title, format);
+            headerWritten = true;
             if (batch.size() == 0) return;
             decoders->Decode(batch);
             // A batch read whole (--strict) is written a piece of kBatchBlocks lines at a time.
@@ -279,6 +292,15 @@ public:
                         ++unforced;
                     ++referenceCounts[SlotOf(batch.referenceReports[i])];
                     ++underTestCounts[SlotOf(batch.underTestReports[i])];
+                    if (data_.given()) {
+                        const bool ut = data_.underTest();
+                        end =
+                            WriteDataLine(end, code, ut ? batch.underTest[i] : batch.reference[i],
+                                          (ut ? batch.underTestReports[i]
+                                              : batch.referenceReports[i]) == linearcode::kFlagged,
+                                          order_);
+                        continue;
+                    }
                     end = WriteBlock(end, batch, i, length, agree, format);
                 }
                 context.out.write(text.data(), end - text.data());
@@ -404,6 +426,8 @@ private:
     bool json_ = false, csv_ = false;
     bool failOnDisagreement_ = false, strictAgreement_ = false;
     CodeOption code_;
+    PocsagDecodeSettings pocsag_;
+    DataLineSettings data_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "linearcode/random_errors.h"
 #include "linearcode/word_stream.h"
 #include "numbers.h"
+#include "pocsag_stream.h"
 #include "word_input.h"
 #include "word_streams.h"
 
@@ -45,9 +46,9 @@ public:
         subcommand()
             .add_option("--seed", seed_, "Seed of the random positions of --inject (default 1)")
             ->type_name("S")
-            ->transform(Count())
-            ->needs(inject);
+            ->transform(Count());
         code_.Add(subcommand());
+        AddPocsagEncodeOptions(subcommand(), pocsag_, inject);
         subcommand().get_option("--code")->description(
             "The code: a preset (" + PresetList() +
             "), poly:0xG,N[,+parity], or a file with its parity-check matrix; data "
@@ -65,6 +66,15 @@ public:
     }
 
     int Run(const CommandContext& context) override {
+        if (subcommand().count("--seed") != 0 && !injected_ && !pocsag_.bitErrorRate)
+            throw UsageError("--seed requires --inject or --ber");
+        if (pocsag_.enabled) {
+            if (code_.given())
+                throw UsageError(
+                    "--pocsag builds codewords of the bench's code; "
+                    "--code does not apply");
+            return RunPocsagEncode(context, inputFile_, settings_, injected_, seed_, pocsag_);
+        }
         const linearcode::LinearCode& code = code_.code();
         order_ = settings_.order();
         const int length = code.length(), dataBits = code.dimension();
@@ -105,7 +115,7 @@ public:
             for (const Word& block : blocks) {
                 const Word value = linearcode::Reorder(block, length, order_);
                 if (settings_.binary) {
-                    linearcode::AppendRecord(out, value, recordBytes);
+                    AppendStreamRecord(out, value, recordBytes, settings_);
                 } else {
                     linearcode::AppendHex(out, value, length);
                     out += '\n';
@@ -156,6 +166,7 @@ private:
     std::optional<std::uint64_t> injected_;
     std::uint64_t seed_ = 1;
     CodeOption code_;
+    PocsagEncodeSettings pocsag_;
 };
 
 }  // namespace
