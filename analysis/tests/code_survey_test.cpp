@@ -7,6 +7,7 @@
 #include "analysis/bench_table_decoders.h"
 #include "analysis/weight_survey.h"
 #include "code_survey_cells.h"
+#include "code_survey_transform.h"
 #include "code_test_decoders.h"
 #include "test_matrices.h"
 
@@ -68,6 +69,100 @@ TEST(SurveyCode, EqualsDecodingEveryPatternOnEveryCodeBlock) {
             ExpectEqualToBruteForce(
                 survey, SurveyByBruteForce(code, reference, underTest.decoder, true), name);
             ExpectTheSameInEveryCellWidth(code, reference, underTest.decoder, survey, name);
+        }
+    }
+}
+
+// The transform, run on codes where the walk is chosen, against brute force and the walk: the
+// decoders under test give V of every dimension from 0 to r, a zero and a repeated column
+// rank-deficient windows, and a check more a matrix whose syndromes outnumber the code's.
+TEST(SurveyCodeByTransform, EqualsDecodingEveryPatternAndTheWalk) {
+    for (const char* preset : {"hamming-7-4", "hamming-8-4", "bch-15-7", "golay-23-12"}) {
+        const LinearCode code = linearcode::MakePreset(preset);
+        const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+        const bool bruteForce = code.length() <= 15;
+        for (const NamedDecoder& underTest : DecodersUnderTest(code)) {
+            const std::string name = std::string(preset) + ", " + underTest.name;
+            for (const unsigned threads : {1u, 3u}) {
+                const CodeSurvey survey =
+                    detail::SurveyCodeByTransform(code, reference, underTest.decoder, threads);
+                if (threads == 1 && bruteForce)
+                    ExpectEqualToBruteForce(
+                        survey, SurveyByBruteForce(code, reference, underTest.decoder, true),
+                        name);
+                EXPECT_EQ(survey, detail::SurveyCodeInCells(code, reference, underTest.decoder,
+                                                            {code.length(), Word()},
+                                                            detail::CellWidth::kCount))
+                    << name << ", " << threads << " threads";
+            }
+        }
+    }
+}
+
+// Longer codes, where the walk is still quick: presets and random codes up to n = 128, against
+// the walk; the survey of each picks the transform above 2^10 classes.
+TEST(SurveyCodeByTransform, EqualsTheWalkOnLongerCodes) {
+    std::vector<std::pair<std::string, LinearCode>> codes;
+    for (const char* preset : {"bch-63-51", "hsiao-39-32", "hsiao-72-64"})
+        codes.emplace_back(preset, linearcode::MakePreset(preset));
+    for (const auto& [checks, length] : std::vector<std::pair<int, int>>{
+             {11, 40}, {12, 128}, {13, 61}, {14, 125}}) {
+        codes.emplace_back("random " + std::to_string(length) + "," + std::to_string(checks),
+                           LinearCode(RandomFullRankMatrix(checks, length, 5u + checks)));
+    }
+    for (const auto& [preset, code] : codes) {
+        const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+        std::vector<NamedDecoder> decoders = DecodersUnderTest(code);
+        if (code.length() > 64) decoders.erase(decoders.begin() + 3, decoders.end());  // own, zero, repeated column
+        for (const NamedDecoder& underTest : decoders) {
+            const std::string name = preset + ", " + underTest.name;
+            const CodeSurvey walked = detail::SurveyCodeInCells(
+                code, reference, underTest.decoder, {code.length(), Word()},
+                detail::CellWidth::kCount);
+            EXPECT_EQ(detail::SurveyCodeByTransform(code, reference, underTest.decoder, 4), walked)
+                << name;
+            EXPECT_EQ(SurveyCode(code, reference, underTest.decoder), walked) << name;
+        }
+    }
+}
+
+TEST(WalshHadamard, EqualsItsDefinitionAtEverySize) {
+    std::mt19937 random(3);
+    for (int bits = 0; bits <= 15; ++bits) {
+        const std::size_t size = std::size_t{1} << bits;
+        std::vector<std::int32_t> values(size);
+        for (std::int32_t& v : values) v = static_cast<std::int32_t>(random() % 3);
+        std::vector<std::int32_t> transform = values;
+        detail::WalshHadamard(transform.data(), bits);
+        for (std::size_t u = 0; u < size; u += 1 + size / 64) {
+            std::int32_t expected = 0;
+            for (std::size_t s = 0; s < size; ++s)
+                expected += std::popcount(u & s) % 2 == 0 ? values[s] : -values[s];
+            EXPECT_EQ(transform[u], expected) << bits << " bits, u = " << u;
+        }
+    }
+}
+
+TEST(KrawtchoukTable, EqualsTheSumOfBinomials) {
+    for (const int length : {1, 7, 128}) {
+        const auto table = detail::KrawtchoukTable(length);
+        for (int x = 0; x <= length; x += 1 + length / 9) {
+            for (int w = 0; w <= length; ++w) {
+                // K_w(x) = sum_i (-1)^i C(x, i) C(n - x, w - i); at n <= 128 one of the two
+                // binomials fits a word.
+                Count expected;
+                for (int i = 0; i <= std::min(w, x); ++i) {
+                    const Count left = Binomial(x, i), right = Binomial(length - x, w - i);
+                    ASSERT_TRUE(left.fitsUint64() || right.fitsUint64());
+                    const Count product =
+                        left.fitsUint64() ? right * left.limb(0) : left * right.limb(0);
+                    if (i % 2 == 0)
+                        expected += product;
+                    else
+                        expected -= product;
+                }
+                EXPECT_EQ(table[x][w], expected) << length << ", x = " << x << ", w = " << w;
+            }
         }
     }
 }
