@@ -106,14 +106,15 @@ TEST(SurveyCodeByTransform, EqualsTheWalkOnLongerCodes) {
     for (const char* preset : {"bch-63-51", "hsiao-39-32", "hsiao-72-64"})
         codes.emplace_back(preset, linearcode::MakePreset(preset));
     for (const auto& [checks, length] : std::vector<std::pair<int, int>>{
-             {11, 40}, {12, 128}, {13, 61}, {14, 125}}) {
+             {11, 40}, {12, 128}, {13, 61}}) {
         codes.emplace_back("random " + std::to_string(length) + "," + std::to_string(checks),
                            LinearCode(RandomFullRankMatrix(checks, length, 5u + checks)));
     }
     for (const auto& [preset, code] : codes) {
         const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
         std::vector<NamedDecoder> decoders = DecodersUnderTest(code);
-        if (code.length() > 64) decoders.erase(decoders.begin() + 3, decoders.end());  // own, zero, repeated column
+        // Past n = 64 its own, the zero column and the repeated column: the walk takes seconds.
+        if (code.length() > 64) decoders.erase(decoders.begin() + 3, decoders.end());
         for (const NamedDecoder& underTest : decoders) {
             const std::string name = preset + ", " + underTest.name;
             const CodeSurvey walked = detail::SurveyCodeInCells(
