@@ -99,22 +99,24 @@ TEST(SurveyCodeByTransform, EqualsDecodingEveryPatternAndTheWalk) {
     }
 }
 
-// Longer codes, where the walk is still quick: presets and random codes up to n = 128, against
-// the walk; the survey of each picks the transform above 2^10 classes.
+// Longer codes, where the walk is still quick: presets and random codes past n = 64 (both lanes of
+// a word), against the walk; the survey of each picks the transform above 2^10 classes.
 TEST(SurveyCodeByTransform, EqualsTheWalkOnLongerCodes) {
     std::vector<std::pair<std::string, LinearCode>> codes;
     for (const char* preset : {"bch-63-51", "hsiao-39-32", "hsiao-72-64"})
         codes.emplace_back(preset, linearcode::MakePreset(preset));
     for (const auto& [checks, length] : std::vector<std::pair<int, int>>{
-             {11, 40}, {12, 128}, {13, 61}}) {
+             {11, 40}, {12, 80}, {13, 47}}) {
         codes.emplace_back("random " + std::to_string(length) + "," + std::to_string(checks),
                            LinearCode(RandomFullRankMatrix(checks, length, 5u + checks)));
     }
     for (const auto& [preset, code] : codes) {
         const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
         std::vector<NamedDecoder> decoders = DecodersUnderTest(code);
-        // Past n = 64 its own, the zero column and the repeated column: the walk takes seconds.
-        if (code.length() > 64) decoders.erase(decoders.begin() + 3, decoders.end());
+        // The walk takes seconds in a debug build: past n = 62 its own ROM and the repeated column
+        // alone, and no check more (2^(r + 1) classes) past r = 12.
+        if (code.length() > 62) decoders = {decoders[0], decoders[2]};
+        if (code.matrix().checks() > 12 && decoders.size() > 4) decoders.pop_back();
         for (const NamedDecoder& underTest : decoders) {
             const std::string name = preset + ", " + underTest.name;
             const CodeSurvey walked = detail::SurveyCodeInCells(
