@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <system_error>
 
 #include "analysis/workers.h"
 #include "linearcode/gf2.h"
@@ -18,6 +21,29 @@ using linearcode::TableDecoder;
 using linearcode::Word;
 
 constexpr std::uint8_t kOutsideDual = 0xFF;  // u not in V-perp: its transform term is 0
+
+// work() on up to `threads` threads. The workers share out their tasks through an atomic counter,
+// so a thread the system will not start (a process near its limit of address space or of
+// threads) leaves its share to the others, and to the calling thread where none started.
+// A failure of work() itself (an allocation) is thrown again as it is.
+void RunShared(unsigned threads, const std::function<void()>& work) {
+    std::mutex mutex;
+    std::exception_ptr workFailure;
+    const auto guarded = [&] {
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!workFailure) workFailure = std::current_exception();
+        }
+    };
+    try {
+        RunWorkers(threads, guarded, {});
+    } catch (const std::system_error&) {
+        if (!workFailure) guarded();
+    }
+    if (workFailure) std::rethrow_exception(workFailure);
+}
 
 bool OddParity(std::uint32_t v) { return (std::popcount(v) & 1) != 0; }
 
@@ -88,7 +114,7 @@ DualWeights DualWeightsOf(const TableDecoder& decoder, const Word& data,
     dual.weight.assign(size, 0);
     dual.dataWeight.assign(size, 0);
     std::atomic<std::uint32_t> nextHigh{0};
-    RunWorkers(
+    RunShared(
         threads,
         [&] {
             for (std::uint32_t h; (h = nextHigh++) < highWords.size();) {
@@ -103,8 +129,7 @@ DualWeights DualWeightsOf(const TableDecoder& decoder, const Word& data,
                     dual.dataWeight[base + l] = static_cast<std::uint8_t>((word & data).popcount());
                 }
             }
-        },
-        {});
+        });
     return dual;
 }
 
@@ -268,7 +293,7 @@ private:
         SplitRows toggled(n_), toggledFlagged(n_);
         std::mutex mutex;
         std::atomic<std::size_t> next{0};
-        RunWorkers(
+        RunShared(
             std::min<unsigned>(threads_, static_cast<unsigned>(std::max<std::size_t>(1, tasks.size()))),
             [&] {
                 std::vector<std::int32_t> spectrum;
@@ -300,8 +325,7 @@ private:
                 const std::lock_guard lock(mutex);
                 toggled.Add(mine);
                 toggledFlagged.Add(mineFlagged);
-            },
-            {});
+            });
 
         const int k = data_.popcount();
         // #[T] and #[e_j T] summed over the data bits, in cases.
@@ -356,7 +380,7 @@ private:
         std::vector<Count> flagged(n_ + 1);
         std::mutex mutex;
         std::atomic<int> nextFirst{0};
-        RunWorkers(
+        RunShared(
             threads_,
             [&] {
                 std::vector<Count> mine(n_ + 1);
@@ -382,8 +406,7 @@ private:
                 }
                 const std::lock_guard lock(mutex);
                 for (int length = 1; length <= n_; ++length) flagged[length] += mine[length];
-            },
-            {});
+            });
         counts.byBurst.assign(n_ + 1, {});
         counts.burstPatterns.assign(n_ + 1, {});
         for (int length = 1; length <= n_; ++length) {

@@ -332,20 +332,26 @@ TEST(SurveyCode, AHsiaoCodeCorrectsEverySingleAndFlagsEveryDouble) {
 }
 
 TEST(SurveyCode, RefusesTablesAboveTheLimitWithTheirSize) {
-    // n = 128 and r = 20: two tables of 129 * 2^20 counts per decoder, about 6.5 GB.
+    // n = 128 and r = 20, counted by the transform: 6 bytes a syndrome, a bit a syndrome for each
+    // of the 108 data bits and one worker's 4 bytes a syndrome, about 24.8 MB (the walk's two
+    // tables of 129 * 2^20 counts would take 6.5 GB).
     const LinearCode code = linearcode::MakeHsiaoCode(20, 108);
     const TableDecoder decoder = linearcode::BuildBoundedDistanceDecoder(code, 1);
     const std::uint64_t bytes = CodeSurveyBytes(code, decoder, decoder);
-    EXPECT_GT(bytes, 6'400'000'000u);
-    EXPECT_LT(bytes, 6'700'000'000u);
+    EXPECT_GT(bytes, 24'000'000u);
+    EXPECT_LT(bytes, 26'000'000u);
     try {
-        SurveyCode(code, decoder, decoder);
+        SurveyCode(code, decoder, decoder, bytes - 1);
         ADD_FAILURE() << "no refusal";
     } catch (const MemoryLimitError& error) {
         EXPECT_EQ(error.bytesNeeded(), bytes);
-        EXPECT_EQ(error.limit(), kDefaultMemoryLimit);
+        EXPECT_EQ(error.limit(), bytes - 1);
         EXPECT_NE(std::string(error.what()).find(std::to_string(bytes)), std::string::npos);
     }
+    // The walk's figure where it is chosen: r = 8, two tables of 73 * 2^8 two-word cells.
+    const LinearCode hsiao = linearcode::MakePreset("hsiao-72-64");
+    const TableDecoder hsiaoDecoder = linearcode::BuildBoundedDistanceDecoder(hsiao);
+    EXPECT_EQ(CodeSurveyBytes(hsiao, hsiaoDecoder, hsiaoDecoder), 607232u);
     const LinearCode seven = linearcode::MakePreset("hamming-7-4");
     EXPECT_THROW(SurveyCode(seven, linearcode::BuildBoundedDistanceDecoder(seven), decoder),
                  std::invalid_argument);
