@@ -14,9 +14,9 @@
 #include "analysis/workers.h"
 #include "code_survey_cells.h"
 #include "code_survey_transform.h"
-#include "linearcode/gf2.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/decoder_rom.h"
+#include "linearcode/gf2.h"
 #include "test_matrices.h"
 
 namespace analysis {
@@ -104,13 +104,12 @@ CodeCase RandomCode128(int checks) {
 void BM_Random128SurveyByWalk(benchmark::State& state) {
     const CodeCase c = RandomCode128(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(detail::SurveyCodeInCells(
-            c.code, c.reference, c.underTest, {128, linearcode::Word()},
-            detail::CellWidth::kCount));
+        benchmark::DoNotOptimize(detail::SurveyCodeInCells(c.code, c.reference, c.underTest,
+                                                           {128, linearcode::Word()},
+                                                           detail::CellWidth::kCount));
     }
 }
-BENCHMARK(BM_Random128SurveyByWalk)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_Random128SurveyByWalk)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Where the walk runs, its counts are the transform's: a run that differs is an error.
 void BM_Random128SurveyByTransform(benchmark::State& state) {
@@ -118,8 +117,8 @@ void BM_Random128SurveyByTransform(benchmark::State& state) {
     const CodeCase c = RandomCode128(checks);
     CodeSurvey survey;
     for (auto _ : state) {
-        survey = detail::SurveyCodeByTransform(c.code, c.reference, c.underTest,
-                                               AvailableProcessors());
+        survey =
+            detail::SurveyCodeByTransform(c.code, c.reference, c.underTest, AvailableProcessors());
         benchmark::DoNotOptimize(survey);
     }
     if (checks <= 16 &&
@@ -127,8 +126,14 @@ void BM_Random128SurveyByTransform(benchmark::State& state) {
                                             {128, linearcode::Word()}, detail::CellWidth::kCount))
         state.SkipWithError("the transform's counts differ from the walk's");
 }
-BENCHMARK(BM_Random128SurveyByTransform)->Arg(12)->Arg(16)->Arg(20)->Arg(24)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Random128SurveyByTransform)
+    ->Arg(12)
+    ->Arg(16)
+    ->Arg(20)
+    ->Arg(24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace analysis

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "analysis/workers.h"
-#include "linearcode/gf2.h"
 #include "code_survey_cells.h"
 #include "code_survey_transform.h"
+#include "linearcode/gf2.h"
 #include "syndrome_classes.h"
 
 namespace analysis {
@@ -352,7 +352,8 @@ DecoderCounts WalkedCounts(const LinearCode& code, const TableDecoder& decoder,
     const bool whole = range.freeIndices == code.length();
     if (width == CellWidth::kOneWord)
         return DecoderSurvey<std::uint64_t>(code, decoder, range).Run(whole);
-    if (width == CellWidth::kTwoWords) return DecoderSurvey<TwoWords>(code, decoder, range).Run(whole);
+    if (width == CellWidth::kTwoWords)
+        return DecoderSurvey<TwoWords>(code, decoder, range).Run(whole);
     return DecoderSurvey<Count>(code, decoder, range).Run(whole);
 }
 
@@ -439,8 +440,7 @@ std::uint64_t CodeSurveyBytes(const LinearCode& code, const TableDecoder& refere
     std::uint64_t bytes = 0;
     for (const TableDecoder* decoder : {&reference, &underTest}) {
         const int checks = decoder->checkCount();
-        const auto classCount =
-            std::uint32_t{1} << (checks - CosetDimensionOf(code, *decoder));
+        const auto classCount = std::uint32_t{1} << (checks - CosetDimensionOf(code, *decoder));
         bytes = std::max(bytes, WalkTakes(code, *decoder)
                                     ? DecoderBytes(code.length(), checks, classCount)
                                     : detail::TransformBytes(code, *decoder));
@@ -455,7 +455,8 @@ CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
     CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
     const CodeBlockRange whole{code.length(), {}};
     const auto countsOf = [&](const TableDecoder& decoder) {
-        if (WalkTakes(code, decoder)) return WalkedCounts(code, decoder, whole, WidthFor(code.length()));
+        if (WalkTakes(code, decoder))
+            return WalkedCounts(code, decoder, whole, WidthFor(code.length()));
         return detail::CountByTransform(code, decoder, AvailableProcessors(), memoryLimit);
     };
     const DecoderCounts referenceCounts = countsOf(reference);

@@ -96,7 +96,8 @@ DualWeights DualWeightsOf(const TableDecoder& decoder, const Word& data,
         masks.assign(std::size_t{1} << bits, 0);
         for (std::uint32_t x = 1; x < (std::uint32_t{1} << bits); ++x) {
             const int low = std::countr_zero(x);
-            words[x] = words[x & (x - 1)] ^ rows[static_cast<std::size_t>(low + shift)];
+            words[x] = words[x & (x - 1)] ^
+                       rows[static_cast<std::size_t>(low) + static_cast<std::size_t>(shift)];
             std::uint32_t mask = 0;
             for (std::size_t b = 0; b < vBasis.size(); ++b) {
                 if (OddParity((x << shift) & vBasis[b])) mask |= std::uint32_t{1} << b;
@@ -114,22 +115,20 @@ DualWeights DualWeightsOf(const TableDecoder& decoder, const Word& data,
     dual.weight.assign(size, 0);
     dual.dataWeight.assign(size, 0);
     std::atomic<std::uint32_t> nextHigh{0};
-    RunShared(
-        threads,
-        [&] {
-            for (std::uint32_t h; (h = nextHigh++) < highWords.size();) {
-                const std::size_t base = static_cast<std::size_t>(h) << lowBits;
-                for (std::uint32_t l = 0; l < lowWords.size(); ++l) {
-                    if ((highMasks[h] ^ lowMasks[l]) != 0) {
-                        dual.weight[base + l] = kOutsideDual;
-                        continue;
-                    }
-                    const Word word = highWords[h] ^ lowWords[l];
-                    dual.weight[base + l] = static_cast<std::uint8_t>(word.popcount());
-                    dual.dataWeight[base + l] = static_cast<std::uint8_t>((word & data).popcount());
+    RunShared(threads, [&] {
+        for (std::uint32_t h; (h = nextHigh++) < highWords.size();) {
+            const std::size_t base = static_cast<std::size_t>(h) << lowBits;
+            for (std::uint32_t l = 0; l < lowWords.size(); ++l) {
+                if ((highMasks[h] ^ lowMasks[l]) != 0) {
+                    dual.weight[base + l] = kOutsideDual;
+                    continue;
                 }
+                const Word word = highWords[h] ^ lowWords[l];
+                dual.weight[base + l] = static_cast<std::uint8_t>(word.popcount());
+                dual.dataWeight[base + l] = static_cast<std::uint8_t>((word & data).popcount());
             }
-        });
+        }
+    });
     return dual;
 }
 
@@ -149,8 +148,8 @@ Count Fold(const std::vector<std::int64_t>& rows, const std::vector<std::vector<
 
 // The basis of the vectors of F_2^checks orthogonal to all of `spanning`.
 std::vector<std::uint32_t> OrthogonalBasis(int checks, const std::vector<std::uint32_t>& spanning) {
-    std::vector<std::uint32_t> basis;
-    for (int b = 0; b < checks; ++b) basis.push_back(std::uint32_t{1} << b);
+    std::vector<std::uint32_t> basis(static_cast<std::size_t>(checks));
+    for (int b = 0; b < checks; ++b) basis[static_cast<std::size_t>(b)] = std::uint32_t{1} << b;
     for (const std::uint32_t v : spanning) {
         const auto odd = std::find_if(basis.begin(), basis.end(),
                                       [v](std::uint32_t u) { return OddParity(u & v); });
@@ -238,7 +237,8 @@ private:
         // meets modulo V.
         const std::vector<Word>& masks = decoder_.distinctToggleMasks();
         std::vector<std::uint32_t> maskSyndrome(masks.size());
-        for (std::size_t t = 0; t < masks.size(); ++t) maskSyndrome[t] = decoder_.syndromeOf(masks[t]);
+        for (std::size_t t = 0; t < masks.size(); ++t)
+            maskSyndrome[t] = decoder_.syndromeOf(masks[t]);
         std::vector<std::uint64_t> correctedByMask(masks.size(), 0);
         for (std::uint32_t s = 0; s < decoder_.syndromeCount(); ++s) {
             if (Flagged(s)) continue;
@@ -277,6 +277,7 @@ private:
             heldIndices.push_back(j);
         });
         std::vector<Task> tasks;
+        tasks.reserve(heldIndices.size() + static_cast<std::size_t>(heldFlagged.popcount()));
         for (const int j : heldIndices) tasks.push_back({j, false});
         linearcode::ForEachBit(heldFlagged, [&](int j) { tasks.push_back({j, true}); });
 
@@ -293,39 +294,39 @@ private:
         SplitRows toggled(n_), toggledFlagged(n_);
         std::mutex mutex;
         std::atomic<std::size_t> next{0};
-        RunShared(
-            std::min<unsigned>(threads_, static_cast<unsigned>(std::max<std::size_t>(1, tasks.size()))),
-            [&] {
-                std::vector<std::int32_t> spectrum;
-                SplitRows mine(n_), mineFlagged(n_);
-                for (std::size_t t; (t = next++) < tasks.size();) {
-                    if (spectrum.empty()) spectrum.resize(size_);
-                    const Task task = tasks[t];
-                    const std::uint64_t* bits =
-                        bitmaps.data() +
-                        static_cast<std::size_t>(slotOf[static_cast<std::size_t>(task.index)]) *
-                            words;
-                    for (std::size_t s = 0; s < size_; ++s) {
-                        std::uint64_t word = bits[s / 64];
-                        if (task.flaggedOnly) word &= flags_[s / 64];
-                        spectrum[s] = static_cast<std::int32_t>(word >> (s % 64) & 1u);
-                    }
-                    WalshHadamard(spectrum.data(), r_);
-                    const std::uint32_t column = decoder_.matrix().column(task.index);
-                    SplitRows& rows = task.flaggedOnly ? mineFlagged : mine;
-                    for (std::size_t u = 0; u < size_; ++u) {
-                        const std::uint8_t x = dual_.weight[u];
-                        if (x == kOutsideDual) continue;
-                        if (OddParity(static_cast<std::uint32_t>(u) & column))
-                            rows.bitSet[x] += spectrum[u];
-                        else
-                            rows.bitClear[x] += spectrum[u];
-                    }
-                }
-                const std::lock_guard lock(mutex);
-                toggled.Add(mine);
-                toggledFlagged.Add(mineFlagged);
-            });
+        RunShared(std::min<unsigned>(threads_,
+                                     static_cast<unsigned>(std::max<std::size_t>(1, tasks.size()))),
+                  [&] {
+                      std::vector<std::int32_t> spectrum;
+                      SplitRows mine(n_), mineFlagged(n_);
+                      for (std::size_t t; (t = next++) < tasks.size();) {
+                          if (spectrum.empty()) spectrum.resize(size_);
+                          const Task task = tasks[t];
+                          const std::uint64_t* bits =
+                              bitmaps.data() + static_cast<std::size_t>(
+                                                   slotOf[static_cast<std::size_t>(task.index)]) *
+                                                   words;
+                          for (std::size_t s = 0; s < size_; ++s) {
+                              std::uint64_t word = bits[s / 64];
+                              if (task.flaggedOnly) word &= flags_[s / 64];
+                              spectrum[s] = static_cast<std::int32_t>(word >> (s % 64) & 1u);
+                          }
+                          WalshHadamard(spectrum.data(), r_);
+                          const std::uint32_t column = decoder_.matrix().column(task.index);
+                          SplitRows& rows = task.flaggedOnly ? mineFlagged : mine;
+                          for (std::size_t u = 0; u < size_; ++u) {
+                              const std::uint8_t x = dual_.weight[u];
+                              if (x == kOutsideDual) continue;
+                              if (OddParity(static_cast<std::uint32_t>(u) & column))
+                                  rows.bitSet[x] += spectrum[u];
+                              else
+                                  rows.bitClear[x] += spectrum[u];
+                          }
+                      }
+                      const std::lock_guard lock(mutex);
+                      toggled.Add(mine);
+                      toggledFlagged.Add(mineFlagged);
+                  });
 
         const int k = data_.popcount();
         // #[T] and #[e_j T] summed over the data bits, in cases.
@@ -380,33 +381,31 @@ private:
         std::vector<Count> flagged(n_ + 1);
         std::mutex mutex;
         std::atomic<int> nextFirst{0};
-        RunShared(
-            threads_,
-            [&] {
-                std::vector<Count> mine(n_ + 1);
-                for (int first; (first = nextFirst++) < n_;) {
-                    linearcode::NarrowSpan span = vSpan_;
-                    std::vector<std::uint32_t> added = vAdded_;
-                    Coset coset = CosetOf(span, added);
-                    const std::uint32_t head = decoder_.matrix().column(first);
-                    mine[1] += FlaggedIn(head, coset);
-                    for (int last = first + 1; last < n_; ++last) {
-                        if (last > first + 1) {
-                            const std::uint32_t column = decoder_.matrix().column(last - 1);
-                            if (span.Add(column)) {
-                                added.push_back(column);
-                                coset = CosetOf(span, added);
-                            }
+        RunShared(threads_, [&] {
+            std::vector<Count> mine(n_ + 1);
+            for (int first; (first = nextFirst++) < n_;) {
+                linearcode::NarrowSpan span = vSpan_;
+                std::vector<std::uint32_t> added = vAdded_;
+                Coset coset = CosetOf(span, added);
+                const std::uint32_t head = decoder_.matrix().column(first);
+                mine[1] += FlaggedIn(head, coset);
+                for (int last = first + 1; last < n_; ++last) {
+                    if (last > first + 1) {
+                        const std::uint32_t column = decoder_.matrix().column(last - 1);
+                        if (span.Add(column)) {
+                            added.push_back(column);
+                            coset = CosetOf(span, added);
                         }
-                        const int length = last - first + 1;
-                        const std::uint32_t a = head ^ decoder_.matrix().column(last);
-                        mine[length] += Count(FlaggedIn(a, coset))
-                                        << (length - 2 + v_ - coset.dimension);
                     }
+                    const int length = last - first + 1;
+                    const std::uint32_t a = head ^ decoder_.matrix().column(last);
+                    mine[length] += Count(FlaggedIn(a, coset))
+                                    << (length - 2 + v_ - coset.dimension);
                 }
-                const std::lock_guard lock(mutex);
-                for (int length = 1; length <= n_; ++length) flagged[length] += mine[length];
-            });
+            }
+            const std::lock_guard lock(mutex);
+            for (int length = 1; length <= n_; ++length) flagged[length] += mine[length];
+        });
         counts.byBurst.assign(n_ + 1, {});
         counts.burstPatterns.assign(n_ + 1, {});
         for (int length = 1; length <= n_; ++length) {
@@ -429,11 +428,11 @@ private:
     std::vector<std::uint32_t> vAdded_;  // a basis of V
     int v_ = 0;
     DualWeights dual_;
-    std::vector<std::uint64_t> flags_;          // bit s: s is flagged
-    std::vector<std::int32_t> flagSpectrum_;    // F^
-    std::vector<std::int64_t> flaggedRows_;     // [wt d(u)]: sum of F^(u)
-    std::vector<std::int64_t> dataClear_;       // [wt d(u)]: F^(u) times data bits clear in d(u)
-    std::vector<std::int64_t> dataSet_;         // ... and set
+    std::vector<std::uint64_t> flags_;        // bit s: s is flagged
+    std::vector<std::int32_t> flagSpectrum_;  // F^
+    std::vector<std::int64_t> flaggedRows_;   // [wt d(u)]: sum of F^(u)
+    std::vector<std::int64_t> dataClear_;     // [wt d(u)]: F^(u) times data bits clear in d(u)
+    std::vector<std::int64_t> dataSet_;       // ... and set
     std::vector<std::vector<Count>> kraw_, krawShort_;  // K(.; n), K(.; n - 1)
     std::vector<std::uint64_t> burstCorrected_;
 };

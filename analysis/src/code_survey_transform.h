@@ -39,8 +39,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/count.h"
 #include "analysis/code_survey.h"
+#include "analysis/count.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
 

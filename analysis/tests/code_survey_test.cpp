@@ -88,8 +88,7 @@ TEST(SurveyCodeByTransform, EqualsDecodingEveryPatternAndTheWalk) {
                     detail::SurveyCodeByTransform(code, reference, underTest.decoder, threads);
                 if (threads == 1 && bruteForce)
                     ExpectEqualToBruteForce(
-                        survey, SurveyByBruteForce(code, reference, underTest.decoder, true),
-                        name);
+                        survey, SurveyByBruteForce(code, reference, underTest.decoder, true), name);
                 EXPECT_EQ(survey, detail::SurveyCodeInCells(code, reference, underTest.decoder,
                                                             {code.length(), Word()},
                                                             detail::CellWidth::kCount))
@@ -105,8 +104,8 @@ TEST(SurveyCodeByTransform, EqualsTheWalkOnLongerCodes) {
     std::vector<std::pair<std::string, LinearCode>> codes;
     for (const char* preset : {"bch-63-51", "hsiao-39-32", "hsiao-72-64"})
         codes.emplace_back(preset, linearcode::MakePreset(preset));
-    for (const auto& [checks, length] : std::vector<std::pair<int, int>>{
-             {11, 40}, {12, 80}, {13, 47}}) {
+    for (const auto& [checks, length] :
+         std::vector<std::pair<int, int>>{{11, 40}, {12, 80}, {13, 47}}) {
         codes.emplace_back("random " + std::to_string(length) + "," + std::to_string(checks),
                            LinearCode(RandomFullRankMatrix(checks, length, 5u + checks)));
     }
@@ -119,9 +118,9 @@ TEST(SurveyCodeByTransform, EqualsTheWalkOnLongerCodes) {
         if (code.matrix().checks() > 12 && decoders.size() > 4) decoders.pop_back();
         for (const NamedDecoder& underTest : decoders) {
             const std::string name = preset + ", " + underTest.name;
-            const CodeSurvey walked = detail::SurveyCodeInCells(
-                code, reference, underTest.decoder, {code.length(), Word()},
-                detail::CellWidth::kCount);
+            const CodeSurvey walked =
+                detail::SurveyCodeInCells(code, reference, underTest.decoder,
+                                          {code.length(), Word()}, detail::CellWidth::kCount);
             EXPECT_EQ(detail::SurveyCodeByTransform(code, reference, underTest.decoder, 4), walked)
                 << name;
             EXPECT_EQ(SurveyCode(code, reference, underTest.decoder), walked) << name;
