@@ -124,6 +124,11 @@ TEST(SurveyCodeByTransform, EqualsTheWalkOnLongerCodes) {
             EXPECT_EQ(detail::SurveyCodeByTransform(code, reference, underTest.decoder, 4), walked)
                 << name;
             EXPECT_EQ(SurveyCode(code, reference, underTest.decoder), walked) << name;
+            // At the least limit the survey allows, one thread: the same counts.
+            EXPECT_EQ(SurveyCode(code, reference, underTest.decoder,
+                                 CodeSurveyBytes(code, reference, underTest.decoder)),
+                      walked)
+                << name << ", at its memory figure";
         }
     }
 }
