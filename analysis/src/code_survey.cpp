@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "analysis/workers.h"
 #include "code_survey_cells.h"
+#include "code_survey_transform.h"
+#include "linearcode/gf2.h"
 #include "syndrome_classes.h"
 
 namespace analysis {
@@ -111,19 +114,23 @@ Count PatternsOfWeight(const CodeBlockRange& range, int w) {
     return Binomial(range.freeIndices, w - range.base.popcount());
 }
 
-int BurstLengthOf(const Word& word) {
-    if (word.none()) return 0;
-    const int highest = word.lane(1) != 0 ? 127 - std::countl_zero(word.lane(1))
-                                          : 63 - std::countl_zero(word.lane(0));
-    return highest - word.lowestBit() + 1;
+using detail::BurstLengthOf;
+using detail::DecoderCounts;
+
+// The walk's work grows as n^2 2^(r - dim V), the transform's as k r 2^r: the walk keeps the
+// decoders of few classes, where it takes milliseconds, and the transform takes the rest.
+constexpr int kMostWalkedClassBits = 10;
+
+// dim V, without the class map's 2^r words.
+int CosetDimensionOf(const LinearCode& code, const TableDecoder& decoder) {
+    linearcode::NarrowSpan span;
+    for (const Word& block : code.generator()) span.Add(decoder.syndromeOf(block));
+    return span.dimension();
 }
 
-struct DecoderCounts {
-    int cosetDimension = 0;
-    std::vector<CodeOutcomeCounts> byWeight;  // [0..n]
-    std::vector<CodeOutcomeCounts> byBurst;   // [0..n]
-    std::vector<Count> burstPatterns;         // [0..n]
-};
+bool WalkTakes(const LinearCode& code, const TableDecoder& decoder) {
+    return decoder.checkCount() - CosetDimensionOf(code, decoder) <= kMostWalkedClassBits;
+}
 
 // One decoder's counts, the class tables' cells of type Cell (std::uint64_t or Count).
 template <class Cell>
@@ -340,6 +347,16 @@ private:
     std::vector<std::uint64_t> flaggedOfClass_;  // [class]: its flagged syndromes
 };
 
+DecoderCounts WalkedCounts(const LinearCode& code, const TableDecoder& decoder,
+                           const CodeBlockRange& range, CellWidth width) {
+    const bool whole = range.freeIndices == code.length();
+    if (width == CellWidth::kOneWord)
+        return DecoderSurvey<std::uint64_t>(code, decoder, range).Run(whole);
+    if (width == CellWidth::kTwoWords)
+        return DecoderSurvey<TwoWords>(code, decoder, range).Run(whole);
+    return DecoderSurvey<Count>(code, decoder, range).Run(whole);
+}
+
 void Scale(CodeOutcomeCounts& counts, int bits) {
     for (Count* count : {&counts.corrected, &counts.flagged, &counts.miscorrected,
                          &counts.dataBitErrors, &counts.flaggedDataBitErrors})
@@ -354,70 +371,10 @@ void CheckLength(const LinearCode& code, const TableDecoder& decoder, const char
     }
 }
 
-}  // namespace
-
-Count CodeOutcomeCounts::of(BlockOutcome outcome) const {
-    switch (outcome) {
-        case BlockOutcome::kCorrected:
-            return corrected;
-        case BlockOutcome::kFlagged:
-            return flagged;
-        case BlockOutcome::kMiscorrected:
-            return miscorrected;
-    }
-    return {};
-}
-
-std::uint64_t CodeSurveyBytes(const LinearCode& code, const TableDecoder& reference,
-                              const TableDecoder& underTest) {
-    std::uint64_t bytes = 0;
-    for (const TableDecoder* decoder : {&reference, &underTest}) {
-        const detail::SyndromeClasses classes = ClassesOf(code, *decoder);
-        bytes =
-            std::max(bytes, DecoderBytes(code.length(), decoder->checkCount(), classes.classCount));
-    }
-    return bytes;
-}
-
-CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
-                      const TableDecoder& underTest, std::uint64_t memoryLimit) {
-    CheckLength(code, reference, "the reference decoder");
-    CheckLength(code, underTest, "the decoder under test");
-    CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
-    return detail::SurveyCodeInCells(code, reference, underTest, {code.length(), {}},
-                                     WidthFor(code.length()));
-}
-
-CodeSurvey SurveyCodeWeightsOnRange(const LinearCode& code, const TableDecoder& reference,
-                                    const TableDecoder& underTest, const CodeBlockRange& range,
-                                    std::uint64_t memoryLimit) {
-    CheckLength(code, reference, "the reference decoder");
-    CheckLength(code, underTest, "the decoder under test");
-    const int n = code.length();
-    if (range.freeIndices < 0 || range.freeIndices > n ||
-        (range.base & Word::FirstBits(range.freeIndices)).any() ||
-        (range.base & ~Word::FirstBits(n)).any()) {
-        throw std::invalid_argument(
-            "a range of patterns frees indices 0..f-1 of a base that is 0 there");
-    }
-    CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
-    return detail::SurveyCodeInCells(code, reference, underTest, range, WidthFor(n));
-}
-
-CodeSurvey detail::SurveyCodeInCells(const LinearCode& code, const TableDecoder& reference,
-                                     const TableDecoder& underTest, const CodeBlockRange& range,
-                                     CellWidth width) {
+// Both decoders' counts in the cases of the one with the larger V.
+CodeSurvey Assemble(const LinearCode& code, const CodeBlockRange& range,
+                    const DecoderCounts& referenceCounts, const DecoderCounts& underTestCounts) {
     const bool whole = range.freeIndices == code.length();
-    const auto countsOf = [&](const TableDecoder& decoder) {
-        if (width == CellWidth::kOneWord)
-            return DecoderSurvey<std::uint64_t>(code, decoder, range).Run(whole);
-        if (width == CellWidth::kTwoWords)
-            return DecoderSurvey<TwoWords>(code, decoder, range).Run(whole);
-        return DecoderSurvey<Count>(code, decoder, range).Run(whole);
-    };
-    const DecoderCounts referenceCounts = countsOf(reference);
-    const DecoderCounts underTestCounts = countsOf(underTest);
-
     CodeSurvey survey;
     const int n = code.length();
     survey.length = n;
@@ -447,6 +404,95 @@ CodeSurvey detail::SurveyCodeInCells(const LinearCode& code, const TableDecoder&
         Scale(row.underTest, underTestShift);
     }
     return survey;
+}
+
+}  // namespace
+
+Count CodeOutcomeCounts::of(BlockOutcome outcome) const {
+    switch (outcome) {
+        case BlockOutcome::kCorrected:
+            return corrected;
+        case BlockOutcome::kFlagged:
+            return flagged;
+        case BlockOutcome::kMiscorrected:
+            return miscorrected;
+    }
+    return {};
+}
+
+namespace {
+
+std::uint64_t WalkBytes(const LinearCode& code, const TableDecoder& reference,
+                        const TableDecoder& underTest) {
+    std::uint64_t bytes = 0;
+    for (const TableDecoder* decoder : {&reference, &underTest}) {
+        const int checks = decoder->checkCount();
+        const auto classCount = std::uint32_t{1} << (checks - CosetDimensionOf(code, *decoder));
+        bytes = std::max(bytes, DecoderBytes(code.length(), checks, classCount));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::uint64_t CodeSurveyBytes(const LinearCode& code, const TableDecoder& reference,
+                              const TableDecoder& underTest) {
+    std::uint64_t bytes = 0;
+    for (const TableDecoder* decoder : {&reference, &underTest}) {
+        const int checks = decoder->checkCount();
+        const auto classCount = std::uint32_t{1} << (checks - CosetDimensionOf(code, *decoder));
+        bytes = std::max(bytes, WalkTakes(code, *decoder)
+                                    ? DecoderBytes(code.length(), checks, classCount)
+                                    : detail::TransformBytes(code, *decoder));
+    }
+    return bytes;
+}
+
+CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
+                      const TableDecoder& underTest, std::uint64_t memoryLimit) {
+    CheckLength(code, reference, "the reference decoder");
+    CheckLength(code, underTest, "the decoder under test");
+    CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
+    const CodeBlockRange whole{code.length(), {}};
+    const auto countsOf = [&](const TableDecoder& decoder) {
+        if (WalkTakes(code, decoder))
+            return WalkedCounts(code, decoder, whole, WidthFor(code.length()));
+        return detail::CountByTransform(code, decoder, AvailableProcessors(), memoryLimit);
+    };
+    const DecoderCounts referenceCounts = countsOf(reference);
+    const DecoderCounts underTestCounts = countsOf(underTest);
+    return Assemble(code, whole, referenceCounts, underTestCounts);
+}
+
+CodeSurvey SurveyCodeWeightsOnRange(const LinearCode& code, const TableDecoder& reference,
+                                    const TableDecoder& underTest, const CodeBlockRange& range,
+                                    std::uint64_t memoryLimit) {
+    CheckLength(code, reference, "the reference decoder");
+    CheckLength(code, underTest, "the decoder under test");
+    const int n = code.length();
+    if (range.freeIndices < 0 || range.freeIndices > n ||
+        (range.base & Word::FirstBits(range.freeIndices)).any() ||
+        (range.base & ~Word::FirstBits(n)).any()) {
+        throw std::invalid_argument(
+            "a range of patterns frees indices 0..f-1 of a base that is 0 there");
+    }
+    CheckMemoryBudget("the survey", WalkBytes(code, reference, underTest), memoryLimit);
+    return detail::SurveyCodeInCells(code, reference, underTest, range, WidthFor(n));
+}
+
+CodeSurvey detail::SurveyCodeInCells(const LinearCode& code, const TableDecoder& reference,
+                                     const TableDecoder& underTest, const CodeBlockRange& range,
+                                     CellWidth width) {
+    return Assemble(code, range, WalkedCounts(code, reference, range, width),
+                    WalkedCounts(code, underTest, range, width));
+}
+
+CodeSurvey detail::SurveyCodeByTransform(const LinearCode& code, const TableDecoder& reference,
+                                         const TableDecoder& underTest, unsigned threads) {
+    const CodeBlockRange whole{code.length(), {}};
+    const std::uint64_t unbounded = ~std::uint64_t{0};
+    return Assemble(code, whole, detail::CountByTransform(code, reference, threads, unbounded),
+                    detail::CountByTransform(code, underTest, threads, unbounded));
 }
 
 }  // namespace analysis

@@ -7,6 +7,7 @@
 #include "analysis/bench_table_decoders.h"
 #include "analysis/weight_survey.h"
 #include "code_survey_cells.h"
+#include "code_survey_transform.h"
 #include "code_test_decoders.h"
 #include "test_matrices.h"
 
@@ -68,6 +69,107 @@ TEST(SurveyCode, EqualsDecodingEveryPatternOnEveryCodeBlock) {
             ExpectEqualToBruteForce(
                 survey, SurveyByBruteForce(code, reference, underTest.decoder, true), name);
             ExpectTheSameInEveryCellWidth(code, reference, underTest.decoder, survey, name);
+        }
+    }
+}
+
+// The transform, run on codes where the walk is chosen, against brute force and the walk: the
+// decoders under test give V of every dimension from 0 to r, a zero and a repeated column
+// rank-deficient windows, and a check more a matrix whose syndromes outnumber the code's.
+TEST(SurveyCodeByTransform, EqualsDecodingEveryPatternAndTheWalk) {
+    for (const char* preset : {"hamming-7-4", "hamming-8-4", "bch-15-7", "golay-23-12"}) {
+        const LinearCode code = linearcode::MakePreset(preset);
+        const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+        const bool bruteForce = code.length() <= 15;
+        for (const NamedDecoder& underTest : DecodersUnderTest(code)) {
+            const std::string name = std::string(preset) + ", " + underTest.name;
+            for (const unsigned threads : {1u, 3u}) {
+                const CodeSurvey survey =
+                    detail::SurveyCodeByTransform(code, reference, underTest.decoder, threads);
+                if (threads == 1 && bruteForce)
+                    ExpectEqualToBruteForce(
+                        survey, SurveyByBruteForce(code, reference, underTest.decoder, true), name);
+                EXPECT_EQ(survey, detail::SurveyCodeInCells(code, reference, underTest.decoder,
+                                                            {code.length(), Word()},
+                                                            detail::CellWidth::kCount))
+                    << name << ", " << threads << " threads";
+            }
+        }
+    }
+}
+
+// Longer codes, where the walk is still quick: presets and random codes past n = 64 (both lanes of
+// a word), against the walk; the survey of each picks the transform above 2^10 classes.
+TEST(SurveyCodeByTransform, EqualsTheWalkOnLongerCodes) {
+    std::vector<std::pair<std::string, LinearCode>> codes;
+    for (const char* preset : {"bch-63-51", "hsiao-39-32", "hsiao-72-64"})
+        codes.emplace_back(preset, linearcode::MakePreset(preset));
+    for (const auto& [checks, length] :
+         std::vector<std::pair<int, int>>{{11, 40}, {12, 80}, {13, 47}}) {
+        codes.emplace_back("random " + std::to_string(length) + "," + std::to_string(checks),
+                           LinearCode(RandomFullRankMatrix(checks, length, 5u + checks)));
+    }
+    for (const auto& [preset, code] : codes) {
+        const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+        std::vector<NamedDecoder> decoders = DecodersUnderTest(code);
+        // The walk takes seconds in a debug build: past n = 62 its own ROM and the repeated column
+        // alone, and no check more (2^(r + 1) classes) past r = 12.
+        if (code.length() > 62) decoders = {decoders[0], decoders[2]};
+        if (code.matrix().checks() > 12 && decoders.size() > 4) decoders.pop_back();
+        for (const NamedDecoder& underTest : decoders) {
+            const std::string name = preset + ", " + underTest.name;
+            const CodeSurvey walked =
+                detail::SurveyCodeInCells(code, reference, underTest.decoder,
+                                          {code.length(), Word()}, detail::CellWidth::kCount);
+            EXPECT_EQ(detail::SurveyCodeByTransform(code, reference, underTest.decoder, 4), walked)
+                << name;
+            EXPECT_EQ(SurveyCode(code, reference, underTest.decoder), walked) << name;
+            // At the least limit the survey allows, one thread: the same counts.
+            EXPECT_EQ(SurveyCode(code, reference, underTest.decoder,
+                                 CodeSurveyBytes(code, reference, underTest.decoder)),
+                      walked)
+                << name << ", at its memory figure";
+        }
+    }
+}
+
+TEST(WalshHadamard, EqualsItsDefinitionAtEverySize) {
+    std::mt19937 random(3);
+    for (int bits = 0; bits <= 15; ++bits) {
+        const std::size_t size = std::size_t{1} << bits;
+        std::vector<std::int32_t> values(size);
+        for (std::int32_t& v : values) v = static_cast<std::int32_t>(random() % 3);
+        std::vector<std::int32_t> transform = values;
+        detail::WalshHadamard(transform.data(), bits);
+        for (std::size_t u = 0; u < size; u += 1 + size / 64) {
+            std::int32_t expected = 0;
+            for (std::size_t s = 0; s < size; ++s)
+                expected += std::popcount(u & s) % 2 == 0 ? values[s] : -values[s];
+            EXPECT_EQ(transform[u], expected) << bits << " bits, u = " << u;
+        }
+    }
+}
+
+TEST(KrawtchoukTable, EqualsTheSumOfBinomials) {
+    for (const int length : {1, 7, 128}) {
+        const auto table = detail::KrawtchoukTable(length);
+        for (int x = 0; x <= length; x += 1 + length / 9) {
+            for (int w = 0; w <= length; ++w) {
+                // K_w(x) = sum_i (-1)^i C(x, i) C(n - x, w - i); at n <= 128 one of the two
+                // binomials fits a word.
+                Count expected;
+                for (int i = 0; i <= std::min(w, x); ++i) {
+                    const Count left = Binomial(x, i), right = Binomial(length - x, w - i);
+                    ASSERT_TRUE(left.fitsUint64() || right.fitsUint64());
+                    const Count product =
+                        left.fitsUint64() ? right * left.limb(0) : left * right.limb(0);
+                    if (i % 2 == 0)
+                        expected += product;
+                    else
+                        expected -= product;
+                }
+                EXPECT_EQ(table[x][w], expected) << length << ", x = " << x << ", w = " << w;
+            }
         }
     }
 }
@@ -234,20 +336,26 @@ TEST(SurveyCode, AHsiaoCodeCorrectsEverySingleAndFlagsEveryDouble) {
 }
 
 TEST(SurveyCode, RefusesTablesAboveTheLimitWithTheirSize) {
-    // n = 128 and r = 20: two tables of 129 * 2^20 counts per decoder, about 6.5 GB.
+    // n = 128 and r = 20, counted by the transform: 6 bytes a syndrome, a bit a syndrome for each
+    // of the 108 data bits and one worker's 4 bytes a syndrome, about 24.8 MB (the walk's two
+    // tables of 129 * 2^20 counts would take 6.5 GB).
     const LinearCode code = linearcode::MakeHsiaoCode(20, 108);
     const TableDecoder decoder = linearcode::BuildBoundedDistanceDecoder(code, 1);
     const std::uint64_t bytes = CodeSurveyBytes(code, decoder, decoder);
-    EXPECT_GT(bytes, 6'400'000'000u);
-    EXPECT_LT(bytes, 6'700'000'000u);
+    EXPECT_GT(bytes, 24'000'000u);
+    EXPECT_LT(bytes, 26'000'000u);
     try {
-        SurveyCode(code, decoder, decoder);
+        SurveyCode(code, decoder, decoder, bytes - 1);
         ADD_FAILURE() << "no refusal";
     } catch (const MemoryLimitError& error) {
         EXPECT_EQ(error.bytesNeeded(), bytes);
-        EXPECT_EQ(error.limit(), kDefaultMemoryLimit);
+        EXPECT_EQ(error.limit(), bytes - 1);
         EXPECT_NE(std::string(error.what()).find(std::to_string(bytes)), std::string::npos);
     }
+    // The walk's figure where it is chosen: r = 8, two tables of 73 * 2^8 two-word cells.
+    const LinearCode hsiao = linearcode::MakePreset("hsiao-72-64");
+    const TableDecoder hsiaoDecoder = linearcode::BuildBoundedDistanceDecoder(hsiao);
+    EXPECT_EQ(CodeSurveyBytes(hsiao, hsiaoDecoder, hsiaoDecoder), 607232u);
     const LinearCode seven = linearcode::MakePreset("hamming-7-4");
     EXPECT_THROW(SurveyCode(seven, linearcode::BuildBoundedDistanceDecoder(seven), decoder),
                  std::invalid_argument);

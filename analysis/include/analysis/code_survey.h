@@ -34,11 +34,20 @@
 // position between free, no wrap-around) take the same route per start position, growing the
 // free interior one position at a time; their rows count no data bits.
 //
+// The walk costs O(n^2 2^(r - dim V)) additions on one thread. A decoder of more than 2^10 classes
+// is counted instead by the MacWilliams identities (code_survey_transform.h): the Walsh–Hadamard
+// transform of its flagged syndromes, and one per data bit its toggles hold, each summed against
+// Krawtchouk polynomials by the weight of its dual word, O(k r 2^r) on the worker threads (the
+// (128,104) code in seconds). Both give the same counts; the tests hold them against each other
+// and against brute force.
+//
 // Counts are exact (count.h): up to 2^128 patterns times 2^24 cases, and 128 times as many data
 // bits. The class tables' cells are as narrow as the length allows (8 bytes up to n = 60, 16 up to
-// 124, 24 beyond), the walk's additions being its cost. Memory: per decoder, two tables of
-// (n + 1) 2^(r - dim V) cells and a few words per syndrome, computed first (CodeSurveyBytes) and
-// refused above the caller's limit: at n = 128, r = 20 about 6.5 GB.
+// 124, 24 beyond), the walk's additions being its cost. Memory, per decoder, computed first
+// (CodeSurveyBytes) and refused above the caller's limit: for the walk two tables of
+// (n + 1) 2^(r - dim V) cells and a few words per syndrome; for the transform 6 bytes a syndrome,
+// a bit a syndrome per data bit and 4 bytes a syndrome per worker thread, the threads beyond the
+// first only as many as the limit holds: at n = 128, r = 24 about 0.5 GB and 64 MiB a thread.
 //
 // On a range of the patterns (code_range.h: a base and free low indices) the walk starts from the
 // base's weight and class and adds the free positions alone; a toggle is a corrected pattern only
@@ -93,7 +102,8 @@ struct CodeSurvey {
     bool operator==(const CodeSurvey&) const = default;
 };
 
-// Bytes the survey's tables take at their peak, the larger decoder's.
+// Bytes the survey's tables take at their peak, the larger decoder's (the transform's with one
+// worker thread).
 std::uint64_t CodeSurveyBytes(const linearcode::LinearCode& code,
                               const linearcode::TableDecoder& reference,
                               const linearcode::TableDecoder& underTest);

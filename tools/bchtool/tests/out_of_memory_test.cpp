@@ -18,17 +18,17 @@ constexpr bool kSanitized = true;  // their shadow memory does not fit under the
 constexpr bool kSanitized = false;
 #endif
 
-// The parity-check matrix of the cyclic (127,106) code of generator 0x26D9E3: column i is x^i
-// modulo the generator, row 1 its highest bit.
-std::string CyclicCodeMatrix() {
-    constexpr std::uint32_t kGenerator = 0x26D9E3;
-    constexpr int kChecks = 21, kLength = 127;
+// The parity-check matrix of a (128,104) code: the 24 unit columns, then pseudo-random ones.
+std::string WideCodeMatrix() {
+    constexpr int kChecks = 24, kLength = 128;
     std::uint32_t columns[kLength];
-    std::uint32_t power = 1;
-    for (std::uint32_t& column : columns) {
-        column = power;
-        power <<= 1;
-        if ((power >> kChecks & 1u) != 0) power ^= kGenerator;
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    for (int i = 0; i < kLength; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        columns[i] = i < kChecks ? std::uint32_t{1} << i
+                                 : static_cast<std::uint32_t>(state) & ((1u << kChecks) - 1);
     }
     std::string text;
     for (int row = 0; row < kChecks; ++row) {
@@ -43,13 +43,14 @@ class OutOfMemory : public TempDirTest {};
 
 TEST_F(OutOfMemory, ASurveyAboveWhatTheSystemGivesIsAMessageAndStatus2) {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs more address space than the limit";
-    const std::string matrix = Write("m.txt", CyclicCodeMatrix());
+    const std::string matrix = Write("m.txt", WideCodeMatrix());
     int errPipe[2];
     ASSERT_EQ(::pipe(errPipe), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        // 1 GiB of address space; the survey's tables are 12.1 GiB, allowed by --memory.
-        const rlimit limit{std::uint64_t{1} << 30, std::uint64_t{1} << 30};
+        // 256 MiB of address space; the survey's tables at r = 24 take about 385 MB, allowed by
+        // --memory.
+        const rlimit limit{std::uint64_t{256} << 20, std::uint64_t{256} << 20};
         ::setrlimit(RLIMIT_AS, &limit);
         ::dup2(errPipe[1], 2);
         ::close(errPipe[0]);
