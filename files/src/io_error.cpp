@@ -1,5 +1,7 @@
 #include "files/io_error.h"
 
+#include <sys/stat.h>
+
 namespace files {
 namespace {
 
@@ -23,6 +25,18 @@ IoError::IoError(const std::string& fileName, const std::string& reason)
 
 void RequireFileName(const std::string& fileName, const std::string& purpose) {
     if (fileName.empty()) throw IoError("", "No file name is set for the " + purpose);
+}
+
+// Refuses anything but a regular file, saying what it is.
+void RequireRegularFile(const std::string& fileName, mode_t mode) {
+    if (S_ISREG(mode)) return;
+    const char* what = S_ISDIR(mode)    ? " (it is a directory)"
+                       : S_ISFIFO(mode) ? " (it is a FIFO)"
+                       : S_ISCHR(mode)  ? " (it is a character device)"
+                       : S_ISBLK(mode)  ? " (it is a block device)"
+                       : S_ISSOCK(mode) ? " (it is a socket)"
+                                        : "";
+    throw IoError(fileName, std::string("is not a regular file") + what);
 }
 
 }  // namespace files

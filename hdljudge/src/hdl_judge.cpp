@@ -1239,7 +1239,19 @@ std::vector<ModulePort> ListPorts(const ModuleUnderTest& module, const Limits& l
     CheckNames(module);
     const Scratch scratch;
     const std::map<std::string, Port> ports = ReadPorts(module, scratch, limits);
-    const PortMap& map = module.ports;
+    const std::vector<NamedRole> roles = RolesOf(module.ports);
+    std::vector<ModulePort> listed(ports.size());
+    for (const auto& [name, port] : ports) {
+        ModulePort& entry = listed.at(static_cast<std::size_t>(port.order));
+        entry = {name, port.direction, port.width, ""};
+        for (const NamedRole& named : roles) {
+            if (named.name == name) entry.role = named.role;
+        }
+    }
+    return listed;
+}
+
+std::vector<NamedRole> RolesOf(const PortMap& map) {
     const std::pair<const std::string*, const char*> roles[] = {
         {&map.received, "received"},
         {&map.corrected, "corrected"},
@@ -1248,15 +1260,11 @@ std::vector<ModulePort> ListPorts(const ModuleUnderTest& module, const Limits& l
         {&map.reset, "reset"},
         {&map.validIn, "valid_in"},
         {&map.validOut, "valid_out"}};
-    std::vector<ModulePort> listed(ports.size());
-    for (const auto& [name, port] : ports) {
-        ModulePort& entry = listed.at(static_cast<std::size_t>(port.order));
-        entry = {name, port.direction, port.width, ""};
-        for (const auto& [roleName, role] : roles) {
-            if (*roleName == name) entry.role = role;
-        }
+    std::vector<NamedRole> named;
+    for (const auto& [name, role] : roles) {
+        if (!name->empty()) named.push_back({*name, role});
     }
-    return listed;
+    return named;
 }
 
 Judgement JudgeByTable(const ModuleUnderTest& module, const linearcode::ParityCheckMatrix& matrix,

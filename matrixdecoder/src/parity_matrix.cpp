@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "files/input_file.h"
 #include "files/io_error.h"
 
 namespace matrixdecoder {
@@ -219,31 +220,6 @@ void ParseChunks(const std::string& fileName, MatrixShape shape, const MatrixRow
 
 std::string SystemReason() { return std::strerror(errno); }
 
-// Refuses anything but a regular file, saying what it is.
-void RequireRegularFile(const std::string& fileName, mode_t mode) {
-    if (S_ISREG(mode)) return;
-    const char* what = S_ISDIR(mode)    ? " (it is a directory)"
-                       : S_ISFIFO(mode) ? " (it is a FIFO)"
-                       : S_ISCHR(mode)  ? " (it is a character device)"
-                       : S_ISBLK(mode)  ? " (it is a block device)"
-                       : S_ISSOCK(mode) ? " (it is a socket)"
-                                        : "";
-    throw files::IoError(fileName, std::string("is not a regular file") + what);
-}
-
-// Closes the descriptor however the read ends.
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile() { ::close(fd_); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::string_view ReadChunk(int fd, const std::string& fileName,
                            std::array<char, kChunkBytes>& buffer) {
     for (;;) {
@@ -295,21 +271,8 @@ void ParityMatrix::setRow(int row, const std::array<std::uint8_t, kPositions>& e
 
 void LoadMatrixRows(const std::string& fileName, MatrixShape shape, const MatrixRowSink& onRow) {
     RequireShape(shape);
-    files::RequireFileName(fileName, "matrix file");
-    // A FIFO or device is refused before it is opened, and opened without blocking in case the
-    // name changes in between; the descriptor's own type is what counts.
-    struct stat status {};
-    if (::stat(fileName.c_str(), &status) != 0) {
-        throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
-    }
-    RequireRegularFile(fileName, status.st_mode);
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
-    const OpenFile file(fd);
-    if (::fstat(fd, &status) != 0) throw files::IoError(fileName, "cannot read: " + SystemReason());
-    RequireRegularFile(fileName, status.st_mode);
-
-    ReadChunksOf(file.get(), fileName, shape, onRow);
+    const files::InputFile file(fileName);
+    ReadChunksOf(file.fd(), fileName, shape, onRow);
 }
 
 void ReadMatrixRowsFrom(int fd, const std::string& fileName, MatrixShape shape,

@@ -5,6 +5,8 @@
 // character of the name (bytes 0x00-0x1F and 0x7F) is shown as '?', so a message is one line.
 #pragma once
 
+#include <sys/types.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -19,5 +21,9 @@ public:
 // Refuses an empty file name at once, naming what the file is for ("matrix file"): an empty
 // name never stands for standard input or output.
 void RequireFileName(const std::string& fileName, const std::string& purpose);
+
+// Refuses (IoError) a file whose mode (stat's st_mode) is not a regular file's, saying what it
+// is: a reader that bounds a file by its size, or reads it whole, takes nothing else.
+void RequireRegularFile(const std::string& fileName, mode_t mode);
 
 }  // namespace files

@@ -164,6 +164,15 @@ struct ModulePort {
     std::string role;
 };
 
+// The ports the map names, each with its role ("received", "corrected", "flag" or "count",
+// "clock", "reset", "valid_in", "valid_out"), in that order; a role the map leaves empty is
+// left out.
+struct NamedRole {
+    std::string name;
+    std::string role;
+};
+std::vector<NamedRole> RolesOf(const PortMap& map);
+
 // The module's ports in the order it declares them. Throws HdlInputError for a file Yosys cannot
 // read or one without the module, ToolError when Yosys is missing.
 std::vector<ModulePort> ListPorts(const ModuleUnderTest& module, const Limits& limits = {});

@@ -21,6 +21,7 @@
 #include <span>
 #include <string_view>
 
+#include "files/input_file.h"
 #include "files/io_error.h"
 #include "hardware/rom_formats.h"
 #include "linearcode/code_error.h"
@@ -50,18 +51,6 @@ bool NamesAFile(const std::string& spec) {
 
 std::string SystemReason() { return std::strerror(errno); }
 
-// Refuses anything but a regular file, saying what it is.
-void RequireRegularFile(const std::string& fileName, mode_t mode) {
-    if (S_ISREG(mode)) return;
-    const char* what = S_ISDIR(mode)    ? " (it is a directory)"
-                       : S_ISFIFO(mode) ? " (it is a FIFO)"
-                       : S_ISCHR(mode)  ? " (it is a character device)"
-                       : S_ISBLK(mode)  ? " (it is a block device)"
-                       : S_ISSOCK(mode) ? " (it is a socket)"
-                                        : "";
-    throw files::IoError(fileName, std::string("is not a regular file") + what);
-}
-
 // A regular file's size is known before it is read: one above the bound is refused at once.
 void RequireSizeWithinBound(const std::string& fileName, const struct stat& status) {
     if (!S_ISREG(status.st_mode) ||
@@ -88,18 +77,6 @@ void ReadAll(int fd, const std::string& fileName, std::string& bytes) {
         }
     }
 }
-
-// Closes the descriptor however the read ends.
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile() { ::close(fd_); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-private:
-    int fd_;
-};
 
 struct FileShape {
     int rows = 0;                  // data lines, counted up to one beyond the core's 24
@@ -286,20 +263,10 @@ std::string ReadMatrixFile(const RunOptions& options, const std::string& fileNam
         ReadAll(fd, fileName, bytes);
         return bytes;
     }
-    files::RequireFileName(fileName, "matrix file");
-    // A FIFO or device is refused before it is opened, and opened without blocking in case the
-    // name changes in between; the descriptor's own type and size are what count.
-    if (::stat(fileName.c_str(), &status) != 0) {
-        throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
-    }
-    RequireRegularFile(fileName, status.st_mode);
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw files::IoError(fileName, "cannot open for reading: " + SystemReason());
-    const OpenFile file(fd);
-    if (::fstat(fd, &status) != 0) throw files::IoError(fileName, "cannot read: " + SystemReason());
-    RequireRegularFile(fileName, status.st_mode);
-    RequireSizeWithinBound(fileName, status);
-    ReadAll(fd, fileName, bytes);
+    // The open file's own size is what counts.
+    const files::InputFile file(fileName);
+    RequireSizeWithinBound(fileName, file.status());
+    ReadAll(file.fd(), fileName, bytes);
     return bytes;
 }
 

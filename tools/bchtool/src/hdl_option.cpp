@@ -136,22 +136,12 @@ int HdlOption::ListPorts(std::ostream& out) const {
             << port.width << (port.width == 1 ? " bit   " : " bits  ")
             << (port.role.empty() ? "(no role)" : port.role) << "\n";
     }
-    const std::pair<const std::string*, std::string> roles[] = {
-        {&map.received, "received"},
-        {&map.corrected, "corrected"},
-        {&map.report, map.reportIsFlag ? "flag" : "count"},
-        {&map.clock, "clock"},
-        {&map.reset, "reset"},
-        {&map.validIn, "valid_in"},
-        {&map.validOut, "valid_out"}};
-    for (const auto& [named, role] : roles) {
-        const std::string& name = *named;
-        if (name.empty()) continue;
+    for (const hdljudge::NamedRole& named : hdljudge::RolesOf(map)) {
         const bool present = std::ranges::any_of(
-            ports, [&name](const hdljudge::ModulePort& port) { return port.name == name; });
+            ports, [&named](const hdljudge::ModulePort& port) { return port.name == named.name; });
         if (!present) {
-            out << "  the " << role << " port " << name << " is not in the module (--ports " << role
-                << "=NAME names another)\n";
+            out << "  the " << named.role << " port " << named.name
+                << " is not in the module (--ports " << named.role << "=NAME names another)\n";
         }
     }
     return kExitSuccess;
