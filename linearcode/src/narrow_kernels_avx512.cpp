@@ -1,4 +1,4 @@
-// The batch decoders' AVX-512 path (F, BW, VL, VBMI, GFNI), in steps of 128 or 256 blocks:
+// The narrow AVX-512 kernel (F, BW, VL, VBMI, GFNI), in steps of 128 or 256 blocks:
 //   1. per sixteen blocks, one VPERMB groups the 64 bytes so that qword lane q holds byte q / 2
 //      of blocks 8 (q % 2) .. 8 (q % 2) + 7; 128-bit lane c then holds byte c of the sixteen
 //      blocks in order;
@@ -7,25 +7,25 @@
 //      piece), the pieces of the step's two sets of 64 blocks in the two halves of one byte;
 //   3. lane shuffles and XORs fold the four byte positions of the four groups into 64 entries
 //      for each set and one register of pieces, block 16k + w at byte 16k + w;
-//   4. the first bit number and the result code come from a 2048-byte table split into sixteen
-//      pieces of 128 entries. VPERMI2B reads a piece at every block's entry, merging only into
-//      the blocks whose piece it is (a compare mask) and leaving the others' entries in place
-//      for the pieces to come: no block waits on a memory lookup, and no OR or blend gathers the
-//      pieces' results (a tree of fifteen blends over unmasked reads measured a fifth slower;
-//      splitting the chain in two to shorten its latency gained nothing, and so did decoding a
-//      share of the blocks on the scalar units alongside);
-//   5. the second bit number comes from the first (SyndromeBatchDecoder::pairedSecond): two
+//   4. the first bit number and the report's code come from a table of 2^r bytes split into
+//      pieces of 128 entries (sixteen for r = 11). VPERMI2B reads a piece at every block's entry,
+//      merging only into the blocks whose piece it is (a compare mask) and leaving the others'
+//      entries in place for the pieces to come: no block waits on a memory lookup, and no OR or
+//      blend gathers the pieces' results (a tree of fifteen blends over unmasked reads measured a
+//      fifth slower; splitting the chain in two to shorten its latency gained nothing, and so did
+//      decoding a share of the blocks on the scalar units alongside);
+//   5. the second bit number comes from the first (NarrowBatchTables::pairedSecond): two
 //      affine multiplies and one VPERMB give each block its key, one VPERMI2B reads the second
-//      bit at it. This replaces the sixteen reads of a second 2048-byte table, which the decoder
-//      keeps for the decoders it does not fit, and makes the path a fifth faster;
+//      bit at it. This replaces the reads of a second outcome table, which the tables keep for
+//      the decoders it does not fit, and makes the kernel a fifth faster;
 //   6. one permutation per sixteen blocks spreads the two bit numbers to dwords, VPSLLVD turns
 //      them into toggles (a count of 32 shifts the one out).
 // Measured here (Zen 4 class): a gather of sixteen dwords takes about thirty times as long as a
 // permutation, hence the in-register tables.
 #include <array>
 
-#include "batch_paths.h"
 #include "linearcode/instruction_sets.h"
+#include "narrow_kernel_paths.h"
 
 #if defined(BCH_X86_PATHS)
 #include <immintrin.h>
@@ -37,7 +37,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-namespace blockcode::detail {
+namespace linearcode::detail {
 namespace {
 
 constexpr std::array<std::uint8_t, 64> MakeGroupBytes() {
@@ -72,13 +72,27 @@ constexpr std::array<std::uint8_t, 64 * 4> MakeSpreadBytes() {
 
 alignas(64) constexpr std::array<std::uint8_t, 64 * 4> kSpreadBytes = MakeSpreadBytes();
 
-// Toggles the outcome's bits in the 64 blocks and stores their result codes. `first` holds the
-// first bit number in bits 0-5 and the result code in bits 6-7, `second` the second bit number.
-BCH_TARGET_AVX512_GFNI inline void ApplyOutcomes(const CodeWord* received, CodeWord* corrected,
-                                                 std::uint8_t* results, __m512i first,
-                                                 __m512i second) {
-    _mm512_storeu_si512(results,
-                        _mm512_srli_epi16(_mm512_andnot_si512(_mm512_set1_epi8(63), first), 6));
+// The tables a step reads, loaded once per call.
+struct StepTables {
+    __m512i group, affineEntry, affinePieceA, affinePieceB;
+    const std::uint8_t* firstBytes;
+    const std::uint8_t* secondBytes;
+    // For a decoder whose second bit follows from the first.
+    __m512i keyOfEntry, keyOfPiece, keyOfFirst, secondOfKeyLow, secondOfKeyHigh;
+    // The report of each code in every 128-bit lane, where a report is not its own code.
+    bool reportIsCode;
+    __m512i reportOfCode;
+};
+
+// Toggles the outcome's bits in the 64 blocks and stores their reports. `first` holds the first
+// bit number in bits 0-5 and the report's code in bits 6-7, `second` the second bit number.
+BCH_TARGET_AVX512_GFNI inline void ApplyOutcomes(const StepTables& tables,
+                                                 const std::uint32_t* received,
+                                                 std::uint32_t* corrected, std::uint8_t* reports,
+                                                 __m512i first, __m512i second) {
+    const __m512i code = _mm512_srli_epi16(_mm512_andnot_si512(_mm512_set1_epi8(63), first), 6);
+    _mm512_storeu_si512(
+        reports, tables.reportIsCode ? code : _mm512_shuffle_epi8(tables.reportOfCode, code));
     // The bit numbers, 32 for none: VPSLLVD shifts the one out at a count of 32.
     const __m512i firstBits = _mm512_and_si512(first, _mm512_set1_epi8(63));
     const __m512i one = _mm512_set1_epi32(1);
@@ -95,15 +109,6 @@ BCH_TARGET_AVX512_GFNI inline void ApplyOutcomes(const CodeWord* received, CodeW
     }
 }
 
-// The tables a step reads, loaded once per call.
-struct StepTables {
-    __m512i group, affineEntry, affinePieceA, affinePieceB;
-    const std::uint8_t* firstBytes;
-    const std::uint8_t* secondBytes;
-    // For a decoder whose second bit follows from the first.
-    __m512i keyOfEntry, keyOfPiece, keyOfFirst, secondOfKeyLow, secondOfKeyHigh;
-};
-
 // The second bit numbers of 64 blocks from their first: the key of the syndrome left after the
 // first bit (its entry's and piece's shares and the first bit's), read in the 128-entry table;
 // none where no first bit is toggled.
@@ -116,7 +121,7 @@ BCH_TARGET_AVX512_GFNI inline __m512i SecondFromFirst(const StepTables& tables, 
     const __mmask64 none = _mm512_test_epi8_mask(first, _mm512_set1_epi8(32));  // bit number >= 32
     return _mm512_mask_mov_epi8(
         _mm512_permutex2var_epi8(tables.secondOfKeyLow, key, tables.secondOfKeyHigh), none,
-        _mm512_set1_epi8(kNoBit));
+        _mm512_set1_epi8(NarrowBatchTables::kNoBit));
 }
 
 // The entries and pieces of 128 blocks: sets A (the first 64) and B.
@@ -125,7 +130,7 @@ struct Syndromes128 {
 };
 
 BCH_TARGET_AVX512_GFNI inline Syndromes128 SyndromesOf(const StepTables& tables,
-                                                       const CodeWord* block) {
+                                                       const std::uint32_t* block) {
     __m512i entryA[4], entryB[4], pieces[4];
     for (int k = 0; k < 4; ++k) {
         const __m512i a = _mm512_permutexvar_epi8(tables.group, _mm512_loadu_si512(block + 16 * k));
@@ -143,9 +148,10 @@ BCH_TARGET_AVX512_GFNI inline Syndromes128 SyndromesOf(const StepTables& tables,
 
 // Decodes the 128 * kGroups blocks at received; the sets of 64 share each piece of the tables
 // once loaded. Every block is read before its set is written, so corrected may be received.
-template <bool kPaired, int kGroups>
-BCH_TARGET_AVX512_GFNI inline void DecodeStep(const StepTables& tables, const CodeWord* received,
-                                              CodeWord* corrected, std::uint8_t* results) {
+template <bool kPaired, int kGroups, int kPieces>
+BCH_TARGET_AVX512_GFNI inline void DecodeStep(const StepTables& tables, int pieces,
+                                              const std::uint32_t* received,
+                                              std::uint32_t* corrected, std::uint8_t* reports) {
     constexpr int kSets = 2 * kGroups;
     __m512i entry[kSets], piece[kSets], first[kSets], second[kSets];
     for (int g = 0; g < kGroups; ++g) {
@@ -158,7 +164,7 @@ BCH_TARGET_AVX512_GFNI inline void DecodeStep(const StepTables& tables, const Co
     // Each block's byte holds its entry until the read of its piece replaces it with the
     // outcome byte; no later piece's mask selects it again.
     for (int k = 0; k < kSets; ++k) first[k] = second[k] = entry[k];
-    for (int t = 0; t < 16; ++t) {
+    for (int t = 0; t < (kPieces != 0 ? kPieces : pieces); ++t) {
         const __m512i number = _mm512_set1_epi8(static_cast<char>(t));
         const __m512i f0 = _mm512_loadu_si512(tables.firstBytes + 128 * t);
         const __m512i f1 = _mm512_loadu_si512(tables.firstBytes + 128 * t + 64);
@@ -176,30 +182,35 @@ BCH_TARGET_AVX512_GFNI inline void DecodeStep(const StepTables& tables, const Co
     }
     for (int k = 0; k < kSets; ++k) {
         if constexpr (kPaired) second[k] = SecondFromFirst(tables, first[k], entry[k], piece[k]);
-        ApplyOutcomes(received + 64 * k, corrected + 64 * k, results + 64 * k, first[k], second[k]);
+        ApplyOutcomes(tables, received + 64 * k, corrected + 64 * k, reports + 64 * k, first[k],
+                      second[k]);
     }
 }
 
-template <bool kPaired, int kGroups>
-BCH_TARGET_AVX512_GFNI std::size_t DecodeSteps(const StepTables& tables, const CodeWord* received,
-                                               CodeWord* corrected, std::uint8_t* results,
+// kPieces is the number of pieces of the outcome tables, or 0 for `pieces`: the bench's sixteen
+// are a constant, so that the compiler lays out their loop as it likes.
+template <bool kPaired, int kGroups, int kPieces>
+BCH_TARGET_AVX512_GFNI std::size_t DecodeSteps(const StepTables& tables, int pieces,
+                                               const std::uint32_t* received,
+                                               std::uint32_t* corrected, std::uint8_t* reports,
                                                std::size_t count) {
     constexpr std::size_t kStep = 128 * kGroups;
     const std::size_t steps = count / kStep;
     for (std::size_t step = 0; step < steps; ++step) {
-        DecodeStep<kPaired, kGroups>(tables, received + kStep * step, corrected + kStep * step,
-                                     results + kStep * step);
+        DecodeStep<kPaired, kGroups, kPieces>(tables, pieces, received + kStep * step,
+                                              corrected + kStep * step, reports + kStep * step);
     }
     return kStep * steps;
 }
 
 }  // namespace
 
-bool HasAvx512GfniCode() { return true; }
+bool HasNarrowAvx512Code() { return true; }
 
-BCH_TARGET_AVX512_GFNI std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder& decoder,
-                                                    const CodeWord* received, CodeWord* corrected,
-                                                    std::uint8_t* results, std::size_t count) {
+BCH_TARGET_AVX512_GFNI std::size_t DecodeNarrowAvx512(const NarrowBatchTables& decoder,
+                                                      const std::uint32_t* received,
+                                                      std::uint32_t* corrected,
+                                                      std::uint8_t* reports, std::size_t count) {
     StepTables tables{};
     tables.group = _mm512_load_si512(kGroupBytes.data());
     tables.affineEntry = _mm512_loadu_si512(decoder.affineEntry().data());
@@ -212,31 +223,39 @@ BCH_TARGET_AVX512_GFNI std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder& 
     tables.keyOfFirst = _mm512_loadu_si512(decoder.keyOfFirst());
     tables.secondOfKeyLow = _mm512_loadu_si512(decoder.secondOfKey());
     tables.secondOfKeyHigh = _mm512_loadu_si512(decoder.secondOfKey() + 64);
+    tables.reportIsCode = decoder.reportIsCode();
+    tables.reportOfCode = _mm512_broadcast_i32x4(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(decoder.reportOfCode().data())));
+    const int pieces = decoder.pieces();
 
     // Two groups of 128 share the first table's loads where the second bit needs no table of its
     // own (a sixth faster than one group, and four groups spill registers); with both tables,
     // four sets of blocks would spill, and one group is the faster.
     if (decoder.pairedSecond()) {
-        return DecodeSteps<true, 2>(tables, received, corrected, results, count);
+        return pieces == 16
+                   ? DecodeSteps<true, 2, 16>(tables, pieces, received, corrected, reports, count)
+                   : DecodeSteps<true, 2, 0>(tables, pieces, received, corrected, reports, count);
     }
-    return DecodeSteps<false, 1>(tables, received, corrected, results, count);
+    return pieces == 16
+               ? DecodeSteps<false, 1, 16>(tables, pieces, received, corrected, reports, count)
+               : DecodeSteps<false, 1, 0>(tables, pieces, received, corrected, reports, count);
 }
 
-}  // namespace blockcode::detail
+}  // namespace linearcode::detail
 
 #pragma GCC diagnostic pop
 
 #else
 
-namespace blockcode::detail {
+namespace linearcode::detail {
 
-bool HasAvx512GfniCode() { return false; }
+bool HasNarrowAvx512Code() { return false; }
 
-std::size_t DecodeAvx512Gfni(const SyndromeBatchDecoder&, const CodeWord*, CodeWord*, std::uint8_t*,
-                             std::size_t) {
+std::size_t DecodeNarrowAvx512(const NarrowBatchTables&, const std::uint32_t*, std::uint32_t*,
+                               std::uint8_t*, std::size_t) {
     return 0;
 }
 
-}  // namespace blockcode::detail
+}  // namespace linearcode::detail
 
 #endif
