@@ -8,21 +8,26 @@
 //   3. lane shuffles and XORs fold the four byte positions of the four groups into 64 entries
 //      for each set and one register of pieces, block 16k + w at byte 16k + w;
 //   4. the first bit number and the report's code come from a table of 2^r bytes split into
-//      pieces of 128 entries (sixteen for r = 11). VPERMI2B reads a piece at every block's entry,
-//      merging only into the blocks whose piece it is (a compare mask) and leaving the others'
-//      entries in place for the pieces to come: no block waits on a memory lookup, and no OR or
-//      blend gathers the pieces' results (a tree of fifteen blends over unmasked reads measured a
-//      fifth slower; splitting the chain in two to shorten its latency gained nothing, and so did
-//      decoding a share of the blocks on the scalar units alongside);
+//      pieces of 128 entries (sixteen for r = 11): VPERMI2B reads every piece at every block's
+//      entry, and a tree of blends, chosen by the bits of each block's piece number (one VPTESTMB
+//      a bit), keeps each block's own piece. No block waits on a memory lookup, and the reads
+//      depend on nothing but the entries. On a core where the permutes and the compares into a
+//      mask share two pipes and the blends run beside them (Zen 5: two VPERMI2B a cycle, each
+//      of about five cycles' latency), this takes 16 + 4 of those instructions per 64 blocks
+//      against the 16 + 16 of a chain of merge-masked reads, one compare per piece (which was
+//      the faster on a Zen 4 class core, where the blends competed with the permutes); a tree
+//      measured 14 % faster than one chain of sixteen there, two chains of eight 7 %;
 //   5. the second bit number comes from the first (NarrowBatchTables::pairedSecond): two
 //      affine multiplies and one VPERMB give each block its key, one VPERMI2B reads the second
 //      bit at it. This replaces the reads of a second outcome table, which the tables keep for
 //      the decoders it does not fit, and makes the kernel a fifth faster;
 //   6. one permutation per sixteen blocks spreads the two bit numbers to dwords, VPSLLVD turns
 //      them into toggles (a count of 32 shifts the one out).
-// Measured here (Zen 4 class): a gather of sixteen dwords takes about thirty times as long as a
-// permutation, hence the in-register tables.
+// Measured on a Zen 4 class core: a gather of sixteen dwords takes about thirty times as long as
+// a permutation, hence the in-register tables. docs/performance.md counts the kernel's
+// instructions per step against the pipes of the core.
 #include <array>
+#include <bit>
 
 #include "linearcode/instruction_sets.h"
 #include "narrow_kernel_paths.h"
@@ -35,6 +40,7 @@
 #pragma GCC diagnostic push
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 namespace linearcode::detail {
@@ -146,12 +152,31 @@ BCH_TARGET_AVX512_GFNI inline Syndromes128 SyndromesOf(const StepTables& tables,
             _mm512_and_si512(_mm512_srli_epi16(piece, 4), _mm512_set1_epi8(15))};
 }
 
-// Decodes the 128 * kGroups blocks at received; the sets of 64 share each piece of the tables
-// once loaded. Every block is read before its set is written, so corrected may be received.
+// The bytes of the blocks' entries in a table of kPieces * 128 bytes: every piece read at every
+// entry (VPERMI2B, independent of each other), and a tree of blends chosen by the bits of each
+// block's piece number (pieceBit[b], bit b), highest first, keeps each block's own piece.
+template <int kPieces>
+BCH_TARGET_AVX512_GFNI inline __m512i ReadPieces(const std::uint8_t* table, __m512i entry,
+                                                 const __mmask64* pieceBit) {
+    if constexpr (kPieces == 1) {
+        return _mm512_permutex2var_epi8(_mm512_loadu_si512(table), entry,
+                                        _mm512_loadu_si512(table + 64));
+    } else {
+        constexpr int kHalf = kPieces / 2;
+        constexpr int kBit = std::countr_zero(static_cast<unsigned>(kHalf));
+        const __m512i low = ReadPieces<kHalf>(table, entry, pieceBit);
+        const __m512i high = ReadPieces<kHalf>(table + 128 * kHalf, entry, pieceBit);
+        return _mm512_mask_blend_epi8(pieceBit[kBit], low, high);
+    }
+}
+
+// Decodes the 128 * kGroups blocks at received, in sets of 64 blocks, each set read in the tables
+// on its own. Every block is read before its set is written, so corrected may be received.
 template <bool kPaired, int kGroups, int kPieces>
-BCH_TARGET_AVX512_GFNI inline void DecodeStep(const StepTables& tables, int pieces,
-                                              const std::uint32_t* received,
-                                              std::uint32_t* corrected, std::uint8_t* reports) {
+[[gnu::always_inline]] BCH_TARGET_AVX512_GFNI inline void DecodeStep(const StepTables& tables,
+                                                                     const std::uint32_t* received,
+                                                                     std::uint32_t* corrected,
+                                                                     std::uint8_t* reports) {
     constexpr int kSets = 2 * kGroups;
     __m512i entry[kSets], piece[kSets], first[kSets], second[kSets];
     for (int g = 0; g < kGroups; ++g) {
@@ -161,24 +186,16 @@ BCH_TARGET_AVX512_GFNI inline void DecodeStep(const StepTables& tables, int piec
         piece[2 * g] = s.pieceA;
         piece[2 * g + 1] = s.pieceB;
     }
-    // Each block's byte holds its entry until the read of its piece replaces it with the
-    // outcome byte; no later piece's mask selects it again.
-    for (int k = 0; k < kSets; ++k) first[k] = second[k] = entry[k];
-    for (int t = 0; t < (kPieces != 0 ? kPieces : pieces); ++t) {
-        const __m512i number = _mm512_set1_epi8(static_cast<char>(t));
-        const __m512i f0 = _mm512_loadu_si512(tables.firstBytes + 128 * t);
-        const __m512i f1 = _mm512_loadu_si512(tables.firstBytes + 128 * t + 64);
-        __m512i s0{}, s1{};
-        if constexpr (!kPaired) {
-            s0 = _mm512_loadu_si512(tables.secondBytes + 128 * t);
-            s1 = _mm512_loadu_si512(tables.secondBytes + 128 * t + 64);
-        }
-        for (int k = 0; k < kSets; ++k) {
-            const __mmask64 in = _mm512_cmpeq_epi8_mask(piece[k], number);
-            first[k] = _mm512_mask2_permutex2var_epi8(f0, first[k], in, f1);
-            if constexpr (!kPaired)
-                second[k] = _mm512_mask2_permutex2var_epi8(s0, second[k], in, s1);
-        }
+    // Each set on its own: its blocks' reads are independent of every other set's, so the
+    // processor overlaps the sets' trees.
+    for (int k = 0; k < kSets; ++k) {
+        __mmask64 pieceBit[4]{};
+        for (int b = 0; (1 << b) < kPieces; ++b)
+            pieceBit[b] =
+                _mm512_test_epi8_mask(piece[k], _mm512_set1_epi8(static_cast<char>(1 << b)));
+        first[k] = ReadPieces<kPieces>(tables.firstBytes, entry[k], pieceBit);
+        if constexpr (!kPaired)
+            second[k] = ReadPieces<kPieces>(tables.secondBytes, entry[k], pieceBit);
     }
     for (int k = 0; k < kSets; ++k) {
         if constexpr (kPaired) second[k] = SecondFromFirst(tables, first[k], entry[k], piece[k]);
@@ -187,17 +204,16 @@ BCH_TARGET_AVX512_GFNI inline void DecodeStep(const StepTables& tables, int piec
     }
 }
 
-// kPieces is the number of pieces of the outcome tables, or 0 for `pieces`: the bench's sixteen
-// are a constant, so that the compiler lays out their loop as it likes.
+// kPieces is the number of 128-entry pieces of the outcome tables (1, 2, 4, 8 or 16).
 template <bool kPaired, int kGroups, int kPieces>
-BCH_TARGET_AVX512_GFNI std::size_t DecodeSteps(const StepTables& tables, int pieces,
+BCH_TARGET_AVX512_GFNI std::size_t DecodeSteps(const StepTables& tables,
                                                const std::uint32_t* received,
                                                std::uint32_t* corrected, std::uint8_t* reports,
                                                std::size_t count) {
     constexpr std::size_t kStep = 128 * kGroups;
     const std::size_t steps = count / kStep;
     for (std::size_t step = 0; step < steps; ++step) {
-        DecodeStep<kPaired, kGroups, kPieces>(tables, pieces, received + kStep * step,
+        DecodeStep<kPaired, kGroups, kPieces>(tables, received + kStep * step,
                                               corrected + kStep * step, reports + kStep * step);
     }
     return kStep * steps;
@@ -226,19 +242,36 @@ BCH_TARGET_AVX512_GFNI std::size_t DecodeNarrowAvx512(const NarrowBatchTables& d
     tables.reportIsCode = decoder.reportIsCode();
     tables.reportOfCode = _mm512_broadcast_i32x4(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(decoder.reportOfCode().data())));
-    const int pieces = decoder.pieces();
 
-    // Two groups of 128 share the first table's loads where the second bit needs no table of its
-    // own (a sixth faster than one group, and four groups spill registers); with both tables,
-    // four sets of blocks would spill, and one group is the faster.
+    // The number of pieces, a power of two, as a constant of the step.
+    const auto steps = [&]<bool kPaired, int kGroups>(std::size_t first) -> std::size_t {
+        const std::uint32_t* in = received + first;
+        std::uint32_t* out = corrected + first;
+        std::uint8_t* codes = reports + first;
+        const std::size_t n = count - first;
+        switch (decoder.pieces()) {
+            case 1:
+                return DecodeSteps<kPaired, kGroups, 1>(tables, in, out, codes, n);
+            case 2:
+                return DecodeSteps<kPaired, kGroups, 2>(tables, in, out, codes, n);
+            case 4:
+                return DecodeSteps<kPaired, kGroups, 4>(tables, in, out, codes, n);
+            case 8:
+                return DecodeSteps<kPaired, kGroups, 8>(tables, in, out, codes, n);
+            default:
+                return DecodeSteps<kPaired, kGroups, 16>(tables, in, out, codes, n);
+        }
+    };
+    // Where the second bit needs no table of its own, four groups of 128 blocks a step (eight
+    // sets of 64 whose trees the processor overlaps: 8 % faster than two groups on Zen 5, and two
+    // a sixth faster than one), then the rest in steps of 256 and 128; with both tables, the
+    // registers of more sets would spill, and one group is the faster.
     if (decoder.pairedSecond()) {
-        return pieces == 16
-                   ? DecodeSteps<true, 2, 16>(tables, pieces, received, corrected, reports, count)
-                   : DecodeSteps<true, 2, 0>(tables, pieces, received, corrected, reports, count);
+        std::size_t done = steps.template operator()<true, 4>(0);
+        done += steps.template operator()<true, 2>(done);
+        return done + steps.template operator()<true, 1>(done);
     }
-    return pieces == 16
-               ? DecodeSteps<false, 1, 16>(tables, pieces, received, corrected, reports, count)
-               : DecodeSteps<false, 1, 0>(tables, pieces, received, corrected, reports, count);
+    return steps.template operator()<false, 1>(0);
 }
 
 }  // namespace linearcode::detail
