@@ -14,10 +14,15 @@ namespace {
 
 using ByteTable = std::array<std::uint32_t, 256>;
 
+static_assert(sizeof(Word) == 16, "a Word is two 64-bit lanes, byte b of the word at offset b");
+
+// The bytes are read from memory one by one (a byte load is cheaper than a shift and a mask of
+// the word's lane), through unsigned char, which may alias the Word.
 template <int kBytes>
-std::uint32_t SyndromeOf(const ByteTable* tables, const Word& word) {
+std::uint32_t SyndromeOf(const ByteTable* tables, const Word* word) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(word);
     std::uint32_t syndrome = 0;
-    for (int b = 0; b < kBytes; ++b) syndrome ^= tables[b][word.byte(b)];
+    for (int b = 0; b < kBytes; ++b) syndrome ^= tables[b][bytes[b]];
     return syndrome;
 }
 
@@ -35,17 +40,17 @@ void DecodeScalarOf(const BatchTableDecoder& decoder, const Word* received, Word
     for (; i + kGroup <= count; i += kGroup) {
         Word word[kGroup];
         std::uint32_t entry[kGroup];
-        for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
         for (std::size_t k = 0; k < kGroup; ++k)
-            entry[k] = entries[SyndromeOf<kBytes>(tables, word[k])];
+            entry[k] = entries[SyndromeOf<kBytes>(tables, received + i + k)];
+        for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
         for (std::size_t k = 0; k < kGroup; ++k) {
             corrected[i + k] = word[k] ^ toggles[entry[k] & BatchTableDecoder::kToggleIndex];
             reports[i + k] = static_cast<std::uint8_t>(entry[k] >> BatchTableDecoder::kReportShift);
         }
     }
     for (; i < count; ++i) {
+        const std::uint32_t entry = entries[SyndromeOf<kBytes>(tables, received + i)];
         const Word word = received[i];
-        const std::uint32_t entry = entries[SyndromeOf<kBytes>(tables, word)];
         corrected[i] = word ^ toggles[entry & BatchTableDecoder::kToggleIndex];
         reports[i] = static_cast<std::uint8_t>(entry >> BatchTableDecoder::kReportShift);
     }
