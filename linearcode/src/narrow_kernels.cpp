@@ -53,9 +53,9 @@ std::string MisfitOf(const TableDecoder& decoder, std::uint8_t flaggedReport,
 template <class BitSyndromes>
 std::uint64_t AffineRow(const BitSyndromes& syndromeOfBit, int byte, int output, int syndromeBit) {
     std::uint64_t row = 0;
-    for (int j = 0; j < 8; ++j)
+    for (std::size_t j = 0; j < 8; ++j)
         row |=
-            std::uint64_t{syndromeOfBit[static_cast<std::size_t>(8 * byte + j)] >> syndromeBit & 1u}
+            std::uint64_t{syndromeOfBit[8 * static_cast<std::size_t>(byte) + j] >> syndromeBit & 1u}
             << j;
     return row << 8 * (7 - output);
 }
@@ -159,7 +159,8 @@ void NarrowBatchTables::Compile(const BitSyndromes& syndromeOfBit, const Outcome
         for (unsigned v = 1; v < 256; ++v) {
             byteSyndromes_[256 * byte + v] =
                 byteSyndromes_[256 * byte + (v & (v - 1))] ^
-                syndromeOfBit[static_cast<std::size_t>(8 * byte + std::countr_zero(v))];
+                syndromeOfBit[8 * static_cast<std::size_t>(byte) +
+                              static_cast<std::size_t>(std::countr_zero(v))];
         }
     }
     // Qword lane q of the AVX-512 kernel holds byte q / 2 of eight blocks. The entry matrix gives
