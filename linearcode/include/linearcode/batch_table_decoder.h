@@ -8,7 +8,7 @@
 //
 // It is the one batch decoder of every code, and takes its kernels from the shape of the table:
 //   - the narrow kernels (linearcode/narrow_batch_kernels.h) for the tables that fit them, n <= 32,
-//     r <= 11, toggles of at most two positions (the bench's code, golay-24-12, ...), on blocks
+//     r <= 11, toggles of at most two positions (the bench's code, hsiao-22-16, ...), on blocks
 //     held as 32-bit words, bit k position k: an AVX-512 kernel of in-register table reads, a
 //     scalar one and an AVX2 one;
 //   - the generic kernels for every table and for blocks held as Words. The syndrome is linear in

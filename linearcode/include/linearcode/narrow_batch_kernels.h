@@ -1,6 +1,6 @@
 // The narrow kernels of BatchTableDecoder: the tables and kernels for decoders of short codes,
 // n <= 32 positions, r <= 11 checks, toggles of at most two positions and at most four distinct
-// reports (the bench's (32,21) code, golay-24-12, bch-31-21, ...). A block is a 32-bit word, bit k
+// reports (the bench's (32,21) code, hsiao-22-16, bch-15-7, ...). A block is a 32-bit word, bit k
 // position k of the table; BatchTableDecoder takes these kernels for every table that fits them.
 // The header is public for the benchmarks that time the kernels called directly beside the
 // decoder that chooses them.
