@@ -1,4 +1,4 @@
-// The narrow AVX-512 kernel (F, BW, VL, VBMI, GFNI), in steps of 128 or 256 blocks:
+// The narrow AVX-512 kernel (F, BW, VL, VBMI, GFNI), in steps of 128 to 512 blocks:
 //   1. per sixteen blocks, one VPERMB groups the 64 bytes so that qword lane q holds byte q / 2
 //      of blocks 8 (q % 2) .. 8 (q % 2) + 7; 128-bit lane c then holds byte c of the sixteen
 //      blocks in order;
