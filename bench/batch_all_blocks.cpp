@@ -6,7 +6,9 @@
 //
 // Each thread takes chunks of 65536 consecutive blocks, decodes each chunk once with the
 // one-block decoders and once per path and decoder with the batch decoders, and compares
-// corrected block and result block by block.
+// corrected block and result block by block. Both batch decoders are BatchTableDecoders on the
+// narrow kernels; the threads run every path at once, so each kernel is called with its path
+// (linearcode::DecodeNarrow) rather than through a path forced for the whole process.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -17,18 +19,20 @@
 #include "all_blocks.h"
 #include "blockcode/batch_decode.h"
 #include "blockcode/reference_decoder.h"
+#include "linearcode/narrow_batch_kernels.h"
 #include "matrixdecoder/batch_decode.h"
 
 namespace {
 
 using allblocks::kChunk;
-using blockcode::BatchPath;
 using blockcode::CodeWord;
+using linearcode::BatchPath;
 
 struct Decoders {
     const matrixdecoder::ParityMatrix& matrix;
     const matrixdecoder::DecoderRom& rom;
-    const matrixdecoder::BatchDecoderUnderTest& underTest;
+    const linearcode::NarrowBatchTables& reference;
+    const linearcode::NarrowBatchTables& underTest;
     const std::vector<BatchPath>& paths;
 };
 
@@ -50,12 +54,14 @@ public:
             underTest_[i] = blockcode::PackBits(bits);
         }
         for (const BatchPath path : decoders_.paths) {
-            blockcode::ReferenceDecodeBatch(received_, corrected_, results_, path);
+            linearcode::DecodeNarrow(decoders_.reference, received_.data(), corrected_.data(),
+                                     results_.data(), kChunk, path);
             for (std::uint32_t i = 0; i < kChunk; ++i) {
                 if (corrected_[i] != reference_[i] || results_[i] != referenceResults_[i])
                     Record(received_[i], "ReferenceDecodeBatch", path);
             }
-            decoders_.underTest.Decode(received_, corrected_, results_, path);
+            linearcode::DecodeNarrow(decoders_.underTest, received_.data(), corrected_.data(),
+                                     results_.data(), kChunk, path);
             for (std::uint32_t i = 0; i < kChunk; ++i) {
                 if (corrected_[i] != underTest_[i] || results_[i] != underTestReports_[i])
                     Record(received_[i], "BatchDecoderUnderTest", path);
@@ -68,7 +74,7 @@ private:
         char line[32];
         std::snprintf(line, sizeof line, "CodeWord %08x: ", word);
         differences_.Record(line + std::string(decoder) + " on the " +
-                            std::string(blockcode::BatchPathName(path)) + " path");
+                            std::string(linearcode::BatchPathName(path)) + " path");
     }
 
     const Decoders& decoders_;
@@ -88,8 +94,16 @@ int main(int argc, char** argv) {
     const std::optional<allblocks::Run> run = allblocks::StartRun(argc, argv);
     if (!run) return 2;
     const matrixdecoder::BatchDecoderUnderTest underTest(run->matrix, run->rom);
-    const std::vector<BatchPath> paths = blockcode::RunnableBatchPaths();
-    const Decoders decoders{run->matrix, run->rom, underTest, paths};
+    const std::vector<BatchPath> paths = linearcode::RunnableBatchPaths();
+    const linearcode::NarrowBatchTables* reference =
+        blockcode::ReferenceBatchDecoder().narrowTables();
+    const linearcode::NarrowBatchTables* tested = underTest.batch().narrowTables();
+    if (reference == nullptr || tested == nullptr) {
+        std::fprintf(stderr,
+                     "batch_all_blocks: the bench's decoders do not take the narrow kernels\n");
+        return 2;
+    }
+    const Decoders decoders{run->matrix, run->rom, *reference, *tested, paths};
 
     allblocks::Differences differences;
     const double seconds = allblocks::CheckChunks(
@@ -98,7 +112,7 @@ int main(int argc, char** argv) {
     std::string pathNames;
     for (const BatchPath path : paths) {
         if (!pathNames.empty()) pathNames += ", ";
-        pathNames += blockcode::BatchPathName(path);
+        pathNames += linearcode::BatchPathName(path);
     }
     std::printf("Matrix: %s\n", run->matrixFile);
     std::printf("Received blocks: %llu of 4294967296, on %u threads, in %.1f s\n",

@@ -1,6 +1,7 @@
 // Speed of the encoder, both decoders and the ROM build, each beside the literal version of its
-// algorithm, and both batch decoders on every path this processor runs, so that one run gives
-// every ratio. bench/run.sh turns the output into a table.
+// algorithm, and both batch decoders on every path this processor runs, each beside the narrow
+// kernel it takes called directly ("Kernel_<path>"), so that one run gives every ratio.
+// bench/run.sh turns the output into a table.
 //
 // Received blocks come from two sources: "mix", random code blocks with error patterns of
 // weight 0..3 in equal shares (every path of both decoders, in no order a predictor could
@@ -23,6 +24,7 @@
 #include "blockcode/reference_decoder.h"
 #include "linearcode/batch_table_decoder.h"
 #include "linearcode/code_presets.h"
+#include "linearcode/narrow_batch_kernels.h"
 #include "linearcode/table_decoder.h"
 #include "literal_algorithms.h"
 #include "literal_block_code.h"
@@ -32,9 +34,9 @@
 
 namespace {
 
-using blockcode::BatchPath;
 using blockcode::CodeBits;
 using blockcode::CodeWord;
+using linearcode::BatchPath;
 using matrixdecoder::DecoderRom;
 using matrixdecoder::ParityMatrix;
 using matrixdecoder::RomDecodeResult;
@@ -134,10 +136,27 @@ void BM_ReferenceDecode(benchmark::State& state, Source source) {
 }
 
 void BM_ReferenceDecodeBatch(benchmark::State& state, Source source, BatchPath path) {
+    const linearcode::ForcedBatchPath forced(path);
     RunBatch(state, ReceivedWords(source, kBatchBlocks),
-             [path](std::span<CodeWord> words, std::span<std::uint8_t> results) {
-                 blockcode::ReferenceDecodeBatch(words, results, path);
+             [](std::span<CodeWord> words, std::span<std::uint8_t> results) {
+                 blockcode::ReferenceDecodeBatch(words, results);
              });
+}
+
+// The narrow kernel the batch decoder takes, called directly with its tables and path: the
+// figure the one decoder's choice of kernel and path is measured against.
+void BM_NarrowKernel(benchmark::State& state, const linearcode::BatchTableDecoder& decoder,
+                     Source source, BatchPath path) {
+    const linearcode::NarrowBatchTables& tables = *decoder.narrowTables();
+    RunBatch(state, ReceivedWords(source, kBatchBlocks),
+             [&tables, path](std::span<CodeWord> words, std::span<std::uint8_t> results) {
+                 linearcode::DecodeNarrow(tables, words.data(), words.data(), results.data(),
+                                          words.size(), path);
+             });
+}
+
+void BM_ReferenceDecodeKernel(benchmark::State& state, Source source, BatchPath path) {
+    BM_NarrowKernel(state, blockcode::ReferenceBatchDecoder(), source, path);
 }
 
 RomDecodeResult LiteralRomDecode(const ParityMatrix& m, const DecoderRom& r, CodeBits& b) {
@@ -164,10 +183,17 @@ void BM_RomDecode(benchmark::State& state, Source source) {
 void BM_RomDecodeBatch(benchmark::State& state, Source source, BatchPath path) {
     const ParityMatrix matrix = testmatrices::ReferenceMatrix();
     const matrixdecoder::BatchDecoderUnderTest decoder(matrix, ReferenceRom(matrix));
+    const linearcode::ForcedBatchPath forced(path);
     RunBatch(state, ReceivedWords(source, kBatchBlocks),
              [&](std::span<CodeWord> words, std::span<std::uint8_t> reports) {
-                 decoder.Decode(words, reports, path);
+                 decoder.Decode(words, reports);
              });
+}
+
+void BM_RomDecodeKernel(benchmark::State& state, Source source, BatchPath path) {
+    const ParityMatrix matrix = testmatrices::ReferenceMatrix();
+    const matrixdecoder::BatchDecoderUnderTest decoder(matrix, ReferenceRom(matrix));
+    BM_NarrowKernel(state, decoder.batch(), source, path);
 }
 
 // The window builds the ROM and then steps its gauge through the percentage after every
@@ -222,7 +248,8 @@ std::vector<linearcode::Word> CodeBlocksWithErrors(const linearcode::LinearCode&
     return words;
 }
 
-void BM_TableDecodeBatch(benchmark::State& state, const char* name, linearcode::TablePath path) {
+void BM_TableDecodeBatch(benchmark::State& state, const char* name, BatchPath path) {
+    const linearcode::ForcedBatchPath forced(path);
     const linearcode::LinearCode code = linearcode::MakePreset(name);
     const linearcode::BatchTableDecoder decoder(linearcode::BuildBoundedDistanceDecoder(code));
     const std::vector<linearcode::Word> blocks = CodeBlocksWithErrors(code);
@@ -231,7 +258,7 @@ void BM_TableDecodeBatch(benchmark::State& state, const char* name, linearcode::
     for (auto _ : state) {
         words = blocks;
         const auto start = std::chrono::steady_clock::now();
-        decoder.Decode(words, reports, path);
+        decoder.Decode(words, reports);
         benchmark::DoNotOptimize(words.data());
         benchmark::DoNotOptimize(reports.data());
         benchmark::ClobberMemory();
@@ -255,9 +282,11 @@ void RegisterTableDecoders() {
         const std::string code = std::string("/") + name;
         benchmark::RegisterBenchmark(("TableDecode" + code).c_str(), BM_TableDecode, name)
             ->UseManualTime();
-        for (const linearcode::TablePath path : linearcode::RunnableTablePaths()) {
+        // The generic kernels have no AVX2 code: that path is the scalar one.
+        for (const BatchPath path : linearcode::RunnableBatchPaths()) {
+            if (path == BatchPath::kAvx2) continue;
             std::string suffix = "Batch_";
-            for (const char c : linearcode::TablePathName(path)) {
+            for (const char c : linearcode::BatchPathName(path)) {
                 if (std::isalnum(static_cast<unsigned char>(c))) suffix += c;
             }
             benchmark::RegisterBenchmark(("TableDecode" + suffix + code).c_str(),
@@ -287,16 +316,22 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("RomDecode_Literal" + input).c_str(),
                                      BM_RomDecode<LiteralRomDecode>, source)
             ->UseManualTime();
-        for (const BatchPath path : blockcode::RunnableBatchPaths()) {
-            std::string suffix = "Batch_";
-            for (const char c : blockcode::BatchPathName(path)) {
-                if (std::isalnum(static_cast<unsigned char>(c))) suffix += c;
+        for (const BatchPath path : linearcode::RunnableBatchPaths()) {
+            std::string key;
+            for (const char c : linearcode::BatchPathName(path)) {
+                if (std::isalnum(static_cast<unsigned char>(c))) key += c;
             }
-            benchmark::RegisterBenchmark(("ReferenceDecode" + suffix + input).c_str(),
+            benchmark::RegisterBenchmark(("ReferenceDecodeBatch_" + key + input).c_str(),
                                          BM_ReferenceDecodeBatch, source, path)
                 ->UseManualTime();
-            benchmark::RegisterBenchmark(("RomDecode" + suffix + input).c_str(), BM_RomDecodeBatch,
-                                         source, path)
+            benchmark::RegisterBenchmark(("ReferenceDecodeKernel_" + key + input).c_str(),
+                                         BM_ReferenceDecodeKernel, source, path)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark(("RomDecodeBatch_" + key + input).c_str(),
+                                         BM_RomDecodeBatch, source, path)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark(("RomDecodeKernel_" + key + input).c_str(),
+                                         BM_RomDecodeKernel, source, path)
                 ->UseManualTime();
         }
     }

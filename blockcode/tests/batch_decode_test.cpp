@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -11,9 +10,13 @@
 
 namespace blockcode {
 
-void PrintTo(BatchPath path, std::ostream* out) { *out << BatchPathName(path); }
-
 namespace {
+
+using linearcode::BatchPath;
+using linearcode::BatchPathName;
+using linearcode::BatchPathRuns;
+using linearcode::ForcedBatchPath;
+using linearcode::RunnableBatchPaths;
 
 using testblocks::RandomCodeWord;
 
@@ -37,7 +40,8 @@ std::vector<CodeWord> RandomWords(std::size_t count, unsigned seed) {
 void ExpectSameAsReferenceDecode(const std::vector<CodeWord>& received, BatchPath path) {
     std::vector<CodeWord> words = received;
     std::vector<std::uint8_t> results(words.size(), 0xEE);
-    ReferenceDecodeBatch(words, results, path);
+    const ForcedBatchPath forced(path);
+    ReferenceDecodeBatch(words, results);
     for (std::size_t i = 0; i < received.size(); ++i) {
         CodeWord expected = received[i];
         const std::uint16_t result = ReferenceDecode(expected);
@@ -46,7 +50,14 @@ void ExpectSameAsReferenceDecode(const std::vector<CodeWord>& received, BatchPat
     }
 }
 
-class ReferenceDecodeBatchOnPath : public testing::TestWithParam<BatchPath> {};
+// Each test runs on its path, forced for the test.
+class ReferenceDecodeBatchOnPath : public testing::TestWithParam<BatchPath> {
+protected:
+    ReferenceDecodeBatchOnPath() : forced_(GetParam()) {}
+
+private:
+    ForcedBatchPath forced_;
+};
 
 TEST_P(ReferenceDecodeBatchOnPath, EqualsReferenceDecodeOnEveryPatternOfWeightUpToThree) {
     ExpectSameAsReferenceDecode(ErrorPatternsOnCodeWords(8, 3), GetParam());
@@ -64,7 +75,7 @@ TEST_P(ReferenceDecodeBatchOnPath, DecodesSpansOfAnyLengthAndLeavesTheRestAlone)
         std::vector<CodeWord> words = received;
         std::vector<std::uint8_t> results(words.size(), 0xEE);
         ReferenceDecodeBatch(std::span(words).subspan(1, length),
-                             std::span(results).subspan(1, length), GetParam());
+                             std::span(results).subspan(1, length));
         for (std::size_t i = 0; i < words.size(); ++i) {
             CodeWord expected = received[i];
             const bool inside = i >= 1 && i < 1 + length;
@@ -83,8 +94,8 @@ TEST_P(ReferenceDecodeBatchOnPath, DecodesIntoASecondSpanAsInPlace) {
         const std::span<const CodeWord> part(received.data(), length);
         std::vector<CodeWord> inPlace(part.begin(), part.end()), corrected(length, 0xDEADBEEF);
         std::vector<std::uint8_t> inPlaceResults(length), results(length, 0xEE);
-        ReferenceDecodeBatch(inPlace, inPlaceResults, GetParam());
-        ReferenceDecodeBatch(part, corrected, results, GetParam());
+        ReferenceDecodeBatch(inPlace, inPlaceResults);
+        ReferenceDecodeBatch(part, corrected, results);
         EXPECT_EQ(corrected, inPlace) << "length " << length;
         EXPECT_EQ(results, inPlaceResults) << "length " << length;
     }
@@ -105,118 +116,28 @@ INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, ReferenceDecodeBatchOnPath,
                              return "Unknown";
                          });
 
-TEST(BatchPaths, TheFastestRunsAndTheScalarPathAlwaysDoes) {
+TEST(BatchPaths, TheFastestRunsTheScalarPathAlwaysDoesAndAForcedOneIsPutBack) {
     const std::vector<BatchPath> paths = RunnableBatchPaths();
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), BatchPath::kScalar);
     // By speed, not width: AVX-512 where it runs, else scalar, never the slower AVX2 gathers.
-    EXPECT_EQ(FastestBatchPath(),
+    EXPECT_EQ(linearcode::FastestBatchPath(),
               BatchPathRuns(BatchPath::kAvx512Gfni) ? BatchPath::kAvx512Gfni : BatchPath::kScalar);
-    for (const BatchPath path : paths) std::printf("batch path: %s\n", BatchPathName(path).data());
-}
-
-unsigned SyndromeOf(const BitSyndromes& columns, CodeWord word) {
-    unsigned s = 0;
-    for (int k = 0; k < 32; ++k) {
-        if (word >> k & 1u) s ^= columns[k];
-    }
-    return s;
-}
-
-// Decodes random blocks on every path and expects, block by block, what the outcome table says.
-void ExpectFollowsItsOutcomeTable(const SyndromeBatchDecoder& decoder, const BitSyndromes& columns,
-                                  const BatchOutcomes& outcomes) {
-    std::vector<CodeWord> received = RandomWords(4099, 6);
-    std::mt19937 random(7);
-    testblocks::AppendErrorPatternsOnCodeWords(1, random, received);
-    for (const BatchPath path : RunnableBatchPaths()) {
-        std::vector<CodeWord> words = received;
-        std::vector<std::uint8_t> results(words.size());
-        decoder.Decode(words, results, path);
-        for (std::size_t i = 0; i < received.size(); ++i) {
-            const unsigned outcome = outcomes[SyndromeOf(columns, received[i])];
-            CodeWord expected = received[i];
-            for (const unsigned bit : {outcome & 63u, outcome >> 6 & 63u}) {
-                if (bit != kNoBit) expected ^= CodeWord{1} << bit;
-            }
-            ASSERT_EQ(words[i], expected) << BatchPathName(path) << ", block " << i;
-            ASSERT_EQ(results[i], outcome >> 12) << BatchPathName(path) << ", block " << i;
+    EXPECT_EQ(linearcode::ChosenBatchPath(), linearcode::FastestBatchPath());
+    {
+        const ForcedBatchPath scalar(BatchPath::kScalar);
+        EXPECT_EQ(linearcode::ChosenBatchPath(), BatchPath::kScalar);
+        {
+            const ForcedBatchPath last(paths.back());
+            EXPECT_EQ(linearcode::ChosenBatchPath(), paths.back());
         }
+        EXPECT_EQ(linearcode::ChosenBatchPath(), BatchPath::kScalar);
     }
-}
-
-// A decoder given by its tables, not the reference code: a toggle of the same bit twice cancels,
-// a second bit is toggled without a first, and bits 31 and 0 are reached on every path.
-TEST(SyndromeBatchDecoder, FollowsItsOutcomeTable) {
-    BitSyndromes columns{};
-    for (int k = 0; k < 32; ++k)
-        columns[k] = static_cast<std::uint16_t>((k * 0x2C5 + 0x13) & 0x7FF);
-    BatchOutcomes outcomes{};
-    for (unsigned s = 0; s < kBatchSyndromes; ++s) {
-        const unsigned first = s % 3 == 0 ? kNoBit : s % 32;
-        const unsigned second = s % 5 == 0 ? first : (s * 7) % 33;  // 32 is kNoBit
-        outcomes[s] = PackBatchOutcome(s % 4, first, second);
-    }
-    const SyndromeBatchDecoder decoder(columns, outcomes);
-    EXPECT_FALSE(decoder.pairedSecond());
-    ExpectFollowsItsOutcomeTable(decoder, columns, outcomes);
-}
-
-// The outcomes of a decoder of up to two errors over the columns: each column's syndrome
-// toggles its bit, each XOR of two (that is no column's) toggles both, the lower first.
-BatchOutcomes UpToTwoErrors(const BitSyndromes& columns) {
-    BatchOutcomes outcomes;
-    outcomes.fill(PackBatchOutcome(3));
-    for (unsigned i = 0; i < 32; ++i) {
-        for (unsigned j = i + 1; j < 32; ++j)
-            outcomes[columns[i] ^ columns[j]] = PackBatchOutcome(2, i, j);
-    }
-    for (unsigned i = 0; i < 32; ++i) outcomes[columns[i]] = PackBatchOutcome(1, i);
-    outcomes[0] = PackBatchOutcome(0);
-    return outcomes;
-}
-
-// Where the second bit follows from the syndrome left after the first, the AVX-512 path reads it
-// from a small table instead of a second 2048-entry one: both ways give the table's outcome,
-// and only a decoder whose second bit does follow is given the small table.
-TEST(SyndromeBatchDecoder, TakesTheSecondBitFromTheFirstOnlyWhereItFollows) {
-    BitSyndromes distinct{};
-    std::mt19937 random(8);
-    for (int k = 0; k < 32; ++k) {
-        do {
-            distinct[k] = static_cast<std::uint16_t>(random() & 0x7FF);
-        } while (distinct[k] == 0 || std::find(distinct.begin(), distinct.begin() + k,
-                                               distinct[k]) != distinct.begin() + k);
-    }
-    // Two syndromes with the same first bit and the same syndrome left, but different second
-    // bits: no key can tell them apart.
-    BatchOutcomes contradicting = UpToTwoErrors(RefColumnSyndromes);
-    const unsigned left = RefColumnSyndromes[9];
-    contradicting[RefColumnSyndromes[4] ^ left] = PackBatchOutcome(2, 4, 9);
-    contradicting[RefColumnSyndromes[5] ^ left] = PackBatchOutcome(2, 5, 10);
-    // A second bit without a first.
-    BatchOutcomes secondAlone = UpToTwoErrors(RefColumnSyndromes);
-    secondAlone[RefColumnSyndromes[3]] = PackBatchOutcome(1, kNoBit, 3);
-
-    const struct {
-        const char* name;
-        BitSyndromes columns;
-        BatchOutcomes outcomes;
-        bool paired;
-    } cases[] = {
-        {"the reference decoder", RefColumnSyndromes, detail::MakeReferenceBatchOutcomes(), true},
-        {"up to two errors over random columns", distinct, UpToTwoErrors(distinct), true},
-        {"the same syndrome left calls for two second bits", RefColumnSyndromes, contradicting,
-         false},
-        {"a second bit without a first", RefColumnSyndromes, secondAlone, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const SyndromeBatchDecoder decoder(c.columns, c.outcomes);
-        EXPECT_EQ(decoder.pairedSecond(), c.paired);
-        ExpectFollowsItsOutcomeTable(decoder, c.columns, c.outcomes);
-    }
-    EXPECT_TRUE(detail::ReferenceBatchDecoder().pairedSecond());
+    EXPECT_EQ(linearcode::ChosenBatchPath(), linearcode::FastestBatchPath());
+    // The bench's code takes the narrow kernels, with the second bit from the first.
+    ASSERT_TRUE(ReferenceBatchDecoder().narrow());
+    EXPECT_TRUE(ReferenceBatchDecoder().narrowTables()->pairedSecond());
+    for (const BatchPath path : paths) std::printf("batch path: %s\n", BatchPathName(path).data());
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "blockcode/batch_decode.h"
 #include "children/interruption.h"
 #include "files/io_error.h"
+#include "linearcode/code_presets.h"
+#include "linearcode/table_decoder.h"
 #include "linearcode/word_stream.h"
 
 namespace cdecoder {
@@ -183,25 +185,21 @@ Word ReorderWord(const Word& word, int length, CBlockOrder order) {
 // The reference decoder's batch form in position order: the syndrome of bit j is that of
 // CodeWord bit 31 - j, and a bit k it toggles is bit 31 - k. So the sweep decodes the blocks as
 // the function is given them, with no step per block to turn them round.
-const blockcode::SyndromeBatchDecoder& PositionOrderReference() {
-    static const blockcode::SyndromeBatchDecoder decoder = [] {
-        const blockcode::SyndromeBatchDecoder& core = blockcode::detail::ReferenceBatchDecoder();
-        blockcode::BitSyndromes syndromeOfBit{};
-        for (int j = 0; j < kPositions; ++j) {
-            const int k = kPositions - 1 - j;
-            syndromeOfBit[static_cast<std::size_t>(j)] =
-                static_cast<std::uint16_t>(core.byteSyndromes()[256 * (k / 8) + (1u << (k % 8))]);
-        }
-        const auto turned = [](unsigned bit) {
-            return bit < blockcode::kNoBit ? kPositions - 1 - bit : bit;
-        };
-        blockcode::BatchOutcomes outcomes{};
-        for (int s = 0; s < blockcode::kBatchSyndromes; ++s) {
-            const std::uint32_t o = core.outcomes()[s];
-            outcomes[static_cast<std::size_t>(s)] =
-                blockcode::PackBatchOutcome(o >> 12, turned(o & 63u), turned(o >> 6 & 63u));
-        }
-        return blockcode::SyndromeBatchDecoder(syndromeOfBit, outcomes);
+const linearcode::BatchTableDecoder& PositionOrderReference() {
+    static const linearcode::BatchTableDecoder decoder = [] {
+        const linearcode::TableDecoder core =
+            linearcode::BuildBoundedDistanceDecoder(linearcode::MakePreset("bch-32-21"));
+        std::vector<std::uint32_t> columns(kPositions);
+        for (int j = 0; j < kPositions; ++j)
+            columns[static_cast<std::size_t>(j)] = core.matrix().column(kPositions - 1 - j);
+        return linearcode::BatchTableDecoder(
+            linearcode::TableDecoder::FromFunction(
+                linearcode::ParityCheckMatrix(core.checkCount(), std::move(columns)),
+                [&](std::uint32_t s) {
+                    return linearcode::TableEntry{
+                        linearcode::ReverseLowBits(core.toggle(s), kPositions), core.report(s)};
+                }),
+            blockcode::kRefUncorrectable);
     }();
     return decoder;
 }
@@ -245,9 +243,9 @@ void KeepLowest(std::vector<Disagreement>& kept, std::size_t limit, const Disagr
 void SweepUnit(bchbench_decoder* decode, CBlockOrder order, CodeWord first,
                const SweepOptions& options, std::size_t exampleLimit, Slot& slot,
                std::uint64_t& calls, WorkerTally& tally) {
-    const blockcode::SyndromeBatchDecoder& referenceDecoder =
-        order == CBlockOrder::kIndex ? blockcode::detail::ReferenceBatchDecoder()
-                                     : PositionOrderReference();
+    const linearcode::BatchTableDecoder& referenceDecoder = order == CBlockOrder::kIndex
+                                                                ? blockcode::ReferenceBatchDecoder()
+                                                                : PositionOrderReference();
     const CodeWord fixed = order == CBlockOrder::kIndex ? first : ReverseBits32(first);
     const int countShift = order == CBlockOrder::kIndex ? 0 : kHalfBits;
     std::array<CodeWord, kStepBlocks> given{}, reference{};

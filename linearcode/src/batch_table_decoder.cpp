@@ -1,6 +1,7 @@
-// The batch table decoder's tables, its scalar path and the choice of path.
+// The batch table decoder's tables, its generic scalar kernel and the choice of kernel.
 #include "linearcode/batch_table_decoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <utility>
@@ -13,10 +14,15 @@ namespace {
 
 using ByteTable = std::array<std::uint32_t, 256>;
 
+static_assert(sizeof(Word) == 16, "a Word is two 64-bit lanes, byte b of the word at offset b");
+
+// The bytes are read from memory one by one (a byte load is cheaper than a shift and a mask of
+// the word's lane), through unsigned char, which may alias the Word.
 template <int kBytes>
-std::uint32_t SyndromeOf(const ByteTable* tables, const Word& word) {
+std::uint32_t SyndromeOf(const ByteTable* tables, const Word* word) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(word);
     std::uint32_t syndrome = 0;
-    for (int b = 0; b < kBytes; ++b) syndrome ^= tables[b][word.byte(b)];
+    for (int b = 0; b < kBytes; ++b) syndrome ^= tables[b][bytes[b]];
     return syndrome;
 }
 
@@ -34,17 +40,17 @@ void DecodeScalarOf(const BatchTableDecoder& decoder, const Word* received, Word
     for (; i + kGroup <= count; i += kGroup) {
         Word word[kGroup];
         std::uint32_t entry[kGroup];
-        for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
         for (std::size_t k = 0; k < kGroup; ++k)
-            entry[k] = entries[SyndromeOf<kBytes>(tables, word[k])];
+            entry[k] = entries[SyndromeOf<kBytes>(tables, received + i + k)];
+        for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
         for (std::size_t k = 0; k < kGroup; ++k) {
             corrected[i + k] = word[k] ^ toggles[entry[k] & BatchTableDecoder::kToggleIndex];
             reports[i + k] = static_cast<std::uint8_t>(entry[k] >> BatchTableDecoder::kReportShift);
         }
     }
     for (; i < count; ++i) {
+        const std::uint32_t entry = entries[SyndromeOf<kBytes>(tables, received + i)];
         const Word word = received[i];
-        const std::uint32_t entry = entries[SyndromeOf<kBytes>(tables, word)];
         corrected[i] = word ^ toggles[entry & BatchTableDecoder::kToggleIndex];
         reports[i] = static_cast<std::uint8_t>(entry >> BatchTableDecoder::kReportShift);
     }
@@ -67,66 +73,29 @@ void DecodeScalar(const BatchTableDecoder& decoder, const Word* received, Word* 
                                                        count);
 }
 
-bool ProcessorHas(TablePath path) {
-    return path == TablePath::kScalar ||
-           ProcessorRuns(path == TablePath::kAvx512Gfni ? InstructionSet::kAvx512Gfni
-                                                        : InstructionSet::kBaseline);
-}
-
 void DecodeOnPath(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
-                  std::uint8_t* reports, std::size_t count, TablePath path) {
-    assert(TablePathRuns(path));
+                  std::uint8_t* reports, std::size_t count) {
     std::size_t done = 0;
-    if (path == TablePath::kAvx512Gfni)
+    if (ChosenBatchPath() == BatchPath::kAvx512Gfni)
         done = detail::DecodeTableAvx512(decoder, received, corrected, reports, count);
     DecodeScalar(decoder, received + done, corrected + done, reports + done, count - done);
 }
 
 }  // namespace
 
-std::string_view TablePathName(TablePath path) {
-    switch (path) {
-        case TablePath::kScalar:
-            return "scalar";
-        case TablePath::kAvx512Gfni:
-            return "AVX-512 GFNI/VBMI";
-    }
-    return "?";
-}
-
-bool TablePathRuns(TablePath path) {
-    switch (path) {
-        case TablePath::kScalar:
-            return true;
-        case TablePath::kAvx512Gfni:
-            return detail::HasTableAvx512Code() && ProcessorHas(path);
-    }
-    return false;
-}
-
-std::vector<TablePath> RunnableTablePaths() {
-    std::vector<TablePath> paths;
-    for (const TablePath path : {TablePath::kScalar, TablePath::kAvx512Gfni}) {
-        if (TablePathRuns(path)) paths.push_back(path);
-    }
-    return paths;
-}
-
-TablePath FastestTablePath() {
-    static const TablePath fastest =
-        TablePathRuns(TablePath::kAvx512Gfni) ? TablePath::kAvx512Gfni : TablePath::kScalar;
-    return fastest;
-}
-
-BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder)
+BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder, std::uint8_t flaggedReport)
     : length_(decoder.length()),
       checks_(decoder.checkCount()),
       syndromes_(decoder.matrix()),
       entries_(decoder.syndromeCount()),
       toggles_(decoder.distinctToggleMasks()) {
     for (std::uint32_t s = 0; s < decoder.syndromeCount(); ++s) {
-        entries_[s] = std::uint32_t{decoder.report(s)} << kReportShift | decoder.toggleIndex(s);
+        const std::uint8_t report =
+            decoder.report(s) == kFlagged ? flaggedReport : decoder.report(s);
+        entries_[s] = std::uint32_t{report} << kReportShift | decoder.toggleIndex(s);
     }
+    if (NarrowBatchTables::Fits(decoder, flaggedReport))
+        narrow_ = std::make_shared<const NarrowBatchTables>(decoder, flaggedReport);
     CompilePairEntries();
     // Row 7 - i of matrix (b, o) holds, at bit j, bit 8 o + i of the column of index 8 b + j.
     const ParityCheckMatrix& matrix = decoder.matrix();
@@ -163,18 +132,57 @@ void BatchTableDecoder::CompilePairEntries() {
     pairEntries_ = std::move(pairs);
 }
 
-void BatchTableDecoder::Decode(std::span<Word> words, std::span<std::uint8_t> reports,
-                               TablePath path) const {
+void BatchTableDecoder::Decode(std::span<Word> words, std::span<std::uint8_t> reports) const {
     assert(words.size() == reports.size());
-    DecodeOnPath(*this, words.data(), words.data(), reports.data(), words.size(), path);
+    DecodeOnPath(*this, words.data(), words.data(), reports.data(), words.size());
 }
 
 void BatchTableDecoder::Decode(std::span<const Word> received, std::span<Word> corrected,
-                               std::span<std::uint8_t> reports, TablePath path) const {
+                               std::span<std::uint8_t> reports) const {
     assert(received.size() == corrected.size() && received.size() == reports.size());
     assert(received.empty() || corrected.data() + corrected.size() <= received.data() ||
            received.data() + received.size() <= corrected.data());
-    DecodeOnPath(*this, received.data(), corrected.data(), reports.data(), received.size(), path);
+    DecodeOnPath(*this, received.data(), corrected.data(), reports.data(), received.size());
+}
+
+void BatchTableDecoder::Decode(std::span<std::uint32_t> words,
+                               std::span<std::uint8_t> reports) const {
+    assert(length_ <= 32 && words.size() == reports.size());
+    if (narrow_) {
+        DecodeNarrow(*narrow_, words.data(), words.data(), reports.data(), words.size(),
+                     ChosenBatchPath());
+    } else {
+        DecodeWide(words.data(), words.data(), reports.data(), words.size());
+    }
+}
+
+void BatchTableDecoder::Decode(std::span<const std::uint32_t> received,
+                               std::span<std::uint32_t> corrected,
+                               std::span<std::uint8_t> reports) const {
+    assert(length_ <= 32);
+    assert(received.size() == corrected.size() && received.size() == reports.size());
+    assert(received.empty() || corrected.data() + corrected.size() <= received.data() ||
+           received.data() + received.size() <= corrected.data());
+    if (narrow_) {
+        DecodeNarrow(*narrow_, received.data(), corrected.data(), reports.data(), received.size(),
+                     ChosenBatchPath());
+    } else {
+        DecodeWide(received.data(), corrected.data(), reports.data(), received.size());
+    }
+}
+
+// 32-bit blocks of a table the narrow kernels do not hold, as Words through the generic kernels,
+// a cache-sized chunk at a time.
+void BatchTableDecoder::DecodeWide(const std::uint32_t* received, std::uint32_t* corrected,
+                                   std::uint8_t* reports, std::size_t count) const {
+    constexpr std::size_t kChunk = 1024;
+    std::array<Word, kChunk> words;
+    for (std::size_t first = 0; first < count; first += kChunk) {
+        const std::size_t n = std::min(kChunk, count - first);
+        for (std::size_t i = 0; i < n; ++i) words[i] = Word::FromUint32(received[first + i]);
+        DecodeOnPath(*this, words.data(), words.data(), reports + first, n);
+        for (std::size_t i = 0; i < n; ++i) corrected[first + i] = words[i].toUint32();
+    }
 }
 
 }  // namespace linearcode

@@ -26,14 +26,15 @@ std::vector<Word> RandomWords(std::size_t count, std::uint64_t seed) {
 // Every path, in place and apart, against Decode on each word; names the first block that differs.
 void ExpectEqualToOneBlock(const TableDecoder& decoder, const std::vector<Word>& received) {
     const BatchTableDecoder batch(decoder);
-    for (const TablePath path : RunnableTablePaths()) {
-        SCOPED_TRACE(std::string(TablePathName(path)));
+    for (const BatchPath path : RunnableBatchPaths()) {
+        SCOPED_TRACE(std::string(BatchPathName(path)));
+        const ForcedBatchPath forced(path);
         std::vector<Word> corrected(received.size());
         std::vector<std::uint8_t> reports(received.size());
-        batch.Decode(received, corrected, reports, path);
+        batch.Decode(received, corrected, reports);
         std::vector<Word> inPlace = received;
         std::vector<std::uint8_t> inPlaceReports(received.size());
-        batch.Decode(inPlace, inPlaceReports, path);
+        batch.Decode(inPlace, inPlaceReports);
         for (std::size_t i = 0; i < received.size(); ++i) {
             const Decoded expected = decoder.Decode(received[i]);
             ASSERT_EQ(corrected[i], expected.word) << "block " << i;

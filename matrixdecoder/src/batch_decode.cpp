@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "blockcode/reference_decoder.h"
 #include "linearcode/decoder_rom.h"
 
 namespace matrixdecoder {
@@ -20,24 +21,6 @@ linearcode::TableDecoder TableDecoderOfRom(const ParityMatrix& matrix, const Dec
 }
 
 BatchDecoderUnderTest::BatchDecoderUnderTest(const ParityMatrix& matrix, const DecoderRom& rom)
-    : decoder_(blockcode::CompileBatchDecoder(TableDecoderOfRom(matrix, rom))) {}
-
-void BatchDecoderUnderTest::Decode(std::span<blockcode::CodeWord> words,
-                                   std::span<std::uint8_t> reports) const {
-    decoder_.Decode(words, reports);
-}
-
-void BatchDecoderUnderTest::Decode(std::span<blockcode::CodeWord> words,
-                                   std::span<std::uint8_t> reports,
-                                   blockcode::BatchPath path) const {
-    decoder_.Decode(words, reports, path);
-}
-
-void BatchDecoderUnderTest::Decode(std::span<const blockcode::CodeWord> received,
-                                   std::span<blockcode::CodeWord> corrected,
-                                   std::span<std::uint8_t> reports,
-                                   blockcode::BatchPath path) const {
-    decoder_.Decode(received, corrected, reports, path);
-}
+    : decoder_(TableDecoderOfRom(matrix, rom), blockcode::kRefUncorrectable) {}
 
 }  // namespace matrixdecoder

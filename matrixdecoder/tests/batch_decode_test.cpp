@@ -9,15 +9,15 @@
 #include "test_blocks.h"
 #include "test_matrices.h"
 
-namespace blockcode {
+namespace linearcode {
 void PrintTo(BatchPath path, std::ostream* out) { *out << BatchPathName(path); }
-}  // namespace blockcode
+}  // namespace linearcode
 
 namespace matrixdecoder {
 namespace {
 
-using blockcode::BatchPath;
 using blockcode::CodeWord;
+using linearcode::BatchPath;
 
 struct Case {
     std::string name;
@@ -77,15 +77,17 @@ class BatchDecoderUnderTestOnPath : public testing::TestWithParam<BatchPath> {};
 
 TEST_P(BatchDecoderUnderTestOnPath, EqualsRomDecodeBlockByBlock) {
     const std::vector<CodeWord> received = Blocks(13);
+    const linearcode::ForcedBatchPath forced(GetParam());
     for (const Case& c : Cases()) {
         const BatchDecoderUnderTest decoder(c.matrix, c.rom);
+        EXPECT_TRUE(decoder.batch().narrow()) << c.name;
         std::vector<CodeWord> words = received;
         std::vector<std::uint8_t> reports(words.size(), 0xEE);
-        decoder.Decode(words, reports, GetParam());
+        decoder.Decode(words, reports);
         // Into a second span, the received blocks kept: the same as in place.
         std::vector<CodeWord> corrected(received.size());
         std::vector<std::uint8_t> reportsBeside(received.size(), 0xEE);
-        decoder.Decode(std::span<const CodeWord>(received), corrected, reportsBeside, GetParam());
+        decoder.Decode(std::span<const CodeWord>(received), corrected, reportsBeside);
         ASSERT_EQ(corrected, words) << c.name;
         ASSERT_EQ(reportsBeside, reports) << c.name;
         for (std::size_t i = 0; i < received.size(); ++i) {
@@ -100,10 +102,10 @@ TEST_P(BatchDecoderUnderTestOnPath, EqualsRomDecodeBlockByBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, BatchDecoderUnderTestOnPath,
-                         testing::ValuesIn(blockcode::RunnableBatchPaths()),
+                         testing::ValuesIn(linearcode::RunnableBatchPaths()),
                          [](const testing::TestParamInfo<BatchPath>& info) {
                              std::string name;
-                             for (const char c : blockcode::BatchPathName(info.param)) {
+                             for (const char c : linearcode::BatchPathName(info.param)) {
                                  if (std::isalnum(static_cast<unsigned char>(c))) name += c;
                              }
                              return name;

@@ -6,7 +6,7 @@
 // the GIL released while they run:
 //   - the bench's code (bch-32-21, or any code with its matrix): the tables of the bench's
 //     decoders (its reference, or the ROM and the matrix of the decoder under test) compiled into
-//     a blockcode::SyndromeBatchDecoder, the batch decoders' one engine;
+//     a linearcode::BatchTableDecoder, the one batch decoder (its narrow kernels);
 //   - another code of up to 32 positions, 11 checks and 2 corrected errors: its table compiled
 //     into the same engine;
 //   - any other code: the table decoder block by block, uint64 blocks up to 64 positions, two
@@ -621,36 +621,6 @@ linearcode::TableDecoder GivenOrderTable(const linearcode::TableDecoder& core) {
         });
 }
 
-// The table's decoder as a batch decoder, the table in the caller's numbering: bit k's syndrome
-// the table's column k, a toggled index its bit.
-std::unique_ptr<blockcode::SyndromeBatchDecoder> CompileBatchDecoder(
-    const linearcode::TableDecoder& table, int correctable) {
-    blockcode::BitSyndromes syndromeOfBit{};
-    for (int k = 0; k < table.length(); ++k) {
-        syndromeOfBit[static_cast<std::size_t>(k)] =
-            static_cast<std::uint16_t>(table.matrix().column(k));
-    }
-    blockcode::BatchOutcomes outcomes{};
-    for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(blockcode::kBatchSyndromes); ++s) {
-        if (s >= table.syndromeCount()) {
-            outcomes[s] = blockcode::PackBatchOutcome(0);
-            continue;
-        }
-        const linearcode::TableEntry entry = table.entry(s);
-        unsigned bits[2] = {blockcode::kNoBit, blockcode::kNoBit};
-        int found = 0;
-        linearcode::ForEachBit(entry.toggle, [&](int i) {
-            if (found < 2) bits[found] = static_cast<unsigned>(i);
-            ++found;
-        });
-        const unsigned result = entry.report == linearcode::kFlagged
-                                    ? static_cast<unsigned>(correctable + 1)
-                                    : entry.report;
-        outcomes[s] = blockcode::PackBatchOutcome(result, bits[0], bits[1]);
-    }
-    return std::make_unique<blockcode::SyndromeBatchDecoder>(syndromeOfBit, outcomes);
-}
-
 class Decoder {
 public:
     enum class Kind { kReference, kUnderTest };
@@ -808,8 +778,11 @@ private:
         : code_(code), kind_(kind), table_(std::move(table)), bench_(code.isBenchCode()) {}
 
     void Compile() {
+        // The table is in the caller's numbering, so bit k of a block is position k of the
+        // batch decoder's table.
         if (FitsBatchDecoder(table_, code_.correctable())) {
-            batch_ = CompileBatchDecoder(table_, code_.correctable());
+            batch_ = std::make_shared<const linearcode::BatchTableDecoder>(
+                table_, static_cast<std::uint8_t>(flaggedReport()));
         }
     }
 
@@ -820,7 +793,7 @@ private:
     std::string matrixFile_;
     std::string origin_ = "reference";
     std::string description_ = "the reference decoder";
-    std::shared_ptr<const blockcode::SyndromeBatchDecoder> batch_;
+    std::shared_ptr<const linearcode::BatchTableDecoder> batch_;
     linearcode::ParityCheckMatrix testedMatrix_{1, {0}};
     linearcode::DecoderRom rom_;
     bool romGiven_ = false;
@@ -1654,6 +1627,6 @@ PYBIND11_MODULE(_engine, m) {
           "`runs`.");
     m.def(
         "batch_path",
-        [] { return std::string(blockcode::BatchPathName(blockcode::FastestBatchPath())); },
+        [] { return std::string(linearcode::BatchPathName(linearcode::ChosenBatchPath())); },
         "The batch decoders' instruction path on this processor.");
 }

@@ -3,73 +3,73 @@
 // the received word XOR the toggle mask of its syndrome, and the syndrome's report beside it.
 //
 //   const BatchTableDecoder batch(BuildBoundedDistanceDecoder(code));
-//   batch.Decode(words, reports);                 // in place, on the fastest path
+//   batch.Decode(words, reports);                 // in place, on the chosen path
 //   batch.Decode(received, corrected, reports);   // into a second array
 //
-// The syndrome is linear in the word, the XOR of the syndromes of its bytes; the decision is a
-// lookup of the syndrome's entry (report and toggle index) and of its toggle mask. Two paths give
-// the same results:
-//   - scalar: the byte tables of the decoder's matrix (SyndromeTables, 1 KiB per byte of the
-//     word), four blocks at a time so that their lookups overlap;
-//   - AVX-512 with VBMI and GFNI, 64 blocks a step: a byte permutation gathers each byte position
-//     of eight blocks into one qword, GF2P8AFFINEQB multiplies it with that position's 8x8 bit
-//     matrix (one per syndrome byte), and lane shuffles and XORs fold the positions into the 64
-//     blocks' syndromes. Where no toggle has more than two ones, each syndrome's entry gives
-//     the shifts that make the two ones in each 64-bit lane, and VPSLLVQ builds the 64 toggles
-//     in registers; otherwise the entries and toggles are read as on the scalar path. The
-//     matrices (128 bytes per syndrome byte) and the shift entries (8 bytes per syndrome) belong
-//     to this path alone.
+// It is the one batch decoder of every code, and takes its kernels from the shape of the table:
+//   - the narrow kernels (linearcode/narrow_batch_kernels.h) for the tables that fit them, n <= 32,
+//     r <= 11, toggles of at most two positions (the bench's code, hsiao-22-16, ...), on blocks
+//     held as 32-bit words, bit k position k: an AVX-512 kernel of in-register table reads, a
+//     scalar one and an AVX2 one;
+//   - the generic kernels for every table and for blocks held as Words. The syndrome is linear in
+//     the word, the XOR of the syndromes of its bytes; the decision is a lookup of the syndrome's
+//     entry (report and toggle index) and of its toggle mask:
+//       - scalar: the byte tables of the decoder's matrix (SyndromeTables, 1 KiB per byte of the
+//         word), four blocks at a time so that their lookups overlap;
+//       - AVX-512 with VBMI and GFNI, 64 blocks a step: a byte permutation gathers each byte
+//         position of eight blocks into one qword, GF2P8AFFINEQB multiplies it with that
+//         position's 8x8 bit matrix (one per syndrome byte), and lane shuffles and XORs fold the
+//         positions into the 64 blocks' syndromes. Where no toggle has more than two ones, each
+//         syndrome's entry gives the shifts that make the two ones in each 64-bit lane, and
+//         VPSLLVQ builds the 64 toggles in registers; otherwise the entries and toggles are read
+//         as on the scalar kernel. The matrices (128 bytes per syndrome byte) and the shift
+//         entries (8 bytes per syndrome) belong to this kernel alone.
+// Every kernel takes the one chosen path (linearcode/batch_paths.h); a kernel without code for it
+// takes the scalar one.
+//
+// The report of a flagged syndrome is kFlagged, or the value the caller names: the bench's result
+// code 3, or t + 1 on the scale of a decoder's count.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
+#include "linearcode/batch_paths.h"
+#include "linearcode/narrow_batch_kernels.h"
 #include "linearcode/parity_check_matrix.h"
 #include "linearcode/table_decoder.h"
 #include "linearcode/word.h"
 
 namespace linearcode {
 
-enum class TablePath : std::uint8_t {
-    kScalar = 0,
-    kAvx512Gfni = 1,  // AVX-512 F/BW with VBMI and GFNI
-};
-
-std::string_view TablePathName(TablePath path);  // "scalar", "AVX-512 GFNI/VBMI"
-
-// Whether this processor and this build can run the path. The scalar path always runs.
-bool TablePathRuns(TablePath path);
-
-// Every path that runs here, scalar first.
-std::vector<TablePath> RunnableTablePaths();
-
-// The path Decode takes when none is named: the AVX-512 path where it runs (measured about three
-// times as fast as the scalar one on every preset), else the scalar path.
-TablePath FastestTablePath();
-
 class BatchTableDecoder {
 public:
-    explicit BatchTableDecoder(const TableDecoder& decoder);
+    explicit BatchTableDecoder(const TableDecoder& decoder, std::uint8_t flaggedReport = kFlagged);
 
     int length() const { return length_; }
     int checkCount() const { return checks_; }
 
-    // words.size() == reports.size().
-    void Decode(std::span<Word> words, std::span<std::uint8_t> reports) const {
-        Decode(words, reports, FastestTablePath());
-    }
-    void Decode(std::span<Word> words, std::span<std::uint8_t> reports, TablePath path) const;
+    // Whether the table takes the narrow kernels (n <= 32, r <= 11, toggles of at most two
+    // positions, at most four distinct reports) on 32-bit blocks.
+    bool narrow() const { return narrow_ != nullptr; }
+    // The narrow kernels' tables, for the benchmarks; null for a table that does not fit them.
+    const NarrowBatchTables* narrowTables() const { return narrow_.get(); }
 
+    // Words, on the generic kernels. words.size() == reports.size().
+    void Decode(std::span<Word> words, std::span<std::uint8_t> reports) const;
     // received, corrected and reports of one size; corrected does not overlap received.
     void Decode(std::span<const Word> received, std::span<Word> corrected,
-                std::span<std::uint8_t> reports) const {
-        Decode(received, corrected, reports, FastestTablePath());
-    }
-    void Decode(std::span<const Word> received, std::span<Word> corrected,
-                std::span<std::uint8_t> reports, TablePath path) const;
+                std::span<std::uint8_t> reports) const;
+
+    // Blocks of a code of n <= 32 as 32-bit words, bit k position k, the bits from n on 0: on the
+    // narrow kernels where the table fits them, else on the generic ones. The same sizes as
+    // above.
+    void Decode(std::span<std::uint32_t> words, std::span<std::uint8_t> reports) const;
+    void Decode(std::span<const std::uint32_t> received, std::span<std::uint32_t> corrected,
+                std::span<std::uint8_t> reports) const;
 
     // The compiled tables, for the paths.
     const SyndromeTables& syndromeTables() const { return syndromes_; }
@@ -94,8 +94,12 @@ public:
 private:
     void CompilePairEntries();
 
+    void DecodeWide(const std::uint32_t* received, std::uint32_t* corrected, std::uint8_t* reports,
+                    std::size_t count) const;
+
     int length_ = 0;
     int checks_ = 0;
+    std::shared_ptr<const NarrowBatchTables> narrow_;  // shared by copies
     SyndromeTables syndromes_;
     std::vector<std::uint32_t> entries_;  // [syndrome] report << 24 | index into toggles_
     std::vector<Word> toggles_;

@@ -7,13 +7,15 @@
 //
 // The decoder is compiled from the core's table decoder of the ROM (linearcode::DecoderOfRom, the
 // matrix's columns and the low five bits of both ROM entries, a position toggled twice being
-// toggled back but counted twice) into a blockcode::SyndromeBatchDecoder.
+// toggled back but counted twice) into the one batch decoder, linearcode::BatchTableDecoder, with
+// the report 3 for a flagged syndrome; the bench's shape takes its narrow kernels.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "blockcode/batch_decode.h"
+#include "blockcode/bit_strings.h"
+#include "linearcode/batch_table_decoder.h"
 #include "linearcode/table_decoder.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
@@ -28,19 +30,22 @@ class BatchDecoderUnderTest {
 public:
     BatchDecoderUnderTest(const ParityMatrix& matrix, const DecoderRom& rom);
 
-    // words[i] is corrected in place and reports[i] receives its report (0..3). The two spans
-    // must be of the same size; the path, when given, must run here (blockcode::BatchPathRuns).
-    void Decode(std::span<blockcode::CodeWord> words, std::span<std::uint8_t> reports) const;
-    void Decode(std::span<blockcode::CodeWord> words, std::span<std::uint8_t> reports,
-                blockcode::BatchPath path) const;
+    // words[i] is corrected in place and reports[i] receives its report (0..3), on the chosen
+    // path (linearcode/batch_paths.h). The two spans must be of the same size.
+    void Decode(std::span<blockcode::CodeWord> words, std::span<std::uint8_t> reports) const {
+        decoder_.Decode(words, reports);
+    }
     // received[i] is corrected into corrected[i], the received blocks kept; the three spans must
     // be of the same size, and corrected must not overlap received.
     void Decode(std::span<const blockcode::CodeWord> received,
-                std::span<blockcode::CodeWord> corrected, std::span<std::uint8_t> reports,
-                blockcode::BatchPath path = blockcode::FastestBatchPath()) const;
+                std::span<blockcode::CodeWord> corrected, std::span<std::uint8_t> reports) const {
+        decoder_.Decode(received, corrected, reports);
+    }
+
+    const linearcode::BatchTableDecoder& batch() const { return decoder_; }
 
 private:
-    blockcode::SyndromeBatchDecoder decoder_;
+    linearcode::BatchTableDecoder decoder_;
 };
 
 }  // namespace matrixdecoder

@@ -1,25 +1,26 @@
-// The batch decoders' AVX2 path: per lane the scalar path's work, as gathers, eight blocks a step.
+// The narrow AVX2 kernel: per lane the scalar kernel's work, as gathers, eight blocks a step.
 // The syndrome is the XOR of three gathers from the 16-bit piece tables (four bytes read at the
 // entry's byte offset, the upper two masked off), and a fourth gather fetches the packed outcome.
-// It measured slower than the scalar path (docs/performance.md) and runs only when asked for.
-#include "batch_paths.h"
+// It measured slower than the scalar kernel (docs/performance.md) and runs only when forced.
 #include "linearcode/instruction_sets.h"
+#include "narrow_kernel_paths.h"
 
 #if defined(BCH_X86_PATHS)
 #include <immintrin.h>
 
-namespace blockcode::detail {
+namespace linearcode::detail {
 
-bool HasAvx2Code() { return true; }
+bool HasNarrowAvx2Code() { return true; }
 
-BCH_TARGET_AVX2 std::size_t DecodeAvx2(const SyndromeBatchDecoder& decoder,
-                                       const CodeWord* received, CodeWord* corrected,
-                                       std::uint8_t* results, std::size_t count) {
-    constexpr int kPieceBytes = 2 * SyndromeBatchDecoder::kPieceValues;
+BCH_TARGET_AVX2 std::size_t DecodeNarrowAvx2(const NarrowBatchTables& tables,
+                                             const std::uint32_t* received,
+                                             std::uint32_t* corrected, std::uint8_t* reports,
+                                             std::size_t count) {
+    constexpr int kPieceBytes = 2 * NarrowBatchTables::kPieceValues;
     // Four-byte reads at two-byte offsets: the base is only handed to the gather.
-    const auto* pieces = reinterpret_cast<const int*>(decoder.pieceSyndromes());
-    const auto* outcomes = reinterpret_cast<const int*>(decoder.outcomes());
-    const __m256i syndromeMask = _mm256_set1_epi32(kBatchSyndromes - 1);
+    const auto* pieces = reinterpret_cast<const int*>(tables.pieceSyndromes());
+    const auto* outcomes = reinterpret_cast<const int*>(tables.outcomes());
+    const __m256i syndromeMask = _mm256_set1_epi32(kNarrowSyndromes - 1);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i bitNumber = _mm256_set1_epi32(31);
     // Byte 0 of each dword into the low dword of its 128-bit lane, then both lanes' into 8 bytes.
@@ -56,25 +57,25 @@ BCH_TARGET_AVX2 std::size_t DecodeAvx2(const SyndromeBatchDecoder& decoder,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(corrected + i),
                             _mm256_xor_si256(word, _mm256_xor_si256(first, second)));
         const __m256i codes = _mm256_permutevar8x32_epi32(
-            _mm256_shuffle_epi8(_mm256_srli_epi32(outcome, 12), firstBytes), lowDwords);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(results + i), _mm256_castsi256_si128(codes));
+            _mm256_shuffle_epi8(_mm256_srli_epi32(outcome, 16), firstBytes), lowDwords);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(reports + i), _mm256_castsi256_si128(codes));
     }
     return i;
 }
 
-}  // namespace blockcode::detail
+}  // namespace linearcode::detail
 
 #else
 
-namespace blockcode::detail {
+namespace linearcode::detail {
 
-bool HasAvx2Code() { return false; }
+bool HasNarrowAvx2Code() { return false; }
 
-std::size_t DecodeAvx2(const SyndromeBatchDecoder&, const CodeWord*, CodeWord*, std::uint8_t*,
-                       std::size_t) {
+std::size_t DecodeNarrowAvx2(const NarrowBatchTables&, const std::uint32_t*, std::uint32_t*,
+                             std::uint8_t*, std::size_t) {
     return 0;
 }
 
-}  // namespace blockcode::detail
+}  // namespace linearcode::detail
 
 #endif
