@@ -7,14 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "linearcode/splitmix.h"
+
 namespace analysis {
 
-inline std::uint64_t SplitMix64(std::uint64_t& x) {
-    std::uint64_t z = (x += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-}
+using linearcode::SplitMix64;
 
 class Xoshiro256 {
 public:

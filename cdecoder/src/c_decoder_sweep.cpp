@@ -27,6 +27,7 @@
 #include "children/interruption.h"
 #include "files/io_error.h"
 #include "linearcode/code_presets.h"
+#include "linearcode/splitmix.h"
 #include "linearcode/table_decoder.h"
 #include "linearcode/word_stream.h"
 
@@ -428,13 +429,8 @@ void SweepBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
     std::ranges::copy(total.examples, shared.examples.begin());
 }
 
-// SplitMix64's finaliser: well-spread seeds for the units' generators.
-std::uint64_t Mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15u;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-    return x ^ (x >> 31);
-}
+// SplitMix64 of x: well-spread seeds for the units' generators.
+std::uint64_t Mix(std::uint64_t x) { return linearcode::SplitMix64(x); }
 
 struct SampleTally {
     std::vector<analysis::Tally> byWeight;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "linearcode/code_error.h"
+#include "linearcode/splitmix.h"
 
 namespace linearcode {
 
@@ -17,13 +18,7 @@ RandomErrors::RandomErrors(int length, int weight, std::uint64_t seed)
         throw CodeError("cannot place " + std::to_string(weight) + " errors in a block of " +
                         std::to_string(length) + " positions");
     }
-    for (auto& word : state_) {  // splitmix64
-        seed += 0x9E3779B97F4A7C15u;
-        std::uint64_t z = seed;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        word = z ^ (z >> 31);
-    }
+    for (auto& word : state_) word = SplitMix64(seed);
     for (int i = 0; i < length; ++i) indices_[i] = static_cast<std::uint8_t>(i);
 }
 

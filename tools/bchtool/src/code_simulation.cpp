@@ -8,26 +8,22 @@
 
 #include "analysis/workers.h"
 #include "linearcode/batch_table_decoder.h"
+#include "linearcode/splitmix.h"
 
 namespace bchtool {
 namespace {
 
-// splitmix64: the seed of chunk i of stream `seed`, and the generator of each chunk's draws.
-std::uint64_t SplitMix(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-}
+// SplitMix64 is the seed of chunk i of stream `seed`, and the generator of each chunk's draws.
+using linearcode::SplitMix64;
 
 class Stream {
 public:
     Stream(std::uint64_t seed, std::uint64_t chunk, std::uint64_t which) {
         std::uint64_t mix = seed;
-        state_ = SplitMix(mix) ^ (chunk * 0xD1B54A32D192ED03u) ^ (which * 0x8CB92BA72F3D8DD7u);
-        SplitMix(state_);
+        state_ = SplitMix64(mix) ^ (chunk * 0xD1B54A32D192ED03u) ^ (which * 0x8CB92BA72F3D8DD7u);
+        SplitMix64(state_);
     }
-    std::uint64_t Next() { return SplitMix(state_); }
+    std::uint64_t Next() { return SplitMix64(state_); }
     // A uniform in (0, 1].
     double Uniform() { return (static_cast<double>(Next() >> 11) + 1) * 0x1.0p-53; }
 
