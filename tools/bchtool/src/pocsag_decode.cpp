@@ -270,9 +270,9 @@ public:
             const bool agree = words[0] == words[1] && reports_[0][i] == reports_[1][i];
             if (!agree) {
                 ++disagreements_;
-                if (settings_.strictAgreement || !Forced(received_[i], reference_[i],
-                                                          reports_[0][i], underTestWords_[i],
-                                                          reports_[1][i])) {
+                if (settings_.strictAgreement ||
+                    !Forced(received_[i], reference_[i], reports_[0][i], underTestWords_[i],
+                            reports_[1][i])) {
                     ++unforced_;
                 }
             }

@@ -40,8 +40,9 @@ void CheckPocsagUse(const linearcode::LinearCode& code, const StreamSettings& st
 // codeword with the reference decoder and the decoder under test of `matrix`, and writes a
 // record per codeword and per message to context.out, the summary to context.err. Exit status 0
 // when batches were read, 1 when none was found or (with --fail-on-disagreement) the decoders
-// disagree on a codeword where nothing forces it (on any, with --strict-agreement); a character that is not a bit in a text stream throws files::IoError.
-// `code` is the JSON header's "code" object.
+// disagree on a codeword where nothing forces it (on any, with --strict-agreement); a character
+// that is not a bit in a text stream throws files::IoError. `code` is the JSON header's "code"
+// object.
 int RunPocsagDecode(const CommandContext& context, const matrixdecoder::ParityMatrix& matrix,
                     const std::string& inputFile, const StreamSettings& streams,
                     PocsagOutput output, const PocsagDecodeSettings& settings,
