@@ -19,6 +19,7 @@
 #include "hdljudge/hdl_judge.h"
 #include "linearcode/word.h"
 #include "numbers.h"
+#include "shards/progress_line.h"
 #include "shards/sha256.h"
 
 namespace bchtool {
@@ -30,17 +31,14 @@ std::string BlockText(analysis::CodeWord block) {
     return linearcode::TextOfWord(linearcode::Word::FromUint32(block), analysis::kPositions);
 }
 
-// "\rC function:  37% of 4294967296 blocks, 3.1 s" redrawn in place.
+// "\rC function:  37% of 4294967296 blocks, 3.1 s, about 6 s left" redrawn in place.
 cdecoder::SweepProgress TerminalProgress(std::ostream& err) {
     const auto start = std::chrono::steady_clock::now();
-    return [&err, start](std::uint64_t done, std::uint64_t total) {
+    return [&err, start, line = shards::ProgressLine("C function")](std::uint64_t done,
+                                                                    std::uint64_t total) mutable {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char line[96];
-        std::snprintf(line, sizeof line, "\rC function: %3d%% of %llu blocks, %.1f s",
-                      static_cast<int>(100 * done / total), static_cast<unsigned long long>(total),
-                      seconds);
-        err << line << (done == total ? "\n" : "") << std::flush;
+        err << line.Redraw(done, total, seconds) << std::flush;
     };
 }
 

@@ -119,6 +119,21 @@ TEST_F(EveryBlockTest, MergedShardsGiveTheReportOfOneRun) {
     }
 }
 
+// On a terminal the sweep draws its progress line (shards::ProgressLine) on standard error and
+// ends it; the report is the same as without one.
+TEST_F(EveryBlockTest, DrawsItsProgressLineOnATerminalOnly) {
+    const std::vector<std::string> arguments = Sweep("bch-15-7", BCH_FIXTURE_BCH_15_7_DECODER);
+    RunOptions terminal;
+    terminal.progressOnTerminal = true;
+    const Invocation drawn = RunBchtoolWith(arguments, terminal);
+    const Invocation plain = RunBchtoolWith(arguments);
+    EXPECT_EQ(drawn.status, kExitSuccess);
+    EXPECT_EQ(drawn.out, plain.out);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_TRUE(Has(drawn.err, "\rC function: 100% of 32768 blocks, ")) << drawn.err;
+    EXPECT_EQ(drawn.err.back(), '\n');
+}
+
 TEST_F(EveryBlockTest, RefusesWhatItCannotRun) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {Sweep("hsiao-72-64", BCH_FIXTURE_HAMMING_7_4_DECODER),
