@@ -555,7 +555,7 @@ void SweepCodeBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared
             for (std::uint64_t unit = nextUnit++; unit < endUnit; unit = nextUnit++) {
                 const std::uint64_t first = unit * perUnit;
                 for (std::uint64_t number = first; number < first + perUnit; ++number) {
-                    const Word received(number, 0);
+                    const Word received = BlockOfNumber(number, n);
                     const linearcode::Decoded decoded = reference.Decode(received);
                     const bool flagged = decoded.report == linearcode::kFlagged;
                     const int referenceResult = flagged ? BCHBENCH_UNCORRECTABLE : decoded.report;
@@ -930,6 +930,14 @@ SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::Lin
         shared.sampleExamples.begin(),
         shared.sampleExamples.begin() + static_cast<std::ptrdiff_t>(shared.sampleExampleCount));
     return {result, std::nullopt, outputBytes};
+}
+
+Word BlockOfNumber(std::uint64_t number, int length) {
+    return ReorderWord(Word(number, 0), length, CBlockOrder::kPosition);
+}
+
+std::uint64_t NumberOfBlock(const Word& block, int length) {
+    return ReorderWord(block, length, CBlockOrder::kPosition).lane(0);
 }
 
 std::uint64_t BlocksPerCodeUnit(int length) {

@@ -190,10 +190,16 @@ SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::Lin
 // ---- every block of a code of the core ----
 
 // SweepCodeCDecoder runs every block of a code of n <= kMaxEveryBlockLength positions, beside the
-// code's table decoder, in the same watched child. Block number b is the Word whose index i holds
-// bit i of b; the blocks fall into units of min(2^16, 2^n) consecutive numbers, so that a shard of
-// the sweep is a range of units, as for the bench's code.
+// code's table decoder, in the same watched child. Block number b is the block whose text reads b
+// (position p in bit p - 1, as bchbench_decoder.h numbers it); the blocks fall into units of
+// min(2^16, 2^n) consecutive numbers, so that a shard of the sweep is a range of units, as for
+// the bench's code.
 inline constexpr int kMaxEveryBlockLength = 40;
+
+// The block of number b of a code of `length` positions, as the core's Word.
+linearcode::Word BlockOfNumber(std::uint64_t number, int length);
+// And back: the number of a block of such a code.
+std::uint64_t NumberOfBlock(const linearcode::Word& block, int length);
 
 std::uint64_t BlocksPerCodeUnit(int length);
 std::uint64_t CodeUnitsOf(int length);

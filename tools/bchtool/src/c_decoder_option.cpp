@@ -440,7 +440,7 @@ int CDecoderOption::RunEveryBlock(const CommandContext& context, const std::stri
     result.counts.emplace_back(kCallOutputBytes, output.bytes());
     const auto text = [n](const linearcode::Word& word) { return linearcode::TextOfWord(word, n); };
     for (const cdecoder::SampleDisagreement& d : outcome.result->first) {
-        shards::AddExample(result, {d.block.lane(0),
+        shards::AddExample(result, {cdecoder::NumberOfBlock(d.block, n),
                                     {{"block", text(d.block)},
                                      {"referenceBlock", text(d.referenceBlock)},
                                      {"referenceResult", d.referenceResult},

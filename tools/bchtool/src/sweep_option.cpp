@@ -461,7 +461,7 @@ std::vector<analysis::Tally> CodeRowsOf(const shards::PartialResult& result, int
 
 // The blocks of each reference row among block numbers [low, high), whole units of the code's
 // sweep. A unit of 2^16 blocks fixes the bits from 16 up: its syndromes are the coset h + V of the
-// span V of the 16 lowest columns, each met 2^(16 - dim V) times, so a unit's rows are those of
+// span V of the columns of positions 1..16, each met 2^(16 - dim V) times, so a unit's rows are those of
 // its coset, counted once for each coset met.
 std::vector<std::uint64_t> ReferenceRowsOfCode(const SweptCode& swept, std::uint64_t low,
                                                std::uint64_t high) {
@@ -475,13 +475,13 @@ std::vector<std::uint64_t> ReferenceRowsOfCode(const SweptCode& swept, std::uint
     const int n = reference.length();
     if (n <= 16) {
         for (std::uint64_t b = low; b < high; ++b)
-            ++rows[rowOf(reference.syndromeOf(linearcode::Word(b, 0)))];
+            ++rows[rowOf(reference.syndromeOf(cdecoder::BlockOfNumber(b, n)))];
         return rows;
     }
     // An echelon basis of V, each vector with its own leading bit.
     std::vector<std::uint32_t> basis;
-    for (int i = 0; i < 16; ++i) {
-        std::uint32_t v = reference.matrix().column(i);
+    for (int position = 1; position <= 16; ++position) {
+        std::uint32_t v = reference.matrix().columnOfPosition(position);
         for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
         if (v == 0) continue;
         for (std::uint32_t& b : basis) b = std::min(b, b ^ v);
@@ -495,7 +495,8 @@ std::vector<std::uint64_t> ReferenceRowsOfCode(const SweptCode& swept, std::uint
     const std::uint64_t repeats = std::uint64_t{1} << (16 - basis.size());
     std::map<std::uint32_t, std::vector<std::uint64_t>> byCoset;
     for (std::uint64_t unit = low >> 16; unit < high >> 16; ++unit) {
-        const std::uint32_t coset = reduce(reference.syndromeOf(linearcode::Word(unit << 16, 0)));
+        const std::uint32_t coset =
+            reduce(reference.syndromeOf(cdecoder::BlockOfNumber(unit << 16, n)));
         auto [at, added] = byCoset.try_emplace(coset);
         if (added) {
             at->second.assign(rows.size(), 0);
@@ -574,7 +575,7 @@ void CheckCodeSweep(const shards::PartialResult& result,
             if (!d.contains(key) || !d.at(key).is_number_integer())
                 fail("its example block " + number + " has no \"" + key + "\"");
         }
-        const linearcode::Word received(example.order, 0);
+        const linearcode::Word received = cdecoder::BlockOfNumber(example.order, n);
         if (d.at("block").get<std::string>() != text(received))
             fail("its example block " + number + " is shown as " + d.at("block").dump());
         const linearcode::Decoded decoded = swept.reference.Decode(received);
