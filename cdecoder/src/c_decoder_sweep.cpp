@@ -567,13 +567,13 @@ void SweepCodeBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared
                     const Word underTest = ReorderWord(Word(out[0], 0), n, order);
                     const bool agree = underTest == decoded.word && result == referenceResult;
                     analysis::Tally& row =
-                        tally.byWeight[flagged ? flaggedRow : static_cast<std::size_t>(decoded.report)];
+                        tally.byWeight[flagged ? flaggedRow
+                                               : static_cast<std::size_t>(decoded.report)];
                     ++(agree ? row.agree : row.disagree);
                     if (!agree && tally.examples.size() < exampleLimit) {
                         tally.examples.push_back(
                             {number,
-                             {0, received, decoded.word, referenceResult,
-                              underTest, result}});
+                             {0, received, decoded.word, referenceResult, underTest, result}});
                     }
                 }
                 shared.blocksDone += perUnit;
@@ -953,8 +953,7 @@ std::uint64_t CodeUnitsOf(int length) {
 CodeSweepOutcome SweepCodeCDecoder(const CDecoderSource& source, const linearcode::LinearCode& code,
                                    const linearcode::TableDecoder& reference,
                                    std::uint64_t firstUnit, std::uint64_t endUnit,
-                                   const CodeSweepOptions& options,
-                                   const SweepProgress& progress) {
+                                   const CodeSweepOptions& options, const SweepProgress& progress) {
     const int n = code.length();
     if (firstUnit > endUnit || endUnit > CodeUnitsOf(n))
         throw std::invalid_argument("units outside the code's blocks");

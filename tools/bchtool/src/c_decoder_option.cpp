@@ -414,11 +414,11 @@ int CDecoderOption::RunEveryBlock(const CommandContext& context, const std::stri
     RefuseEveryBlockOf(n);
     const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
     const std::string digest = shards::Sha256OfFile(libraryFile_);
-    shards::PartialResult result =
-        sweep.BeginCode(kCDecoderCodeSweep, code, tested.matrix, matrixFile,
-                        {{"decoder", "sha256:" + digest + " " + symbol_ +
-                                         (orderName_ == "index" ? " --c-order index" : "")}},
-                        {{"decoderUnderTest", Origin()}, {"library", libraryFile_}, {"symbol", symbol_}});
+    shards::PartialResult result = sweep.BeginCode(
+        kCDecoderCodeSweep, code, tested.matrix, matrixFile,
+        {{"decoder",
+          "sha256:" + digest + " " + symbol_ + (orderName_ == "index" ? " --c-order index" : "")}},
+        {{"decoderUnderTest", Origin()}, {"library", libraryFile_}, {"symbol", symbol_}});
     result.exampleLimit = kListedBlocks;
 
     CallOutput output(outputOption_->count() > 0);

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
-#include <map>
 #include <iomanip>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
 #include "analysis/error_patterns.h"
-#include "bchtool/report.h"
 #include "bchbench_decoder.h"
+#include "bchtool/report.h"
 #include "bchtool/version.h"
 #include "cdecoder/c_decoder_sweep.h"
 #include "files/io_error.h"
@@ -236,7 +236,8 @@ void AddCodeSweepCounts(shards::PartialResult& result, const std::vector<analysi
 int MostCorrected(const linearcode::TableDecoder& decoder) {
     int most = 0;
     for (std::uint32_t s = 0; s < decoder.syndromeCount(); ++s) {
-        if (decoder.report(s) != linearcode::kFlagged) most = std::max<int>(most, decoder.report(s));
+        if (decoder.report(s) != linearcode::kFlagged)
+            most = std::max<int>(most, decoder.report(s));
     }
     return most;
 }
@@ -461,8 +462,8 @@ std::vector<analysis::Tally> CodeRowsOf(const shards::PartialResult& result, int
 
 // The blocks of each reference row among block numbers [low, high), whole units of the code's
 // sweep. A unit of 2^16 blocks fixes the bits from 16 up: its syndromes are the coset h + V of the
-// span V of the columns of positions 1..16, each met 2^(16 - dim V) times, so a unit's rows are those of
-// its coset, counted once for each coset met.
+// span V of the columns of positions 1..16, each met 2^(16 - dim V) times, so a unit's rows are
+// those of its coset, counted once for each coset met.
 std::vector<std::uint64_t> ReferenceRowsOfCode(const SweptCode& swept, std::uint64_t low,
                                                std::uint64_t high) {
     const linearcode::TableDecoder& reference = swept.reference;
@@ -585,13 +586,15 @@ void CheckCodeSweep(const shards::PartialResult& result,
             d.at("referenceBlock").get<std::string>() != text(decoded.word)) {
             fail("its example block " + text(received) +
                  " is shown with another reference decoding than the code's reference decoder's, "
-                 "result " + std::to_string(referenceResult) + " and block " + text(decoded.word));
+                 "result " +
+                 std::to_string(referenceResult) + " and block " + text(decoded.word));
         }
         if (d.at("underTestBlock").get<std::string>() == text(decoded.word) &&
             d.at("underTestResult").get<std::int64_t>() == referenceResult) {
-            fail("its example block " + text(received) +
-                 " is no disagreement: the decoder under test is shown decoding it as the reference "
-                 "does");
+            fail(
+                "its example block " + text(received) +
+                " is no disagreement: the decoder under test is shown decoding it as the reference "
+                "does");
         }
     }
 }
@@ -625,8 +628,7 @@ int RenderCodeSweep(std::ostream& out, const shards::PartialResult& result, bool
             : "the decoder under test disagrees with the reference decoder on " +
                   std::to_string(total.disagree) + " blocks";
     const auto rowName = [t](std::size_t r) {
-        return static_cast<int>(r) > t ? std::string("flagged")
-                                       : std::to_string(r) + " corrected";
+        return static_cast<int>(r) > t ? std::string("flagged") : std::to_string(r) + " corrected";
     };
 
     if (json) {
@@ -642,8 +644,8 @@ int RenderCodeSweep(std::ostream& out, const shards::PartialResult& result, bool
         for (const shards::Example& example : result.examples) first.push_back(example.details);
         WriteJson(out, {{"sweep", result.sweep},
                         {"decoderUnderTest", origin},
-                        {"code", {{"name", codeName}, {"length", n},
-                                  {"checks", swept.code.checkCount()}}},
+                        {"code",
+                         {{"name", codeName}, {"length", n}, {"checks", swept.code.checkCount()}}},
                         {"matrix", ValueOf(result.names, "matrix")},
                         {"inputs", shards::ToJson(result)["inputs"]},
                         {"blocks",
@@ -685,8 +687,7 @@ int RenderCodeSweep(std::ostream& out, const shards::PartialResult& result, bool
         const auto& d = example.details;
         out << "  " << d.value("block", "") << ": reference " << d.value("referenceBlock", "")
             << " result " << d.value("referenceResult", 0) << ", under test "
-            << d.value("underTestBlock", "") << " result " << d.value("underTestResult", 0)
-            << "\n";
+            << d.value("underTestBlock", "") << " result " << d.value("underTestResult", 0) << "\n";
     }
     out << "Verdict: " << verdict << "\n";
     return status;

@@ -33,8 +33,9 @@ protected:
     std::vector<std::string> Sweep(const std::string& code, const std::string& library,
                                    std::vector<std::string> more = {}) {
         std::vector<std::string> arguments = {
-            "compare", MatrixOf(code), "--code",      code,       "--c-library", library,
-            "--symbol", "code_fixture_decode", "--every-block", "--threads", "2"};
+            "compare",       MatrixOf(code), "--code",   code,
+            "--c-library",   library,        "--symbol", "code_fixture_decode",
+            "--every-block", "--threads",    "2"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return arguments;
     }
@@ -95,9 +96,10 @@ TEST_F(EveryBlockTest, MergedShardsGiveTheReportOfOneRun) {
     const Invocation merged = RunBchtoolWith(merge);
     EXPECT_EQ(one.status, kExitVerdictFails);
     EXPECT_EQ(merged.status, one.status) << merged.err;
-    EXPECT_EQ(merged.out, "Merged: 3 shards of compare --c-library --every-block, every block of "
-                          "the sweep run once\n" +
-                              one.out);
+    EXPECT_EQ(merged.out,
+              "Merged: 3 shards of compare --c-library --every-block, every block of "
+              "the sweep run once\n" +
+                  one.out);
 
     // A shard whose rows are not those of its blocks, or whose example is no disagreement.
     ordered_json shard = ordered_json::parse(Read(Path("shard1.json")));
