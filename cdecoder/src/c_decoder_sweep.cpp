@@ -543,7 +543,7 @@ void SweepCodeBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared
     const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
     const int n = reference.length();
     const std::uint64_t perUnit = BlocksPerCodeUnit(n);
-    const auto flaggedRow = static_cast<std::size_t>(n + 1);
+    const auto flaggedRow = static_cast<std::size_t>(n) + 1;
     std::atomic<std::uint64_t> nextUnit{firstUnit};
     std::atomic<unsigned> nextSlot{0};
     std::mutex mutex;

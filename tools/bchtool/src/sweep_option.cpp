@@ -467,7 +467,7 @@ std::vector<analysis::Tally> CodeRowsOf(const shards::PartialResult& result, int
 std::vector<std::uint64_t> ReferenceRowsOfCode(const SweptCode& swept, std::uint64_t low,
                                                std::uint64_t high) {
     const linearcode::TableDecoder& reference = swept.reference;
-    const auto flagged = static_cast<std::size_t>(swept.mostCorrected + 1);
+    const auto flagged = static_cast<std::size_t>(swept.mostCorrected) + 1;
     std::vector<std::uint64_t> rows(flagged + 1);
     const auto rowOf = [&](std::uint32_t s) {
         const std::uint8_t report = reference.report(s);
