@@ -228,6 +228,7 @@ public:
 
     int Run(const CommandContext& context) override {
         if (hdl_.listingPorts()) return hdl_.ListPorts(context.out);
+        hdl_.ShowProofProgress(context);
         if (cDecoder_.everyBlock())
             return cDecoder_.RunEveryBlock(context, matrixFile_, code_, sweep_, threads_, json_);
         if (cDecoder_.given() && code_.given())
