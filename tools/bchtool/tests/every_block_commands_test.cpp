@@ -78,6 +78,14 @@ TEST_F(EveryBlockTest, RunsEveryBlockAndFindsTheOneBlockAFunctionGetsWrong) {
     }
 }
 
+// A crash is the function's fault, whatever the limits: exit status 5 and its block, no report.
+TEST_F(EveryBlockTest, ACrashNamesItsBlock) {
+    const Invocation run = RunBchtoolWith(Sweep("bch-15-7", BCH_FIXTURE_BCH_15_7_CRASHING_DECODER));
+    EXPECT_EQ(run.status, kExitDesignFault);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Has(run.err, "crashed on block 100110000000101 (signal 11")) << run.err;
+}
+
 // Three shards merged, in any order: the report of the one run, verdict and exit status too.
 TEST_F(EveryBlockTest, MergedShardsGiveTheReportOfOneRun) {
     const std::vector<std::string> run =
