@@ -529,6 +529,67 @@ void SampleBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
         shared.sampleExamples[i] = total.examples[i].second;
 }
 
+// Units [firstUnit, endUnit) of every block of a code: each worker takes the next unit, so that
+// its blocks come in ascending order and its first disagreements are its lowest.
+void SweepCodeBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
+                     const linearcode::TableDecoder& reference, std::uint64_t firstUnit,
+                     std::uint64_t endUnit, const CodeSweepOptions& options) {
+    const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
+    const int n = reference.length();
+    const std::uint64_t perUnit = BlocksPerCodeUnit(n);
+    const auto flaggedRow = static_cast<std::size_t>(n) + 1;
+    std::atomic<std::uint64_t> nextUnit{firstUnit};
+    std::atomic<unsigned> nextSlot{0};
+    std::mutex mutex;
+    SampleTally total{std::vector<analysis::Tally>(flaggedRow + 1), {}};
+    const auto work = [&] {
+        SampleTally tally{std::vector<analysis::Tally>(flaggedRow + 1), {}};
+        {
+            WorkerScope worker(shared, nextSlot);
+            for (std::uint64_t unit = nextUnit++; unit < endUnit; unit = nextUnit++) {
+                const std::uint64_t first = unit * perUnit;
+                for (std::uint64_t number = first; number < first + perUnit; ++number) {
+                    const Word received = BlockOfNumber(number, n);
+                    const linearcode::Decoded decoded = reference.Decode(received);
+                    const bool flagged = decoded.report == linearcode::kFlagged;
+                    const int referenceResult = flagged ? BCHBENCH_UNCORRECTABLE : decoded.report;
+                    const Word given = ReorderWord(received, n, order);
+                    const std::uint64_t in[2] = {given.lane(0), 0};
+                    std::uint64_t out[2] = {given.lane(0), 0};
+                    worker.slot().Announce(received.lane(0), 0, worker.calls());
+                    const int result = decode(in, out);
+                    const Word underTest = ReorderWord(Word(out[0], 0), n, order);
+                    const bool agree = underTest == decoded.word && result == referenceResult;
+                    analysis::Tally& row =
+                        tally.byWeight[flagged ? flaggedRow
+                                               : static_cast<std::size_t>(decoded.report)];
+                    ++(agree ? row.agree : row.disagree);
+                    if (!agree && tally.examples.size() < exampleLimit) {
+                        tally.examples.push_back(
+                            {number,
+                             {0, received, decoded.word, referenceResult, underTest, result}});
+                    }
+                }
+                shared.blocksDone += perUnit;
+            }
+        }
+        const std::lock_guard lock(mutex);
+        for (std::size_t r = 0; r < tally.byWeight.size(); ++r) {
+            total.byWeight[r].agree += tally.byWeight[r].agree;
+            total.byWeight[r].disagree += tally.byWeight[r].disagree;
+        }
+        total.examples.insert(total.examples.end(), tally.examples.begin(), tally.examples.end());
+    };
+    analysis::RunWorkers(std::clamp(options.threads, 1u, kMaxThreads), work, [] {});
+
+    std::ranges::sort(total.examples, {}, &std::pair<std::uint64_t, SampleDisagreement>::first);
+    total.examples.resize(std::min(total.examples.size(), exampleLimit));
+    std::ranges::copy(total.byWeight, shared.byWeight.begin());
+    shared.sampleExampleCount = total.examples.size();
+    for (std::size_t i = 0; i < total.examples.size(); ++i)
+        shared.sampleExamples[i] = total.examples[i].second;
+}
+
 // The page, unmapped when the sweep ends.
 class SharedPage {
 public:
@@ -859,6 +920,51 @@ SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::Lin
     if (failure) return {std::nullopt, std::move(failure), outputBytes};
     SampleResult result;
     result.byWeight.assign(shared.byWeight.begin(), shared.byWeight.begin() + code.length() + 1);
+    result.first.assign(
+        shared.sampleExamples.begin(),
+        shared.sampleExamples.begin() + static_cast<std::ptrdiff_t>(shared.sampleExampleCount));
+    return {result, std::nullopt, outputBytes};
+}
+
+Word BlockOfNumber(std::uint64_t number, int length) {
+    return ReorderWord(Word(number, 0), length, CBlockOrder::kPosition);
+}
+
+std::uint64_t NumberOfBlock(const Word& block, int length) {
+    return ReorderWord(block, length, CBlockOrder::kPosition).lane(0);
+}
+
+std::uint64_t BlocksPerCodeUnit(int length) {
+    if (length < 1 || length > kMaxEveryBlockLength)
+        throw std::invalid_argument("no sweep of every block of a code of that length");
+    return std::uint64_t{1} << std::min(length, kHalfBits);
+}
+
+std::uint64_t CodeUnitsOf(int length) {
+    return (std::uint64_t{1} << length) / BlocksPerCodeUnit(length);
+}
+
+CodeSweepOutcome SweepCodeCDecoder(const CDecoderSource& source, const linearcode::LinearCode& code,
+                                   const linearcode::TableDecoder& reference,
+                                   std::uint64_t firstUnit, std::uint64_t endUnit,
+                                   const CodeSweepOptions& options, const SweepProgress& progress) {
+    const int n = code.length();
+    if (firstUnit > endUnit || endUnit > CodeUnitsOf(n))
+        throw std::invalid_argument("units outside the code's blocks");
+    const SharedPage page;
+    Shared& shared = *page;
+    std::uint64_t outputBytes = 0;
+    std::optional<SweepFailure> failure = RunWatched(
+        shared, source, std::clamp(options.threads, 1u, kMaxThreads),
+        {options.callLimit, options.memoryLimit, options.output},
+        (endUnit - firstUnit) * BlocksPerCodeUnit(n), progress,
+        [&](bchbench_decoder* decode, Shared& page) {
+            SweepCodeBlocks(decode, source.order, page, reference, firstUnit, endUnit, options);
+        },
+        outputBytes);
+    if (failure) return {std::nullopt, std::move(failure), outputBytes};
+    CodeSweepResult result;
+    result.byReport.assign(shared.byWeight.begin(), shared.byWeight.begin() + n + 2);
     result.first.assign(
         shared.sampleExamples.begin(),
         shared.sampleExamples.begin() + static_cast<std::ptrdiff_t>(shared.sampleExampleCount));

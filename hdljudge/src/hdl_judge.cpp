@@ -28,7 +28,9 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+#include <stop_token>
 #include <thread>
 #include <tuple>
 
@@ -814,11 +816,24 @@ void Prove(const ModuleUnderTest& module, const Scratch& scratch, const std::str
     scratch.Write("proof.ys", ProofScript(scratch, module.latency));
     const std::string frontend = IsSystemVerilog(module.file) ? "verilog -sv" : "verilog";
     const auto proofStart = Clock::now();
+    std::optional<std::jthread> ticker;
+    if (limits.proofProgress) {
+        ticker.emplace([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                limits.proofProgress(SecondsSince(proofStart), false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    }
     const ToolRun proof = Run(scratch,
                               {"yosys", "-q", "-l", scratch.File("proof.log"), "-f", frontend, "-s",
                                scratch.File("proof.ys"), AsArgument(module.file)},
                               limits.proof);
     judged.proofSeconds = SecondsSince(proofStart);
+    if (ticker) {
+        ticker.reset();  // stopped and joined
+        limits.proofProgress(judged.proofSeconds, true);
+    }
     if (proof.timedOut) {
         judged.outcome = Outcome::kNotProven;
         return;

@@ -187,6 +187,52 @@ SampleOutcome SampleCDecoder(const CDecoderSource& source, const linearcode::Lin
                              const linearcode::TableDecoder& reference,
                              const SampleOptions& options, const SweepProgress& progress = {});
 
+// ---- every block of a code of the core ----
+
+// SweepCodeCDecoder runs every block of a code of n <= kMaxEveryBlockLength positions, beside the
+// code's table decoder, in the same watched child. Block number b is the block whose text reads b
+// (position p in bit p - 1, as bchbench_decoder.h numbers it); the blocks fall into units of
+// min(2^16, 2^n) consecutive numbers, so that a shard of the sweep is a range of units, as for
+// the bench's code.
+inline constexpr int kMaxEveryBlockLength = 40;
+
+// The block of number b of a code of `length` positions, as the core's Word.
+linearcode::Word BlockOfNumber(std::uint64_t number, int length);
+// And back: the number of a block of such a code.
+std::uint64_t NumberOfBlock(const linearcode::Word& block, int length);
+
+std::uint64_t BlocksPerCodeUnit(int length);
+std::uint64_t CodeUnitsOf(int length);
+
+struct CodeSweepOptions {
+    unsigned threads = 1;  // 1 .. kMaxThreads
+    std::chrono::milliseconds callLimit{10000};
+    std::uint64_t memoryLimit = DefaultMemoryLimit();
+    OutputSink output;
+    std::size_t exampleLimit = 10;  // disagreeing blocks kept, the lowest numbers
+};
+
+struct CodeSweepResult {
+    // By the reference's result: byReport[k] its blocks with k positions corrected, k = 0..n, and
+    // byReport[n + 1] its flagged blocks.
+    std::vector<analysis::Tally> byReport;
+    std::vector<SampleDisagreement> first;  // ascending block numbers, at most exampleLimit
+};
+
+struct CodeSweepOutcome {
+    std::optional<CodeSweepResult> result;
+    std::optional<SweepFailure> failure;
+    std::uint64_t outputBytes = 0;
+};
+
+// Runs units [firstUnit, endUnit) of the code's blocks. Throws std::invalid_argument for a code
+// longer than kMaxEveryBlockLength or units outside it, and else as SweepCDecoder does.
+CodeSweepOutcome SweepCodeCDecoder(const CDecoderSource& source, const linearcode::LinearCode& code,
+                                   const linearcode::TableDecoder& reference,
+                                   std::uint64_t firstUnit, std::uint64_t endUnit,
+                                   const CodeSweepOptions& options,
+                                   const SweepProgress& progress = {});
+
 // ---- the function's response to chosen blocks ----
 
 struct Response {

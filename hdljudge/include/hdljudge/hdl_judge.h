@@ -35,6 +35,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -105,6 +106,10 @@ struct Limits {
     // largest table (4,096 blocks, a registered module clocked through each) simulates in about
     // a second, so a simulation that outlasts this never settles: a design fault, not a limit.
     std::chrono::milliseconds simulation{std::chrono::seconds(30)};
+    // Called about five times a second, on a thread of its own, with the seconds the proof has
+    // run, and once with `ended` when it ends: the proof's time cannot be estimated, only shown
+    // against its limit.
+    std::function<void(double seconds, bool ended)> proofProgress;
 };
 
 // What the module gives for one block.

@@ -46,6 +46,7 @@ std::optional<int> BroughtDecoder::JudgeBench(const CommandContext& context,
                                               bool json, const std::string& matrixFile) {
     const int length = analysis::kPositions;
     if (hdl_.listingPorts()) return hdl_.ListPorts(context.out);
+    hdl_.ShowProofProgress(context);
     if (hdl_.given()) {
         hdlJudged_ = hdl_.JudgeBench(pair.matrix);
         if (const auto status =
@@ -68,6 +69,7 @@ std::optional<int> BroughtDecoder::JudgeCode(const CommandContext& context,
                                              bool json, const std::string& matrixFile) {
     const int length = tested.code.length();
     if (hdl_.listingPorts()) return hdl_.ListPorts(context.out);
+    hdl_.ShowProofProgress(context);
     if (hdl_.given()) {
         hdlJudged_ = hdl_.JudgeCodeTable(tested, romTables, command);
         return hdl_.StopWithoutVerdict(context.out, *hdlJudged_, json, matrixFile, length);

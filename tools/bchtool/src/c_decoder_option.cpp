@@ -19,6 +19,7 @@
 #include "hdljudge/hdl_judge.h"
 #include "linearcode/word.h"
 #include "numbers.h"
+#include "shards/progress_line.h"
 #include "shards/sha256.h"
 
 namespace bchtool {
@@ -30,17 +31,14 @@ std::string BlockText(analysis::CodeWord block) {
     return linearcode::TextOfWord(linearcode::Word::FromUint32(block), analysis::kPositions);
 }
 
-// "\rC function:  37% of 4294967296 blocks, 3.1 s" redrawn in place.
+// "\rC function:  37% of 4294967296 blocks, 3.1 s, about 6 s left" redrawn in place.
 cdecoder::SweepProgress TerminalProgress(std::ostream& err) {
     const auto start = std::chrono::steady_clock::now();
-    return [&err, start](std::uint64_t done, std::uint64_t total) {
+    return [&err, start, line = shards::ProgressLine("C function")](std::uint64_t done,
+                                                                    std::uint64_t total) mutable {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char line[96];
-        std::snprintf(line, sizeof line, "\rC function: %3d%% of %llu blocks, %.1f s",
-                      static_cast<int>(100 * done / total), static_cast<unsigned long long>(total),
-                      seconds);
-        err << line << (done == total ? "\n" : "") << std::flush;
+        err << line.Redraw(done, total, seconds) << std::flush;
     };
 }
 
@@ -176,6 +174,12 @@ void CDecoderOption::Add(CLI::App& sub) {
                        "With --code: confidence of each weight's bound on its disagreeing "
                        "blocks, between 0 and 1 (default: 0.95)")
             ->needs(library_)};
+    everyBlock_ =
+        sub.add_flag("--every-block", everyBlockGiven_,
+                     "With --code: run the C function on every one of the code's 2^n blocks "
+                     "(n <= 40), not a sample; --shard and --partial cut the sweep for bchtool "
+                     "merge")
+            ->needs(library_);
 }
 
 void CDecoderOption::AddTableJudge(CLI::App& sub) {
@@ -400,6 +404,62 @@ unsigned ThreadsOf(unsigned threads) {
 }
 
 }  // namespace
+
+int CDecoderOption::RunEveryBlock(const CommandContext& context, const std::string& matrixFile,
+                                  const CodeOption& codeOption, const SweepOption& sweep,
+                                  unsigned threads, bool json) const {
+    const CodeUnderTest tested = codeOption.LoadMatrix(context, matrixFile);
+    const linearcode::LinearCode& code = codeOption.code();
+    const int n = code.length();
+    RefuseEveryBlockOf(n);
+    const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
+    const std::string digest = shards::Sha256OfFile(libraryFile_);
+    shards::PartialResult result = sweep.BeginCode(
+        kCDecoderCodeSweep, code, tested.matrix, matrixFile,
+        {{"decoder",
+          "sha256:" + digest + " " + symbol_ + (orderName_ == "index" ? " --c-order index" : "")}},
+        {{"decoderUnderTest", Origin()}, {"library", libraryFile_}, {"symbol", symbol_}});
+    result.exampleLimit = kListedBlocks;
+
+    CallOutput output(outputOption_->count() > 0);
+    const cdecoder::ChildOptions child = Child(output);
+    cdecoder::CodeSweepOptions options;
+    options.threads = ThreadsOf(threads);
+    options.callLimit = child.callLimit;
+    options.memoryLimit = child.memoryLimit;
+    options.output = child.output;
+    options.exampleLimit = kListedBlocks;
+    const cdecoder::CodeSweepOutcome outcome = cdecoder::SweepCodeCDecoder(
+        Source(), code, reference, result.units.first, result.units.end, options,
+        context.options.progressOnTerminal ? TerminalProgress(context.err)
+                                           : cdecoder::SweepProgress{});
+    output.Count(outcome.outputBytes);
+    Finish(context, output);
+    if (outcome.failure) return WriteFailure(context.err, *outcome.failure, n);
+    AddCodeSweepCounts(result, outcome.result->byReport, MostCorrected(reference));
+    result.counts.emplace_back(kCallOutputBytes, output.bytes());
+    const auto text = [n](const linearcode::Word& word) { return linearcode::TextOfWord(word, n); };
+    for (const cdecoder::SampleDisagreement& d : outcome.result->first) {
+        shards::AddExample(result, {cdecoder::NumberOfBlock(d.block, n),
+                                    {{"block", text(d.block)},
+                                     {"referenceBlock", text(d.referenceBlock)},
+                                     {"referenceResult", d.referenceResult},
+                                     {"underTestBlock", text(d.underTestBlock)},
+                                     {"underTestResult", d.underTestResult}}});
+    }
+    sweep.Write(context, result);
+    return RenderAgreementSweep(context.out, result, json);
+}
+
+void CDecoderOption::RefuseEveryBlockOf(int length) {
+    if (length <= cdecoder::kMaxEveryBlockLength) return;
+    throw UsageError("--every-block runs the code's 2^" + std::to_string(length) +
+                     " blocks: a code of " + std::to_string(length) +
+                     " positions has too many to run one by one (at most " +
+                     std::to_string(cdecoder::kMaxEveryBlockLength) +
+                     " positions, 2^40 blocks); without --every-block the C function is run on a "
+                     "sample of them");
+}
 
 int CDecoderOption::WriteFailure(std::ostream& err, const cdecoder::SweepFailure& failure,
                                  int length) const {

@@ -87,6 +87,17 @@ public:
     int RunSample(const CommandContext& context, const std::string& matrixFile,
                   const CodeOption& code, unsigned threads, bool json) const;
 
+    // --every-block: with --code, every block of the code in place of a sample.
+    bool everyBlock() const { return everyBlock_ != nullptr && everyBlock_->count() > 0; }
+    // Runs every block of --code's code (units of `sweep`'s shard), beside the code's reference
+    // decoder, writes --partial's file and prints the report (RenderAgreementSweep); the failures
+    // as Run gives them.
+    int RunEveryBlock(const CommandContext& context, const std::string& matrixFile,
+                      const CodeOption& code, const SweepOption& sweep, unsigned threads,
+                      bool json) const;
+    // Refuses (UsageError) --every-block for a code of more than 40 positions.
+    static void RefuseEveryBlockOf(int length);
+
     // --c-library, --symbol, --call-seconds and --samples, for a command whose verdict is taken
     // from the function's table.
     void AddTableJudge(CLI::App& sub);
@@ -145,6 +156,8 @@ private:
     std::uint64_t seed_ = 1;
     double confidence_ = 0.95;
     std::vector<CLI::Option*> sampleOptions_;
+    CLI::Option* everyBlock_ = nullptr;
+    bool everyBlockGiven_ = false;
 };
 
 }  // namespace bchtool

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "bchtool/report.h"
 #include "command.h"
@@ -104,6 +105,16 @@ hdljudge::Judgement HdlOption::WithModule(
     hdljudge::Limits limits;
     limits.proof =
         std::chrono::milliseconds(static_cast<long long>(std::llround(proofSeconds_ * 1000)));
+    if (progressTo_ != nullptr) {
+        // "\rHDL proof: 12.3 s of at most 180 s (--proof-seconds)" redrawn in place.
+        limits.proofProgress = [err = progressTo_, most = proofSeconds_](double seconds,
+                                                                         bool ended) {
+            char line[96];
+            std::snprintf(line, sizeof line,
+                          "\rHDL proof: %.1f s of at most %g s (--proof-seconds)", seconds, most);
+            *err << line << (ended ? "\n" : "") << std::flush;
+        };
+    }
     try {
         if (!ports_.empty()) module.ports = hdljudge::ParsePortMap(ports_);
         return judge(module, limits);

@@ -17,6 +17,7 @@
 
 #include "analysis/syndrome_decoders.h"
 #include "code_option.h"
+#include "command.h"
 #include "decoder_option.h"
 #include "hdljudge/hdl_judge.h"
 #include "linearcode/decoder_rom.h"
@@ -96,6 +97,12 @@ public:
                                           bool json, const std::string& matrixFile,
                                           int length) const;
 
+    // On a terminal (context.options.progressOnTerminal), the proofs that follow draw their
+    // elapsed time against --proof-seconds on context.err.
+    void ShowProofProgress(const CommandContext& context) const {
+        if (context.options.progressOnTerminal) progressTo_ = &context.err;
+    }
+
 private:
     // Runs `judge` on the module with its port map and the proof's time limit, the judge's
     // errors turned into bchtool's (bad input, a missing tool).
@@ -108,6 +115,7 @@ private:
     std::string ports_;
     double proofSeconds_ = 180;
     bool listPorts_ = false;
+    mutable std::ostream* progressTo_ = nullptr;
 };
 
 // The bench's matrix and ROM in the core's form, and back.

@@ -5,13 +5,17 @@
 #include <bit>
 #include <functional>
 #include <iomanip>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
 #include "analysis/error_patterns.h"
+#include "bchbench_decoder.h"
 #include "bchtool/report.h"
 #include "bchtool/version.h"
+#include "cdecoder/c_decoder_sweep.h"
 #include "files/io_error.h"
+#include "linearcode/code_error.h"
 #include "linearcode/word.h"
 #include "shards/sha256.h"
 #include "shards/sweep_names.h"
@@ -42,6 +46,14 @@ std::string MatrixDigest(const matrixdecoder::ParityMatrix& matrix) {
     for (int a = 1; a <= analysis::kPositions; ++a)
         columns += std::to_string(matrix.column(a)) + (a < analysis::kPositions ? "," : "");
     return "sha256:" + shards::Sha256Hex(columns);
+}
+
+// A code's columns by index, "c0,c1,...", as a code sweep's inputs hold them.
+std::string ColumnsText(const linearcode::ParityCheckMatrix& matrix) {
+    std::string text;
+    for (int i = 0; i < matrix.length(); ++i)
+        text += std::to_string(matrix.column(i)) + (i + 1 < matrix.length() ? "," : "");
+    return text;
 }
 
 void WriteRow(std::ostream& out, const std::string& label, const analysis::Tally& tally) {
@@ -141,6 +153,44 @@ shards::PartialResult SweepOption::Begin(
     return result;
 }
 
+shards::PartialResult SweepOption::BeginCode(
+    std::string_view sweep, const linearcode::LinearCode& code,
+    const linearcode::ParityCheckMatrix& matrix, const std::string& matrixName,
+    std::vector<std::pair<std::string, std::string>> decoderInputs,
+    std::vector<std::pair<std::string, std::string>> decoderNames) const {
+    if (sliced()) {
+        throw UsageError(
+            "--slice cuts the bench's 2^32 blocks; a sweep of every block of --code's code is cut "
+            "by --shard");
+    }
+    const int n = code.length();
+    const std::uint64_t units = cdecoder::CodeUnitsOf(n);
+    shards::PartialResult result;
+    result.version = kVersion;
+    result.schema = kJsonSchema;
+    result.sweep = sweep;
+    result.inputs = {{"matrix", "sha256:" + shards::Sha256Hex(ColumnsText(matrix))},
+                     {"code", code.name()},
+                     {"checks", std::to_string(code.checkCount())},
+                     {"columns", ColumnsText(code.matrix())},
+                     {"slice", "all"}};
+    result.inputs.insert(result.inputs.end(), decoderInputs.begin(), decoderInputs.end());
+    result.names = {{"matrix", matrixName}};
+    result.names.insert(result.names.end(), decoderNames.begin(), decoderNames.end());
+    result.shard = shardValue_;
+    result.totalUnits = units;
+    try {
+        result.units = shards::UnitsOfShard(shardValue_, units);
+    } catch (const std::invalid_argument&) {
+        throw UsageError("--shard " + shardValue_.text() + ": the code's 2^" + std::to_string(n) +
+                         " blocks fall into " + std::to_string(units) + " units of " +
+                         std::to_string(cdecoder::BlocksPerCodeUnit(n)) + " blocks, fewer than " +
+                         std::to_string(shardValue_.count) + " shards");
+    }
+    result.blocksPerUnit = cdecoder::BlocksPerCodeUnit(n);
+    return result;
+}
+
 std::vector<files::PlannedOutput> SweepOption::Outputs() const {
     if (!writesPartial()) return {};
     return {{partialFile_, "partial result"}};
@@ -170,6 +220,26 @@ AgreementTable AgreementCountsOf(const shards::PartialResult& result, const std:
         table.byReference[r] = {result.count(row + ".agree"), result.count(row + ".disagree")};
     }
     return table;
+}
+
+void AddCodeSweepCounts(shards::PartialResult& result, const std::vector<analysis::Tally>& byReport,
+                        int mostCorrected) {
+    for (int k = 0; k <= mostCorrected; ++k) {
+        const analysis::Tally& row = byReport[static_cast<std::size_t>(k)];
+        result.counts.emplace_back("corrected." + std::to_string(k) + ".agree", row.agree);
+        result.counts.emplace_back("corrected." + std::to_string(k) + ".disagree", row.disagree);
+    }
+    result.counts.emplace_back("flagged.agree", byReport.back().agree);
+    result.counts.emplace_back("flagged.disagree", byReport.back().disagree);
+}
+
+int MostCorrected(const linearcode::TableDecoder& decoder) {
+    int most = 0;
+    for (std::uint32_t s = 0; s < decoder.syndromeCount(); ++s) {
+        if (decoder.report(s) != linearcode::kFlagged)
+            most = std::max<int>(most, decoder.report(s));
+    }
+    return most;
 }
 
 void AddForcedCounts(shards::PartialResult& result, const analysis::DecoderPair& pair,
@@ -333,10 +403,300 @@ void CheckExample(const shards::PartialResult& result, const shards::Example& ex
     }
 }
 
+// ---- a code's sweep (kCDecoderCodeSweep) ----
+
+// The code a code sweep's inputs hold, and its reference decoder.
+struct SweptCode {
+    linearcode::LinearCode code;
+    linearcode::TableDecoder reference;
+    int mostCorrected = 0;
+};
+
+SweptCode SweptCodeOf(const shards::PartialResult& result,
+                      const std::function<void(const std::string&)>& fail) {
+    const std::string checksText = ValueOf(result.inputs, "checks");
+    const std::string columnsText = ValueOf(result.inputs, "columns");
+    const auto number = [&](const std::string& digits, std::uint64_t most) {
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(digits) > most) {
+            fail("its code's matrix (checks \"" + checksText + "\", columns \"" + columnsText +
+                 "\") is no parity-check matrix of at most 24 checks and 40 positions");
+        }
+        return std::stoull(digits);
+    };
+    const auto checks = static_cast<int>(number(checksText, linearcode::kMaxChecks));
+    std::vector<std::uint32_t> columns;
+    for (std::size_t at = 0; at <= columnsText.size();) {
+        const std::size_t comma = std::min(columnsText.find(',', at), columnsText.size());
+        columns.push_back(static_cast<std::uint32_t>(
+            number(columnsText.substr(at, comma - at), std::uint64_t{1} << 24)));
+        at = comma + 1;
+    }
+    if (columns.size() > static_cast<std::size_t>(cdecoder::kMaxEveryBlockLength))
+        fail("its code has " + std::to_string(columns.size()) + " positions, more than 40");
+    try {
+        linearcode::LinearCode code(linearcode::ParityCheckMatrix(checks, std::move(columns)));
+        linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+        const int most = MostCorrected(reference);
+        return {std::move(code), std::move(reference), most};
+    } catch (const linearcode::CodeError& e) {
+        fail("its code's matrix is refused: " + std::string(e.what()));
+    }
+    throw std::logic_error("unreachable");
+}
+
+std::string CodeRowKey(int k, int mostCorrected) {
+    return k > mostCorrected ? std::string("flagged") : "corrected." + std::to_string(k);
+}
+
+// Rows 0..t corrected and t + 1 flagged, as the sweep counts them.
+std::vector<analysis::Tally> CodeRowsOf(const shards::PartialResult& result, int mostCorrected) {
+    std::vector<analysis::Tally> rows;
+    for (int k = 0; k <= mostCorrected + 1; ++k) {
+        const std::string key = CodeRowKey(k, mostCorrected);
+        rows.push_back({result.count(key + ".agree"), result.count(key + ".disagree")});
+    }
+    return rows;
+}
+
+// The blocks of each reference row among block numbers [low, high), whole units of the code's
+// sweep. A unit of 2^16 blocks fixes the bits from 16 up: its syndromes are the coset h + V of the
+// span V of the columns of positions 1..16, each met 2^(16 - dim V) times, so a unit's rows are
+// those of its coset, counted once for each coset met.
+std::vector<std::uint64_t> ReferenceRowsOfCode(const SweptCode& swept, std::uint64_t low,
+                                               std::uint64_t high) {
+    const linearcode::TableDecoder& reference = swept.reference;
+    const auto flagged = static_cast<std::size_t>(swept.mostCorrected) + 1;
+    std::vector<std::uint64_t> rows(flagged + 1);
+    const auto rowOf = [&](std::uint32_t s) {
+        const std::uint8_t report = reference.report(s);
+        return report == linearcode::kFlagged ? flagged : static_cast<std::size_t>(report);
+    };
+    const int n = reference.length();
+    if (n <= 16) {
+        for (std::uint64_t b = low; b < high; ++b)
+            ++rows[rowOf(reference.syndromeOf(cdecoder::BlockOfNumber(b, n)))];
+        return rows;
+    }
+    // An echelon basis of V, each vector with its own leading bit.
+    std::vector<std::uint32_t> basis;
+    for (int position = 1; position <= 16; ++position) {
+        std::uint32_t v = reference.matrix().columnOfPosition(position);
+        for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
+        if (v == 0) continue;
+        for (std::uint32_t& b : basis) b = std::min(b, b ^ v);
+        basis.push_back(v);
+        std::ranges::sort(basis, std::greater{});
+    }
+    const auto reduce = [&](std::uint32_t s) {
+        for (const std::uint32_t b : basis) s = std::min(s, s ^ b);
+        return s;
+    };
+    const std::uint64_t repeats = std::uint64_t{1} << (16 - basis.size());
+    std::map<std::uint32_t, std::vector<std::uint64_t>> byCoset;
+    for (std::uint64_t unit = low >> 16; unit < high >> 16; ++unit) {
+        const std::uint32_t coset =
+            reduce(reference.syndromeOf(cdecoder::BlockOfNumber(unit << 16, n)));
+        auto [at, added] = byCoset.try_emplace(coset);
+        if (added) {
+            at->second.assign(rows.size(), 0);
+            for (std::uint32_t i = 0; i < std::uint32_t{1} << basis.size(); ++i) {
+                std::uint32_t s = coset;
+                for (std::size_t j = 0; j < basis.size(); ++j) {
+                    if (i >> j & 1u) s ^= basis[j];
+                }
+                at->second[rowOf(s)] += repeats;
+            }
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r) rows[r] += at->second[r];
+    }
+    return rows;
+}
+
+void CheckCodeSweep(const shards::PartialResult& result,
+                    const std::function<void(const std::string&)>& fail) {
+    const SweptCode swept = SweptCodeOf(result, fail);
+    const int n = swept.code.length();
+    const int t = swept.mostCorrected;
+    std::vector<std::string> names, expected;
+    for (int k = 0; k <= t + 1; ++k) {
+        expected.push_back(CodeRowKey(k, t) + ".agree");
+        expected.push_back(CodeRowKey(k, t) + ".disagree");
+    }
+    expected.emplace_back(kCallOutputBytes);
+    for (const auto& [name, value] : result.counts) names.push_back(name);
+    std::ranges::sort(names);
+    std::ranges::sort(expected);
+    if (names != expected)
+        fail("its counts are not those of a \"" + result.sweep + "\" sweep of its code");
+    if (ValueOf(result.inputs, "slice") != "all") fail("a sweep of a code's blocks has no slice");
+    if (result.blocksPerUnit != cdecoder::BlocksPerCodeUnit(n) ||
+        result.totalUnits != cdecoder::CodeUnitsOf(n)) {
+        fail("its units are not those of the " + std::to_string(n) + "-position code's blocks");
+    }
+    const std::uint64_t blocks = result.blocks();
+    const std::uint64_t low = result.units.first * result.blocksPerUnit;
+    const std::uint64_t high = result.units.end * result.blocksPerUnit;
+    const std::vector<analysis::Tally> rows = CodeRowsOf(result, t);
+    const std::vector<std::uint64_t> given = ReferenceRowsOfCode(swept, low, high);
+    std::uint64_t counted = 0, disagreeing = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        counted += rows[r].blocks();
+        disagreeing += rows[r].disagree;
+        if (rows[r].blocks() == given[r]) continue;
+        fail("it counts " + std::to_string(rows[r].blocks()) + " blocks of reference result " +
+             CodeRowKey(static_cast<int>(r), t) + ", where the code has " +
+             std::to_string(given[r]) + " among its blocks");
+    }
+    if (counted != blocks) {
+        fail("its counts add up to " + std::to_string(counted) + " blocks, not the " +
+             std::to_string(blocks) + " of its units");
+    }
+    const std::uint64_t shown = std::min<std::uint64_t>(result.exampleLimit, disagreeing);
+    if (result.examples.size() != shown) {
+        fail("it shows " + std::to_string(result.examples.size()) + " example blocks, where its " +
+             std::to_string(disagreeing) + " disagreeing blocks call for " + std::to_string(shown) +
+             " (at most " + std::to_string(result.exampleLimit) + ")");
+    }
+    const auto text = [n](const linearcode::Word& word) { return linearcode::TextOfWord(word, n); };
+    for (std::size_t i = 0; i < result.examples.size(); ++i) {
+        const shards::Example& example = result.examples[i];
+        const std::string number = std::to_string(example.order);
+        if (example.order < low || example.order >= high)
+            fail("its example block " + number + " is not one of its blocks");
+        if (i > 0 && example.order == result.examples[i - 1].order)
+            fail("its example block " + number + " is shown twice");
+        const auto& d = example.details;
+        for (const char* key : {"block", "referenceBlock", "underTestBlock"}) {
+            if (!d.contains(key) || !d.at(key).is_string())
+                fail("its example block " + number + " has no \"" + key + "\"");
+        }
+        for (const char* key : {"referenceResult", "underTestResult"}) {
+            if (!d.contains(key) || !d.at(key).is_number_integer())
+                fail("its example block " + number + " has no \"" + key + "\"");
+        }
+        const linearcode::Word received = cdecoder::BlockOfNumber(example.order, n);
+        if (d.at("block").get<std::string>() != text(received))
+            fail("its example block " + number + " is shown as " + d.at("block").dump());
+        const linearcode::Decoded decoded = swept.reference.Decode(received);
+        const std::int64_t referenceResult =
+            decoded.flagged() ? BCHBENCH_UNCORRECTABLE : std::int64_t{decoded.report};
+        if (d.at("referenceResult").get<std::int64_t>() != referenceResult ||
+            d.at("referenceBlock").get<std::string>() != text(decoded.word)) {
+            fail("its example block " + text(received) +
+                 " is shown with another reference decoding than the code's reference decoder's, "
+                 "result " +
+                 std::to_string(referenceResult) + " and block " + text(decoded.word));
+        }
+        if (d.at("underTestBlock").get<std::string>() == text(decoded.word) &&
+            d.at("underTestResult").get<std::int64_t>() == referenceResult) {
+            fail(
+                "its example block " + text(received) +
+                " is no disagreement: the decoder under test is shown decoding it as the reference "
+                "does");
+        }
+    }
+}
+
+int RenderCodeSweep(std::ostream& out, const shards::PartialResult& result, bool json) {
+    const std::function<void(const std::string&)> fail = [](const std::string& reason) {
+        throw std::logic_error("a code sweep's result: " + reason);
+    };
+    const SweptCode swept = SweptCodeOf(result, fail);
+    const int n = swept.code.length();
+    const int t = swept.mostCorrected;
+    const std::vector<analysis::Tally> rows = CodeRowsOf(result, t);
+    analysis::Tally total;
+    for (const analysis::Tally& row : rows) {
+        total.agree += row.agree;
+        total.disagree += row.disagree;
+    }
+    const bool complete = result.complete();
+    const std::uint64_t sweepBlocks = result.totalUnits * result.blocksPerUnit;
+    const std::string origin = ValueOf(result.names, "decoderUnderTest");
+    const std::string codeName = ValueOf(result.inputs, "code");
+    const int status = complete && total.disagree > 0 ? kExitVerdictFails : kExitSuccess;
+    const std::string blocks =
+        complete ? "all " + std::to_string(sweepBlocks) + " blocks of the code"
+                 : "shard " + result.shard.text() + ", " + std::to_string(result.blocks()) +
+                       " of the code's " + std::to_string(sweepBlocks) + " blocks";
+    const std::string verdict =
+        !complete ? "none from one shard: bchtool merge adds every shard's result"
+        : total.disagree == 0
+            ? "the decoder under test agrees with the reference decoder on every block"
+            : "the decoder under test disagrees with the reference decoder on " +
+                  std::to_string(total.disagree) + " blocks";
+    const auto rowName = [t](std::size_t r) {
+        return static_cast<int>(r) > t ? std::string("flagged") : std::to_string(r) + " corrected";
+    };
+
+    if (json) {
+        nlohmann::ordered_json rowsJson = nlohmann::ordered_json::array();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            nlohmann::ordered_json row{
+                {"result", static_cast<int>(r) > t ? -1 : static_cast<int>(r)},
+                {"name", rowName(r)}};
+            row.update(TallyJson(rows[r]));
+            rowsJson.push_back(std::move(row));
+        }
+        nlohmann::ordered_json first = nlohmann::ordered_json::array();
+        for (const shards::Example& example : result.examples) first.push_back(example.details);
+        WriteJson(out, {{"sweep", result.sweep},
+                        {"decoderUnderTest", origin},
+                        {"code",
+                         {{"name", codeName}, {"length", n}, {"checks", swept.code.checkCount()}}},
+                        {"matrix", ValueOf(result.names, "matrix")},
+                        {"inputs", shards::ToJson(result)["inputs"]},
+                        {"blocks",
+                         {{"method", "every block run"},
+                          {"run", result.blocks()},
+                          {"sweep", sweepBlocks},
+                          {"shard", {{"index", result.shard.index}, {"count", result.shard.count}}},
+                          {"complete", complete}}},
+                        {"byReferenceResult", std::move(rowsJson)},
+                        {"total", TallyJson(total)},
+                        {"disagreeing", {{"blocks", total.disagree}, {"first", std::move(first)}}},
+                        {"callOutput", {{"bytes", result.count(kCallOutputBytes)}}},
+                        {"verdict",
+                         {{"complete", complete},
+                          {"passes", complete && total.disagree == 0},
+                          {"text", verdict}}}});
+        return status;
+    }
+    out << "Decoder under test: " << origin << "\n";
+    out << "Code: " << codeName << "\n";
+    out << "Matrix: " << ValueOf(result.names, "matrix") << "\n";
+    out << "Received blocks: " << blocks << ", every one decoded by both decoders"
+        << (complete ? ": exact, whatever the decoder under test does" : "") << "\n";
+    out << "Agreement: the same corrected block and the same result; the function's count of "
+           "positions corrected matches the reference's, its -1 (uncorrectable) the reference's "
+           "flag\n";
+    out << CallOutputLine(result.count(kCallOutputBytes)) << "\n\n";
+    out << std::left << std::setw(18) << "reference result" << std::right << std::setw(12)
+        << "blocks" << std::setw(12) << "agree" << std::setw(12) << "disagree"
+        << "\n";
+    for (std::size_t r = 0; r < rows.size(); ++r) WriteRow(out, rowName(r), rows[r]);
+    WriteRow(out, "all", total);
+    out << "\n";
+    out << "Disagreeing blocks: " << total.disagree;
+    if (!result.examples.empty() && result.examples.size() < total.disagree)
+        out << ", the first " << result.examples.size();
+    out << "\n";
+    for (const shards::Example& example : result.examples) {
+        const auto& d = example.details;
+        out << "  " << d.value("block", "") << ": reference " << d.value("referenceBlock", "")
+            << " result " << d.value("referenceResult", 0) << ", under test "
+            << d.value("underTestBlock", "") << " result " << d.value("underTestResult", 0) << "\n";
+    }
+    out << "Verdict: " << verdict << "\n";
+    return status;
+}
+
 }  // namespace
 
 bool IsAgreementSweep(std::string_view sweep) {
-    return sweep == kBruteForceSweep || sweep == kCDecoderSweep ||
+    return sweep == kBruteForceSweep || sweep == kCDecoderSweep || sweep == kCDecoderCodeSweep ||
            sweep == shards::kVerilatorJudgeSweep;
 }
 
@@ -344,6 +704,10 @@ void CheckAgreementSweep(const shards::PartialResult& result, const std::string&
     const std::function<void(const std::string&)> fail = [&](const std::string& reason) {
         throw files::IoError(fileName, "is not a consistent partial result: " + reason);
     };
+    if (result.sweep == kCDecoderCodeSweep) {
+        CheckCodeSweep(result, fail);
+        return;
+    }
     std::vector<std::string> names, expected = CountNamesOf(result.sweep);
     for (const auto& [name, value] : result.counts) names.push_back(name);
     std::ranges::sort(names);
@@ -466,6 +830,7 @@ std::string CallOutputLine(std::uint64_t bytes) {
 }
 
 int RenderAgreementSweep(std::ostream& out, const shards::PartialResult& result, bool json) {
+    if (result.sweep == kCDecoderCodeSweep) return RenderCodeSweep(out, result, json);
     const bool bruteForce = result.sweep == kBruteForceSweep;
     const AgreementTable table = AgreementCountsOf(result);
     const AgreementTable exact = AgreementCountsOf(result, "exact.");

@@ -24,6 +24,8 @@
 #include "analysis/agreement.h"
 #include "command.h"
 #include "files/output_file.h"
+#include "linearcode/linear_code.h"
+#include "linearcode/table_decoder.h"
 #include "matrixdecoder/parity_matrix.h"
 #include "shards/partial_result.h"
 
@@ -32,6 +34,13 @@ namespace bchtool {
 inline constexpr std::string_view kCDecoderSweep = "compare --c-library";
 inline constexpr std::string_view kBruteForceSweep = "compare --brute-force";
 inline constexpr const char* kCallOutputBytes = "callOutputBytes";
+// A C function run on every block of a code of the core (compare --c-library --code
+// --every-block). Its blocks are numbered as cdecoder::SweepCodeCDecoder numbers them, in units of
+// min(2^16, 2^n) blocks; its inputs name the code and hold its parity-check matrix ("checks" r,
+// "columns" the n columns by index), from which the rows of its blocks are recomputed; its counts
+// are "corrected.<k>.agree" and ".disagree" for k = 0..t, t the most errors the code's reference
+// decoder corrects, "flagged.agree" and ".disagree", and "callOutputBytes".
+inline constexpr std::string_view kCDecoderCodeSweep = "compare --c-library --every-block";
 
 // The report's line on what a C function wrote on its standard output, which no report shows.
 std::string CallOutputLine(std::uint64_t bytes);
@@ -64,6 +73,15 @@ public:
         std::vector<std::pair<std::string, std::string>> decoderInputs,
         std::vector<std::pair<std::string, std::string>> decoderNames) const;
 
+    // The same for every block of a code of at most 40 positions (kCDecoderCodeSweep), its units
+    // those of cdecoder::CodeUnitsOf; throws UsageError with --slice, which cuts the bench's
+    // blocks, or when the code has fewer units than shards.
+    shards::PartialResult BeginCode(
+        std::string_view sweep, const linearcode::LinearCode& code,
+        const linearcode::ParityCheckMatrix& matrix, const std::string& matrixName,
+        std::vector<std::pair<std::string, std::string>> decoderInputs,
+        std::vector<std::pair<std::string, std::string>> decoderNames) const;
+
     std::vector<files::PlannedOutput> Outputs() const;
     // Writes the result as JSON to --partial's file, when one was given.
     void Write(const CommandContext& context, const shards::PartialResult& result) const;
@@ -83,6 +101,13 @@ void AddAgreementCounts(shards::PartialResult& result, const analysis::Agreement
                         const std::string& prefix = {});
 analysis::AgreementTable AgreementCountsOf(const shards::PartialResult& result,
                                            const std::string& prefix = {});
+
+// The counts of a code's sweep (kCDecoderCodeSweep): byReport[k] for k = 0..mostCorrected, and
+// the flagged blocks' byReport.back().
+void AddCodeSweepCounts(shards::PartialResult& result, const std::vector<analysis::Tally>& byReport,
+                        int mostCorrected);
+// The most positions the table decoder corrects in one block.
+int MostCorrected(const linearcode::TableDecoder& decoder);
 
 // The forced disagreements of the brute force's blocks in the high halves [hiBegin, hiEnd), and
 // whether the verdict is strict (see above).

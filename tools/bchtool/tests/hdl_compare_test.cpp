@@ -77,6 +77,26 @@ TEST_F(HdlCompare, SurveyOfAProvenModuleIsTheRomsSurvey) {
     }
 }
 
+// On a terminal the proof, whose time cannot be estimated, shows its elapsed time against
+// --proof-seconds on standard error and ends the line; the report is the same as without one.
+TEST_F(HdlCompare, TheProofShowsItsTimeAgainstItsLimitOnATerminal) {
+    if (!HaveHdlTools()) GTEST_SKIP() << "Yosys or Icarus Verilog is not installed";
+    const std::string source = BCH_SOURCE_DIR;
+    const std::vector<std::string> compare = {
+        "compare", source + "/examples/hamming-7-4.txt",       "--code",          "hamming-7-4",
+        "--hdl",   source + "/examples/hamming-7-4-decoder.v", "--top",           "hamming_fix",
+        "--ports", "received=word,corrected=fixed,flag=bad",   "--proof-seconds", "60"};
+    RunOptions terminal;
+    terminal.progressOnTerminal = true;
+    const Invocation drawn = RunBchtoolWith(compare, terminal);
+    const Invocation plain = RunBchtoolWith(compare);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(drawn.out, plain.out);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_THAT(drawn.err, ::testing::StartsWith("\rHDL proof: "));
+    EXPECT_THAT(drawn.err, ::testing::EndsWith(" s of at most 60 s (--proof-seconds)\n"));
+}
+
 // A module faulty in its design is no input error: exit status 5 and the fault, on every
 // judging command, with --list-ports beside it listing the ports and judging nothing.
 TEST_F(HdlCompare, ADesignFaultHasItsOwnStatusAndListPortsJudgesNothing) {

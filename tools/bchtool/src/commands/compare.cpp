@@ -228,6 +228,9 @@ public:
 
     int Run(const CommandContext& context) override {
         if (hdl_.listingPorts()) return hdl_.ListPorts(context.out);
+        hdl_.ShowProofProgress(context);
+        if (cDecoder_.everyBlock())
+            return cDecoder_.RunEveryBlock(context, matrixFile_, code_, sweep_, threads_, json_);
         if (cDecoder_.given() && code_.given())
             return cDecoder_.RunSample(context, matrixFile_, code_, threads_, json_);
         if (code_.given()) return RunCode(context);
@@ -335,10 +338,20 @@ private:
                              "verdict is the proven table's, over every block");
         }
         if (cDecoder_.given()) {
-            if (code_.given() && sweep_.anyGiven()) {
+            if (cDecoder_.everyBlock() && !code_.given()) {
+                throw UsageError(
+                    "--every-block requires --code: for the bench's code the C function runs on "
+                    "every block already");
+            }
+            if (cDecoder_.everyBlock() && cDecoder_.sampleOptionGiven()) {
+                throw UsageError(*cDecoder_.sampleOptionGiven() +
+                                 " sets the sample; with --every-block every block is run");
+            }
+            if (code_.given() && sweep_.anyGiven() && !cDecoder_.everyBlock()) {
                 throw UsageError(*sweep_.anyGiven() +
                                  " cuts the bench's 2^32 blocks; with --code the C function is "
-                                 "run on a sample of the code's blocks");
+                                 "run on a sample of the code's blocks (every one with "
+                                 "--every-block)");
             }
             if (bruteForce_) {
                 throw UsageError(
@@ -362,7 +375,7 @@ private:
                 "--map draws every single and double error over all blocks; with --slice or "
                 "--shard only some blocks are run");
         }
-        if (sweep_.sharded()) static_cast<void>(sweep_.shardUnits());
+        if (sweep_.sharded() && !cDecoder_.everyBlock()) static_cast<void>(sweep_.shardUnits());
     }
 
     shards::PartialResult BruteForcePartial(const matrixdecoder::ParityMatrix& matrix,
