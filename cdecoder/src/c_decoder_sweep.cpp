@@ -435,6 +435,24 @@ std::uint64_t Mix(std::uint64_t x) { return linearcode::SplitMix64(x); }
 struct SampleTally {
     std::vector<analysis::Tally> byWeight;
     std::vector<std::pair<std::uint64_t, SampleDisagreement>> examples;  // by order drawn
+
+    void Add(const SampleTally& other) {
+        for (std::size_t r = 0; r < byWeight.size(); ++r) {
+            byWeight[r].agree += other.byWeight[r].agree;
+            byWeight[r].disagree += other.byWeight[r].disagree;
+        }
+        examples.insert(examples.end(), other.examples.begin(), other.examples.end());
+    }
+
+    // Into the page: the rows, and the first `exampleLimit` examples by order.
+    void Publish(std::size_t exampleLimit, Shared& shared) {
+        std::ranges::sort(examples, {}, &std::pair<std::uint64_t, SampleDisagreement>::first);
+        examples.resize(std::min(examples.size(), exampleLimit));
+        std::ranges::copy(byWeight, shared.byWeight.begin());
+        shared.sampleExampleCount = examples.size();
+        for (std::size_t i = 0; i < examples.size(); ++i)
+            shared.sampleExamples[i] = examples[i].second;
+    }
 };
 
 // `count` blocks of `weight` errors, unit `unit` of the sample.
@@ -513,20 +531,11 @@ void SampleBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
             }
         }
         const std::lock_guard lock(mutex);
-        for (std::size_t w = 0; w < tally.byWeight.size(); ++w) {
-            total.byWeight[w].agree += tally.byWeight[w].agree;
-            total.byWeight[w].disagree += tally.byWeight[w].disagree;
-        }
-        total.examples.insert(total.examples.end(), tally.examples.begin(), tally.examples.end());
+        total.Add(tally);
     };
     analysis::RunWorkers(std::clamp(options.threads, 1u, kMaxThreads), work, [] {});
 
-    std::ranges::sort(total.examples, {}, &std::pair<std::uint64_t, SampleDisagreement>::first);
-    total.examples.resize(std::min(total.examples.size(), exampleLimit));
-    std::ranges::copy(total.byWeight, shared.byWeight.begin());
-    shared.sampleExampleCount = total.examples.size();
-    for (std::size_t i = 0; i < total.examples.size(); ++i)
-        shared.sampleExamples[i] = total.examples[i].second;
+    total.Publish(exampleLimit, shared);
 }
 
 // Units [firstUnit, endUnit) of every block of a code: each worker takes the next unit, so that
@@ -574,20 +583,11 @@ void SweepCodeBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared
             }
         }
         const std::lock_guard lock(mutex);
-        for (std::size_t r = 0; r < tally.byWeight.size(); ++r) {
-            total.byWeight[r].agree += tally.byWeight[r].agree;
-            total.byWeight[r].disagree += tally.byWeight[r].disagree;
-        }
-        total.examples.insert(total.examples.end(), tally.examples.begin(), tally.examples.end());
+        total.Add(tally);
     };
     analysis::RunWorkers(std::clamp(options.threads, 1u, kMaxThreads), work, [] {});
 
-    std::ranges::sort(total.examples, {}, &std::pair<std::uint64_t, SampleDisagreement>::first);
-    total.examples.resize(std::min(total.examples.size(), exampleLimit));
-    std::ranges::copy(total.byWeight, shared.byWeight.begin());
-    shared.sampleExampleCount = total.examples.size();
-    for (std::size_t i = 0; i < total.examples.size(); ++i)
-        shared.sampleExamples[i] = total.examples[i].second;
+    total.Publish(exampleLimit, shared);
 }
 
 // The page, unmapped when the sweep ends.

@@ -477,11 +477,9 @@ std::string GoldWrapper(const linearcode::ParityCheckMatrix& matrix,
     return text + "endmodule\n";
 }
 
-// The registered form of TestBench: reset for two clock cycles, then each block held on received
-// with in_valid high for one rising edge, and the outputs taken once out_valid is high (at most
-// latency + 8 edges later), with the number of edges that took (0: out_valid never rose).
-std::string ClockedTestBench(const Scratch& scratch, int n, int reportBits, bool withGold,
-                             int latency) {
+// The start of a registered module's testbench: the clock, reset and in_valid, the module
+// under test as gate, and (withGold) bchtool's module of its table as gold, or zeros.
+std::string ClockedBenchHead(int n, int reportBits, bool withGold) {
     const std::string positions = "[" + std::to_string(n) + ":1]";
     std::string text = "`timescale 1ns/1ns\nmodule " + std::string(kBench) + ";\n";
     text += "    reg clk = 0, rst = 1, in_valid = 0;\n    reg  " + positions + " received;\n";
@@ -498,6 +496,15 @@ std::string ClockedTestBench(const Scratch& scratch, int n, int reportBits, bool
         text += "    assign gold_corrected = 0;\n    assign gold_report = 0;\n";
     }
     text += "    always #5 clk = ~clk;\n";
+    return text;
+}
+
+// The registered form of TestBench: reset for two clock cycles, then each block held on received
+// with in_valid high for one rising edge, and the outputs taken once out_valid is high (at most
+// latency + 8 edges later), with the number of edges that took (0: out_valid never rose).
+std::string ClockedTestBench(const Scratch& scratch, int n, int reportBits, bool withGold,
+                             int latency) {
+    std::string text = ClockedBenchHead(n, reportBits, withGold);
     text += "    integer blocks, responses, n, edges;\n    initial begin\n";
     text += "        @(posedge clk);\n        @(posedge clk);\n        #1 rst = 0;\n";
     text += "        blocks = $fopen(\"" + scratch.File("blocks.txt") + "\", \"r\");\n";
@@ -523,18 +530,8 @@ std::string ClockedTestBench(const Scratch& scratch, int n, int reportBits, bool
 // block was taken, as the proof compares them.
 std::string SequenceTestBench(const Scratch& scratch, int n, int reportBits,
                               const std::vector<Word>& sequence) {
-    const std::string positions = "[" + std::to_string(n) + ":1]";
-    std::string text = "`timescale 1ns/1ns\nmodule " + std::string(kBench) + ";\n";
-    text += "    reg clk = 0, rst = 1, in_valid = 0;\n    reg  " + positions + " received;\n";
-    text += "    wire " + positions + " gate_corrected, gold_corrected;\n";
-    text += "    wire " + Range(reportBits) + " gate_report, gold_report;\n    wire gate_valid;\n";
-    text += std::string("    ") + kGateIo +
-            " gate(.clk(clk), .rst(rst), .in_valid(in_valid), .received(received), "
-            ".corrected(gate_corrected), .report(gate_report), .out_valid(gate_valid));\n";
-    text += std::string("    ") + kClockedGold +
-            " gold(.clk(clk), .received(received), .corrected(gold_corrected), "
-            ".report(gold_report));\n";
-    text += "    always #5 clk = ~clk;\n    integer responses;\n    initial begin\n";
+    std::string text = ClockedBenchHead(n, reportBits, true);
+    text += "    integer responses;\n    initial begin\n";
     text += "        responses = $fopen(\"" + scratch.File("responses.txt") + "\", \"w\");\n";
     text += "        @(posedge clk);\n        @(posedge clk);\n        #1 rst = 0;\n";
     text += "        in_valid = 1;\n";

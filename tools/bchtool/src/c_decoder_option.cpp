@@ -202,6 +202,11 @@ cdecoder::CDecoderSource CDecoderOption::Source() const {
         orderName_ == "index" ? cdecoder::CBlockOrder::kIndex : cdecoder::CBlockOrder::kPosition};
 }
 
+std::string CDecoderOption::Identity() const {
+    return "sha256:" + shards::Sha256OfFile(libraryFile_) + " " + symbol_ +
+           (orderName_ == "index" ? " --c-order index" : "");
+}
+
 std::string CDecoderOption::Origin() const {
     return "the C function " + symbol_ + " in " + libraryFile_ +
            (orderName_ == "index" ? " (--c-order index)" : "");
@@ -223,13 +228,9 @@ int CDecoderOption::Run(const CommandContext& context, const std::string& matrix
                         const SweepOption& sweep, unsigned threads, bool json,
                         const std::optional<std::string>& mapFile) const {
     const matrixdecoder::ParityMatrix matrix = LoadMatrix(context, matrixFile);
-    const std::string digest = shards::Sha256OfFile(libraryFile_);
-    const std::string origin = Origin();
-    shards::PartialResult result =
-        sweep.Begin(kCDecoderSweep, matrix, matrixFile,
-                    {{"decoder", "sha256:" + digest + " " + symbol_ +
-                                     (orderName_ == "index" ? " --c-order index" : "")}},
-                    {{"decoderUnderTest", origin}, {"library", libraryFile_}, {"symbol", symbol_}});
+    shards::PartialResult result = sweep.Begin(
+        kCDecoderSweep, matrix, matrixFile, {{"decoder", Identity()}},
+        {{"decoderUnderTest", Origin()}, {"library", libraryFile_}, {"symbol", symbol_}});
     result.exampleLimit = kListedBlocks;
 
     CallOutput output(outputOption_->count() > 0);
@@ -413,11 +414,8 @@ int CDecoderOption::RunEveryBlock(const CommandContext& context, const std::stri
     const int n = code.length();
     RefuseEveryBlockOf(n);
     const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
-    const std::string digest = shards::Sha256OfFile(libraryFile_);
     shards::PartialResult result = sweep.BeginCode(
-        kCDecoderCodeSweep, code, tested.matrix, matrixFile,
-        {{"decoder",
-          "sha256:" + digest + " " + symbol_ + (orderName_ == "index" ? " --c-order index" : "")}},
+        kCDecoderCodeSweep, code, tested.matrix, matrixFile, {{"decoder", Identity()}},
         {{"decoderUnderTest", Origin()}, {"library", libraryFile_}, {"symbol", symbol_}});
     result.exampleLimit = kListedBlocks;
 

@@ -131,6 +131,8 @@ private:
     // The library, the function and --c-order's order.
     cdecoder::CDecoderSource Source() const;
     std::string Origin() const;
+    // The decoder as a partial result names it: the library's digest, the function, the order.
+    std::string Identity() const;
     // The child's limits and the sink of its standard output.
     cdecoder::ChildOptions Child(CallOutput& output) const;
     // Writes --call-output's file, when given.
