@@ -39,6 +39,7 @@
 #include "hardware/verilog_decoder.h"
 #include "linearcode/gf2.h"
 #include "linearcode/hex_text.h"
+#include "linearcode/word_stream.h"
 
 extern char** environ;
 
@@ -1077,18 +1078,9 @@ PortMap ParsePortMap(std::string_view text) {
 }
 
 std::string PortHex(const Word& word, int length) {
-    static const char* const kDigits = "0123456789abcdef";
-    std::string hex;
-    for (int nibble = (length + 3) / 4 - 1; nibble >= 0; --nibble) {
-        unsigned value = 0;
-        for (int bit = 3; bit >= 0; --bit) {
-            const int p = nibble * 4 + bit + 1;
-            value = value << 1 |
-                    (p <= length && word.test(linearcode::IndexOfPosition(length, p)) ? 1u : 0u);
-        }
-        hex += kDigits[value];
-    }
-    return hex;
+    // Position p is bit p - 1 of the port's value.
+    return linearcode::HexDigitsOfWord(linearcode::ReverseLowBits(word, length), (length + 3) / 4,
+                                       linearcode::LetterCase::kLower);
 }
 
 std::vector<std::optional<Word>> BlockOfEachSyndrome(const linearcode::ParityCheckMatrix& matrix) {
