@@ -17,12 +17,6 @@ std::string HexDigits(std::uint64_t value, int digits, LetterCase letters) {
     return text;
 }
 
-char* WriteHexDigits(char* out, std::uint64_t value, int digits, LetterCase letters) {
-    const char* alphabet = AlphabetOf(letters);
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = alphabet[value & 0xF];
-    return out + digits;
-}
-
 std::string HexDigitsOfWord(const Word& value, int digits, LetterCase letters) {
     const char* alphabet = AlphabetOf(letters);
     std::string text(static_cast<std::size_t>(digits), '0');
