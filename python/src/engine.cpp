@@ -916,21 +916,26 @@ void RefuseOverlaps(const py::array& blocks, const py::array& corrected, const p
 
 // 32-bit blocks into outputs just made, on as many threads as their size warrants: a new array's
 // pages are mapped and cleared by the system at their first write, which on one thread takes
-// longer than the decoding itself, so each thread writes its own chunks first. Each chunk is
-// checked for blocks beyond n right after it is decoded; the first such block refuses the array.
+// longer than the decoding itself, so each thread writes its own part of the outputs first, one
+// run of chunks (the system maps a large array in pages of up to 2 MiB, which one thread then
+// clears while the others wait on it if they share it). Each chunk is checked for blocks beyond n
+// right after it is decoded; the first such block refuses the array.
 constexpr std::size_t kBlocksPerThread = std::size_t{1} << 18;
 
 void DecodeBatchIntoNew(const Decoder& decoder, const std::uint32_t* in, std::uint32_t* result,
                         std::uint8_t* rep, std::size_t count, int n) {
-    const std::size_t chunks = (count + kCheckChunk - 1) / kCheckChunk;
     const auto threads = static_cast<unsigned>(
         std::clamp<std::size_t>(count / kBlocksPerThread, 1, analysis::AvailableProcessors()));
-    std::atomic<std::size_t> nextChunk{0};
+    const std::size_t chunks = (count + kCheckChunk - 1) / kCheckChunk;
+    const std::size_t chunksPerThread = (chunks + threads - 1) / threads;
+    std::atomic<std::size_t> nextPart{0};
     std::atomic<std::ptrdiff_t> firstBad{-1};
     const auto work = [&] {
-        for (std::size_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks;) {
-            const std::size_t start = chunk * kCheckChunk;
-            const std::size_t size = std::min(kCheckChunk, count - start);
+        const std::size_t part = nextPart.fetch_add(1);
+        const std::size_t end = std::min(count, (part + 1) * chunksPerThread * kCheckChunk);
+        for (std::size_t start = part * chunksPerThread * kCheckChunk; start < end;
+             start += kCheckChunk) {
+            const std::size_t size = std::min(kCheckChunk, end - start);
             decoder.DecodeBatch({in + start, size}, {result + start, size}, {rep + start, size});
             const std::ptrdiff_t bad = n == 32 ? -1 : FirstBlockBeyond(in + start, size, n);
             if (bad < 0) continue;
@@ -938,6 +943,7 @@ void DecodeBatchIntoNew(const Decoder& decoder, const std::uint32_t* in, std::ui
             std::ptrdiff_t seen = firstBad.load();
             while ((seen < 0 || index < seen) && !firstBad.compare_exchange_weak(seen, index)) {
             }
+            return;  // the blocks after it cannot hold an earlier one
         }
     };
     if (threads == 1) {
