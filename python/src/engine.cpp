@@ -39,6 +39,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -55,6 +56,7 @@
 #include "analysis/code_agreement.h"
 #include "analysis/code_survey.h"
 #include "analysis/outcomes.h"
+#include "analysis/workers.h"
 #include "bchtool/cli.h"
 #include "blockcode/batch_decode.h"
 #include "blockcode/bit_strings.h"
@@ -912,6 +914,49 @@ void RefuseOverlaps(const py::array& blocks, const py::array& corrected, const p
     if (Overlap(reports, corrected)) throw std::invalid_argument("reports overlaps out");
 }
 
+// 32-bit blocks into outputs just made, on as many threads as their size warrants: a new array's
+// pages are mapped and cleared by the system at their first write, which on one thread takes
+// longer than the decoding itself, so each thread writes its own part of the outputs first, one
+// run of chunks (the system maps a large array in pages of up to 2 MiB, which one thread then
+// clears while the others wait on it if they share it). Each chunk is checked for blocks beyond n
+// right after it is decoded; the first such block refuses the array.
+constexpr std::size_t kBlocksPerThread = std::size_t{1} << 18;
+
+void DecodeBatchIntoNew(const Decoder& decoder, const std::uint32_t* in, std::uint32_t* result,
+                        std::uint8_t* rep, std::size_t count, int n) {
+    const auto threads = static_cast<unsigned>(
+        std::clamp<std::size_t>(count / kBlocksPerThread, 1, analysis::AvailableProcessors()));
+    const std::size_t chunks = (count + kCheckChunk - 1) / kCheckChunk;
+    const std::size_t chunksPerThread = (chunks + threads - 1) / threads;
+    std::atomic<std::size_t> nextPart{0};
+    std::atomic<std::ptrdiff_t> firstBad{-1};
+    const auto work = [&] {
+        const std::size_t part = nextPart.fetch_add(1);
+        const std::size_t end = std::min(count, (part + 1) * chunksPerThread * kCheckChunk);
+        for (std::size_t start = part * chunksPerThread * kCheckChunk; start < end;
+             start += kCheckChunk) {
+            const std::size_t size = std::min(kCheckChunk, end - start);
+            decoder.DecodeBatch({in + start, size}, {result + start, size}, {rep + start, size});
+            const std::ptrdiff_t bad = n == 32 ? -1 : FirstBlockBeyond(in + start, size, n);
+            if (bad < 0) continue;
+            const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(start) + bad;
+            std::ptrdiff_t seen = firstBad.load();
+            while ((seen < 0 || index < seen) && !firstBad.compare_exchange_weak(seen, index)) {
+            }
+            return;  // the blocks after it cannot hold an earlier one
+        }
+    };
+    if (threads == 1) {
+        work();
+    } else {
+        analysis::RunWorkers(threads, work, {});
+    }
+    if (firstBad.load() >= 0) {
+        py::gil_scoped_acquire acquire;
+        RefuseBlockBeyond(firstBad.load(), n);
+    }
+}
+
 py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
                  const std::optional<py::array>& out, const std::optional<py::array>& reportsOut) {
     const int n = decoder.code().code().length();
@@ -947,7 +992,9 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
         std::uint8_t* rep = reports.mutable_data();
         {
             py::gil_scoped_release release;
-            if (decoder.batch() && n == 32) {
+            if (decoder.batch() && (!out || !reportsOut)) {
+                DecodeBatchIntoNew(decoder, in, result, rep, count, n);
+            } else if (decoder.batch() && n == 32) {
                 decoder.DecodeBatch({in, count}, {result, count}, {rep, count});
             } else if (decoder.batch()) {
                 // Chunk by chunk, each checked right after it is decoded, while its blocks are
