@@ -9,8 +9,10 @@
 #include "hardware/rom_formats.h"
 #include "judged/code_option.h"
 #include "judged/decoder_option.h"
+#include "judged/sweep_option.h"
 #include "linearcode/code_presets.h"
 #include "temp_dir.h"
+#include "test_matrices.h"
 
 namespace judged {
 namespace {
@@ -127,6 +129,68 @@ TEST(DecoderOptionTest, RefusesAnImageItCannotTell) {
     noFormat.Prepare();
     noFormat.NameLayout("3x3");
     EXPECT_THROW(noFormat.Prepare(), UsageError);
+}
+
+TEST(SweepOptionTest, ASliceCutsTheUnitsTheShardsShare) {
+    struct Case {
+        std::string slice;  // "" for none
+        std::string shard;
+        std::uint64_t units;
+        shards::UnitRange shardUnits;
+        std::string sliceText;
+    };
+    const Case cases[] = {
+        {"", "1/1", 65536, {0, 65536}, "all"},
+        {"", "2/4", 65536, {16384, 32768}, "all"},
+        {"10", "1/2", 16384, {0, 8192}, "positions 2..1 read 10"},
+        {std::string(16, '1'), "1/1", 1, {0, 1}, "positions 16..1 read " + std::string(16, '1')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slice + " " + c.shard);
+        SweepOption sweep;
+        if (!c.slice.empty()) sweep.SetSlice(c.slice);
+        sweep.SetShard(c.shard);
+        EXPECT_EQ(sweep.sliced(), !c.slice.empty());
+        EXPECT_EQ(sweep.units(), c.units);
+        EXPECT_EQ(sweep.shardUnits(), c.shardUnits);
+        EXPECT_EQ(sweep.sliceText(), c.sliceText);
+        EXPECT_EQ(sweep.anyGiven(), c.slice.empty() ? "--shard" : "--slice");
+    }
+    SweepOption sweep;
+    EXPECT_EQ(sweep.anyGiven(), std::nullopt);
+    for (const char* bad : {"", "012", "11111111111111111"})
+        EXPECT_THROW(sweep.SetSlice(bad), std::invalid_argument) << bad;
+    EXPECT_THROW(sweep.SetShard("5/4"), std::invalid_argument);
+    sweep.SetSlice(std::string(16, '0'));  // one unit, which two shards cannot share
+    sweep.SetShard("1/2");
+    EXPECT_THROW(sweep.shardUnits(), UsageError);
+}
+
+TEST(SweepOptionTest, APartialResultBegunAndCountedPassesItsCheckAndAWrongCountDoesNot) {
+    SweepOption sweep;
+    sweep.SetSlice("0101");
+    sweep.SetShard("3/4");
+    const analysis::DecoderPair pair = analysis::MakeDecoderPair(testmatrices::ReferenceMatrix());
+    shards::PartialResult result =
+        sweep.Begin(kBruteForceSweep, pair.matrix, "m.txt", {}, {{"decoderUnderTest", "ROM"}});
+    EXPECT_EQ(ValueOf(result.inputs, "slice"), "positions 4..1 read 0101");
+    EXPECT_EQ(ValueOf(result.names, "matrix"), "m.txt");
+    // The slice's 4096 units start at high half 0b1010 << 12; shard 3/4 is its third quarter.
+    const unsigned first = 0b1010u << 12;
+    const auto hiBegin = first + static_cast<unsigned>(result.units.first);
+    const auto hiEnd = first + static_cast<unsigned>(result.units.end);
+    const analysis::AgreementTable table =
+        analysis::CountAgreementExactlyOnHalves(pair, hiBegin, hiEnd);
+    AddAgreementCounts(result, table);
+    AddAgreementCounts(result, table, "exact.");
+    AddForcedCounts(result, pair, hiBegin, hiEnd, false);
+    EXPECT_EQ(AgreementCountsOf(result, "exact."), table);
+    CheckAgreementSweep(result, "shard.json");
+
+    shards::PartialResult wrong = result;
+    for (auto& [name, count] : wrong.counts) {
+        if (name == "noError.agree") ++count;
+    }
+    EXPECT_THROW(CheckAgreementSweep(wrong, "shard.json"), files::IoError);
 }
 
 }  // namespace
