@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "analysis/memory_budget.h"
-#include "judged/usage_error.h"
+#include "judged/errors.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/parity_check_matrix.h"

@@ -24,7 +24,7 @@
 
 #include "analysis/agreement.h"
 #include "analysis/syndrome_decoders.h"
-#include "judged/usage_error.h"
+#include "judged/errors.h"
 #include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
 #include "matrixdecoder/parity_matrix.h"

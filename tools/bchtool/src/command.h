@@ -20,7 +20,7 @@
 
 #include "bchtool/cli.h"
 #include "files/output_file.h"
-#include "judged/usage_error.h"
+#include "judged/errors.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace bchtool {
@@ -30,12 +30,9 @@ namespace bchtool {
 // same for the options whose meaning it holds.
 using UsageError = judged::UsageError;
 
-// A part of bchtool itself that cannot be found or loaded (the drawing module): the user's line
-// was right, so the message comes without the pointer to --help.
-class MissingPartError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// A part of bchtool itself that cannot be found or loaded (the drawing module, a simulator): the
+// user's line was right, so the message comes without the pointer to --help.
+using MissingPartError = judged::MissingPartError;
 
 struct CommandContext {
     std::ostream& out;  // the report: standard output, standard error or the -o file
