@@ -7,8 +7,10 @@
 
 #include "files/io_error.h"
 #include "hardware/rom_formats.h"
+#include "judged/c_decoder_option.h"
 #include "judged/code_option.h"
 #include "judged/decoder_option.h"
+#include "judged/hdl_option.h"
 #include "judged/sweep_option.h"
 #include "linearcode/code_presets.h"
 #include "temp_dir.h"
@@ -129,6 +131,29 @@ TEST(DecoderOptionTest, RefusesAnImageItCannotTell) {
     noFormat.Prepare();
     noFormat.NameLayout("3x3");
     EXPECT_THROW(noFormat.Prepare(), UsageError);
+}
+
+TEST(BroughtDecoderTest, AModuleOrAFunctionIsNamedAsItIsMeant) {
+    HdlOption none;
+    none.Check();  // nothing named, nothing to check
+    EXPECT_TRUE(none.Inputs().empty());
+    HdlOption noTop;
+    noTop.NameModule("dec.v", "");
+    EXPECT_THROW(noTop.Check(), UsageError);
+    HdlOption badPorts;
+    badPorts.NameModule("dec.v", "dec", "received");
+    EXPECT_THROW(badPorts.Check(), UsageError);
+
+    // dlopen would search its path for a bare name: the file in the working directory is meant.
+    CDecoderOption bare;
+    bare.NameFunction("libdec.so", "decode");
+    EXPECT_EQ(bare.Path(), "./libdec.so");
+    EXPECT_EQ(bare.Origin(), "the C function decode in libdec.so");
+    CDecoderOption placed;
+    placed.NameFunction("/opt/lib/libdec.so", "decode");
+    EXPECT_EQ(placed.Path(), "/opt/lib/libdec.so");
+    CDecoderOption::RefuseEveryBlockOf(40);
+    EXPECT_THROW(CDecoderOption::RefuseEveryBlockOf(41), UsageError);
 }
 
 TEST(SweepOptionTest, ASliceCutsTheUnitsTheShardsShare) {
