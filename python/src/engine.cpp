@@ -1,9 +1,9 @@
 // bchbench._engine: the engine's codes, decoders and verdicts for Python (pybind11).
 //
-// Codes are read as bchtool reads --code, through its own CodeOption, so that a matrix file is
-// taken or refused by the same rules in the same words. Decoders decode numpy arrays of blocks
-// with the input's buffer used as it is when it is C-contiguous and of the block's type, and with
-// the GIL released while they run:
+// Codes are read as bchtool reads --code, through the one judged::CodeOption, so that a matrix
+// file is taken or refused by the same rules in the same words. Decoders decode numpy arrays of
+// blocks with the input's buffer used as it is when it is C-contiguous and of the block's type, and
+// with the GIL released while they run:
 //   - the bench's code (bch-32-21, or any code with its matrix): the tables of the bench's
 //     decoders (its reference, or the ROM and the matrix of the decoder under test) compiled into
 //     a linearcode::BatchTableDecoder, the one batch decoder (its narrow kernels);
@@ -36,7 +36,6 @@
 #include <pybind11/stl.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -61,11 +60,10 @@
 #include "blockcode/batch_decode.h"
 #include "blockcode/bit_strings.h"
 #include "blockcode/reference_decoder.h"
-#include "code_option.h"
-#include "command.h"
-#include "decoder_option.h"
 #include "files/io_error.h"
 #include "hardware/rom_formats.h"
+#include "judged/code_option.h"
+#include "judged/decoder_option.h"
 #include "linearcode/code_error.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/decoder_rom.h"
@@ -235,33 +233,49 @@ std::string PythonWords(const std::string& message) {
 
 // ---- codes ----
 
+// The descriptor a matrix named "-" is read from.
+constexpr int kStandardInput = 0;
+
 bchtool::RunOptions EngineRunOptions() {
     bchtool::RunOptions options;
     options.throwFailures = true;
     return options;
 }
 
-// bchtool's --code, read from `spec` as the command line would give it.
-bchtool::CodeOption ReadCodeOption(const std::string& spec, const std::string& matrixFile) {
-    bchtool::CodeOption option;
-    CLI::App app;
-    option.Add(app);
-    const char* argv[] = {"bchbench", "--code", spec.c_str()};
-    app.parse(3, argv);
-    option.Read(EngineRunOptions(), matrixFile);
+// The code `spec` names, as bchtool reads --code; `matrixFile` may not be standard input as well.
+judged::CodeOption ReadCodeOption(const std::string& spec, const std::string& matrixFile) {
+    judged::CodeOption option(spec);
+    option.Read(kStandardInput, matrixFile);
     return option;
 }
 
-// bchtool's --rom, --rom-b, --layout and --rom-format, read from `args` as the command line
-// gives them to a verdict command, and checked as its Prepare checks them.
-bchtool::DecoderOption ReadDecoderOption(const std::vector<std::string>& args) {
-    bchtool::DecoderOption option;
-    CLI::App app;
-    option.Add(app);
-    std::vector<const char*> argv{"bchbench"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    app.parse(static_cast<int>(argv.size()), argv.data());
-    option.Prepare(EngineRunOptions());
+// The origin of the decoder under test that bchtool's --rom, --rom-b, --layout and --rom-format
+// name, each given as "--NAME=VALUE", checked as a verdict command checks them.
+judged::DecoderOption ReadDecoderOption(const std::vector<std::string>& args) {
+    judged::DecoderOption option;
+    std::vector<std::string> named;
+    for (const std::string& arg : args) {
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : arg.substr(equals + 1);
+        if (name == "--rom") {
+            option.NameRom(value);
+        } else if (name == "--rom-b") {
+            option.NameRomB(value);
+        } else if (name == "--layout") {
+            option.NameLayout(value);
+        } else if (name == "--rom-format") {
+            option.NameFormat(value);
+        } else {
+            throw std::invalid_argument("no option of a ROM image is " + name);
+        }
+        named.push_back(name);
+    }
+    for (const char* needsRom : {"--rom-b", "--layout", "--rom-format"}) {
+        if (!option.given() && std::find(named.begin(), named.end(), needsRom) != named.end())
+            throw std::invalid_argument(std::string(needsRom) + " requires --rom");
+    }
+    option.Prepare();
     return option;
 }
 
@@ -293,9 +307,9 @@ public:
 
     static Code Named(const std::string& spec) {
         try {
-            const bchtool::CodeOption option = ReadCodeOption(spec, "");
+            const judged::CodeOption option = ReadCodeOption(spec, "");
             return Code(spec, option.code());
-        } catch (const bchtool::UsageError& e) {
+        } catch (const judged::UsageError& e) {
             // "--code SPEC: why" names the code by its keyword and the text given.
             const std::string message = e.what();
             const std::string given = "--code " + spec + ": ";
@@ -643,16 +657,13 @@ public:
     // an array, written to a file for the read).
     static Decoder UnderTest(const Code& code, const std::string& matrixFile,
                              const std::vector<std::string>& image, const std::string& spec) {
-        const bchtool::DecoderOption origin = ReadDecoderOption(image);
-        std::ostringstream out, err;
-        const bchtool::RunOptions options = EngineRunOptions();
-        const bchtool::CommandContext context{out, err, options, {}};
-        bchtool::CodeOption option =
+        const judged::DecoderOption origin = ReadDecoderOption(image);
+        const judged::CodeOption option =
             ReadCodeOption(code.spec().empty() ? spec : code.spec(), matrixFile);
-        const bchtool::CodeUnderTest tested = option.LoadMatrix(context, matrixFile);
+        const judged::CodeUnderTest tested = option.LoadMatrix(kStandardInput, matrixFile);
         const linearcode::DecoderRom rom = origin.CodeRom(tested, option.romTables());
         return FromRom(code, tested.matrix, rom, origin.given(), matrixFile,
-                       std::string(bchtool::NameOf(origin.origin())),
+                       std::string(judged::NameOf(origin.origin())),
                        origin.Description(matrixFile));
     }
 
@@ -1160,12 +1171,9 @@ public:
 
     TableJudge(const Code& code, const std::string& matrixFile, const std::string& spec)
         : code_(code), matrix_(1, {0}), given_(1, {0}) {
-        std::ostringstream out, err;
-        const bchtool::RunOptions options = EngineRunOptions();
-        const bchtool::CommandContext context{out, err, options, {}};
-        bchtool::CodeOption option =
+        const judged::CodeOption option =
             ReadCodeOption(code.spec().empty() ? spec : code.spec(), matrixFile);
-        matrix_ = option.LoadMatrix(context, matrixFile).matrix;
+        matrix_ = option.LoadMatrix(kStandardInput, matrixFile).matrix;
         if (matrix_.checks() > kMaxChecks) {
             throw std::invalid_argument(
                 "a Python decoder is judged by its table, one call on a block of each of the "
@@ -1298,14 +1306,14 @@ public:
     // The survey's rows of the table beside the reference's: byWeight and byBurst, each a list
     // of dicts {"reference": counts, "underTest": counts} with exact ints.
     py::dict Survey(std::uint64_t memory) const {
-        const linearcode::TableDecoder reference = bchtool::ReferenceDecoderOf(code_.code());
+        const linearcode::TableDecoder reference = judged::ReferenceDecoderOf(code_.code());
         const linearcode::TableDecoder underTest = Decoder();
         analysis::CodeSurvey survey;
         try {
             py::gil_scoped_release release;
             survey = analysis::SurveyCode(code_.code(), reference, underTest, memory);
         } catch (const analysis::MemoryLimitError& e) {
-            bchtool::RefuseAboveMemoryLimit(e);
+            judged::RefuseAboveMemoryLimit(e);
         }
         const auto counts = [](const analysis::CodeOutcomeCounts& c, bool dataBits) {
             py::dict json;
@@ -1339,14 +1347,14 @@ public:
     // The agreement of the table with the reference over all 2^n blocks, exactly: the counts by
     // the reference's report (its flagged blocks last) and the syndromes where the two differ.
     py::dict Agreement(std::uint64_t memory) const {
-        const linearcode::TableDecoder reference = bchtool::ReferenceDecoderOf(code_.code());
+        const linearcode::TableDecoder reference = judged::ReferenceDecoderOf(code_.code());
         const linearcode::TableDecoder underTest = Decoder();
         analysis::CodeAgreement agreement;
         try {
             py::gil_scoped_release release;
             agreement = analysis::CountCodeAgreement(reference, underTest, memory);
         } catch (const analysis::MemoryLimitError& e) {
-            bchtool::RefuseAboveMemoryLimit(e);
+            judged::RefuseAboveMemoryLimit(e);
         }
         const auto counts = [](const analysis::AgreementCounts& c) {
             py::dict json;
@@ -1421,14 +1429,11 @@ py::object RomOf(const std::string& matrixFile, const Code& code, const std::str
     hardware::RomFormatOptions options;
     options = {hardware::RomFormatNamed(format), hardware::RomLayoutNamed(layout), split};
     {
-        bchtool::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
+        const judged::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
         const std::string title = hardware::CodeTitle(option.code());
         hardware::CheckRomShape(options, option.romTables(), option.code().checkCount(), title);
-        std::ostringstream out, err;
-        const bchtool::RunOptions run = EngineRunOptions();
-        const bchtool::CommandContext context{out, err, run, {}};
-        const linearcode::DecoderRom rom =
-            bchtool::BuildRomUnderTest(option.LoadMatrix(context, matrixFile), option.romTables());
+        const linearcode::DecoderRom rom = judged::BuildRomUnderTest(
+            option.LoadMatrix(kStandardInput, matrixFile), option.romTables());
         files = hardware::RomFiles(rom, options, title);
     }
     const auto contents = [&](const std::string& bytes) -> py::object {
