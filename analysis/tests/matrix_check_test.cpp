@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "blockcode/reference_decoder.h"
+#include "linearcode/code_presets.h"
 #include "test_matrices.h"
 
 namespace analysis {
@@ -78,6 +79,63 @@ TEST(CheckMatrix, FindsZeroColumnsARankBelow11AndASingleErrorSharingAPairsSyndro
               (std::vector<CodeWord>{BitOfPosition(20), BitOfPosition(2) | BitOfPosition(1)}));
     EXPECT_EQ(found->romA, 20);  // a matching column wins over every pair
     EXPECT_EQ(found->romB, 0);
+}
+
+// Another code's findings, where the bench's sizes would hide a wrong length or field: an
+// extended Hamming code whose 3-bit field cannot carry position 8, and the same code with a zero
+// column and a repeated one, its ROM of two tables looked at for clashes.
+TEST(CheckCodeMatrix, FindsTheColumnsClashesAndUnreadablePositionsOfAnyCode) {
+    const linearcode::LinearCode code = linearcode::MakePreset("hamming-8-4");
+    const linearcode::ParityCheckMatrix& matrix = code.matrix();
+    const CodeMatrixCheck clean =
+        CheckCodeMatrix(code, matrix, linearcode::BuildDecoderRom(matrix, 1, 3));
+    EXPECT_TRUE(clean.checksTheCode());
+    EXPECT_TRUE(clean.zeroColumns.empty());
+    EXPECT_TRUE(clean.repeatedColumns.empty());
+    EXPECT_FALSE(clean.pairsChecked);
+    ASSERT_EQ(clean.unreadable.size(), 1u);
+    EXPECT_EQ(clean.unreadable[0].position, 8);
+    EXPECT_EQ(clean.unreadable[0].entries, (std::vector<int>{1}));  // the single error at 8
+    ASSERT_EQ(clean.entriesBeyondTheField.size(), 1u);
+    EXPECT_EQ(clean.entriesBeyondTheField[0].syndrome, matrix.columnOfPosition(8));
+    EXPECT_EQ(clean.entriesBeyondTheField[0].entries, (std::vector<std::uint8_t>{8}));
+
+    std::vector<std::uint32_t> columns = matrix.columns();
+    columns[linearcode::IndexOfPosition(8, 2)] = 0;
+    columns[linearcode::IndexOfPosition(8, 6)] = matrix.columnOfPosition(7);
+    const linearcode::ParityCheckMatrix damaged(matrix.checks(), columns);
+    const CodeMatrixCheck check =
+        CheckCodeMatrix(code, damaged, linearcode::BuildDecoderRom(damaged, 2));
+    EXPECT_FALSE(check.checksTheCode());
+    EXPECT_FALSE(check.dataBitsNotInKernel.empty());
+    EXPECT_TRUE(std::is_sorted(check.dataBitsNotInKernel.rbegin(), check.dataBitsNotInKernel.rend()));
+    for (const int position : check.dataBitsNotInKernel)
+        EXPECT_TRUE(code.isData(linearcode::IndexOfPosition(8, position))) << position;
+    EXPECT_EQ(check.zeroColumns, (std::vector<int>{2}));
+    ASSERT_EQ(check.repeatedColumns.size(), 1u);
+    EXPECT_EQ(check.repeatedColumns[0].column, matrix.columnOfPosition(7));
+    EXPECT_EQ(check.repeatedColumns[0].positions, (std::vector<int>{7, 6}));
+    EXPECT_TRUE(check.pairsChecked);
+    // Of the 28 pairs, those of the five good positions 8, 5, 4, 3 and 1 are looked at.
+    EXPECT_EQ(check.otherPairs, 10);
+    EXPECT_EQ(check.pairsWithBadColumns, 18);
+    EXPECT_TRUE(check.unreadable.empty());  // a 4-bit field reads 1 to 8
+    // An extended Hamming code gives a pair the syndrome of another pair: every clash lists
+    // patterns of the good positions only, all of its syndrome, and the two entries stored there.
+    EXPECT_FALSE(check.clashes.empty());
+    const linearcode::Word bad = linearcode::Word::Bit(linearcode::IndexOfPosition(8, 2)) |
+                                 linearcode::Word::Bit(linearcode::IndexOfPosition(8, 6)) |
+                                 linearcode::Word::Bit(linearcode::IndexOfPosition(8, 7));
+    for (const CodeMatrixCheck::Clash& clash : check.clashes) {
+        EXPECT_GE(clash.patterns.size(), 2u);
+        EXPECT_EQ(clash.entries.size(), 2u);
+        for (const linearcode::Word& pattern : clash.patterns) {
+            EXPECT_TRUE((pattern & bad).none()) << clash.syndrome;
+            std::uint32_t syndrome = 0;
+            linearcode::ForEachBit(pattern, [&](int i) { syndrome ^= damaged.column(i); });
+            EXPECT_EQ(syndrome, clash.syndrome);
+        }
+    }
 }
 
 }  // namespace
