@@ -125,9 +125,11 @@ AgreementTable AgreementTableOf(const CodeAgreement& agreement) {
     return table;
 }
 
-ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& range) {
-    const CodeAgreement agreement = CountCodeAgreement(
-        TableDecoderOf(pair.reference), TableDecoderOf(pair.underTest), CodeRangeOf(range));
+ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& range,
+                                     unsigned threads) {
+    const CodeAgreement agreement =
+        CountCodeAgreement(TableDecoderOf(pair.reference), TableDecoderOf(pair.underTest),
+                           CodeRangeOf(range), kDefaultMemoryLimit, threads);
     ExactAgreement result;
     result.table = AgreementTableOf(agreement);
     result.classDimension = agreement.stackedRank;
@@ -202,15 +204,19 @@ AgreementTable CountAgreementByBruteForceOnHalves(const linearcode::BatchTableDe
 }
 
 AgreementTable CountAgreementExactlyOnHalves(const DecoderPair& pair, unsigned hiBegin,
-                                             unsigned hiEnd) {
+                                             unsigned hiEnd, unsigned threads) {
     if (hiBegin > hiEnd || hiEnd > kHalfCount)
         throw std::invalid_argument("the exact count's halves lie outside the blocks");
+    const linearcode::TableDecoder reference = TableDecoderOf(pair.reference);
+    const linearcode::TableDecoder underTest = TableDecoderOf(pair.underTest);
     AgreementTable sum;
     for (unsigned hi = hiBegin; hi < hiEnd;) {
         // The longest aligned run of 2^k halves from hi: the range fixing the top 16 - k bits.
         int k = hi == 0 ? kHalfBits : std::countr_zero(hi);
         while ((1u << k) > hiEnd - hi) --k;
-        const AgreementTable part = CountAgreementExactly(pair, {kHalfBits - k, hi >> k}).table;
+        const AgreementTable part = AgreementTableOf(
+            CountCodeAgreement(reference, underTest, CodeRangeOf({kHalfBits - k, hi >> k}),
+                               kDefaultMemoryLimit, threads));
         for (int r = 0; r < kReportCount; ++r) {
             sum.byReference[r].agree += part.byReference[r].agree;
             sum.byReference[r].disagree += part.byReference[r].disagree;

@@ -69,7 +69,9 @@ struct ExactAgreement {
     std::uint64_t blocksPerClass = 0;  // range size / 2^d
 };
 
-ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& range = {});
+// On `threads` workers, the same for any number.
+ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& range = {},
+                                     unsigned threads = 1);
 
 // Called on the calling thread about five times a second with the blocks done so far.
 using BruteForceProgress = std::function<void(std::uint64_t blocksDone, std::uint64_t blocksTotal)>;
@@ -100,6 +102,6 @@ AgreementTable CountAgreementByBruteForceOnHalves(const DecoderPair& pair, unsig
                                                   unsigned hiEnd, unsigned threads = 1,
                                                   const BruteForceProgress& progress = {});
 AgreementTable CountAgreementExactlyOnHalves(const DecoderPair& pair, unsigned hiBegin,
-                                             unsigned hiEnd);
+                                             unsigned hiEnd, unsigned threads = 1);
 
 }  // namespace analysis
