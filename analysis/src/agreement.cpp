@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/bench_table_decoders.h"
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
-#include "analysis/bench_table_decoders.h"
 #include "linearcode/instruction_sets.h"
 #include "matrixdecoder/batch_decode.h"
 #include "verdict_tally.h"
@@ -107,18 +107,18 @@ Tally AgreementTable::total() const {
 
 CodeBlockRange CodeRangeOf(const BlockRange& range) {
     const int freeBits = kPositions - range.fixedBits;
-    return {freeBits, linearcode::Word::FromUint32(freeBits == kPositions ? 0
-                                                                          : range.prefix << freeBits)};
+    return {freeBits,
+            linearcode::Word::FromUint32(freeBits == kPositions ? 0 : range.prefix << freeBits)};
 }
 
 AgreementTable AgreementTableOf(const CodeAgreement& agreement) {
     AgreementTable table;
     for (int r = 0; r < kReportCount; ++r) {
-        const AgreementCounts counts =
-            r == static_cast<int>(Report::kUncorrectable) ? agreement.flagged
-            : static_cast<std::size_t>(r) < agreement.byCount.size()
-                ? agreement.byCount[static_cast<std::size_t>(r)]
-                : AgreementCounts{};
+        const AgreementCounts counts = r == static_cast<int>(Report::kUncorrectable)
+                                           ? agreement.flagged
+                                       : static_cast<std::size_t>(r) < agreement.byCount.size()
+                                           ? agreement.byCount[static_cast<std::size_t>(r)]
+                                           : AgreementCounts{};
         // At most 2^32 blocks: the low limb holds them.
         table.byReference[r] = {counts.agree.limb(0), counts.disagree().limb(0)};
     }
@@ -153,8 +153,8 @@ AgreementTable CountAgreementByBruteForce(const linearcode::BatchTableDecoder& r
 AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRange& range,
                                           unsigned threads, const BruteForceProgress& progress) {
     const matrixdecoder::BatchDecoderUnderTest underTest(pair.matrix, pair.rom);
-    return CountAgreementByBruteForce(blockcode::ReferenceBatchDecoder(), underTest.batch(),
-                                      range, threads, progress);
+    return CountAgreementByBruteForce(blockcode::ReferenceBatchDecoder(), underTest.batch(), range,
+                                      threads, progress);
 }
 
 AgreementTable CountAgreementByBruteForceOnHalves(const DecoderPair& pair, unsigned hiBegin,

@@ -284,7 +284,8 @@ CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecod
             byReport[report].wrongBitToggled += sumsOf[report].wrongBitToggled;
         }
     };
-    const auto workers = static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, threads), chunks));
+    const auto workers =
+        static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, threads), chunks));
     if (workers <= 1) {
         work();
     } else {

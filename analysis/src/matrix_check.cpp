@@ -3,10 +3,14 @@
 #include "analysis/matrix_check.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "analysis/bench_table_decoders.h"
+#include "analysis/workers.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/gf2.h"
 
@@ -47,16 +51,77 @@ void FindClashes(const linearcode::ParityCheckMatrix& matrix, const linearcode::
     for (auto& [syndrome, patterns] : patternsOfSyndrome) {
         if (patterns.size() < 2) continue;
         CodeMatrixCheck::Clash clash{syndrome, std::move(patterns), {}};
-        for (const std::vector<std::uint8_t>& table : rom.tables) clash.entries.push_back(table[syndrome]);
+        for (const std::vector<std::uint8_t>& table : rom.tables)
+            clash.entries.push_back(table[syndrome]);
         check.clashes.push_back(std::move(clash));
     }
+}
+
+// The ROM's entries at the nonzero syndromes: how many of each table hold each value, and the
+// syndromes whose entries hold bits beyond the position field, in the order of the syndromes.
+struct ScannedEntries {
+    std::vector<std::array<std::uint64_t, 256>> byValue;  // [table][entry]
+    std::vector<CodeMatrixCheck::Entries> beyondTheField;
+};
+
+// Syndromes a worker takes at a time.
+constexpr std::size_t kSyndromesPerChunk = std::size_t{1} << 10;
+
+ScannedEntries ScanEntries(const linearcode::DecoderRom& rom, unsigned threads) {
+    const std::size_t tables = rom.tables.size();
+    const std::size_t syndromes = tables == 0 ? 0 : rom.tables.front().size();
+    const std::size_t chunks = (syndromes + kSyndromesPerChunk - 1) / kSyndromesPerChunk;
+    const unsigned field = (1u << rom.fieldBits) - 1;
+    ScannedEntries scanned;
+    scanned.byValue.assign(tables, {});
+    std::vector<std::vector<CodeMatrixCheck::Entries>> beyondOfChunk(chunks);
+    std::atomic<std::size_t> nextChunk{0};
+    std::mutex mutex;
+    const auto work = [&] {
+        std::vector<std::array<std::uint64_t, 256>> byValue(tables);
+        for (;;) {
+            const std::size_t chunk = nextChunk.fetch_add(1);
+            if (chunk >= chunks) break;
+            const std::size_t end = std::min(syndromes, (chunk + 1) * kSyndromesPerChunk);
+            for (std::size_t s = std::max<std::size_t>(1, chunk * kSyndromesPerChunk); s < end;
+                 ++s) {
+                unsigned beyond = 0;
+                for (std::size_t j = 0; j < tables; ++j) {
+                    const std::uint8_t entry = rom.tables[j][s];
+                    ++byValue[j][entry];
+                    beyond |= entry & ~field;
+                }
+                if (beyond == 0) continue;
+                CodeMatrixCheck::Entries& entries = beyondOfChunk[chunk].emplace_back();
+                entries.syndrome = static_cast<std::uint32_t>(s);
+                for (std::size_t j = 0; j < tables; ++j)
+                    entries.entries.push_back(rom.tables[j][s]);
+            }
+        }
+        const std::lock_guard lock(mutex);
+        for (std::size_t j = 0; j < tables; ++j) {
+            for (std::size_t v = 0; v < 256; ++v) scanned.byValue[j][v] += byValue[j][v];
+        }
+    };
+    const auto workers =
+        static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), chunks));
+    if (workers <= 1) {
+        work();
+    } else {
+        RunWorkers(workers, work, {});
+    }
+    for (std::vector<CodeMatrixCheck::Entries>& part : beyondOfChunk) {
+        for (CodeMatrixCheck::Entries& entries : part)
+            scanned.beyondTheField.push_back(std::move(entries));
+    }
+    return scanned;
 }
 
 }  // namespace
 
 CodeMatrixCheck CheckCodeMatrix(const linearcode::LinearCode& code,
                                 const linearcode::ParityCheckMatrix& matrix,
-                                const linearcode::DecoderRom& rom) {
+                                const linearcode::DecoderRom& rom, unsigned threads) {
     const int n = code.length();
     CodeMatrixCheck check;
     check.checks = code.checkCount();
@@ -84,29 +149,20 @@ CodeMatrixCheck CheckCodeMatrix(const linearcode::LinearCode& code,
     if (check.pairsChecked) FindClashes(matrix, rom, check);
 
     check.fieldBits = rom.fieldBits;
+    const ScannedEntries scanned = ScanEntries(rom, threads);
     for (int position = n; position >= 1; --position) {
         if (rom.PositionOfEntry(static_cast<std::uint8_t>(position)) != 0) continue;
         CodeMatrixCheck::Unreadable unreadable{position, {}};
-        for (const std::vector<std::uint8_t>& table : rom.tables) {
+        for (const std::array<std::uint64_t, 256>& counts : scanned.byValue)
             unreadable.entries.push_back(
-                static_cast<int>(std::ranges::count(table.begin() + 1, table.end(), position)));
-        }
+                static_cast<int>(counts[static_cast<std::size_t>(position)]));
         check.unreadable.push_back(std::move(unreadable));
     }
-    const unsigned field = (1u << rom.fieldBits) - 1;
-    const std::size_t syndromeCount = rom.tables.empty() ? 0 : rom.tables.front().size();
-    for (std::size_t s = 1; s < syndromeCount; ++s) {
-        unsigned beyond = 0;
-        for (const std::vector<std::uint8_t>& table : rom.tables) beyond |= table[s] & ~field;
-        if (beyond == 0) continue;
-        CodeMatrixCheck::Entries entries{static_cast<std::uint32_t>(s), {}};
-        for (const std::vector<std::uint8_t>& table : rom.tables) entries.entries.push_back(table[s]);
-        check.entriesBeyondTheField.push_back(std::move(entries));
-    }
+    check.entriesBeyondTheField = scanned.beyondTheField;
     return check;
 }
 
-MatrixCheck CheckMatrix(const DecoderPair& pair) {
+MatrixCheck CheckMatrix(const DecoderPair& pair, unsigned threads) {
     // The bench's matrix as the core's (column i the syndrome of CodeWord bit i, core index i)
     // and its ROM as the core's two tables read through the 5-bit field.
     static const linearcode::LinearCode kCode = linearcode::MakePreset("bch-32-21");
@@ -115,7 +171,8 @@ MatrixCheck CheckMatrix(const DecoderPair& pair) {
     rom.fieldBits = linearcode::kBenchFieldBits;
     rom.tables = {std::vector<std::uint8_t>(pair.rom.decRomA.begin(), pair.rom.decRomA.end()),
                   std::vector<std::uint8_t>(pair.rom.decRomB.begin(), pair.rom.decRomB.end())};
-    const CodeMatrixCheck found = CheckCodeMatrix(kCode, TableDecoderOf(pair.underTest).matrix(), rom);
+    const CodeMatrixCheck found =
+        CheckCodeMatrix(kCode, TableDecoderOf(pair.underTest).matrix(), rom, threads);
 
     MatrixCheck check;
     check.rank = found.rank;
@@ -132,7 +189,8 @@ MatrixCheck CheckMatrix(const DecoderPair& pair) {
     }
     check.pairsWithBadColumns = found.pairsWithBadColumns;
     for (const CodeMatrixCheck::Entries& entries : found.entriesBeyondTheField)
-        check.position32Entries.push_back({entries.syndrome, entries.entries[0], entries.entries[1]});
+        check.position32Entries.push_back(
+            {entries.syndrome, entries.entries[0], entries.entries[1]});
     return check;
 }
 

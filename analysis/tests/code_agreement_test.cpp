@@ -55,9 +55,9 @@ TEST(CountCodeAgreement, EqualsTheBruteForceOnRangesOfLongerCodes) {
                                  name);
                 EXPECT_EQ(exact.total().blocks(), Count(1) << 20) << name;
                 // The walk split among workers, in chunks of 1024 reference syndromes.
-                EXPECT_EQ(CountCodeAgreement(reference, underTest.decoder, range,
-                                             kDefaultMemoryLimit, 3),
-                          exact)
+                EXPECT_EQ(
+                    CountCodeAgreement(reference, underTest.decoder, range, kDefaultMemoryLimit, 3),
+                    exact)
                     << name << ", 3 threads";
             }
         }

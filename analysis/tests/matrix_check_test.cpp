@@ -108,7 +108,8 @@ TEST(CheckCodeMatrix, FindsTheColumnsClashesAndUnreadablePositionsOfAnyCode) {
         CheckCodeMatrix(code, damaged, linearcode::BuildDecoderRom(damaged, 2));
     EXPECT_FALSE(check.checksTheCode());
     EXPECT_FALSE(check.dataBitsNotInKernel.empty());
-    EXPECT_TRUE(std::is_sorted(check.dataBitsNotInKernel.rbegin(), check.dataBitsNotInKernel.rend()));
+    EXPECT_TRUE(
+        std::is_sorted(check.dataBitsNotInKernel.rbegin(), check.dataBitsNotInKernel.rend()));
     for (const int position : check.dataBitsNotInKernel)
         EXPECT_TRUE(code.isData(linearcode::IndexOfPosition(8, position))) << position;
     EXPECT_EQ(check.zeroColumns, (std::vector<int>{2}));
@@ -136,6 +137,24 @@ TEST(CheckCodeMatrix, FindsTheColumnsClashesAndUnreadablePositionsOfAnyCode) {
             EXPECT_EQ(syndrome, clash.syndrome);
         }
     }
+}
+
+// The ROM's 2^12 entries in chunks on several workers, through a 5-bit field that cannot carry
+// positions 32 to 63: the same findings, the entries beyond the field in the order of their
+// syndromes.
+TEST(CheckCodeMatrix, FindsTheSameOnAnyNumberOfThreads) {
+    const linearcode::LinearCode code = linearcode::MakePreset("bch-63-51");
+    std::vector<std::uint32_t> columns = code.matrix().columns();
+    columns[3] = columns[4];
+    const linearcode::ParityCheckMatrix matrix(code.checkCount(), columns);
+    const linearcode::DecoderRom rom = linearcode::BuildDecoderRom(matrix, 2, 5);
+    const CodeMatrixCheck one = CheckCodeMatrix(code, matrix, rom);
+    ASSERT_FALSE(one.entriesBeyondTheField.empty());
+    EXPECT_TRUE(
+        std::is_sorted(one.entriesBeyondTheField.begin(), one.entriesBeyondTheField.end(),
+                       [](const auto& a, const auto& b) { return a.syndrome < b.syndrome; }));
+    EXPECT_EQ(CheckCodeMatrix(code, matrix, rom, 3), one);
+    EXPECT_EQ(CheckCodeMatrix(code, matrix, rom, 16), one);
 }
 
 }  // namespace

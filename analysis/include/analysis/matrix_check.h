@@ -32,19 +32,23 @@ struct CodeMatrixCheck {
     struct ColumnGroup {
         std::uint32_t column = 0;
         std::vector<int> positions;
+        bool operator==(const ColumnGroup&) const = default;
     };
     struct Clash {
         std::uint32_t syndrome = 0;
         std::vector<linearcode::Word> patterns;  // single errors first, then double errors
         std::vector<std::uint8_t> entries;       // what each table stores there
+        bool operator==(const Clash&) const = default;
     };
     struct Unreadable {
         int position = 0;
         std::vector<int> entries;  // of each table, the entries holding it
+        bool operator==(const Unreadable&) const = default;
     };
     struct Entries {
         std::uint32_t syndrome = 0;
         std::vector<std::uint8_t> entries;  // of each table
+        bool operator==(const Entries&) const = default;
     };
 
     int checks = 0;  // r
@@ -57,16 +61,18 @@ struct CodeMatrixCheck {
     int pairsWithBadColumns = 0;               // double errors left out of the clashes
     int otherPairs = 0;
     int fieldBits = 0;
-    std::vector<Unreadable> unreadable;         // the positions the field reads as 0
+    std::vector<Unreadable> unreadable;          // the positions the field reads as 0
     std::vector<Entries> entriesBeyondTheField;  // nonzero syndromes, by syndrome
 
     bool checksTheCode() const { return rank == checks && dataBitsNotInKernel.empty(); }
+    bool operator==(const CodeMatrixCheck&) const = default;
 };
 
-// The matrix's findings for the code, with the ROM built from it (or brought in its place).
+// The matrix's findings for the code, with the ROM built from it (or brought in its place); the
+// ROM's entries are scanned on `threads` workers (workers.h), the same findings for any number.
 CodeMatrixCheck CheckCodeMatrix(const linearcode::LinearCode& code,
                                 const linearcode::ParityCheckMatrix& matrix,
-                                const linearcode::DecoderRom& rom);
+                                const linearcode::DecoderRom& rom, unsigned threads = 1);
 
 struct ColumnGroup {
     unsigned value = 0;
@@ -101,6 +107,6 @@ struct MatrixCheck {
 };
 
 // The bench's findings: the check of the bench's code on the pair's matrix and ROM.
-MatrixCheck CheckMatrix(const DecoderPair& pair);
+MatrixCheck CheckMatrix(const DecoderPair& pair, unsigned threads = 1);
 
 }  // namespace analysis

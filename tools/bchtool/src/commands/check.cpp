@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/matrix_check.h"
+#include "analysis/workers.h"
 #include "bchtool/report.h"
 #include "blockcode/bit_strings.h"
 #include "code_option.h"
@@ -15,6 +16,7 @@
 #include "hardware/rom_formats.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/gf2.h"
+#include "numbers.h"
 
 namespace bchtool {
 namespace {
@@ -83,6 +85,11 @@ public:
               "carry")) {
         subcommand().add_option("MATRIX", matrixFile_, "Matrix file")->required();
         subcommand().add_flag("--json", json_, "Print the findings as JSON");
+        subcommand()
+            .add_option("--threads", threads_,
+                        "Threads of the scan of the ROM's entries, 1 to 1024 (default: all "
+                        "available); the findings are the same for any number")
+            ->transform(Count(1, 1024));
         code_.Add(subcommand());
     }
 
@@ -94,7 +101,8 @@ public:
         if (code_.given()) return RunCode(context);
         const analysis::DecoderPair pair =
             analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-        const CheckReport report = MakeCheckReport(matrixFile_, analysis::CheckMatrix(pair));
+        const CheckReport report =
+            MakeCheckReport(matrixFile_, analysis::CheckMatrix(pair, threads_));
         if (json_) {
             WriteJson(context.out, ToJson(report));
         } else {
@@ -113,7 +121,7 @@ private:
     int RunCode(const CommandContext& context) const {
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
         const CodeCheck check = analysis::CheckCodeMatrix(
-            tested.code, tested.matrix, BuildRomUnderTest(tested, code_.romTables()));
+            tested.code, tested.matrix, BuildRomUnderTest(tested, code_.romTables()), threads_);
         if (json_) {
             WriteJson(context.out, CodeJson(check));
         } else {
@@ -261,6 +269,7 @@ private:
 
     std::string matrixFile_;
     bool json_ = false;
+    unsigned threads_ = analysis::AvailableProcessors();
     CodeOption code_;
 };
 

@@ -196,10 +196,11 @@ public:
         sub.add_flag("--brute-force", bruteForce_,
                      "Also decode every one of the 2^32 blocks with both decoders and print that "
                      "table (a few seconds on 2 threads)");
-        threadsOption_ = sub.add_option("--threads", threads_,
-                                        "Threads of the brute force or the C function, 1 to 1024 "
-                                        "(default: all available)")
-                             ->transform(Count(1, 1024));
+        sub.add_option("--threads", threads_,
+                       "Threads of the exact count, the brute force or the C "
+                       "function, 1 to 1024 (default: all available); the "
+                       "report is the same for any number")
+            ->transform(Count(1, 1024));
         code_.Add(sub);
         memory_.Add(sub);
         cDecoder_.Add(sub);
@@ -259,7 +260,7 @@ public:
             }
             HdlOption::UseTable(*judged, pair);
         }
-        comparison.exact = analysis::CountAgreementExactly(pair);
+        comparison.exact = analysis::CountAgreementExactly(pair, {}, threads_);
         comparison.survey = analysis::SurveyErrorPatterns(pair);
         if (bruteForce_) {
             comparison.threads = threads_;
@@ -322,8 +323,6 @@ private:
     // makes pointless.
     void RefuseWhatTheModeIgnores() const {
         const bool exhaustive = bruteForce_ || cDecoder_.given();
-        if (threadsOption_->count() > 0 && !exhaustive)
-            throw UsageError("--threads requires --brute-force or --c-library");
         if (const std::optional<std::string> sweepOption = sweep_.anyGiven();
             sweepOption && !exhaustive) {
             throw UsageError(*sweepOption +
@@ -418,7 +417,7 @@ private:
                                                : analysis::BruteForceProgress{});
         const shards::PartialResult result =
             BruteForcePartial(matrix, pair, first, end, bruteForce,
-                              analysis::CountAgreementExactlyOnHalves(pair, first, end));
+                              analysis::CountAgreementExactlyOnHalves(pair, first, end, threads_));
         sweep_.Write(context, result);
         return RenderAgreementSweep(context.out, result, json_);
     }
@@ -460,7 +459,8 @@ private:
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
         analysis::CodeAgreement agreement;
         try {
-            agreement = analysis::CountCodeAgreement(reference, underTest, memory_.limit());
+            agreement =
+                analysis::CountCodeAgreement(reference, underTest, memory_.limit(), threads_);
         } catch (const analysis::MemoryLimitError& e) {
             RefuseAboveMemoryLimit(e);
         }
@@ -785,7 +785,6 @@ private:
     CLI::Option* mapOption_ = nullptr;
     bool bruteForce_ = false;
     unsigned threads_ = analysis::AvailableProcessors();
-    CLI::Option* threadsOption_ = nullptr;
     CodeOption code_;
     MemoryOption memory_;
     CDecoderOption cDecoder_;
