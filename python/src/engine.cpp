@@ -55,6 +55,7 @@
 #include "analysis/code_agreement.h"
 #include "analysis/code_survey.h"
 #include "analysis/outcomes.h"
+#include "analysis/workers.h"
 #include "bchtool/cli.h"
 #include "blockcode/batch_decode.h"
 #include "blockcode/bit_strings.h"
@@ -1297,7 +1298,8 @@ public:
         analysis::CodeAgreement agreement;
         try {
             py::gil_scoped_release release;
-            agreement = analysis::CountCodeAgreement(reference, underTest, memory);
+            agreement = analysis::CountCodeAgreement(reference, underTest, memory,
+                                                     analysis::AvailableProcessors());
         } catch (const analysis::MemoryLimitError& e) {
             bchtool::RefuseAboveMemoryLimit(e);
         }
