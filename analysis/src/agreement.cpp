@@ -19,7 +19,6 @@
 namespace analysis {
 namespace {
 
-constexpr unsigned kTestSyndromeMask = (1u << kCheckRows) - 1;
 constexpr int kHalfBits = 16;
 constexpr unsigned kHalfCount = 1u << kHalfBits;
 constexpr unsigned kHalvesPerChunk = 16;  // a million blocks per unit of work
