@@ -22,11 +22,11 @@ using linearcode::Word;
 // The syndromes shared by several single or double errors, none of them at a zero or repeated
 // column: singles from position n down, then the pairs (p, q), p from n down and q below it.
 void FindClashes(const linearcode::ParityCheckMatrix& matrix, const linearcode::DecoderRom& rom,
-                 CodeMatrixCheck& check) {
+                 MatrixCheck& check) {
     const int n = matrix.length();
     std::vector<bool> bad(static_cast<std::size_t>(n) + 1, false);
     for (const int p : check.zeroColumns) bad[static_cast<std::size_t>(p)] = true;
-    for (const CodeMatrixCheck::ColumnGroup& group : check.repeatedColumns) {
+    for (const MatrixCheck::ColumnGroup& group : check.repeatedColumns) {
         for (const int p : group.positions) bad[static_cast<std::size_t>(p)] = true;
     }
     const auto bit = [n](int position) {
@@ -50,7 +50,7 @@ void FindClashes(const linearcode::ParityCheckMatrix& matrix, const linearcode::
     }
     for (auto& [syndrome, patterns] : patternsOfSyndrome) {
         if (patterns.size() < 2) continue;
-        CodeMatrixCheck::Clash clash{syndrome, std::move(patterns), {}};
+        MatrixCheck::Clash clash{syndrome, std::move(patterns), {}};
         for (const std::vector<std::uint8_t>& table : rom.tables)
             clash.entries.push_back(table[syndrome]);
         check.clashes.push_back(std::move(clash));
@@ -61,7 +61,7 @@ void FindClashes(const linearcode::ParityCheckMatrix& matrix, const linearcode::
 // syndromes whose entries hold bits beyond the position field, in the order of the syndromes.
 struct ScannedEntries {
     std::vector<std::array<std::uint64_t, 256>> byValue;  // [table][entry]
-    std::vector<CodeMatrixCheck::Entries> beyondTheField;
+    std::vector<MatrixCheck::Entries> beyondTheField;
 };
 
 // Syndromes a worker takes at a time.
@@ -74,7 +74,7 @@ ScannedEntries ScanEntries(const linearcode::DecoderRom& rom, unsigned threads) 
     const unsigned field = (1u << rom.fieldBits) - 1;
     ScannedEntries scanned;
     scanned.byValue.assign(tables, {});
-    std::vector<std::vector<CodeMatrixCheck::Entries>> beyondOfChunk(chunks);
+    std::vector<std::vector<MatrixCheck::Entries>> beyondOfChunk(chunks);
     std::atomic<std::size_t> nextChunk{0};
     std::mutex mutex;
     const auto work = [&] {
@@ -92,7 +92,7 @@ ScannedEntries ScanEntries(const linearcode::DecoderRom& rom, unsigned threads) 
                     beyond |= entry & ~field;
                 }
                 if (beyond == 0) continue;
-                CodeMatrixCheck::Entries& entries = beyondOfChunk[chunk].emplace_back();
+                MatrixCheck::Entries& entries = beyondOfChunk[chunk].emplace_back();
                 entries.syndrome = static_cast<std::uint32_t>(s);
                 for (std::size_t j = 0; j < tables; ++j)
                     entries.entries.push_back(rom.tables[j][s]);
@@ -110,8 +110,8 @@ ScannedEntries ScanEntries(const linearcode::DecoderRom& rom, unsigned threads) 
     } else {
         RunWorkers(workers, work, {});
     }
-    for (std::vector<CodeMatrixCheck::Entries>& part : beyondOfChunk) {
-        for (CodeMatrixCheck::Entries& entries : part)
+    for (std::vector<MatrixCheck::Entries>& part : beyondOfChunk) {
+        for (MatrixCheck::Entries& entries : part)
             scanned.beyondTheField.push_back(std::move(entries));
     }
     return scanned;
@@ -119,11 +119,11 @@ ScannedEntries ScanEntries(const linearcode::DecoderRom& rom, unsigned threads) 
 
 }  // namespace
 
-CodeMatrixCheck CheckCodeMatrix(const linearcode::LinearCode& code,
-                                const linearcode::ParityCheckMatrix& matrix,
-                                const linearcode::DecoderRom& rom, unsigned threads) {
+MatrixCheck CheckCodeMatrix(const linearcode::LinearCode& code,
+                            const linearcode::ParityCheckMatrix& matrix,
+                            const linearcode::DecoderRom& rom, unsigned threads) {
     const int n = code.length();
-    CodeMatrixCheck check;
+    MatrixCheck check;
     check.checks = code.checkCount();
     check.rank = linearcode::Rank(matrix.rows());
     const linearcode::SyndromeTables syndromes(matrix);
@@ -152,7 +152,7 @@ CodeMatrixCheck CheckCodeMatrix(const linearcode::LinearCode& code,
     const ScannedEntries scanned = ScanEntries(rom, threads);
     for (int position = n; position >= 1; --position) {
         if (rom.PositionOfEntry(static_cast<std::uint8_t>(position)) != 0) continue;
-        CodeMatrixCheck::Unreadable unreadable{position, {}};
+        MatrixCheck::Unreadable unreadable{position, {}};
         for (const std::array<std::uint64_t, 256>& counts : scanned.byValue)
             unreadable.entries.push_back(
                 static_cast<int>(counts[static_cast<std::size_t>(position)]));
@@ -171,27 +171,7 @@ MatrixCheck CheckMatrix(const DecoderPair& pair, unsigned threads) {
     rom.fieldBits = linearcode::kBenchFieldBits;
     rom.tables = {std::vector<std::uint8_t>(pair.rom.decRomA.begin(), pair.rom.decRomA.end()),
                   std::vector<std::uint8_t>(pair.rom.decRomB.begin(), pair.rom.decRomB.end())};
-    const CodeMatrixCheck found =
-        CheckCodeMatrix(kCode, TableDecoderOf(pair.underTest).matrix(), rom, threads);
-
-    MatrixCheck check;
-    check.rank = found.rank;
-    check.dataBitsNotInKernel = found.dataBitsNotInKernel;
-    check.zeroColumns = found.zeroColumns;
-    for (const CodeMatrixCheck::ColumnGroup& group : found.repeatedColumns)
-        check.repeatedColumns.push_back({group.column, group.positions});
-    for (const CodeMatrixCheck::Clash& clash : found.clashes) {
-        SyndromeClash& out = check.clashes.emplace_back();
-        out.syndrome = clash.syndrome;
-        for (const Word& pattern : clash.patterns) out.patterns.push_back(pattern.toUint32());
-        out.romA = clash.entries[0];
-        out.romB = clash.entries[1];
-    }
-    check.pairsWithBadColumns = found.pairsWithBadColumns;
-    for (const CodeMatrixCheck::Entries& entries : found.entriesBeyondTheField)
-        check.position32Entries.push_back(
-            {entries.syndrome, entries.entries[0], entries.entries[1]});
-    return check;
+    return CheckCodeMatrix(kCode, TableDecoderOf(pair.underTest).matrix(), rom, threads);
 }
 
 }  // namespace analysis

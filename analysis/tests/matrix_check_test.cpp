@@ -27,9 +27,9 @@ TEST(CheckMatrix, FindsOnlyPosition32OnTheReferenceMatrix) {
     EXPECT_TRUE(check.clashes.empty());
     EXPECT_EQ(check.pairsWithBadColumns, 0);
     // The single error at 32 in DecROM_A, and its 31 pairs, stored as A = 32 (the higher).
-    ASSERT_EQ(check.position32Entries.size(), 32u);
-    for (const RomEntry& entry : check.position32Entries)
-        EXPECT_EQ(entry.romA, 32) << entry.syndrome;
+    ASSERT_EQ(check.entriesBeyondTheField.size(), 32u);
+    for (const MatrixCheck::Entries& entry : check.entriesBeyondTheField)
+        EXPECT_EQ(entry.entries[0], 32) << entry.syndrome;
 }
 
 TEST(CheckMatrix, NamesTheDataBitsOfSwappedColumnsAndKeepsTheirPairsApart) {
@@ -49,7 +49,7 @@ TEST(CheckMatrix, GroupsARepeatedColumnAndLeavesItsPairsOutOfTheClashes) {
     const MatrixCheck check = CheckColumns(columns);
     EXPECT_FALSE(check.checksTheCode());
     ASSERT_EQ(check.repeatedColumns.size(), 1u);
-    EXPECT_EQ(check.repeatedColumns[0].value, columns[7 - 1]);
+    EXPECT_EQ(check.repeatedColumns[0].column, columns[7 - 1]);
     EXPECT_EQ(check.repeatedColumns[0].positions, (std::vector<int>{7, 3}));
     EXPECT_EQ(check.pairsWithBadColumns, 2 * 30 + 1);
 }
@@ -73,12 +73,14 @@ TEST(CheckMatrix, FindsZeroColumnsARankBelow11AndASingleErrorSharingAPairsSyndro
     const MatrixCheck check = CheckColumns(clash);
     const auto found =
         std::find_if(check.clashes.begin(), check.clashes.end(),
-                     [&](const SyndromeClash& c) { return c.syndrome == clash[20 - 1]; });
+                     [&](const MatrixCheck::Clash& c) { return c.syndrome == clash[20 - 1]; });
     ASSERT_NE(found, check.clashes.end());
+    using linearcode::Word;
     EXPECT_EQ(found->patterns,
-              (std::vector<CodeWord>{BitOfPosition(20), BitOfPosition(2) | BitOfPosition(1)}));
-    EXPECT_EQ(found->romA, 20);  // a matching column wins over every pair
-    EXPECT_EQ(found->romB, 0);
+              (std::vector<Word>{Word::FromUint32(BitOfPosition(20)),
+                                 Word::FromUint32(BitOfPosition(2) | BitOfPosition(1))}));
+    // A matching column wins over every pair.
+    EXPECT_EQ(found->entries, (std::vector<std::uint8_t>{20, 0}));
 }
 
 // Another code's findings, where the bench's sizes would hide a wrong length or field: an
@@ -87,7 +89,7 @@ TEST(CheckMatrix, FindsZeroColumnsARankBelow11AndASingleErrorSharingAPairsSyndro
 TEST(CheckCodeMatrix, FindsTheColumnsClashesAndUnreadablePositionsOfAnyCode) {
     const linearcode::LinearCode code = linearcode::MakePreset("hamming-8-4");
     const linearcode::ParityCheckMatrix& matrix = code.matrix();
-    const CodeMatrixCheck clean =
+    const MatrixCheck clean =
         CheckCodeMatrix(code, matrix, linearcode::BuildDecoderRom(matrix, 1, 3));
     EXPECT_TRUE(clean.checksTheCode());
     EXPECT_TRUE(clean.zeroColumns.empty());
@@ -104,7 +106,7 @@ TEST(CheckCodeMatrix, FindsTheColumnsClashesAndUnreadablePositionsOfAnyCode) {
     columns[linearcode::IndexOfPosition(8, 2)] = 0;
     columns[linearcode::IndexOfPosition(8, 6)] = matrix.columnOfPosition(7);
     const linearcode::ParityCheckMatrix damaged(matrix.checks(), columns);
-    const CodeMatrixCheck check =
+    const MatrixCheck check =
         CheckCodeMatrix(code, damaged, linearcode::BuildDecoderRom(damaged, 2));
     EXPECT_FALSE(check.checksTheCode());
     EXPECT_FALSE(check.dataBitsNotInKernel.empty());
@@ -127,7 +129,7 @@ TEST(CheckCodeMatrix, FindsTheColumnsClashesAndUnreadablePositionsOfAnyCode) {
     const linearcode::Word bad = linearcode::Word::Bit(linearcode::IndexOfPosition(8, 2)) |
                                  linearcode::Word::Bit(linearcode::IndexOfPosition(8, 6)) |
                                  linearcode::Word::Bit(linearcode::IndexOfPosition(8, 7));
-    for (const CodeMatrixCheck::Clash& clash : check.clashes) {
+    for (const MatrixCheck::Clash& clash : check.clashes) {
         EXPECT_GE(clash.patterns.size(), 2u);
         EXPECT_EQ(clash.entries.size(), 2u);
         for (const linearcode::Word& pattern : clash.patterns) {
@@ -148,7 +150,7 @@ TEST(CheckCodeMatrix, FindsTheSameOnAnyNumberOfThreads) {
     columns[3] = columns[4];
     const linearcode::ParityCheckMatrix matrix(code.checkCount(), columns);
     const linearcode::DecoderRom rom = linearcode::BuildDecoderRom(matrix, 2, 5);
-    const CodeMatrixCheck one = CheckCodeMatrix(code, matrix, rom);
+    const MatrixCheck one = CheckCodeMatrix(code, matrix, rom);
     ASSERT_FALSE(one.entriesBeyondTheField.empty());
     EXPECT_TRUE(
         std::is_sorted(one.entriesBeyondTheField.begin(), one.entriesBeyondTheField.end(),

@@ -28,7 +28,7 @@
 namespace analysis {
 
 // Positions are the code's, n at the left; every list of positions is highest first.
-struct CodeMatrixCheck {
+struct MatrixCheck {
     struct ColumnGroup {
         std::uint32_t column = 0;
         std::vector<int> positions;
@@ -62,51 +62,20 @@ struct CodeMatrixCheck {
     int otherPairs = 0;
     int fieldBits = 0;
     std::vector<Unreadable> unreadable;          // the positions the field reads as 0
-    std::vector<Entries> entriesBeyondTheField;  // nonzero syndromes, by syndrome
+    std::vector<Entries> entriesBeyondTheField;  // nonzero syndromes, by syndrome (the bench's: 32)
 
     bool checksTheCode() const { return rank == checks && dataBitsNotInKernel.empty(); }
-    bool operator==(const CodeMatrixCheck&) const = default;
+    bool operator==(const MatrixCheck&) const = default;
 };
 
 // The matrix's findings for the code, with the ROM built from it (or brought in its place); the
 // ROM's entries are scanned on `threads` workers (workers.h), the same findings for any number.
-CodeMatrixCheck CheckCodeMatrix(const linearcode::LinearCode& code,
-                                const linearcode::ParityCheckMatrix& matrix,
-                                const linearcode::DecoderRom& rom, unsigned threads = 1);
+MatrixCheck CheckCodeMatrix(const linearcode::LinearCode& code,
+                            const linearcode::ParityCheckMatrix& matrix,
+                            const linearcode::DecoderRom& rom, unsigned threads = 1);
 
-struct ColumnGroup {
-    unsigned value = 0;
-    std::vector<int> positions;  // highest first
-};
-
-struct SyndromeClash {
-    unsigned syndrome = 0;
-    std::vector<CodeWord> patterns;  // single errors first, then double errors, window order
-    std::uint8_t romA = 0;           // what the ROM stores there, before the 5-bit field
-    std::uint8_t romB = 0;
-};
-
-struct RomEntry {
-    unsigned syndrome = 0;
-    std::uint8_t romA = 0;
-    std::uint8_t romB = 0;
-};
-
-struct MatrixCheck {
-    int rank = 0;
-    std::vector<int>
-        dataBitsNotInKernel;  // data positions (32..12) whose code block has a nonzero syndrome
-    std::vector<int> zeroColumns;  // highest first
-    std::vector<ColumnGroup> repeatedColumns;
-    std::vector<SyndromeClash> clashes;
-    int pairsWithBadColumns = 0;  // double errors left out of the clashes
-    std::vector<RomEntry>
-        position32Entries;  // nonzero syndromes whose DecROM_A or DecROM_B holds 32
-
-    bool checksTheCode() const { return rank == kCheckRows && dataBitsNotInKernel.empty(); }
-};
-
-// The bench's findings: the check of the bench's code on the pair's matrix and ROM.
+// The bench's findings: the check of the bench's code (bch-32-21, data at positions 32 to 12) on
+// the pair's matrix, the syndromes of its decoder under test, and its ROM read through 5 bits.
 MatrixCheck CheckMatrix(const DecoderPair& pair, unsigned threads = 1);
 
 }  // namespace analysis

@@ -21,7 +21,7 @@
 namespace bchtool {
 namespace {
 
-using CodeCheck = analysis::CodeMatrixCheck;
+using CodeCheck = analysis::MatrixCheck;
 
 // The stored positions of a clash, as the report lists them: the tables' nonzero entries.
 std::vector<int> RomStores(const CodeCheck::Clash& clash) {
