@@ -1352,7 +1352,8 @@ public:
         analysis::CodeAgreement agreement;
         try {
             py::gil_scoped_release release;
-            agreement = analysis::CountCodeAgreement(reference, underTest, memory);
+            agreement = analysis::CountCodeAgreement(reference, underTest, memory,
+                                                     analysis::AvailableProcessors());
         } catch (const analysis::MemoryLimitError& e) {
             judged::RefuseAboveMemoryLimit(e);
         }
