@@ -449,7 +449,7 @@ std::uint64_t CodeSurveyBytes(const LinearCode& code, const TableDecoder& refere
 }
 
 CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
-                      const TableDecoder& underTest, std::uint64_t memoryLimit) {
+                      const TableDecoder& underTest, std::uint64_t memoryLimit, unsigned threads) {
     CheckLength(code, reference, "the reference decoder");
     CheckLength(code, underTest, "the decoder under test");
     CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
@@ -457,7 +457,9 @@ CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
     const auto countsOf = [&](const TableDecoder& decoder) {
         if (WalkTakes(code, decoder))
             return WalkedCounts(code, decoder, whole, WidthFor(code.length()));
-        return detail::CountByTransform(code, decoder, AvailableProcessors(), memoryLimit);
+        return detail::CountByTransform(code, decoder,
+                                         threads == 0 ? AvailableProcessors() : threads,
+                                         memoryLimit);
     };
     const DecoderCounts referenceCounts = countsOf(reference);
     const DecoderCounts underTestCounts = countsOf(underTest);

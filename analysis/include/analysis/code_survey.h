@@ -108,12 +108,13 @@ std::uint64_t CodeSurveyBytes(const linearcode::LinearCode& code,
                               const linearcode::TableDecoder& reference,
                               const linearcode::TableDecoder& underTest);
 
-// Both decoders on every pattern and every code block of the code. Throws std::invalid_argument
-// when a decoder's length is not the code's, MemoryLimitError when CodeSurveyBytes exceeds
-// memoryLimit.
+// Both decoders on every pattern and every code block of the code, the transform on `threads`
+// worker threads (0: all available), the counts the same on any number. Throws
+// std::invalid_argument when a decoder's length is not the code's, MemoryLimitError when
+// CodeSurveyBytes exceeds memoryLimit.
 CodeSurvey SurveyCode(const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
                       const linearcode::TableDecoder& underTest,
-                      std::uint64_t memoryLimit = kDefaultMemoryLimit);
+                      std::uint64_t memoryLimit = kDefaultMemoryLimit, unsigned threads = 0);
 
 // The weight rows alone over the error patterns of a range (code_range.h), by the same walk
 // started at the base's weight and class and run over the free positions; byBurst is left empty.
