@@ -457,9 +457,8 @@ CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
     const auto countsOf = [&](const TableDecoder& decoder) {
         if (WalkTakes(code, decoder))
             return WalkedCounts(code, decoder, whole, WidthFor(code.length()));
-        return detail::CountByTransform(code, decoder,
-                                         threads == 0 ? AvailableProcessors() : threads,
-                                         memoryLimit);
+        return detail::CountByTransform(
+            code, decoder, threads == 0 ? AvailableProcessors() : threads, memoryLimit);
     };
     const DecoderCounts referenceCounts = countsOf(reference);
     const DecoderCounts underTestCounts = countsOf(underTest);

@@ -206,7 +206,8 @@ TEST(WeightSurvey, WalkEqualsBruteForceOnSlices) {
         for (const CodeWord prefix : {0u, 0x5A5u, (1u << c.fixedBits) - 1}) {
             const BlockRange range{c.fixedBits, prefix};
             const std::vector<CodeSurveyRow> walk = CountWeightOutcomes(pair, range);
-            const std::vector<CodeSurveyRow> brute = CountWeightOutcomesByBruteForce(pair, range, 4);
+            const std::vector<CodeSurveyRow> brute =
+                CountWeightOutcomesByBruteForce(pair, range, 4);
             for (int w = 0; w <= 32; ++w) {
                 ASSERT_EQ(walk[w], brute[w]) << "weight " << w << ", prefix " << prefix << ", k "
                                              << CodeSyndromeDimension(pair);

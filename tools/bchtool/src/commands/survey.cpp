@@ -171,9 +171,9 @@ public:
         if (codeGiven()) {
             const linearcode::LinearCode& code = code_.code();
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(),
-                                                       "survey", brought_.Threads(threads_),
-                                                       json_, matrixFile_))
+            if (const auto status =
+                    brought_.JudgeCode(context, tested, code_.romTables(), "survey",
+                                       brought_.Threads(threads_), json_, matrixFile_))
                 return *status;
             const linearcode::TableDecoder underTest =
                 brought_.given() ? brought_.CodeDecoder(tested)
