@@ -5,7 +5,6 @@
 // the code's name.
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
