@@ -34,11 +34,12 @@
 // position between free, no wrap-around) take the same route per start position, growing the
 // free interior one position at a time; their rows count no data bits.
 //
-// The walk costs O(n^2 2^(r - dim V)) additions on one thread. A decoder of more than 2^10 classes
-// is counted instead by the MacWilliams identities (code_survey_transform.h): the Walsh–Hadamard
-// transform of its flagged syndromes, and one per data bit its toggles hold, each summed against
-// Krawtchouk polynomials by the weight of its dual word, O(k r 2^r) on the worker threads (the
-// (128,104) code in seconds). Both give the same counts; the tests hold them against each other
+// The walk costs O(n^2 2^(r - dim V)) additions on one thread (the two decoders' walks side by
+// side). A decoder of more than 2^10 classes is counted instead by the MacWilliams identities
+// (code_survey_transform.h): the Walsh–Hadamard transform of its flagged syndromes, and one per
+// data bit its toggles hold, each summed against Krawtchouk polynomials by the weight of its dual
+// word, O(k r 2^r) on the worker threads, one for every 2^12 syndromes at most (the (128,104)
+// code in seconds). Both give the same counts; the tests hold them against each other
 // and against brute force.
 //
 // Counts are exact (count.h): up to 2^128 patterns times 2^24 cases, and 128 times as many data
