@@ -546,7 +546,8 @@ def survey(
     the result then has bchtool's ``decoderUnderTest`` field.
 
     ``decoder`` judges a Python function by its table, as ``compare`` does; the survey is then
-    ``survey --code``'s (the code given, or the bench's), the ``underTest`` counts its table's.
+    ``survey --code``'s (the code given, or the bench's), the ``underTest`` counts its table's,
+    on all available threads.
     """
     if decoder is not None:
         return _judged("survey", matrix, code, decoder, memory, samples, seed,
