@@ -96,10 +96,10 @@ BENCHMARK(BM_Survey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SurveyBruteForce(benchmark::State& state) {
     const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
-    const WeightRows walk = CountWeightOutcomes(pair);
+    const std::vector<CodeSurveyRow> walk = CountWeightOutcomes(pair);
     const unsigned threads = analysis::AvailableProcessors();
     for (auto _ : state) {
-        const WeightRows brute = CountWeightOutcomesByBruteForce(pair, {}, threads);
+        const std::vector<CodeSurveyRow> brute = CountWeightOutcomesByBruteForce(pair, {}, threads);
         benchmark::DoNotOptimize(brute);
         if (brute != walk) state.SkipWithError("the brute force and the walk differ");
     }

@@ -15,6 +15,7 @@
 #include "analysis/channel.h"
 #include "analysis/code_channel.h"
 #include "analysis/code_survey.h"
+#include "analysis/weight_survey.h"
 #include "bchtool/report.h"
 #include "brought_decoder.h"
 #include "channel_axis.h"
@@ -117,7 +118,7 @@ public:
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             }
-            const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
+            const analysis::CodeSurvey survey = analysis::SurveyWeightsAndBursts(pair);
             for (const Point& point : points) {
                 rates.push_back(onEbN0() ? analysis::ExactRatesAtEbN0(survey, point.ebN0Db)
                                          : analysis::ExactRatesAt(survey, point.p));

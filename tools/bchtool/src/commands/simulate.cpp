@@ -23,6 +23,7 @@
 #include "analysis/code_channel.h"
 #include "analysis/code_survey.h"
 #include "analysis/simulation.h"
+#include "analysis/weight_survey.h"
 #include "bchtool/report.h"
 #include "brought_decoder.h"
 #include "channel_axis.h"
@@ -168,7 +169,7 @@ public:
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             }
-            auto survey = std::make_shared<const analysis::WeightSurvey>(
+            auto survey = std::make_shared<const analysis::CodeSurvey>(
                 analysis::SurveyWeightsAndBursts(pair));
             exactAt = [this, survey](double x) {
                 return onEbN0() ? analysis::ExactRatesAtEbN0(*survey, x)
