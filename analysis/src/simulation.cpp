@@ -24,6 +24,7 @@
 #include "frame_marks.h"
 #include "linearcode/instruction_sets.h"
 #include "normal_draws.h"
+#include "simulation_chunks.h"
 #include "xoshiro.h"
 
 namespace analysis {
@@ -409,6 +410,13 @@ void Add(FrameTally& tally, const BatchCounts& counts) {
     tally.bitErrorSquares += counts.squares;
 }
 
+// The channel uncoded transmission's data bits cross at Eb/N0 with R = 1.
+ChannelNoise UncodedNoiseAtEbN0(const ChannelNoise& noise) {
+    return {CrossoverOfEbN0(noise.ebN0Db, 1), noise.gaussianSamples, noise.ebN0Db, true};
+}
+
+}  // namespace
+
 void Add(FrameTally& sum, const FrameTally& part) {
     sum.frameErrors += part.frameErrors;
     sum.miscorrected += part.miscorrected;
@@ -416,16 +424,13 @@ void Add(FrameTally& sum, const FrameTally& part) {
     sum.bitErrorSquares += part.bitErrorSquares;
 }
 
+namespace {
+
 void Add(SimulationTally& sum, const SimulationTally& part) {
     sum.frames += part.frames;
     Add(sum.reference, part.reference);
     Add(sum.underTest, part.underTest);
     Add(sum.uncoded, part.uncoded);
-}
-
-// The channel uncoded transmission's data bits cross at Eb/N0 with R = 1.
-ChannelNoise UncodedNoiseAtEbN0(const ChannelNoise& noise) {
-    return {CrossoverOfEbN0(noise.ebN0Db, 1), noise.gaussianSamples, noise.ebN0Db, true};
 }
 
 }  // namespace
@@ -505,10 +510,8 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
     return tally;
 }
 
-SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& settings,
-                          const SimulationProgressSink& progress) {
-    const ChannelChain chain(pair);
-    const PreparedNoise noise(settings.noise);
+SimulationResult RunChunks(const SimulationSettings& settings, const ChunkSimulator& simulate,
+                           const SimulationProgressSink& progress) {
     const std::uint64_t budget = settings.frameBudget;
     // Rounded up without adding to the budget first, which would wrap for the largest
     // budgets.
@@ -537,7 +540,7 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
                 if (chunk >= stopAt) break;
             }
             const std::uint64_t frames = std::min(kChunkFrames, budget - chunk * kChunkFrames);
-            const SimulationTally tally = chain.SimulateChunk(noise, settings.seed, chunk, frames);
+            const SimulationTally tally = simulate(chunk, frames);
             const std::lock_guard lock(mutex);
             if (chunk >= stopAt) break;
             pending.emplace(chunk, tally);
@@ -563,6 +566,18 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
     };
     RunWorkers(threads, work, report);
     return result;
+}
+
+SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& settings,
+                          const SimulationProgressSink& progress) {
+    const ChannelChain chain(pair);
+    const PreparedNoise noise(settings.noise);
+    return RunChunks(
+        settings,
+        [&](std::uint64_t chunk, std::uint64_t frames) {
+            return chain.SimulateChunk(noise, settings.seed, chunk, frames);
+        },
+        progress);
 }
 
 std::uint64_t SeedOfPoint(std::uint64_t seed, std::uint64_t point) {

@@ -1,0 +1,147 @@
+// The channel chain of any code through its two table decoders; the reasoning is in
+// simulation.h.
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "analysis/channel.h"
+#include "analysis/simulation.h"
+#include "linearcode/batch_table_decoder.h"
+#include "linearcode/splitmix.h"
+#include "simulation_chunks.h"
+
+namespace analysis {
+namespace {
+
+using linearcode::SplitMix64;
+using linearcode::Word;
+
+// The draws of stream `which` of chunk `chunk`: SplitMix64 seeds them from (seed, chunk, which)
+// and generates them.
+class Stream {
+public:
+    Stream(std::uint64_t seed, std::uint64_t chunk, std::uint64_t which) {
+        std::uint64_t mix = seed;
+        state_ = SplitMix64(mix) ^ (chunk * 0xD1B54A32D192ED03u) ^ (which * 0x8CB92BA72F3D8DD7u);
+        SplitMix64(state_);
+    }
+    std::uint64_t Next() { return SplitMix64(state_); }
+    // A uniform in (0, 1].
+    double Uniform() { return (static_cast<double>(Next() >> 11) + 1) * 0x1.0p-53; }
+
+private:
+    std::uint64_t state_;
+};
+
+// The errors of one frame of `length` bits over a channel of crossover p.
+Word Noise(Stream& stream, int length, double p) {
+    Word noise;
+    if (p <= 0) return noise;
+    const double logKeep = std::log1p(-p);
+    for (double position = -1;;) {
+        position += 1 + std::floor(std::log(stream.Uniform()) / logKeep);
+        if (!(position < length)) return noise;
+        noise.set(static_cast<int>(position));
+    }
+}
+
+void Count(FrameTally& tally, const Word& sent, const Word& delivered, bool flagged,
+           const Word& data) {
+    const auto wrong = static_cast<std::uint64_t>(((delivered ^ sent) & data).popcount());
+    const bool corrected = !flagged && delivered == sent;
+    tally.frameErrors += corrected ? 0 : 1;
+    tally.miscorrected += !flagged && !corrected ? 1 : 0;
+    tally.bitErrors += wrong;
+    tally.bitErrorSquares += wrong * wrong;
+}
+
+// Frames are drawn, decoded by both batch decoders and counted a batch at a time; the draws come
+// in the order of one frame after another, so the batches change no result.
+constexpr std::uint64_t kBatchFrames = 1024;
+
+class CodeChain {
+public:
+    CodeChain(const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
+              const linearcode::TableDecoder& underTest, const ChannelNoise& noise)
+        : code_(code),
+          reference_(reference),
+          underTest_(underTest),
+          crossover_(noise.crossover),
+          uncodedCrossover_(noise.uncodedAtEbN0 ? CrossoverOfEbN0(noise.ebN0Db, 1) : 0),
+          uncodedAtEbN0_(noise.uncodedAtEbN0) {}
+
+    SimulationTally SimulateChunk(std::uint64_t seed, std::uint64_t chunk,
+                                  std::uint64_t frames) const {
+        Stream draws(seed, chunk, 0);
+        Stream uncodedDraws(seed, chunk, 1);
+        const int n = code_.length(), k = code_.dimension();
+        const Word dataBits = Word::FirstBits(k);
+        SimulationTally tally;
+        tally.frames = frames;
+        std::vector<Word> sent(kBatchFrames), received(kBatchFrames), delivered(kBatchFrames);
+        std::vector<std::uint8_t> reports(kBatchFrames);
+        for (std::uint64_t first = 0; first < frames; first += kBatchFrames) {
+            const auto batch = static_cast<std::size_t>(std::min(kBatchFrames, frames - first));
+            for (std::size_t f = 0; f < batch; ++f) {
+                const Word data = Word(draws.Next(), draws.Next()) & dataBits;
+                sent[f] = code_.Encode(data);
+                received[f] = sent[f] ^ Noise(draws, n, crossover_);
+                // The data bits alone: the noise of the data positions, or a channel of their own.
+                Word uncoded;
+                if (uncodedAtEbN0_) {
+                    uncoded = Noise(uncodedDraws, k, uncodedCrossover_);
+                } else {
+                    const Word noise = received[f] ^ sent[f];
+                    for (int j = 0; j < k; ++j) {
+                        if (noise.test(code_.dataIndices()[static_cast<std::size_t>(j)]))
+                            uncoded.set(j);
+                    }
+                }
+                Count(tally.uncoded, data, data ^ uncoded, false, dataBits);
+            }
+            for (const auto& [decoder, counts] : {std::pair{&reference_, &tally.reference},
+                                                  std::pair{&underTest_, &tally.underTest}}) {
+                decoder->Decode(std::span(received).first(batch), std::span(delivered).first(batch),
+                                std::span(reports).first(batch));
+                for (std::size_t f = 0; f < batch; ++f) {
+                    const bool flagged = reports[f] == linearcode::kFlagged;
+                    Count(*counts, sent[f], flagged ? received[f] : delivered[f], flagged,
+                          code_.dataMask());
+                }
+            }
+        }
+        return tally;
+    }
+
+private:
+    const linearcode::LinearCode& code_;
+    linearcode::BatchTableDecoder reference_;
+    linearcode::BatchTableDecoder underTest_;
+    double crossover_;
+    double uncodedCrossover_;
+    bool uncodedAtEbN0_;
+};
+
+}  // namespace
+
+SimulationResult Simulate(const linearcode::LinearCode& code,
+                          const linearcode::TableDecoder& reference,
+                          const linearcode::TableDecoder& underTest,
+                          const SimulationSettings& settings,
+                          const SimulationProgressSink& progress) {
+    if (settings.noise.gaussianSamples)
+        throw std::invalid_argument("any code's frames cross binary symmetric channels only");
+    if (reference.length() != code.length() || underTest.length() != code.length())
+        throw std::invalid_argument("a decoder's length is not the code's");
+    const CodeChain chain(code, reference, underTest, settings.noise);
+    return RunChunks(
+        settings,
+        [&](std::uint64_t chunk, std::uint64_t frames) {
+            return chain.SimulateChunk(settings.seed, chunk, frames);
+        },
+        progress);
+}
+
+}  // namespace analysis
