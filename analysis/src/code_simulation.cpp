@@ -1,6 +1,7 @@
 // The channel chain of any code through its two table decoders; the reasoning is in
 // simulation.h.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -70,7 +71,11 @@ public:
           underTest_(underTest),
           crossover_(noise.crossover),
           uncodedCrossover_(noise.uncodedAtEbN0 ? CrossoverOfEbN0(noise.ebN0Db, 1) : 0),
-          uncodedAtEbN0_(noise.uncodedAtEbN0) {}
+          uncodedAtEbN0_(noise.uncodedAtEbN0) {
+        for (int j = 0; j < code.dimension(); ++j)
+            dataBitOf_[static_cast<std::size_t>(code.dataIndices()[static_cast<std::size_t>(j)])] =
+                j;
+    }
 
     SimulationTally SimulateChunk(std::uint64_t seed, std::uint64_t chunk,
                                   std::uint64_t frames) const {
@@ -93,11 +98,10 @@ public:
                 if (uncodedAtEbN0_) {
                     uncoded = Noise(uncodedDraws, k, uncodedCrossover_);
                 } else {
-                    const Word noise = received[f] ^ sent[f];
-                    for (int j = 0; j < k; ++j) {
-                        if (noise.test(code_.dataIndices()[static_cast<std::size_t>(j)]))
-                            uncoded.set(j);
-                    }
+                    linearcode::ForEachBit(received[f] ^ sent[f], [&](int i) {
+                        const int j = dataBitOf_[static_cast<std::size_t>(i)];
+                        if (j >= 0) uncoded.set(j);
+                    });
                 }
                 Count(tally.uncoded, data, data ^ uncoded, false, dataBits);
             }
@@ -122,6 +126,15 @@ private:
     double crossover_;
     double uncodedCrossover_;
     bool uncodedAtEbN0_;
+    // The data bit at each index of the block, -1 at the checks: the errors of a frame, few,
+    // visited instead of its k data positions.
+    std::array<int, linearcode::kMaxLength> dataBitOf_ = MinusOnes();
+
+    static std::array<int, linearcode::kMaxLength> MinusOnes() {
+        std::array<int, linearcode::kMaxLength> ones{};
+        ones.fill(-1);
+        return ones;
+    }
 };
 
 }  // namespace

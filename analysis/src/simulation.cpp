@@ -23,6 +23,7 @@
 #include "blockcode/batch_decode.h"
 #include "frame_marks.h"
 #include "linearcode/instruction_sets.h"
+#include "matrixdecoder/batch_decode.h"
 #include "normal_draws.h"
 #include "simulation_chunks.h"
 #include "xoshiro.h"
@@ -435,7 +436,10 @@ void Add(SimulationTally& sum, const SimulationTally& part) {
 
 }  // namespace
 
-ChannelChain::ChannelChain(const DecoderPair& pair) : underTest_(pair.matrix, pair.rom) {
+ChannelChain::ChannelChain(const DecoderPair& pair)
+    : reference_(blockcode::ReferenceBatchDecoder()),
+      underTest_(matrixdecoder::TableDecoderOfRom(pair.matrix, pair.rom),
+                 blockcode::kRefUncorrectable) {
     const auto basis = CodeBlockBasis();
     for (unsigned v = 1; v < kLowValues; ++v)
         codeOfLow_[v] = codeOfLow_[v & (v - 1)] ^ basis[std::countr_zero(v)];
@@ -490,8 +494,8 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
         std::copy_n(sent.begin(), n, received.begin());
         channel.Apply(std::span(received).first(n));
         const std::span<const CodeWord> batch(received.data(), n);
-        blockcode::ReferenceDecodeBatch(batch, std::span(reference).first(n),
-                                        std::span(referenceReports).first(n));
+        reference_.Decode(batch, std::span(reference).first(n),
+                          std::span(referenceReports).first(n));
         underTest_.Decode(batch, std::span(underTest).first(n),
                           std::span(underTestReports).first(n));
 
