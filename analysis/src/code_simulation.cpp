@@ -2,6 +2,7 @@
 // simulation.h.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -36,13 +37,19 @@ private:
     std::uint64_t state_;
 };
 
-// The errors of one frame of `length` bits over a channel of crossover p.
-Word Noise(Stream& stream, int length, double p) {
+// A binary symmetric channel of crossover p, its log(1 - p) taken once.
+struct Channel {
+    explicit Channel(double p) : crossover(p), logKeep(p > 0 ? std::log1p(-p) : 0) {}
+    double crossover;
+    double logKeep;
+};
+
+// The errors of one frame of `length` bits over the channel.
+Word Noise(Stream& stream, int length, const Channel& channel) {
     Word noise;
-    if (p <= 0) return noise;
-    const double logKeep = std::log1p(-p);
+    if (channel.crossover <= 0) return noise;
     for (double position = -1;;) {
-        position += 1 + std::floor(std::log(stream.Uniform()) / logKeep);
+        position += 1 + std::floor(std::log(stream.Uniform()) / channel.logKeep);
         if (!(position < length)) return noise;
         noise.set(static_cast<int>(position));
     }
@@ -50,7 +57,10 @@ Word Noise(Stream& stream, int length, double p) {
 
 void Count(FrameTally& tally, const Word& sent, const Word& delivered, bool flagged,
            const Word& data) {
-    const auto wrong = static_cast<std::uint64_t>(((delivered ^ sent) & data).popcount());
+    // Most frames arrive whole: their count of wrong bits is 0 without counting.
+    const Word wrongBits = (delivered ^ sent) & data;
+    const auto wrong =
+        wrongBits.any() ? static_cast<std::uint64_t>(wrongBits.popcount()) : std::uint64_t{0};
     const bool corrected = !flagged && delivered == sent;
     tally.frameErrors += corrected ? 0 : 1;
     tally.miscorrected += !flagged && !corrected ? 1 : 0;
@@ -69,12 +79,20 @@ public:
         : code_(code),
           reference_(reference),
           underTest_(underTest),
-          crossover_(noise.crossover),
-          uncodedCrossover_(noise.uncodedAtEbN0 ? CrossoverOfEbN0(noise.ebN0Db, 1) : 0),
+          coded_(noise.crossover),
+          uncoded_(noise.uncodedAtEbN0 ? CrossoverOfEbN0(noise.ebN0Db, 1) : 0),
           uncodedAtEbN0_(noise.uncodedAtEbN0) {
         for (int j = 0; j < code.dimension(); ++j)
             dataBitOf_[static_cast<std::size_t>(code.dataIndices()[static_cast<std::size_t>(j)])] =
                 j;
+        codeOfByte_.resize(static_cast<std::size_t>((code.dimension() + 7) / 8));
+        for (std::size_t b = 0; b < codeOfByte_.size(); ++b) {
+            for (unsigned v = 1; v < 256; ++v) {
+                const int j = 8 * static_cast<int>(b) + std::countr_zero(v);
+                codeOfByte_[b][v] = codeOfByte_[b][v & (v - 1)] ^
+                                    (j < code.dimension() ? code.Encode(Word::Bit(j)) : Word());
+            }
+        }
     }
 
     SimulationTally SimulateChunk(std::uint64_t seed, std::uint64_t chunk,
@@ -91,12 +109,12 @@ public:
             const auto batch = static_cast<std::size_t>(std::min(kBatchFrames, frames - first));
             for (std::size_t f = 0; f < batch; ++f) {
                 const Word data = Word(draws.Next(), draws.Next()) & dataBits;
-                sent[f] = code_.Encode(data);
-                received[f] = sent[f] ^ Noise(draws, n, crossover_);
+                sent[f] = Encode(data);
+                received[f] = sent[f] ^ Noise(draws, n, coded_);
                 // The data bits alone: the noise of the data positions, or a channel of their own.
                 Word uncoded;
                 if (uncodedAtEbN0_) {
-                    uncoded = Noise(uncodedDraws, k, uncodedCrossover_);
+                    uncoded = Noise(uncodedDraws, k, uncoded_);
                 } else {
                     linearcode::ForEachBit(received[f] ^ sent[f], [&](int i) {
                         const int j = dataBitOf_[static_cast<std::size_t>(i)];
@@ -120,15 +138,24 @@ public:
     }
 
 private:
+    // LinearCode::Encode by table: the code block of the data is the XOR of those of its bytes.
+    Word Encode(const Word& data) const {
+        Word block;
+        for (std::size_t b = 0; b < codeOfByte_.size(); ++b)
+            block ^= codeOfByte_[b][data.byte(static_cast<int>(b))];
+        return block;
+    }
+
     const linearcode::LinearCode& code_;
     linearcode::BatchTableDecoder reference_;
     linearcode::BatchTableDecoder underTest_;
-    double crossover_;
-    double uncodedCrossover_;
+    Channel coded_;
+    Channel uncoded_;
     bool uncodedAtEbN0_;
     // The data bit at each index of the block, -1 at the checks: the errors of a frame, few,
     // visited instead of its k data positions.
     std::array<int, linearcode::kMaxLength> dataBitOf_ = MinusOnes();
+    std::vector<std::array<Word, 256>> codeOfByte_;  // [data byte][its value]
 
     static std::array<int, linearcode::kMaxLength> MinusOnes() {
         std::array<int, linearcode::kMaxLength> ones{};

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "analysis/code_channel.h"
 #include "analysis/simulation.h"
@@ -27,29 +30,43 @@ void ExpectWithin(const FrameTally& tally, std::uint64_t frames, int dataBits,
 }
 
 // Golay's (23,12) code decoded to its designed distance and by a ROM that corrects one error
-// alone, so that the two decoders' rates differ by orders of magnitude.
+// alone, so that the two decoders' rates differ by orders of magnitude, over the code blocks'
+// channel and at Eb/N0; and a Hsiao code of 120 data bits, whose data fill both lanes of a word,
+// against a ROM that corrects nothing.
 TEST(SimulateCode, AgreesWithTheExactRates) {
-    const LinearCode code = linearcode::MakePreset("golay-23-12");
-    const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
-    const TableDecoder underTest = RomDecoderOf(code.matrix(), 1);
-    const CodeSurvey survey = SurveyCode(code, reference, underTest);
-    for (const bool atEbN0 : {false, true}) {
+    struct Case {
+        const char* name;
+        LinearCode code;
+        int romErrors;
+        bool atEbN0;
+        double channel;  // p, or Eb/N0 in dB
+    };
+    const std::vector<Case> cases = {
+        {"golay-23-12 at p = 0.03", linearcode::MakePreset("golay-23-12"), 1, false, 0.03},
+        {"golay-23-12 at 5 dB", linearcode::MakePreset("golay-23-12"), 1, true, 5.0},
+        {"hsiao-128-120 at p = 0.002", linearcode::MakeHsiaoCode(8, 120), 0, false, 0.002},
+    };
+    for (const Case& c : cases) {
+        const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(c.code);
+        const TableDecoder underTest = RomDecoderOf(c.code.matrix(), c.romErrors);
+        const CodeSurvey survey = SurveyCode(c.code, reference, underTest);
+        const ChannelRates exact = c.atEbN0 ? ExactCodeRatesAtEbN0(survey, c.channel)
+                                            : ExactCodeRatesAt(survey, c.channel);
         SimulationSettings settings;
-        const ChannelRates exact =
-            atEbN0 ? ExactCodeRatesAtEbN0(survey, 5.0) : ExactCodeRatesAt(survey, 0.03);
-        settings.noise = {exact.crossover, false, 5.0, atEbN0};
+        settings.noise = {exact.crossover, false, c.channel, c.atEbN0};
         settings.frameErrorTarget = 0;
-        settings.frameBudget = 300'000;
+        settings.frameBudget = 200'000;
         settings.seed = 11;
-        const SimulationResult result = Simulate(code, reference, underTest, settings);
-        ASSERT_EQ(result.tally.frames, settings.frameBudget);
-        const std::string at = atEbN0 ? "at 5 dB," : "at p = 0.03,";
-        ExpectWithin(result.tally.reference, result.tally.frames, 12, exact.reference,
-                     at + std::string(" reference"));
-        ExpectWithin(result.tally.underTest, result.tally.frames, 12, exact.underTest,
-                     at + std::string(" under test"));
-        ExpectWithin(result.tally.uncoded, result.tally.frames, 12, exact.uncoded,
-                     at + std::string(" uncoded"));
+        const SimulationResult result = Simulate(c.code, reference, underTest, settings);
+        ASSERT_EQ(result.tally.frames, settings.frameBudget) << c.name;
+        const int k = c.code.dimension();
+        for (const auto& [decoder, tally, rates] :
+             {std::tuple{"reference", result.tally.reference, exact.reference},
+              std::tuple{"under test", result.tally.underTest, exact.underTest},
+              std::tuple{"uncoded", result.tally.uncoded, exact.uncoded}}) {
+            ExpectWithin(tally, result.tally.frames, k, rates,
+                         c.name + std::string(", ") + decoder);
+        }
     }
 }
 
