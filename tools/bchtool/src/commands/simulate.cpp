@@ -167,7 +167,7 @@ public:
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             }
-            auto shared = std::make_shared<const analysis::DecoderPair>(std::move(pair));
+            auto shared = std::make_shared<const analysis::DecoderPair>(pair);
             auto survey = std::make_shared<const analysis::WeightSurvey>(
                 analysis::SurveyWeightsAndBursts(*shared));
             exactAt = [this, survey](double x) {
