@@ -30,28 +30,55 @@ public:
         SplitMix64(state_);
     }
     std::uint64_t Next() { return SplitMix64(state_); }
-    // A uniform in (0, 1].
-    double Uniform() { return (static_cast<double>(Next() >> 11) + 1) * 0x1.0p-53; }
 
 private:
     std::uint64_t state_;
 };
 
-// A binary symmetric channel of crossover p, its log(1 - p) taken once.
+// The uniform in (0, 1] of a draw: its top 53 bits, plus one, over 2^53.
+double UniformOf(std::uint64_t draw) { return (static_cast<double>(draw >> 11) + 1) * 0x1.0p-53; }
+
+// The error-free bits before the next error, from a uniform, over a channel of log(1 - p) logKeep.
+double GapOf(double uniform, double logKeep) { return std::floor(std::log(uniform) / logKeep); }
+
+// A binary symmetric channel of crossover p for frames of `length` bits, its log(1 - p) taken
+// once, and the draws that leave a frame whole known without a logarithm: the gap before the first
+// error is at least the length for every draw of top bits below wholeBelow. GapOf falls as the
+// uniform grows, so wholeBelow is found by halving the draws' range, and set back from the last
+// draw found by 2^-29 of it and two steps: the logarithm's rounding, within an ulp, cannot move
+// any draw below that point to a gap under the length (nor any draw's GapOf from what it is).
 struct Channel {
-    explicit Channel(double p) : crossover(p), logKeep(p > 0 ? std::log1p(-p) : 0) {}
+    Channel(double p, int length) : crossover(p), logKeep(p > 0 ? std::log1p(-p) : 0) {
+        if (p <= 0) return;
+        const auto whole = [&](std::uint64_t top) {
+            return GapOf(UniformOf(top << 11), logKeep) >= length;
+        };
+        if (!whole(0)) return;
+        std::uint64_t low = 0,
+                      high = std::uint64_t{1} << 53;  // whole(low), !whole(high) or the end
+        while (high - low > 1) {
+            const std::uint64_t mid = low + (high - low) / 2;
+            (whole(mid) ? low : high) = mid;
+        }
+        const std::uint64_t margin = ((low + 1) >> 29) + 2;
+        wholeBelow = low + 1 > margin ? low + 1 - margin : 0;
+    }
     double crossover;
     double logKeep;
+    std::uint64_t wholeBelow = 0;
 };
 
-// The errors of one frame of `length` bits over the channel.
+// The errors of one frame of `length` bits over the channel, a draw per error and one more.
 Word Noise(Stream& stream, int length, const Channel& channel) {
     Word noise;
     if (channel.crossover <= 0) return noise;
+    std::uint64_t draw = stream.Next();
+    if ((draw >> 11) < channel.wholeBelow) return noise;
     for (double position = -1;;) {
-        position += 1 + std::floor(std::log(stream.Uniform()) / channel.logKeep);
+        position += 1 + GapOf(UniformOf(draw), channel.logKeep);
         if (!(position < length)) return noise;
         noise.set(static_cast<int>(position));
+        draw = stream.Next();
     }
 }
 
@@ -79,8 +106,8 @@ public:
         : code_(code),
           reference_(reference),
           underTest_(underTest),
-          coded_(noise.crossover),
-          uncoded_(noise.uncodedAtEbN0 ? CrossoverOfEbN0(noise.ebN0Db, 1) : 0),
+          coded_(noise.crossover, code.length()),
+          uncoded_(noise.uncodedAtEbN0 ? CrossoverOfEbN0(noise.ebN0Db, 1) : 0, code.dimension()),
           uncodedAtEbN0_(noise.uncodedAtEbN0) {
         for (int j = 0; j < code.dimension(); ++j)
             dataBitOf_[static_cast<std::size_t>(code.dataIndices()[static_cast<std::size_t>(j)])] =
