@@ -17,6 +17,7 @@
 #include "analysis/channel.h"
 #include "analysis/code_channel.h"
 #include "analysis/code_survey.h"
+#include "analysis/weight_survey.h"
 #include "bchtool/report.h"
 #include "brought_decoder.h"
 #include "channel_axis.h"
