@@ -385,17 +385,8 @@ void CheckRomShape(const RomFormatOptions& options, int tables, int checks,
 
 std::string RomTableSuffix(int table) { return TableSuffix(static_cast<std::size_t>(table)); }
 
-linearcode::DecoderRom GenericRomOf(const DecoderRom& rom) {
-    linearcode::DecoderRom generic;
-    generic.length = matrixdecoder::kPositions;
-    generic.fieldBits = linearcode::kBenchFieldBits;
-    generic.tables = {{rom.decRomA.begin(), rom.decRomA.end()},
-                      {rom.decRomB.begin(), rom.decRomB.end()}};
-    return generic;
-}
-
 std::vector<RomFile> RomFiles(const DecoderRom& rom, const RomFormatOptions& options) {
-    return RomFiles(GenericRomOf(rom), options, kBenchTitle);
+    return RomFiles(matrixdecoder::CoreRomOf(rom), options, kBenchTitle);
 }
 
 std::vector<RomFile> RomFiles(const LinearRom& rom, const RomFormatOptions& options,

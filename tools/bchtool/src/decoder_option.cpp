@@ -165,7 +165,7 @@ analysis::DecoderPair DecoderOption::BenchPair(const matrixdecoder::ParityMatrix
     matrixdecoder::DecoderRom built;
     matrixdecoder::BuildDecoderRom(matrix, built);
     const linearcode::DecoderRom rom =
-        ReadImageWithHint(hardware::BenchRomShape(), hardware::GenericRomOf(built));
+        ReadImageWithHint(hardware::BenchRomShape(), matrixdecoder::CoreRomOf(built));
     analysis::DecoderPair pair;
     pair.matrix = matrix;
     std::copy(rom.tables[0].begin(), rom.tables[0].end(), pair.rom.decRomA.begin());
