@@ -395,10 +395,7 @@ std::vector<RomFile> RomFiles(const LinearRom& rom, const RomFormatOptions& opti
     CheckRomShape(options, static_cast<int>(rom.tables.size()), checks, codeTitle);
     const std::string title = PlainTitle(codeTitle);
     if (options.format == RomFormat::kAsm) {
-        DecoderRom bench;
-        std::copy(rom.tables[0].begin(), rom.tables[0].end(), bench.decRomA.begin());
-        std::copy(rom.tables[1].begin(), rom.tables[1].end(), bench.decRomB.begin());
-        return {{"", matrixdecoder::RomListingText(bench)}};
+        return {{"", matrixdecoder::RomListingText(matrixdecoder::BenchRomOf(rom))}};
     }
 
     const bool sourceArrays = options.format == RomFormat::kVhdl || options.format == RomFormat::kC;
