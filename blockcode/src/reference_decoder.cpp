@@ -18,7 +18,8 @@ Outcomes CompileOutcomes() {
     Outcomes outcomes{};
     for (std::uint32_t s = 0; s < kSyndromeCount; ++s) {
         const unsigned report = decoder.report(s);
-        const unsigned result = report == linearcode::kFlagged ? unsigned{kRefUncorrectable} : report;
+        const unsigned result =
+            report == linearcode::kFlagged ? unsigned{kRefUncorrectable} : report;
         unsigned outcome = result << 12;
         // The toggled bits, lowest first, each with its flag.
         int field = 0;

@@ -640,8 +640,8 @@ std::string VerilogShapeProblem(int tables, int checks, const VerilogDecoderOpti
 std::string VerilogDecoderText(const ParityMatrix& matrix, const VerilogDecoderOptions& options) {
     DecoderRom rom;
     matrixdecoder::BuildDecoderRom(matrix, rom);
-    return VerilogDecoderText(matrix.matrix(), matrixdecoder::CoreRomOf(rom), "the (32,21) BCH code",
-                              options);
+    return VerilogDecoderText(matrix.matrix(), matrixdecoder::CoreRomOf(rom),
+                              "the (32,21) BCH code", options);
 }
 
 std::string VerilogDecoderText(const linearcode::ParityCheckMatrix& matrix,

@@ -77,7 +77,8 @@ TEST(RomImages, EveryFormatAndLayoutReadsBackAsTheBenchsRom) {
             SCOPED_TRACE(std::string(NameOf(c.format)) + " " + std::string(NameOf(c.layout)) +
                          (c.split ? " split" : ""));
             const auto files = ImageOf(RomFiles(rom, {c.format, c.layout, c.split}));
-            EXPECT_EQ(ReadRomImage(files, c.format, c.layout, BenchRomShape()), matrixdecoder::CoreRomOf(rom));
+            EXPECT_EQ(ReadRomImage(files, c.format, c.layout, BenchRomShape()),
+                      matrixdecoder::CoreRomOf(rom));
         }
     }
 }

@@ -36,7 +36,8 @@ DecoderRom BuildDecoderRom(const ParityCheckMatrix& matrix, int errors, int fiel
     // the columns by position (column[p - 1]), in the order of the enumeration. Their entries show
     // which weight wrote them, positions being nonzero: a single has only table 0's entry.
     std::vector<std::uint32_t> column(static_cast<std::size_t>(n));
-    for (int p = 1; p <= n; ++p) column[static_cast<std::size_t>(p - 1)] = matrix.columnOfPosition(p);
+    for (int p = 1; p <= n; ++p)
+        column[static_cast<std::size_t>(p - 1)] = matrix.columnOfPosition(p);
     if (errors >= 1) {
         std::vector<std::uint8_t>& first = rom.tables[0];
         for (int p = 1; p <= n; ++p)
@@ -47,8 +48,8 @@ DecoderRom BuildDecoderRom(const ParityCheckMatrix& matrix, int errors, int fiel
         std::vector<std::uint8_t>& second = rom.tables[1];
         for (int q = 2; q <= n; ++q) {
             for (int p = 1; p < q; ++p) {
-                const std::uint32_t s =
-                    column[static_cast<std::size_t>(q - 1)] ^ column[static_cast<std::size_t>(p - 1)];
+                const std::uint32_t s = column[static_cast<std::size_t>(q - 1)] ^
+                                        column[static_cast<std::size_t>(p - 1)];
                 if (first[s] != 0 && second[s] == 0) continue;  // a single's
                 first[s] = static_cast<std::uint8_t>(q);
                 second[s] = static_cast<std::uint8_t>(p);
