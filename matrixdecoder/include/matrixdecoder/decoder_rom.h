@@ -12,8 +12,8 @@
 //
 // These are the bench's face of the core's ROM (linearcode/decoder_rom.h): its two tables of an
 // 11 x 32 matrix read through the five-bit field. The core builds them and turns them into the
-// one decoder form, linearcode::TableDecoder; the two conversions below are the only place the
-// two forms meet.
+// one decoder form, linearcode::TableDecoder; the conversions below are the only place the two
+// forms meet.
 #pragma once
 
 #include <array>
