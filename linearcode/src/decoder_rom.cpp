@@ -9,6 +9,7 @@
 // entries a lighter pattern holds, as the bench skips the pairs where a single matched.
 #include "linearcode/decoder_rom.h"
 
+#include <array>
 #include <string>
 
 #include "combinations.h"
@@ -30,12 +31,13 @@ DecoderRom BuildDecoderRom(const ParityCheckMatrix& matrix, int errors, int fiel
     DecoderRom rom;
     rom.length = n;
     rom.fieldBits = fieldBits;
-    rom.tables.assign(static_cast<std::size_t>(errors), std::vector<std::uint8_t>(count));
+    rom.tables.resize(static_cast<std::size_t>(errors));
+    for (std::vector<std::uint8_t>& table : rom.tables) table.assign(count, 0);
 
     // Singles and pairs, which every ROM of one or two tables is made of, run as plain loops over
     // the columns by position (column[p - 1]), in the order of the enumeration. Their entries show
     // which weight wrote them, positions being nonzero: a single has only table 0's entry.
-    std::vector<std::uint32_t> column(static_cast<std::size_t>(n));
+    std::array<std::uint32_t, kMaxLength> column{};
     for (int p = 1; p <= n; ++p)
         column[static_cast<std::size_t>(p - 1)] = matrix.columnOfPosition(p);
     if (errors >= 1) {
