@@ -141,11 +141,10 @@ analysis::DecoderPair DecoderOption::BenchPair(const matrixdecoder::ParityMatrix
     matrixdecoder::DecoderRom built;
     matrixdecoder::BuildDecoderRom(matrix, built);
     const linearcode::DecoderRom rom =
-        ReadImageWithHint(hardware::BenchRomShape(), hardware::GenericRomOf(built));
+        ReadImageWithHint(hardware::BenchRomShape(), matrixdecoder::CoreRomOf(built));
     analysis::DecoderPair pair;
     pair.matrix = matrix;
-    std::copy(rom.tables[0].begin(), rom.tables[0].end(), pair.rom.decRomA.begin());
-    std::copy(rom.tables[1].begin(), rom.tables[1].end(), pair.rom.decRomB.begin());
+    pair.rom = matrixdecoder::BenchRomOf(rom);
     pair.reference = analysis::MakeReferenceDecoder();
     pair.underTest = analysis::MakeDecoderUnderTest(matrix, pair.rom);
     return pair;

@@ -585,19 +585,6 @@ std::size_t HashOf(const Code& code) {
 
 // ---- decoders ----
 
-// The matrix of the bench's decoder under test as the bench holds it.
-matrixdecoder::ParityMatrix BenchMatrixOf(const linearcode::ParityCheckMatrix& matrix) {
-    matrixdecoder::ParityMatrix bench;
-    for (int row = 1; row <= blockcode::kCheckRows; ++row) {
-        for (int position = 1; position <= blockcode::kPositions; ++position) {
-            bench.set(row, position,
-                      static_cast<std::uint8_t>(
-                          matrix.columnOfPosition(position) >> (blockcode::kCheckRows - row) & 1u));
-        }
-    }
-    return bench;
-}
-
 // A table decoder whose syndromes fit the batch decoders' 2048 and whose outcomes their two
 // toggled bits and 2-bit result, on 32-bit blocks.
 bool FitsBatchDecoder(const linearcode::TableDecoder& table, int correctable) {
@@ -682,13 +669,10 @@ public:
         decoder.rom_ = rom;
         decoder.romGiven_ = given;
         if (decoder.bench_) {
-            decoder.benchMatrix_ = BenchMatrixOf(matrix);
+            decoder.benchMatrix_ = matrixdecoder::ParityMatrix(matrix);
             if (given) {
                 // The image's entries as they were stored, as the bench's own pair takes them.
-                std::copy(rom.tables[0].begin(), rom.tables[0].end(),
-                          decoder.benchRom_.decRomA.begin());
-                std::copy(rom.tables[1].begin(), rom.tables[1].end(),
-                          decoder.benchRom_.decRomB.begin());
+                decoder.benchRom_ = matrixdecoder::BenchRomOf(rom);
             } else {
                 matrixdecoder::BuildDecoderRom(decoder.benchMatrix_, decoder.benchRom_);
             }

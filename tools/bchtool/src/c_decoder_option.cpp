@@ -469,7 +469,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
                                                           unsigned threads) const {
     const int n = analysis::kPositions;
     const std::vector<std::optional<linearcode::Word>> ofEach =
-        hdljudge::BlockOfEachSyndrome(CoreMatrixOf(pair.matrix));
+        hdljudge::BlockOfEachSyndrome(pair.matrix.matrix());
     CallOutput output(outputOption_->count() > 0);
     const std::optional<std::vector<cdecoder::Response>> read =
         ReadTable(context, ofEach, n, output);

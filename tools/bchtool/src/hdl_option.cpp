@@ -255,7 +255,7 @@ void HdlOption::WriteJudgement(std::ostream& out, const hdljudge::Judgement& jud
 
 void HdlOption::UseTable(const hdljudge::Judgement& judged, analysis::DecoderPair& pair) {
     if (judged.romForm) {
-        pair.rom = BenchRomOf(judged.rom);
+        pair.rom = matrixdecoder::BenchRomOf(judged.rom);
         pair.underTest = analysis::MakeDecoderUnderTest(pair.matrix, pair.rom);
         return;
     }
@@ -283,26 +283,8 @@ linearcode::TableDecoder HdlOption::TableDecoderOf(const hdljudge::Judgement& ju
         matrix, [&](std::uint32_t s) { return judged.entries[s]; });
 }
 
-linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix) {
-    std::vector<std::uint32_t> columns(matrixdecoder::kPositions);
-    for (int a = 1; a <= matrixdecoder::kPositions; ++a) {
-        columns[static_cast<std::size_t>(
-            linearcode::IndexOfPosition(matrixdecoder::kPositions, a))] = matrix.column(a);
-    }
-    return linearcode::ParityCheckMatrix(matrixdecoder::kCheckRows, columns);
-}
-
-matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom) {
-    matrixdecoder::DecoderRom bench;
-    for (std::size_t s = 0; s < bench.decRomA.size(); ++s) {
-        bench.decRomA[s] = rom.tables.at(0).at(s);
-        bench.decRomB[s] = rom.tables.at(1).at(s);
-    }
-    return bench;
-}
-
 hdljudge::Judgement HdlOption::JudgeBench(const matrixdecoder::ParityMatrix& matrix) const {
-    return Judge(CoreMatrixOf(matrix), 2, linearcode::kBenchFieldBits);
+    return Judge(matrix.matrix(), 2, linearcode::kBenchFieldBits);
 }
 
 std::optional<int> HdlOption::StopWithoutVerdict(std::ostream& out,

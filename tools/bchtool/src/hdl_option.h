@@ -78,13 +78,9 @@ private:
     bool listPorts_ = false;
 };
 
-// The bench's matrix and ROM in the core's form, and back.
 // The decoder under test's options of a verdict command read and checked: a ROM image's names,
 // the options that go with --hdl, and not both of them. Throws UsageError.
 void PrepareDecoderUnderTest(DecoderOption& decoder, const HdlOption& hdl,
                              const RunOptions& options);
-
-linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix);
-matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom);
 
 }  // namespace bchtool
