@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <nlohmann/json.hpp>
 
-#include "bchtool/version.h"
 #include "blockcode/bit_strings.h"
 
 namespace bchtool {
@@ -515,16 +514,9 @@ void DumpJson(std::string& text, const ordered_json& value, int indent) {
 }  // namespace
 
 void WriteJson(std::ostream& out, const ordered_json& json) {
-    ordered_json document{{"tool", "bchtool"}, {"version", kVersion}, {"schema", kJsonSchema}};
-    for (const auto& [key, value] : json.items()) document[key] = value;
     std::string text;
-    DumpJson(text, document, 0);
+    DumpJson(text, verdicts::Document(json), 0);
     out << text << "\n";
-}
-
-ordered_json ExactNumber(const analysis::Count& count) {
-    const std::string digits = count.ToDecimal();
-    return ordered_json::binary(std::vector<std::uint8_t>(digits.begin(), digits.end()));
 }
 
 }  // namespace bchtool

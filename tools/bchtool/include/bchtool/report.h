@@ -22,6 +22,7 @@
 #include "analysis/count.h"
 #include "analysis/error_patterns.h"
 #include "analysis/matrix_check.h"
+#include "verdicts/json.h"
 
 namespace bchtool {
 
@@ -146,19 +147,14 @@ ComparisonReport MakeComparisonReport(const Comparison& comparison);
 void WriteText(std::ostream& out, const ComparisonReport& report);
 nlohmann::ordered_json ToJson(const ComparisonReport& report);
 
-// The version of the layout of every command's JSON output, raised whenever a key changes its
-// name or meaning.
-inline constexpr int kJsonSchema = 2;
+using verdicts::ExactNumber;
+using verdicts::kJsonSchema;
 
 // A command's JSON output: the object `json` after the keys every output starts with, "tool"
-// ("bchtool"), "version" (bchtool's) and "schema" (kJsonSchema), indented by two, and a line end.
+// ("bchtool"), "version" (bchtool's) and "schema" (kJsonSchema) (verdicts::Document), indented by
+// two, and a line end; an ExactNumber written as all of its decimal digits (verdicts/json.h).
 // Bytes that are not UTF-8 (a file name is any bytes) become U+FFFD, so the output is always
 // valid JSON.
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& json);
-
-// An exact count of any size as a JSON value that WriteJson writes as a plain JSON number, all of
-// its decimal digits: nlohmann's own numbers stop at 64 bits, and a double would round. In the
-// tree it is a binary value holding the digits, a type no other value of bchtool's output takes.
-nlohmann::ordered_json ExactNumber(const analysis::Count& count);
 
 }  // namespace bchtool
