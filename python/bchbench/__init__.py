@@ -54,7 +54,7 @@ import numbers
 import operator
 import os
 import tempfile
-from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, Iterator, List, Optional, Sequence, Tuple, Union
 
 from ._version import __version__
 
@@ -422,6 +422,36 @@ def _run(
     return result
 
 
+def _report(
+    verdict: Callable[..., Dict[str, Any]],
+    command: str,
+    matrix: PathLike,
+    code: CodeLike,
+    image: Sequence[str],
+    *options: Optional[str],
+) -> Result:
+    """The report of the engine's ``verdict`` (the command's JSON report, already Python objects)
+    on the matrix file, the code and the ROM image's options, and its options' texts."""
+    path = _path_of(matrix)
+    with contextlib.ExitStack() as stack:
+        spec = None if code is None else stack.enter_context(_spec_of(_code_of(code)))
+        result = Result(verdict(spec, path, list(image), *options))
+    result.command = command
+    return result
+
+
+def _survey(
+    matrix: PathLike,
+    code: CodeLike,
+    memory: Optional[int],
+    threads: Optional[int] = None,
+    image: Sequence[str] = (),
+) -> Result:
+    return _report(_engine.survey, "survey", matrix, code, image,
+                   None if memory is None else _integer(memory, "memory"),
+                   None if threads is None else _integer(threads, "threads"))
+
+
 def _memory(memory: Optional[int]) -> List[str]:
     return [] if memory is None else ["--memory", _integer(memory, "memory")]
 
@@ -458,13 +488,14 @@ def _judged(
         result.status, result.command = 1, command
         return result
     limit = _engine._default_memory if memory is None else int(_integer(memory, "memory"))
-    result = _run(command, matrix, given, _memory(memory))
     if command == "survey":
+        result = _survey(matrix, given, memory)
         rows = table.survey(limit)
         for key in ("byWeight", "byBurst"):
             for row, counted in zip(result[key], rows[key]):
                 row["underTest"] = counted["underTest"]
     else:
+        result = _run(command, matrix, given, _memory(memory))
         counted = table.agreement(limit)
         for row, mine in zip(result["byReferenceResult"], counted["byReferenceResult"]):
             row.update(mine)
@@ -552,9 +583,7 @@ def survey(
     if decoder is not None:
         return _judged("survey", matrix, code, decoder, memory, samples, seed,
                        _image(rom, rom_b, layout, rom_format))
-    threads_option = [] if threads is None else ["--threads", _integer(threads, "threads")]
-    return _run("survey", matrix, code, _memory(memory) + threads_option,
-                _image(rom, rom_b, layout, rom_format))
+    return _survey(matrix, code, memory, threads, _image(rom, rom_b, layout, rom_format))
 
 
 def curve(

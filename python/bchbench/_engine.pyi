@@ -1,7 +1,7 @@
 """Type stubs of bchbench._engine, the extension behind the package bchbench."""
 
 import os
-from typing import Dict, List, Optional, Sequence, SupportsIndex, Tuple, Union
+from typing import Any, Dict, List, Optional, Sequence, SupportsIndex, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -97,6 +97,13 @@ class Decoder:
 def rom(
     matrix: PathLike, code: Code, format: str, layout: str, split: bool
 ) -> Union[bytes, str, Dict[str, Union[bytes, str]]]: ...
+def survey(
+    code: Optional[str],
+    matrix: str,
+    image: Sequence[str],
+    memory: Optional[str],
+    threads: Optional[str],
+) -> Dict[str, Any]: ...
 def run_tool(args: Sequence[str]) -> Tuple[int, str]: ...
 def time_batch_decode(
     decoder: Decoder,

@@ -41,6 +41,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +51,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "analysis/code_agreement.h"
@@ -75,6 +77,8 @@
 #include "linearcode/word_stream.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
+#include "verdicts/json.h"
+#include "verdicts/survey.h"
 
 namespace py = pybind11;
 
@@ -1448,6 +1452,115 @@ py::object RomOf(const std::string& matrixFile, const Code& code, const std::str
     return tables;
 }
 
+// ---- the verdicts ----
+
+// A report's tree (verdicts/json.h) as Python objects: objects as dicts in their order, an exact
+// number as the int of its digits, whatever its width; bytes of a text that are not UTF-8 (a
+// file's name is any bytes) as U+FFFD, as bchtool's JSON writes them.
+py::object PythonOf(const nlohmann::ordered_json& value) {
+    using Type = nlohmann::ordered_json::value_t;
+    const auto text = [](const std::string& bytes) {
+        PyObject* decoded = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()),
+                                                 "replace");
+        if (decoded == nullptr) throw py::error_already_set();
+        return py::reinterpret_steal<py::str>(decoded);
+    };
+    switch (value.type()) {
+    case Type::object: {
+        py::dict object;
+        for (const auto& [key, member] : value.items()) object[text(key)] = PythonOf(member);
+        return object;
+    }
+    case Type::array: {
+        py::list array;
+        for (const nlohmann::ordered_json& element : value) array.append(PythonOf(element));
+        return array;
+    }
+    case Type::binary: {
+        const auto& digits = value.get_binary();
+        const std::string decimal(digits.begin(), digits.end());
+        PyObject* number = PyLong_FromString(decimal.c_str(), nullptr, 10);
+        if (number == nullptr) throw py::error_already_set();
+        return py::reinterpret_steal<py::int_>(number);
+    }
+    case Type::string:
+        return text(value.get_ref<const std::string&>());
+    case Type::boolean:
+        return py::bool_(value.get<bool>());
+    case Type::number_integer:
+        return py::int_(value.get<std::int64_t>());
+    case Type::number_unsigned:
+        return py::int_(value.get<std::uint64_t>());
+    case Type::number_float:
+        return py::float_(value.get<double>());
+    default:
+        return py::none();
+    }
+}
+
+// A count typed for option `name` (its decimal digits, as Python's int writes them), taken as
+// bchtool takes it: from `least` to `most`, refused in bchtool's words otherwise.
+std::uint64_t CountOption(const std::string& name, const std::string& typed, std::uint64_t least,
+                          std::uint64_t most) {
+    std::string problem;
+    std::uint64_t value = 0;
+    if (typed.size() > 1 && typed[0] == '-') {
+        problem = " is negative; write decimal digits, e.g. 1000000, or a form such as 1e6";
+    } else {
+        const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), value);
+        if (error != std::errc() || end != typed.data() + typed.size() || value > most) {
+            problem = " is more than " + std::to_string(most) + ", the most it takes";
+        } else if (value < least) {
+            problem = " is less than " + std::to_string(least) + ", the least it takes";
+        }
+    }
+    if (!problem.empty()) throw std::invalid_argument(name + ": " + typed + problem);
+    return value;
+}
+
+// What a verdict judges, as the verdict commands read their options: the code `spec` names (none:
+// the bench's), the ROM image's options ("--rom=FILE", ... as ReadDecoderOption takes them), the
+// memory limit (typed; with a code only) and the threads (typed, 1 to 1024).
+struct VerdictInputs {
+    VerdictInputs(const std::optional<std::string>& spec, std::string matrix,
+                  const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                  const std::optional<std::string>& threads)
+        : code(spec), matrixFile(std::move(matrix)) {
+        if (threads) threadCount = static_cast<unsigned>(CountOption("--threads", *threads, 1, 1024));
+        if (memory) {
+            memoryLimit = CountOption("--memory", *memory, 1, UINT64_MAX);
+            if (!spec) throw std::invalid_argument("--memory requires --code");
+        }
+        decoder = ReadDecoderOption(image);
+        if (spec) code.Read(kStandardInput, matrixFile);
+    }
+
+    verdicts::Judged judged() const {
+        return {code, decoder, matrixFile, kStandardInput, memoryLimit, threadCount};
+    }
+
+    judged::CodeOption code;
+    std::string matrixFile;
+    judged::DecoderOption decoder;
+    std::uint64_t memoryLimit = analysis::kDefaultMemoryLimit;
+    unsigned threadCount = 0;
+};
+
+// The survey's report, as `bchtool survey --json` gives it.
+py::object Survey(const std::optional<std::string>& spec, const std::string& matrixFile,
+                  const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                  const std::optional<std::string>& threads) {
+    nlohmann::ordered_json report;
+    {
+        py::gil_scoped_release release;
+        const VerdictInputs inputs(spec, matrixFile, image, memory, threads);
+        const analysis::CodeSurvey survey = verdicts::Survey(inputs.judged());
+        report = verdicts::Document(verdicts::WithOrigin(
+            verdicts::SurveyJson(survey, inputs.code, matrixFile), inputs.decoder, matrixFile));
+    }
+    return PythonOf(report);
+}
+
 // ---- bchtool's commands ----
 
 // Runs `bchtool ARGS...` in this process; returns its exit status and its report.
@@ -1672,6 +1785,9 @@ PYBIND11_MODULE(_engine, m) {
         "The decoder ROM built from the matrix file as bchtool rom writes it.");
     m.def("_python_words", &PythonWords, py::arg("message"),
           "bchtool's message in the API's words: its options named as keywords.");
+    m.def("survey", &Survey, py::arg("code"), py::arg("matrix"), py::arg("image"),
+          py::arg("memory"), py::arg("threads"),
+          "The survey's report as bchtool survey --json gives it, as Python objects.");
     m.def("run_tool", &RunTool, py::arg("args"),
           "Runs bchtool's command line in this process; returns (status, report).");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),
