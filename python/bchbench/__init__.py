@@ -423,19 +423,24 @@ def _run(
 
 
 def _report(
-    verdict: Callable[..., Dict[str, Any]],
+    verdict: Callable[..., Any],
     command: str,
     matrix: PathLike,
     code: CodeLike,
     image: Sequence[str],
-    *options: Optional[str],
+    *options: Any,
+    with_status: bool = False,
 ) -> Result:
-    """The report of the engine's ``verdict`` (the command's JSON report, already Python objects)
-    on the matrix file, the code and the ROM image's options, and its options' texts."""
+    """The report of the engine's ``verdict`` (the command's JSON report, already Python objects,
+    after its exit status ``with_status``) on the matrix file, the code and the ROM image's
+    options, and its options."""
     path = _path_of(matrix)
     with contextlib.ExitStack() as stack:
         spec = None if code is None else stack.enter_context(_spec_of(_code_of(code)))
-        result = Result(verdict(spec, path, list(image), *options))
+        given = verdict(spec, path, list(image), *options)
+    status, report = given if with_status else (0, given)
+    result = Result(report)
+    result.status = status
     result.command = command
     return result
 
@@ -450,6 +455,18 @@ def _survey(
     return _report(_engine.survey, "survey", matrix, code, image,
                    None if memory is None else _integer(memory, "memory"),
                    None if threads is None else _integer(threads, "threads"))
+
+
+def _compare(
+    matrix: PathLike,
+    code: CodeLike,
+    memory: Optional[int],
+    strict: bool,
+    image: Sequence[str] = (),
+) -> Result:
+    return _report(_engine.compare, "compare", matrix, code, image,
+                   None if memory is None else _integer(memory, "memory"), strict,
+                   with_status=True)
 
 
 def _memory(memory: Optional[int]) -> List[str]:
@@ -495,7 +512,7 @@ def _judged(
             for row, counted in zip(result[key], rows[key]):
                 row["underTest"] = counted["underTest"]
     else:
-        result = _run(command, matrix, given, _memory(memory))
+        result = _compare(matrix, given, memory, False)
         counted = table.agreement(limit)
         for row, mine in zip(result["byReferenceResult"], counted["byReferenceResult"]):
             row.update(mine)
@@ -549,8 +566,7 @@ def compare(
     if decoder is not None:
         return _judged("compare", matrix, code, decoder, memory, samples, seed,
                        _image(rom, rom_b, layout, rom_format))
-    options = (["--strict"] if strict else []) + _memory(memory)
-    return _run("compare", matrix, code, options, _image(rom, rom_b, layout, rom_format))
+    return _compare(matrix, code, memory, strict, _image(rom, rom_b, layout, rom_format))
 
 
 def survey(

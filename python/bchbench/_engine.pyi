@@ -104,6 +104,13 @@ def survey(
     memory: Optional[str],
     threads: Optional[str],
 ) -> Dict[str, Any]: ...
+def compare(
+    code: Optional[str],
+    matrix: str,
+    image: Sequence[str],
+    memory: Optional[str],
+    strict: bool,
+) -> Tuple[int, Dict[str, Any]]: ...
 def run_tool(args: Sequence[str]) -> Tuple[int, str]: ...
 def time_batch_decode(
     decoder: Decoder,

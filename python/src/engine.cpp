@@ -77,6 +77,8 @@
 #include "linearcode/word_stream.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
+#include "verdicts/code_comparison.h"
+#include "verdicts/compare.h"
 #include "verdicts/json.h"
 #include "verdicts/survey.h"
 
@@ -1561,6 +1563,32 @@ py::object Survey(const std::optional<std::string>& spec, const std::string& mat
     return PythonOf(report);
 }
 
+// The comparison's exit status (0 the verdict holds, 1 it fails; with `strict` any disagreement
+// fails it) and its report, as `bchtool compare --json` gives them; on every processor.
+py::tuple Compare(const std::optional<std::string>& spec, const std::string& matrixFile,
+                  const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                  bool strict) {
+    nlohmann::ordered_json report;
+    bool passes = false;
+    {
+        py::gil_scoped_release release;
+        VerdictInputs inputs(spec, matrixFile, image, memory, std::nullopt);
+        inputs.threadCount = analysis::AvailableProcessors();
+        if (spec) {
+            const auto comparison = verdicts::CompareCode(inputs.judged());
+            report = verdicts::ToJson(*comparison, matrixFile);
+            passes = comparison->passes(strict);
+        } else {
+            const verdicts::ComparisonReport bench =
+                verdicts::MakeComparisonReport(verdicts::CompareBench(inputs.judged()));
+            report = verdicts::ToJson(bench);
+            passes = bench.passes(strict);
+        }
+        report = verdicts::Document(verdicts::WithOrigin(report, inputs.decoder, matrixFile));
+    }
+    return py::make_tuple(passes ? 0 : 1, PythonOf(report));
+}
+
 // ---- bchtool's commands ----
 
 // Runs `bchtool ARGS...` in this process; returns its exit status and its report.
@@ -1788,6 +1816,9 @@ PYBIND11_MODULE(_engine, m) {
     m.def("survey", &Survey, py::arg("code"), py::arg("matrix"), py::arg("image"),
           py::arg("memory"), py::arg("threads"),
           "The survey's report as bchtool survey --json gives it, as Python objects.");
+    m.def("compare", &Compare, py::arg("code"), py::arg("matrix"), py::arg("image"),
+          py::arg("memory"), py::arg("strict"),
+          "The comparison's status and report as bchtool compare --json gives them.");
     m.def("run_tool", &RunTool, py::arg("args"),
           "Runs bchtool's command line in this process; returns (status, report).");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),
