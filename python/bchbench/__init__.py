@@ -625,18 +625,17 @@ def curve(
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
     """
-    options: List[str] = []
-    if ebn0 is not None:
-        options += ["--ebn0", *_reals(ebn0, "ebn0", (3,), "(FROM, TO, STEP)")]
+    ebn0_values = [] if ebn0 is None else _reals(ebn0, "ebn0", (3,), "(FROM, TO, STEP)")
+    p_values: List[str] = []
     if p is not None:
-        values = _reals(p, "p", (2, 3), "(FROM, TO, STEP) or (FROM, TO) with per_decade")
-        if len(values) == 2 and per_decade is None:
+        p_values = _reals(p, "p", (2, 3), "(FROM, TO, STEP) or (FROM, TO) with per_decade")
+        if len(p_values) == 2 and per_decade is None:
             raise ValueError("p=(FROM, TO) needs per_decade=N, or p=(FROM, TO, STEP)")
-        options += ["--p", *values]
-    if per_decade is not None:
-        options += ["--per-decade", _integer(per_decade, "per_decade")]
+    decade = None if per_decade is None else _integer(per_decade, "per_decade")
     image = _image(rom, rom_b, layout, rom_format)
-    return _run("curve", matrix, code, options + _memory(memory), image)
+    return _report(_engine.curve, "curve", matrix, code, image,
+                   None if memory is None else _integer(memory, "memory"),
+                   ebn0_values, p_values, decade)
 
 
 def simulate(

@@ -111,6 +111,15 @@ def compare(
     memory: Optional[str],
     strict: bool,
 ) -> Tuple[int, Dict[str, Any]]: ...
+def curve(
+    code: Optional[str],
+    matrix: str,
+    image: Sequence[str],
+    memory: Optional[str],
+    ebn0: Sequence[str],
+    p: Sequence[str],
+    per_decade: Optional[str],
+) -> Dict[str, Any]: ...
 def run_tool(args: Sequence[str]) -> Tuple[int, str]: ...
 def time_batch_decode(
     decoder: Decoder,

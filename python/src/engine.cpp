@@ -44,7 +44,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -79,6 +81,7 @@
 #include "matrixdecoder/parity_matrix.h"
 #include "verdicts/code_comparison.h"
 #include "verdicts/compare.h"
+#include "verdicts/curve.h"
 #include "verdicts/json.h"
 #include "verdicts/survey.h"
 
@@ -1589,6 +1592,52 @@ py::tuple Compare(const std::optional<std::string>& spec, const std::string& mat
     return py::make_tuple(passes ? 0 : 1, PythonOf(report));
 }
 
+// The numbers typed for option `name` (as Python's repr writes them), each a finite double,
+// refused in bchtool's words otherwise.
+std::vector<double> RealsOption(const std::string& name, const std::vector<std::string>& typed) {
+    std::vector<double> values;
+    for (const std::string& text : typed) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc::result_out_of_range)
+            throw std::invalid_argument(name + ": " + text + " is too large or too small for a double");
+        if (error != std::errc() || end != text.data() + text.size())
+            throw std::invalid_argument(name + ": '" + text + "' is not a number");
+        if (!std::isfinite(value))
+            throw std::invalid_argument(name + ": " + text + " is not a finite number");
+        values.push_back(value);
+    }
+    return values;
+}
+
+// The curve's report, as `bchtool curve --json` gives it: the axis as its options' texts (none:
+// Eb/N0 from 0 to 12 dB in steps of 0.5).
+py::object Curve(const std::optional<std::string>& spec, const std::string& matrixFile,
+                 const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                 const std::vector<std::string>& ebN0, const std::vector<std::string>& crossover,
+                 const std::optional<std::string>& perDecade) {
+    nlohmann::ordered_json report;
+    {
+        py::gil_scoped_release release;
+        verdicts::CurveAxis axis{RealsOption("--ebn0", ebN0), RealsOption("--p", crossover),
+                                 std::nullopt};
+        if (perDecade) {
+            axis.perDecade = static_cast<int>(CountOption(
+                "--per-decade", *perDecade, 1,
+                static_cast<std::uint64_t>(std::numeric_limits<int>::max())));
+        }
+        const VerdictInputs inputs(spec, matrixFile, image, memory, std::nullopt);
+        const std::vector<verdicts::CurvePoint> points =
+            verdicts::CurvePoints(axis, verdicts::CodeRateOf(inputs.code));
+        const analysis::CodeSurvey survey = verdicts::Survey(inputs.judged());
+        report = verdicts::Document(verdicts::WithOrigin(
+            verdicts::CurveJson(inputs.code, matrixFile, axis, points,
+                                verdicts::CurveRates(survey, inputs.code, axis, points)),
+            inputs.decoder, matrixFile));
+    }
+    return PythonOf(report);
+}
+
 // ---- bchtool's commands ----
 
 // Runs `bchtool ARGS...` in this process; returns its exit status and its report.
@@ -1819,6 +1868,9 @@ PYBIND11_MODULE(_engine, m) {
     m.def("compare", &Compare, py::arg("code"), py::arg("matrix"), py::arg("image"),
           py::arg("memory"), py::arg("strict"),
           "The comparison's status and report as bchtool compare --json gives them.");
+    m.def("curve", &Curve, py::arg("code"), py::arg("matrix"), py::arg("image"),
+          py::arg("memory"), py::arg("ebn0"), py::arg("p"), py::arg("per_decade"),
+          "The curve's report as bchtool curve --json gives it, as Python objects.");
     m.def("run_tool", &RunTool, py::arg("args"),
           "Runs bchtool's command line in this process; returns (status, report).");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),
