@@ -49,7 +49,6 @@ malformed (a ROM image's message names its line); a file the system refuses is a
 from __future__ import annotations
 
 import contextlib
-import json
 import numbers
 import operator
 import os
@@ -400,28 +399,6 @@ def _array(values: List[Any]) -> np.ndarray:
     return np.array(values, dtype=object)
 
 
-def _run(
-    command: str,
-    matrix: PathLike,
-    code: CodeLike,
-    options: Sequence[str],
-    image: Sequence[str] = (),
-) -> Result:
-    args = [command, "--json"]
-    path = _path_of(matrix)
-    with contextlib.ExitStack() as stack:
-        if code is not None:
-            args.append("--code=" + stack.enter_context(_spec_of(_code_of(code))))
-        args.extend(options)
-        args.extend(image)
-        args.extend(["--", path])
-        status, report = _engine.run_tool(args)
-    result = Result(json.loads(report))
-    result.status = status
-    result.command = command
-    return result
-
-
 def _report(
     verdict: Callable[..., Any],
     command: str,
@@ -467,10 +444,6 @@ def _compare(
     return _report(_engine.compare, "compare", matrix, code, image,
                    None if memory is None else _integer(memory, "memory"), strict,
                    with_status=True)
-
-
-def _memory(memory: Optional[int]) -> List[str]:
-    return [] if memory is None else ["--memory", _integer(memory, "memory")]
 
 
 #: The keys of compare's report that speak of a ROM's position field or list its patterns, which
@@ -666,22 +639,23 @@ def simulate(
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
     """
-    options: List[str] = []
+    texts = {}
     for name, value, text in (
-        ("--p", p, _real),
-        ("--ebn0", ebn0, _real),
-        ("--errors", errors, _integer),
-        ("--frames", frames, _integer),
-        ("--seed", seed, _integer),
-        ("--threads", threads, _integer),
-        ("--confidence", confidence, _real),
+        ("p", p, _real),
+        ("ebn0", ebn0, _real),
+        ("errors", errors, _integer),
+        ("frames", frames, _integer),
+        ("seed", seed, _integer),
+        ("threads", threads, _integer),
+        ("confidence", confidence, _real),
     ):
-        if value is not None:
-            options += [name, text(value, name[2:])]
-    if _flag(gaussian, "gaussian"):
-        options.append("--gaussian")
+        texts[name] = None if value is None else text(value, name)
+    drawn = _flag(gaussian, "gaussian")
     image = _image(rom, rom_b, layout, rom_format)
-    return _run("simulate", matrix, code, options + _memory(memory), image)
+    return _report(_engine.simulate, "simulate", matrix, code, image,
+                   None if memory is None else _integer(memory, "memory"), texts["p"],
+                   texts["ebn0"], drawn, texts["errors"], texts["frames"], texts["seed"],
+                   texts["threads"], texts["confidence"])
 
 
 def rom(

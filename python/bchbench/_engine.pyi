@@ -120,7 +120,20 @@ def curve(
     p: Sequence[str],
     per_decade: Optional[str],
 ) -> Dict[str, Any]: ...
-def run_tool(args: Sequence[str]) -> Tuple[int, str]: ...
+def simulate(
+    code: Optional[str],
+    matrix: str,
+    image: Sequence[str],
+    memory: Optional[str],
+    p: Optional[str],
+    ebn0: Optional[str],
+    gaussian: bool,
+    errors: Optional[str],
+    frames: Optional[str],
+    seed: Optional[str],
+    threads: Optional[str],
+    confidence: Optional[str],
+) -> Dict[str, Any]: ...
 def time_batch_decode(
     decoder: Decoder,
     blocks: npt.NDArray[np.uint32],

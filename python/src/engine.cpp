@@ -24,9 +24,10 @@
 // under test pickle as their ROM and the matrix that addresses it. A decoder written in Python is
 // judged by its table (TableJudge) and counted by the engine's exact analyses.
 //
-// The verdicts run bchtool's own commands in this process (RunBchtool with throwFailures) and
-// hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
-// the exception bchtool's message would be: FileError (an OSError) naming the file for a file,
+// The verdicts call the engine and the reports of bch::verdicts, which bchtool prints, with the
+// options checked as bchtool checks them, and turn each report's tree into Python objects
+// (PythonOf), every count an exact int; a failure comes back as the exception bchtool's message
+// would be, in the API's words (PythonWords): FileError (an OSError) naming the file for a file,
 // ValueError for the rest.
 #include <fcntl.h>
 #include <pybind11/eval.h>
@@ -60,7 +61,6 @@
 #include "analysis/code_survey.h"
 #include "analysis/outcomes.h"
 #include "analysis/workers.h"
-#include "bchtool/cli.h"
 #include "blockcode/batch_decode.h"
 #include "blockcode/bit_strings.h"
 #include "blockcode/reference_decoder.h"
@@ -83,6 +83,7 @@
 #include "verdicts/compare.h"
 #include "verdicts/curve.h"
 #include "verdicts/json.h"
+#include "verdicts/simulate.h"
 #include "verdicts/survey.h"
 
 namespace py = pybind11;
@@ -244,12 +245,6 @@ std::string PythonWords(const std::string& message) {
 
 // The descriptor a matrix named "-" is read from.
 constexpr int kStandardInput = 0;
-
-bchtool::RunOptions EngineRunOptions() {
-    bchtool::RunOptions options;
-    options.throwFailures = true;
-    return options;
-}
 
 // The code `spec` names, as bchtool reads --code; `matrixFile` may not be standard input as well.
 judged::CodeOption ReadCodeOption(const std::string& spec, const std::string& matrixFile) {
@@ -1525,11 +1520,12 @@ std::uint64_t CountOption(const std::string& name, const std::string& typed, std
 
 // What a verdict judges, as the verdict commands read their options: the code `spec` names (none:
 // the bench's), the ROM image's options ("--rom=FILE", ... as ReadDecoderOption takes them), the
-// memory limit (typed; with a code only) and the threads (typed, 1 to 1024).
+// memory limit (typed; with a code only) and the threads (typed, 1 to 1024). The code is read
+// unless `readCode` is false, for a check to come first (ReadCode).
 struct VerdictInputs {
     VerdictInputs(const std::optional<std::string>& spec, std::string matrix,
                   const std::vector<std::string>& image, const std::optional<std::string>& memory,
-                  const std::optional<std::string>& threads)
+                  const std::optional<std::string>& threads, bool readCode = true)
         : code(spec), matrixFile(std::move(matrix)) {
         if (threads) threadCount = static_cast<unsigned>(CountOption("--threads", *threads, 1, 1024));
         if (memory) {
@@ -1537,7 +1533,11 @@ struct VerdictInputs {
             if (!spec) throw std::invalid_argument("--memory requires --code");
         }
         decoder = ReadDecoderOption(image);
-        if (spec) code.Read(kStandardInput, matrixFile);
+        if (readCode) ReadCode();
+    }
+
+    void ReadCode() {
+        if (code.given()) code.Read(kStandardInput, matrixFile);
     }
 
     verdicts::Judged judged() const {
@@ -1638,29 +1638,44 @@ py::object Curve(const std::optional<std::string>& spec, const std::string& matr
     return PythonOf(report);
 }
 
-// ---- bchtool's commands ----
-
-// Runs `bchtool ARGS...` in this process; returns its exit status and its report.
-py::tuple RunTool(const std::vector<std::string>& args) {
-    std::vector<const char*> argv{"bchtool"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    int status = 0;
+// The simulation's report, as `bchtool simulate --json` gives it: one channel, a crossover `p`
+// or an Eb/N0 `ebN0`, and the options as typed (none: bchtool's defaults).
+py::object Simulate(const std::optional<std::string>& spec, const std::string& matrixFile,
+                    const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                    const std::optional<std::string>& p, const std::optional<std::string>& ebN0,
+                    bool gaussian, const std::optional<std::string>& errors,
+                    const std::optional<std::string>& frames, const std::optional<std::string>& seed,
+                    const std::optional<std::string>& threads,
+                    const std::optional<std::string>& confidence) {
+    nlohmann::ordered_json report;
     {
         py::gil_scoped_release release;
-        status = bchtool::RunBchtool(static_cast<int>(argv.size()), argv.data(), out, err,
-                                     EngineRunOptions());
+        verdicts::SimulationOptions options;
+        if (p) options.crossover = RealsOption("--p", {*p});
+        if (ebN0) options.ebN0Db = RealsOption("--ebn0", {*ebN0});
+        if (errors) options.errorTarget = CountOption("--errors", *errors, 0, UINT64_MAX);
+        if (frames) options.frameBudget = CountOption("--frames", *frames, 1, UINT64_MAX);
+        if (seed) options.seed = CountOption("--seed", *seed, 0, UINT64_MAX);
+        if (confidence) options.confidence = RealsOption("--confidence", {*confidence}).front();
+        options.gaussian = gaussian;
+        VerdictInputs inputs(spec, matrixFile, image, memory, threads, false);
+        options.threads = inputs.threadCount;
+        if (spec && gaussian) {
+            throw std::invalid_argument(
+                "--gaussian draws the bench's code only; with --code the channel is drawn as a "
+                "binary symmetric channel");
+        }
+        inputs.ReadCode();
+        verdicts::RequireChannel(options);
+        verdicts::RequireSimulationSettings(options);
+        const std::vector<double> axis = verdicts::SimulationAxis(options);
+        const verdicts::SimulationEngine engine = verdicts::SimulationEngineOf(inputs.judged());
+        const std::vector<verdicts::PointRun> runs = verdicts::SimulateAxis(engine, options, axis);
+        report = verdicts::Document(verdicts::WithOrigin(
+            verdicts::SimulationJson(inputs.code, matrixFile, options, runs), inputs.decoder,
+            matrixFile));
     }
-    // Bad input is thrown as it arises; what is left on err is a fault of bchtool itself.
-    if (status == bchtool::kExitInternalFault || status == bchtool::kExitBadInput) {
-        std::string message = err.str();
-        if (message.rfind("bchtool: ", 0) == 0) message.erase(0, 9);
-        while (!message.empty() && message.back() == '\n') message.pop_back();
-        message = PythonWords(message);
-        PyErr_SetString(PyExc_RuntimeError, message.c_str());
-        throw py::error_already_set();
-    }
-    return py::make_tuple(status, out.str());
+    return PythonOf(report);
 }
 
 }  // namespace
@@ -1871,8 +1886,11 @@ PYBIND11_MODULE(_engine, m) {
     m.def("curve", &Curve, py::arg("code"), py::arg("matrix"), py::arg("image"),
           py::arg("memory"), py::arg("ebn0"), py::arg("p"), py::arg("per_decade"),
           "The curve's report as bchtool curve --json gives it, as Python objects.");
-    m.def("run_tool", &RunTool, py::arg("args"),
-          "Runs bchtool's command line in this process; returns (status, report).");
+    m.def("simulate", &Simulate, py::arg("code"), py::arg("matrix"), py::arg("image"),
+          py::arg("memory"), py::arg("p"), py::arg("ebn0"), py::arg("gaussian"),
+          py::arg("errors"), py::arg("frames"), py::arg("seed"), py::arg("threads"),
+          py::arg("confidence"),
+          "The simulation's report as bchtool simulate --json gives it, as Python objects.");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),
           py::arg("out"), py::arg("reports"), py::arg("runs") = 5,
           "Seconds of the C++ batch decoder over the blocks into out and reports, best of "
