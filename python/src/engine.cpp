@@ -44,8 +44,8 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -1460,41 +1460,41 @@ py::object RomOf(const std::string& matrixFile, const Code& code, const std::str
 py::object PythonOf(const nlohmann::ordered_json& value) {
     using Type = nlohmann::ordered_json::value_t;
     const auto text = [](const std::string& bytes) {
-        PyObject* decoded = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()),
-                                                 "replace");
+        PyObject* decoded =
+            PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
         if (decoded == nullptr) throw py::error_already_set();
         return py::reinterpret_steal<py::str>(decoded);
     };
     switch (value.type()) {
-    case Type::object: {
-        py::dict object;
-        for (const auto& [key, member] : value.items()) object[text(key)] = PythonOf(member);
-        return object;
-    }
-    case Type::array: {
-        py::list array;
-        for (const nlohmann::ordered_json& element : value) array.append(PythonOf(element));
-        return array;
-    }
-    case Type::binary: {
-        const auto& digits = value.get_binary();
-        const std::string decimal(digits.begin(), digits.end());
-        PyObject* number = PyLong_FromString(decimal.c_str(), nullptr, 10);
-        if (number == nullptr) throw py::error_already_set();
-        return py::reinterpret_steal<py::int_>(number);
-    }
-    case Type::string:
-        return text(value.get_ref<const std::string&>());
-    case Type::boolean:
-        return py::bool_(value.get<bool>());
-    case Type::number_integer:
-        return py::int_(value.get<std::int64_t>());
-    case Type::number_unsigned:
-        return py::int_(value.get<std::uint64_t>());
-    case Type::number_float:
-        return py::float_(value.get<double>());
-    default:
-        return py::none();
+        case Type::object: {
+            py::dict object;
+            for (const auto& [key, member] : value.items()) object[text(key)] = PythonOf(member);
+            return object;
+        }
+        case Type::array: {
+            py::list array;
+            for (const nlohmann::ordered_json& element : value) array.append(PythonOf(element));
+            return array;
+        }
+        case Type::binary: {
+            const auto& digits = value.get_binary();
+            const std::string decimal(digits.begin(), digits.end());
+            PyObject* number = PyLong_FromString(decimal.c_str(), nullptr, 10);
+            if (number == nullptr) throw py::error_already_set();
+            return py::reinterpret_steal<py::int_>(number);
+        }
+        case Type::string:
+            return text(value.get_ref<const std::string&>());
+        case Type::boolean:
+            return py::bool_(value.get<bool>());
+        case Type::number_integer:
+            return py::int_(value.get<std::int64_t>());
+        case Type::number_unsigned:
+            return py::int_(value.get<std::uint64_t>());
+        case Type::number_float:
+            return py::float_(value.get<double>());
+        default:
+            return py::none();
     }
 }
 
@@ -1527,7 +1527,8 @@ struct VerdictInputs {
                   const std::vector<std::string>& image, const std::optional<std::string>& memory,
                   const std::optional<std::string>& threads, bool readCode = true)
         : code(spec), matrixFile(std::move(matrix)) {
-        if (threads) threadCount = static_cast<unsigned>(CountOption("--threads", *threads, 1, 1024));
+        if (threads)
+            threadCount = static_cast<unsigned>(CountOption("--threads", *threads, 1, 1024));
         if (memory) {
             memoryLimit = CountOption("--memory", *memory, 1, UINT64_MAX);
             if (!spec) throw std::invalid_argument("--memory requires --code");
@@ -1600,7 +1601,8 @@ std::vector<double> RealsOption(const std::string& name, const std::vector<std::
         double value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc::result_out_of_range)
-            throw std::invalid_argument(name + ": " + text + " is too large or too small for a double");
+            throw std::invalid_argument(name + ": " + text +
+                                        " is too large or too small for a double");
         if (error != std::errc() || end != text.data() + text.size())
             throw std::invalid_argument(name + ": '" + text + "' is not a number");
         if (!std::isfinite(value))
@@ -1622,9 +1624,9 @@ py::object Curve(const std::optional<std::string>& spec, const std::string& matr
         verdicts::CurveAxis axis{RealsOption("--ebn0", ebN0), RealsOption("--p", crossover),
                                  std::nullopt};
         if (perDecade) {
-            axis.perDecade = static_cast<int>(CountOption(
-                "--per-decade", *perDecade, 1,
-                static_cast<std::uint64_t>(std::numeric_limits<int>::max())));
+            axis.perDecade = static_cast<int>(
+                CountOption("--per-decade", *perDecade, 1,
+                            static_cast<std::uint64_t>(std::numeric_limits<int>::max())));
         }
         const VerdictInputs inputs(spec, matrixFile, image, memory, std::nullopt);
         const std::vector<verdicts::CurvePoint> points =
@@ -1644,7 +1646,8 @@ py::object Simulate(const std::optional<std::string>& spec, const std::string& m
                     const std::vector<std::string>& image, const std::optional<std::string>& memory,
                     const std::optional<std::string>& p, const std::optional<std::string>& ebN0,
                     bool gaussian, const std::optional<std::string>& errors,
-                    const std::optional<std::string>& frames, const std::optional<std::string>& seed,
+                    const std::optional<std::string>& frames,
+                    const std::optional<std::string>& seed,
                     const std::optional<std::string>& threads,
                     const std::optional<std::string>& confidence) {
     nlohmann::ordered_json report;
@@ -1671,9 +1674,9 @@ py::object Simulate(const std::optional<std::string>& spec, const std::string& m
         const std::vector<double> axis = verdicts::SimulationAxis(options);
         const verdicts::SimulationEngine engine = verdicts::SimulationEngineOf(inputs.judged());
         const std::vector<verdicts::PointRun> runs = verdicts::SimulateAxis(engine, options, axis);
-        report = verdicts::Document(verdicts::WithOrigin(
-            verdicts::SimulationJson(inputs.code, matrixFile, options, runs), inputs.decoder,
-            matrixFile));
+        report = verdicts::Document(
+            verdicts::WithOrigin(verdicts::SimulationJson(inputs.code, matrixFile, options, runs),
+                                 inputs.decoder, matrixFile));
     }
     return PythonOf(report);
 }
@@ -1883,13 +1886,12 @@ PYBIND11_MODULE(_engine, m) {
     m.def("compare", &Compare, py::arg("code"), py::arg("matrix"), py::arg("image"),
           py::arg("memory"), py::arg("strict"),
           "The comparison's status and report as bchtool compare --json gives them.");
-    m.def("curve", &Curve, py::arg("code"), py::arg("matrix"), py::arg("image"),
-          py::arg("memory"), py::arg("ebn0"), py::arg("p"), py::arg("per_decade"),
+    m.def("curve", &Curve, py::arg("code"), py::arg("matrix"), py::arg("image"), py::arg("memory"),
+          py::arg("ebn0"), py::arg("p"), py::arg("per_decade"),
           "The curve's report as bchtool curve --json gives it, as Python objects.");
     m.def("simulate", &Simulate, py::arg("code"), py::arg("matrix"), py::arg("image"),
-          py::arg("memory"), py::arg("p"), py::arg("ebn0"), py::arg("gaussian"),
-          py::arg("errors"), py::arg("frames"), py::arg("seed"), py::arg("threads"),
-          py::arg("confidence"),
+          py::arg("memory"), py::arg("p"), py::arg("ebn0"), py::arg("gaussian"), py::arg("errors"),
+          py::arg("frames"), py::arg("seed"), py::arg("threads"), py::arg("confidence"),
           "The simulation's report as bchtool simulate --json gives it, as Python objects.");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),
           py::arg("out"), py::arg("reports"), py::arg("runs") = 5,

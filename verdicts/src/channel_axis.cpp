@@ -21,7 +21,6 @@ std::string ExactText(double value) {
     return {text, result.ptr};
 }
 
-
 void RequireRange(double from, double to, const char* unit) {
     if (!(from < to)) {
         throw UsageError(std::string("the range from ") + ExactText(from) + " to " + ExactText(to) +

@@ -164,10 +164,9 @@ std::unique_ptr<const CodeComparison> CompareCode(const Judged& judged) {
     const judged::CodeUnderTest tested =
         judged.code.LoadMatrix(judged.standardInput, judged.matrixFile);
     const linearcode::DecoderRom rom = judged.decoder.CodeRom(tested, judged.code.romTables());
-    return std::make_unique<const CodeComparison>(judged.code,
-                                                  linearcode::DecoderOfRom(tested.matrix, rom),
-                                                  rom.fieldBits, judged.memoryLimit,
-                                                  judged.threads);
+    return std::make_unique<const CodeComparison>(
+        judged.code, linearcode::DecoderOfRom(tested.matrix, rom), rom.fieldBits,
+        judged.memoryLimit, judged.threads);
 }
 
 ordered_json ToJson(const CodeComparison& comparison, const std::string& matrixFile) {

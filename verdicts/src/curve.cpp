@@ -34,7 +34,8 @@ std::vector<CurvePoint> CurvePoints(const CurveAxis& axis, double codeRate) {
     RequireCrossover(to, "TO");
     if (axis.crossover.size() == 3) {
         if (axis.perDecade) throw UsageError("give a STEP or --per-decade, not both");
-        for (const double p : LinearPoints(from, to, axis.crossover[2], "")) points.push_back({0, p});
+        for (const double p : LinearPoints(from, to, axis.crossover[2], ""))
+            points.push_back({0, p});
         return points;
     }
     if (!axis.perDecade) throw UsageError("--p FROM TO needs a STEP or --per-decade N");
@@ -68,9 +69,9 @@ ordered_json CurveJson(const judged::CodeOption& code, const std::string& matrix
         ordered_json point;
         if (axis.onEbN0()) point["ebN0Db"] = points[i].ebN0Db;
         point["crossover"] = points[i].p;
-        for (const auto& [key, r] : {std::pair{"reference", rates[i].reference},
-                                     std::pair{"underTest", rates[i].underTest},
-                                     std::pair{"uncoded", rates[i].uncoded}}) {
+        for (const auto& [key, r] :
+             {std::pair{"reference", rates[i].reference},
+              std::pair{"underTest", rates[i].underTest}, std::pair{"uncoded", rates[i].uncoded}}) {
             point[key] = {{"frame", r.frame}, {"bit", r.bit}, {"miscorrected", r.miscorrected}};
         }
         list.push_back(point);

@@ -113,8 +113,8 @@ struct SimulationEngine::Code {
 
 SimulationEngine::SimulationEngine(const analysis::DecoderPair& pair)
     : pair_(std::make_shared<const analysis::DecoderPair>(pair)),
-      survey_(std::make_shared<const analysis::CodeSurvey>(
-          analysis::SurveyWeightsAndBursts(*pair_))) {}
+      survey_(
+          std::make_shared<const analysis::CodeSurvey>(analysis::SurveyWeightsAndBursts(*pair_))) {}
 
 SimulationEngine::SimulationEngine(const linearcode::LinearCode& code,
                                    linearcode::TableDecoder reference,

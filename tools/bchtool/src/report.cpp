@@ -28,7 +28,6 @@ std::string PositionsText(const std::vector<int>& positions) {
 
 using analysis::Agreement;
 using analysis::CodeWord;
-using analysis::PatternVerdict;
 using analysis::PositionsOf;
 using analysis::Report;
 using analysis::Tally;

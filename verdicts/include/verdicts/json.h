@@ -35,8 +35,7 @@ nlohmann::ordered_json CodeJson(const linearcode::LinearCode& code, int tables);
 // The report `json` with "decoderUnderTest" after its "matrix" (at the end without one) when the
 // decoder under test is not MATRIX's own ROM: the image's files, format and layout, and what the
 // verdict rests on. Without an origin given, `json` as it is.
-nlohmann::ordered_json WithOrigin(nlohmann::ordered_json json,
-                                  const judged::DecoderOption& decoder,
+nlohmann::ordered_json WithOrigin(nlohmann::ordered_json json, const judged::DecoderOption& decoder,
                                   const std::string& matrixFile);
 
 }  // namespace verdicts

@@ -105,8 +105,7 @@ std::vector<PointRun> SimulateAxis(
 
 // The simulation's report: the code (when one is given), MATRIX, the channel, the stop and, for
 // one point, its rates; for an axis, a point each.
-nlohmann::ordered_json SimulationJson(const judged::CodeOption& code,
-                                      const std::string& matrixFile,
+nlohmann::ordered_json SimulationJson(const judged::CodeOption& code, const std::string& matrixFile,
                                       const SimulationOptions& options,
                                       const std::vector<PointRun>& runs);
 

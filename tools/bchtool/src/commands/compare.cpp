@@ -1,6 +1,8 @@
 // `bchtool compare MATRIX`: the exact agreement over all 2^32 received blocks, optionally checked
 // by brute force and drawn as the agreement map. With --code, the exact agreement of any code's
 // decoders by cosets (analysis/code_agreement.h), by the reference's report, and the verdict.
+#include "verdicts/compare.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -30,7 +32,6 @@
 #include "shards/sha256.h"
 #include "sweep_option.h"
 #include "verdicts/code_comparison.h"
-#include "verdicts/compare.h"
 
 namespace bchtool {
 namespace {
@@ -48,9 +49,7 @@ analysis::BruteForceProgress TerminalProgress(std::ostream& err) {
 
 // ---- the comparison of --code's decoders ----
 
-using analysis::CountForced;
 using analysis::ForcedCount;
-using analysis::ForEachPattern;
 using analysis::PatternJudge;
 
 class CompareCommand : public Command {

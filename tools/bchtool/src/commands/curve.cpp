@@ -3,6 +3,8 @@
 // BPSK over Gaussian noise with hard decisions (analysis/channel.h); a table, CSV, JSON or a plot.
 // With --code, the rates of any code from its exact survey (analysis/code_channel.h), the same
 // outputs sized by its k data bits and rate k / n.
+#include "verdicts/curve.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -30,7 +32,6 @@
 #include "hardware/verilog_decoder.h"
 #include "numbers.h"
 #include "rate_plot.h"
-#include "verdicts/curve.h"
 
 namespace bchtool {
 namespace {

@@ -5,6 +5,8 @@
 // decoders (the same analysis::Simulate), beside the exact rates of its survey. Over an axis of
 // points (the axes of `curve`), each point is a run of its own, with the frame budget and the error
 // target each, drawing from the seed of its place on the axis (analysis::SeedOfPoint).
+#include "verdicts/simulate.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,7 +35,6 @@
 #include "hardware/verilog_decoder.h"
 #include "numbers.h"
 #include "rate_plot.h"
-#include "verdicts/simulate.h"
 
 namespace bchtool {
 namespace {
@@ -196,8 +197,7 @@ public:
             decoder_.WriteCsv(context.out, matrixFile_,
                               [&](std::ostream& out) { WriteCsv(out, runs); });
         } else if (json_) {
-            WriteJson(context.out,
-                      decoder_.WithOrigin(Json(runs), matrixFile_));
+            WriteJson(context.out, decoder_.WithOrigin(Json(runs), matrixFile_));
         } else {
             decoder_.WriteText(context.out, matrixFile_, [&](std::ostream& out) {
                 if (sweep_) {
@@ -266,7 +266,7 @@ private:
     }
 
     verdicts::SimulationOptions options() const {
-        return {crossover_, ebN0_,   perDecade_, gaussian_, errorTarget_,
+        return {crossover_,   ebN0_, perDecade_, gaussian_,  errorTarget_,
                 frameBudget_, seed_, threads_,   confidence_};
     }
 

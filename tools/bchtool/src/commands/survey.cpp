@@ -3,10 +3,12 @@
 // analysis/weight_survey.h); a table, CSV or JSON, each naming the outcomes as
 // analysis/outcomes.h does. One report for every code: the bench's is the (32,21) code's, without
 // the code's name.
+#include "verdicts/survey.h"
+
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "analysis/code_survey.h"
@@ -20,7 +22,6 @@
 #include "hardware/rom_formats.h"
 #include "hardware/verilog_decoder.h"
 #include "numbers.h"
-#include "verdicts/survey.h"
 
 namespace bchtool {
 namespace {
@@ -148,9 +149,9 @@ public:
         if (brought_.given()) {
             if (const auto status = JudgeBrought(context)) return *status;
         } else {
-            Report(context, verdicts::Survey({code_, decoder_, matrixFile_,
-                                              context.options.standardInput, memory_.limit(),
-                                              threads_}));
+            Report(context,
+                   verdicts::Survey({code_, decoder_, matrixFile_, context.options.standardInput,
+                                     memory_.limit(), threads_}));
         }
         return kExitSuccess;
     }
@@ -179,9 +180,9 @@ private:
                                        brought_.Threads(threads_), json_, matrixFile_))
                 return status;
             try {
-                survey = analysis::SurveyCode(code, ReferenceDecoderOf(code),
-                                              brought_.CodeDecoder(tested), memory_.limit(),
-                                              threads_);
+                survey =
+                    analysis::SurveyCode(code, ReferenceDecoderOf(code),
+                                         brought_.CodeDecoder(tested), memory_.limit(), threads_);
             } catch (const analysis::MemoryLimitError& e) {
                 RefuseAboveMemoryLimit(e);
             }
