@@ -49,12 +49,11 @@ malformed (a ROM image's message names its line); a file the system refuses is a
 from __future__ import annotations
 
 import contextlib
-import json
 import numbers
 import operator
 import os
 import tempfile
-from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, Iterator, List, Optional, Sequence, Tuple, Union
 
 from ._version import __version__
 
@@ -400,30 +399,51 @@ def _array(values: List[Any]) -> np.ndarray:
     return np.array(values, dtype=object)
 
 
-def _run(
+def _report(
+    verdict: Callable[..., Any],
     command: str,
     matrix: PathLike,
     code: CodeLike,
-    options: Sequence[str],
-    image: Sequence[str] = (),
+    image: Sequence[str],
+    *options: Any,
+    with_status: bool = False,
 ) -> Result:
-    args = [command, "--json"]
+    """The report of the engine's ``verdict`` (the command's JSON report, already Python objects,
+    after its exit status ``with_status``) on the matrix file, the code and the ROM image's
+    options, and its options."""
     path = _path_of(matrix)
     with contextlib.ExitStack() as stack:
-        if code is not None:
-            args.append("--code=" + stack.enter_context(_spec_of(_code_of(code))))
-        args.extend(options)
-        args.extend(image)
-        args.extend(["--", path])
-        status, report = _engine.run_tool(args)
-    result = Result(json.loads(report))
+        spec = None if code is None else stack.enter_context(_spec_of(_code_of(code)))
+        given = verdict(spec, path, list(image), *options)
+    status, report = given if with_status else (0, given)
+    result = Result(report)
     result.status = status
     result.command = command
     return result
 
 
-def _memory(memory: Optional[int]) -> List[str]:
-    return [] if memory is None else ["--memory", _integer(memory, "memory")]
+def _survey(
+    matrix: PathLike,
+    code: CodeLike,
+    memory: Optional[int],
+    threads: Optional[int] = None,
+    image: Sequence[str] = (),
+) -> Result:
+    return _report(_engine.survey, "survey", matrix, code, image,
+                   None if memory is None else _integer(memory, "memory"),
+                   None if threads is None else _integer(threads, "threads"))
+
+
+def _compare(
+    matrix: PathLike,
+    code: CodeLike,
+    memory: Optional[int],
+    strict: bool,
+    image: Sequence[str] = (),
+) -> Result:
+    return _report(_engine.compare, "compare", matrix, code, image,
+                   None if memory is None else _integer(memory, "memory"), strict,
+                   with_status=True)
 
 
 #: The keys of compare's report that speak of a ROM's position field or list its patterns, which
@@ -458,13 +478,14 @@ def _judged(
         result.status, result.command = 1, command
         return result
     limit = _engine._default_memory if memory is None else int(_integer(memory, "memory"))
-    result = _run(command, matrix, given, _memory(memory))
     if command == "survey":
+        result = _survey(matrix, given, memory)
         rows = table.survey(limit)
         for key in ("byWeight", "byBurst"):
             for row, counted in zip(result[key], rows[key]):
                 row["underTest"] = counted["underTest"]
     else:
+        result = _compare(matrix, given, memory, False)
         counted = table.agreement(limit)
         for row, mine in zip(result["byReferenceResult"], counted["byReferenceResult"]):
             row.update(mine)
@@ -518,8 +539,7 @@ def compare(
     if decoder is not None:
         return _judged("compare", matrix, code, decoder, memory, samples, seed,
                        _image(rom, rom_b, layout, rom_format))
-    options = (["--strict"] if strict else []) + _memory(memory)
-    return _run("compare", matrix, code, options, _image(rom, rom_b, layout, rom_format))
+    return _compare(matrix, code, memory, strict, _image(rom, rom_b, layout, rom_format))
 
 
 def survey(
@@ -552,9 +572,7 @@ def survey(
     if decoder is not None:
         return _judged("survey", matrix, code, decoder, memory, samples, seed,
                        _image(rom, rom_b, layout, rom_format))
-    threads_option = [] if threads is None else ["--threads", _integer(threads, "threads")]
-    return _run("survey", matrix, code, _memory(memory) + threads_option,
-                _image(rom, rom_b, layout, rom_format))
+    return _survey(matrix, code, memory, threads, _image(rom, rom_b, layout, rom_format))
 
 
 def curve(
@@ -580,18 +598,17 @@ def curve(
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
     """
-    options: List[str] = []
-    if ebn0 is not None:
-        options += ["--ebn0", *_reals(ebn0, "ebn0", (3,), "(FROM, TO, STEP)")]
+    ebn0_values = [] if ebn0 is None else _reals(ebn0, "ebn0", (3,), "(FROM, TO, STEP)")
+    p_values: List[str] = []
     if p is not None:
-        values = _reals(p, "p", (2, 3), "(FROM, TO, STEP) or (FROM, TO) with per_decade")
-        if len(values) == 2 and per_decade is None:
+        p_values = _reals(p, "p", (2, 3), "(FROM, TO, STEP) or (FROM, TO) with per_decade")
+        if len(p_values) == 2 and per_decade is None:
             raise ValueError("p=(FROM, TO) needs per_decade=N, or p=(FROM, TO, STEP)")
-        options += ["--p", *values]
-    if per_decade is not None:
-        options += ["--per-decade", _integer(per_decade, "per_decade")]
+    decade = None if per_decade is None else _integer(per_decade, "per_decade")
     image = _image(rom, rom_b, layout, rom_format)
-    return _run("curve", matrix, code, options + _memory(memory), image)
+    return _report(_engine.curve, "curve", matrix, code, image,
+                   None if memory is None else _integer(memory, "memory"),
+                   ebn0_values, p_values, decade)
 
 
 def simulate(
@@ -622,22 +639,23 @@ def simulate(
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
     """
-    options: List[str] = []
+    texts = {}
     for name, value, text in (
-        ("--p", p, _real),
-        ("--ebn0", ebn0, _real),
-        ("--errors", errors, _integer),
-        ("--frames", frames, _integer),
-        ("--seed", seed, _integer),
-        ("--threads", threads, _integer),
-        ("--confidence", confidence, _real),
+        ("p", p, _real),
+        ("ebn0", ebn0, _real),
+        ("errors", errors, _integer),
+        ("frames", frames, _integer),
+        ("seed", seed, _integer),
+        ("threads", threads, _integer),
+        ("confidence", confidence, _real),
     ):
-        if value is not None:
-            options += [name, text(value, name[2:])]
-    if _flag(gaussian, "gaussian"):
-        options.append("--gaussian")
+        texts[name] = None if value is None else text(value, name)
+    drawn = _flag(gaussian, "gaussian")
     image = _image(rom, rom_b, layout, rom_format)
-    return _run("simulate", matrix, code, options + _memory(memory), image)
+    return _report(_engine.simulate, "simulate", matrix, code, image,
+                   None if memory is None else _integer(memory, "memory"), texts["p"],
+                   texts["ebn0"], drawn, texts["errors"], texts["frames"], texts["seed"],
+                   texts["threads"], texts["confidence"])
 
 
 def rom(

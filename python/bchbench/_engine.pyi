@@ -1,7 +1,7 @@
 """Type stubs of bchbench._engine, the extension behind the package bchbench."""
 
 import os
-from typing import Dict, List, Optional, Sequence, SupportsIndex, Tuple, Union
+from typing import Any, Dict, List, Optional, Sequence, SupportsIndex, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -97,7 +97,43 @@ class Decoder:
 def rom(
     matrix: PathLike, code: Code, format: str, layout: str, split: bool
 ) -> Union[bytes, str, Dict[str, Union[bytes, str]]]: ...
-def run_tool(args: Sequence[str]) -> Tuple[int, str]: ...
+def survey(
+    code: Optional[str],
+    matrix: str,
+    image: Sequence[str],
+    memory: Optional[str],
+    threads: Optional[str],
+) -> Dict[str, Any]: ...
+def compare(
+    code: Optional[str],
+    matrix: str,
+    image: Sequence[str],
+    memory: Optional[str],
+    strict: bool,
+) -> Tuple[int, Dict[str, Any]]: ...
+def curve(
+    code: Optional[str],
+    matrix: str,
+    image: Sequence[str],
+    memory: Optional[str],
+    ebn0: Sequence[str],
+    p: Sequence[str],
+    per_decade: Optional[str],
+) -> Dict[str, Any]: ...
+def simulate(
+    code: Optional[str],
+    matrix: str,
+    image: Sequence[str],
+    memory: Optional[str],
+    p: Optional[str],
+    ebn0: Optional[str],
+    gaussian: bool,
+    errors: Optional[str],
+    frames: Optional[str],
+    seed: Optional[str],
+    threads: Optional[str],
+    confidence: Optional[str],
+) -> Dict[str, Any]: ...
 def time_batch_decode(
     decoder: Decoder,
     blocks: npt.NDArray[np.uint32],

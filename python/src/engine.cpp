@@ -24,9 +24,10 @@
 // under test pickle as their ROM and the matrix that addresses it. A decoder written in Python is
 // judged by its table (TableJudge) and counted by the engine's exact analyses.
 //
-// The verdicts run bchtool's own commands in this process (RunBchtool with throwFailures) and
-// hand their JSON to the Python layer, which keeps every count exact; a failure comes back as
-// the exception bchtool's message would be: FileError (an OSError) naming the file for a file,
+// The verdicts call the engine and the reports of bch::verdicts, which bchtool prints, with the
+// options checked as bchtool checks them, and turn each report's tree into Python objects
+// (PythonOf), every count an exact int; a failure comes back as the exception bchtool's message
+// would be, in the API's words (PythonWords): FileError (an OSError) naming the file for a file,
 // ValueError for the rest.
 #include <fcntl.h>
 #include <pybind11/eval.h>
@@ -41,22 +42,25 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "analysis/code_agreement.h"
 #include "analysis/code_survey.h"
 #include "analysis/outcomes.h"
 #include "analysis/workers.h"
-#include "bchtool/cli.h"
 #include "blockcode/batch_decode.h"
 #include "blockcode/bit_strings.h"
 #include "blockcode/reference_decoder.h"
@@ -75,6 +79,12 @@
 #include "linearcode/word_stream.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "matrixdecoder/parity_matrix.h"
+#include "verdicts/code_comparison.h"
+#include "verdicts/compare.h"
+#include "verdicts/curve.h"
+#include "verdicts/json.h"
+#include "verdicts/simulate.h"
+#include "verdicts/survey.h"
 
 namespace py = pybind11;
 
@@ -235,12 +245,6 @@ std::string PythonWords(const std::string& message) {
 
 // The descriptor a matrix named "-" is read from.
 constexpr int kStandardInput = 0;
-
-bchtool::RunOptions EngineRunOptions() {
-    bchtool::RunOptions options;
-    options.throwFailures = true;
-    return options;
-}
 
 // The code `spec` names, as bchtool reads --code; `matrixFile` may not be standard input as well.
 judged::CodeOption ReadCodeOption(const std::string& spec, const std::string& matrixFile) {
@@ -1432,29 +1436,233 @@ py::object RomOf(const std::string& matrixFile, const Code& code, const std::str
     return tables;
 }
 
-// ---- bchtool's commands ----
+// ---- the verdicts ----
 
-// Runs `bchtool ARGS...` in this process; returns its exit status and its report.
-py::tuple RunTool(const std::vector<std::string>& args) {
-    std::vector<const char*> argv{"bchtool"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    int status = 0;
+// A report's tree (verdicts/json.h) as Python objects: objects as dicts in their order, an exact
+// number as the int of its digits, whatever its width; bytes of a text that are not UTF-8 (a
+// file's name is any bytes) as U+FFFD, as bchtool's JSON writes them.
+py::object PythonOf(const nlohmann::ordered_json& value) {
+    using Type = nlohmann::ordered_json::value_t;
+    const auto text = [](const std::string& bytes) {
+        PyObject* decoded =
+            PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+        if (decoded == nullptr) throw py::error_already_set();
+        return py::reinterpret_steal<py::str>(decoded);
+    };
+    switch (value.type()) {
+        case Type::object: {
+            py::dict object;
+            for (const auto& [key, member] : value.items()) object[text(key)] = PythonOf(member);
+            return object;
+        }
+        case Type::array: {
+            py::list array;
+            for (const nlohmann::ordered_json& element : value) array.append(PythonOf(element));
+            return array;
+        }
+        case Type::binary: {
+            const auto& digits = value.get_binary();
+            const std::string decimal(digits.begin(), digits.end());
+            PyObject* number = PyLong_FromString(decimal.c_str(), nullptr, 10);
+            if (number == nullptr) throw py::error_already_set();
+            return py::reinterpret_steal<py::int_>(number);
+        }
+        case Type::string:
+            return text(value.get_ref<const std::string&>());
+        case Type::boolean:
+            return py::bool_(value.get<bool>());
+        case Type::number_integer:
+            return py::int_(value.get<std::int64_t>());
+        case Type::number_unsigned:
+            return py::int_(value.get<std::uint64_t>());
+        case Type::number_float:
+            return py::float_(value.get<double>());
+        default:
+            return py::none();
+    }
+}
+
+// A count typed for option `name` (its decimal digits, as Python's int writes them), taken as
+// bchtool takes it: from `least` to `most`, refused in bchtool's words otherwise.
+std::uint64_t CountOption(const std::string& name, const std::string& typed, std::uint64_t least,
+                          std::uint64_t most) {
+    std::string problem;
+    std::uint64_t value = 0;
+    if (typed.size() > 1 && typed[0] == '-') {
+        problem = " is negative; write decimal digits, e.g. 1000000, or a form such as 1e6";
+    } else {
+        const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), value);
+        if (error != std::errc() || end != typed.data() + typed.size() || value > most) {
+            problem = " is more than " + std::to_string(most) + ", the most it takes";
+        } else if (value < least) {
+            problem = " is less than " + std::to_string(least) + ", the least it takes";
+        }
+    }
+    if (!problem.empty()) throw std::invalid_argument(name + ": " + typed + problem);
+    return value;
+}
+
+// What a verdict judges, as the verdict commands read their options: the code `spec` names (none:
+// the bench's), the ROM image's options ("--rom=FILE", ... as ReadDecoderOption takes them), the
+// memory limit (typed; with a code only) and the threads (typed, 1 to 1024). The code is read
+// unless `readCode` is false, for a check to come first (ReadCode).
+struct VerdictInputs {
+    VerdictInputs(const std::optional<std::string>& spec, std::string matrix,
+                  const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                  const std::optional<std::string>& threads, bool readCode = true)
+        : code(spec), matrixFile(std::move(matrix)) {
+        if (threads)
+            threadCount = static_cast<unsigned>(CountOption("--threads", *threads, 1, 1024));
+        if (memory) {
+            memoryLimit = CountOption("--memory", *memory, 1, UINT64_MAX);
+            if (!spec) throw std::invalid_argument("--memory requires --code");
+        }
+        decoder = ReadDecoderOption(image);
+        if (readCode) ReadCode();
+    }
+
+    void ReadCode() {
+        if (code.given()) code.Read(kStandardInput, matrixFile);
+    }
+
+    verdicts::Judged judged() const {
+        return {code, decoder, matrixFile, kStandardInput, memoryLimit, threadCount};
+    }
+
+    judged::CodeOption code;
+    std::string matrixFile;
+    judged::DecoderOption decoder;
+    std::uint64_t memoryLimit = analysis::kDefaultMemoryLimit;
+    unsigned threadCount = 0;
+};
+
+// The survey's report, as `bchtool survey --json` gives it.
+py::object Survey(const std::optional<std::string>& spec, const std::string& matrixFile,
+                  const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                  const std::optional<std::string>& threads) {
+    nlohmann::ordered_json report;
     {
         py::gil_scoped_release release;
-        status = bchtool::RunBchtool(static_cast<int>(argv.size()), argv.data(), out, err,
-                                     EngineRunOptions());
+        const VerdictInputs inputs(spec, matrixFile, image, memory, threads);
+        const analysis::CodeSurvey survey = verdicts::Survey(inputs.judged());
+        report = verdicts::Document(verdicts::WithOrigin(
+            verdicts::SurveyJson(survey, inputs.code, matrixFile), inputs.decoder, matrixFile));
     }
-    // Bad input is thrown as it arises; what is left on err is a fault of bchtool itself.
-    if (status == bchtool::kExitInternalFault || status == bchtool::kExitBadInput) {
-        std::string message = err.str();
-        if (message.rfind("bchtool: ", 0) == 0) message.erase(0, 9);
-        while (!message.empty() && message.back() == '\n') message.pop_back();
-        message = PythonWords(message);
-        PyErr_SetString(PyExc_RuntimeError, message.c_str());
-        throw py::error_already_set();
+    return PythonOf(report);
+}
+
+// The comparison's exit status (0 the verdict holds, 1 it fails; with `strict` any disagreement
+// fails it) and its report, as `bchtool compare --json` gives them; on every processor.
+py::tuple Compare(const std::optional<std::string>& spec, const std::string& matrixFile,
+                  const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                  bool strict) {
+    nlohmann::ordered_json report;
+    bool passes = false;
+    {
+        py::gil_scoped_release release;
+        VerdictInputs inputs(spec, matrixFile, image, memory, std::nullopt);
+        inputs.threadCount = analysis::AvailableProcessors();
+        if (spec) {
+            const auto comparison = verdicts::CompareCode(inputs.judged());
+            report = verdicts::ToJson(*comparison, matrixFile);
+            passes = comparison->passes(strict);
+        } else {
+            const verdicts::ComparisonReport bench =
+                verdicts::MakeComparisonReport(verdicts::CompareBench(inputs.judged()));
+            report = verdicts::ToJson(bench);
+            passes = bench.passes(strict);
+        }
+        report = verdicts::Document(verdicts::WithOrigin(report, inputs.decoder, matrixFile));
     }
-    return py::make_tuple(status, out.str());
+    return py::make_tuple(passes ? 0 : 1, PythonOf(report));
+}
+
+// The numbers typed for option `name` (as Python's repr writes them), each a finite double,
+// refused in bchtool's words otherwise.
+std::vector<double> RealsOption(const std::string& name, const std::vector<std::string>& typed) {
+    std::vector<double> values;
+    for (const std::string& text : typed) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc::result_out_of_range)
+            throw std::invalid_argument(name + ": " + text +
+                                        " is too large or too small for a double");
+        if (error != std::errc() || end != text.data() + text.size())
+            throw std::invalid_argument(name + ": '" + text + "' is not a number");
+        if (!std::isfinite(value))
+            throw std::invalid_argument(name + ": " + text + " is not a finite number");
+        values.push_back(value);
+    }
+    return values;
+}
+
+// The curve's report, as `bchtool curve --json` gives it: the axis as its options' texts (none:
+// Eb/N0 from 0 to 12 dB in steps of 0.5).
+py::object Curve(const std::optional<std::string>& spec, const std::string& matrixFile,
+                 const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                 const std::vector<std::string>& ebN0, const std::vector<std::string>& crossover,
+                 const std::optional<std::string>& perDecade) {
+    nlohmann::ordered_json report;
+    {
+        py::gil_scoped_release release;
+        verdicts::CurveAxis axis{RealsOption("--ebn0", ebN0), RealsOption("--p", crossover),
+                                 std::nullopt};
+        if (perDecade) {
+            axis.perDecade = static_cast<int>(
+                CountOption("--per-decade", *perDecade, 1,
+                            static_cast<std::uint64_t>(std::numeric_limits<int>::max())));
+        }
+        const VerdictInputs inputs(spec, matrixFile, image, memory, std::nullopt);
+        const std::vector<verdicts::CurvePoint> points =
+            verdicts::CurvePoints(axis, verdicts::CodeRateOf(inputs.code));
+        const analysis::CodeSurvey survey = verdicts::Survey(inputs.judged());
+        report = verdicts::Document(verdicts::WithOrigin(
+            verdicts::CurveJson(inputs.code, matrixFile, axis, points,
+                                verdicts::CurveRates(survey, inputs.code, axis, points)),
+            inputs.decoder, matrixFile));
+    }
+    return PythonOf(report);
+}
+
+// The simulation's report, as `bchtool simulate --json` gives it: one channel, a crossover `p`
+// or an Eb/N0 `ebN0`, and the options as typed (none: bchtool's defaults).
+py::object Simulate(const std::optional<std::string>& spec, const std::string& matrixFile,
+                    const std::vector<std::string>& image, const std::optional<std::string>& memory,
+                    const std::optional<std::string>& p, const std::optional<std::string>& ebN0,
+                    bool gaussian, const std::optional<std::string>& errors,
+                    const std::optional<std::string>& frames,
+                    const std::optional<std::string>& seed,
+                    const std::optional<std::string>& threads,
+                    const std::optional<std::string>& confidence) {
+    nlohmann::ordered_json report;
+    {
+        py::gil_scoped_release release;
+        verdicts::SimulationOptions options;
+        if (p) options.crossover = RealsOption("--p", {*p});
+        if (ebN0) options.ebN0Db = RealsOption("--ebn0", {*ebN0});
+        if (errors) options.errorTarget = CountOption("--errors", *errors, 0, UINT64_MAX);
+        if (frames) options.frameBudget = CountOption("--frames", *frames, 1, UINT64_MAX);
+        if (seed) options.seed = CountOption("--seed", *seed, 0, UINT64_MAX);
+        if (confidence) options.confidence = RealsOption("--confidence", {*confidence}).front();
+        options.gaussian = gaussian;
+        VerdictInputs inputs(spec, matrixFile, image, memory, threads, false);
+        options.threads = inputs.threadCount;
+        if (spec && gaussian) {
+            throw std::invalid_argument(
+                "--gaussian draws the bench's code only; with --code the channel is drawn as a "
+                "binary symmetric channel");
+        }
+        inputs.ReadCode();
+        verdicts::RequireChannel(options);
+        verdicts::RequireSimulationSettings(options);
+        const std::vector<double> axis = verdicts::SimulationAxis(options);
+        const verdicts::SimulationEngine engine = verdicts::SimulationEngineOf(inputs.judged());
+        const std::vector<verdicts::PointRun> runs = verdicts::SimulateAxis(engine, options, axis);
+        report = verdicts::Document(
+            verdicts::WithOrigin(verdicts::SimulationJson(inputs.code, matrixFile, options, runs),
+                                 inputs.decoder, matrixFile));
+    }
+    return PythonOf(report);
 }
 
 }  // namespace
@@ -1656,8 +1864,19 @@ PYBIND11_MODULE(_engine, m) {
         "The decoder ROM built from the matrix file as bchtool rom writes it.");
     m.def("_python_words", &PythonWords, py::arg("message"),
           "bchtool's message in the API's words: its options named as keywords.");
-    m.def("run_tool", &RunTool, py::arg("args"),
-          "Runs bchtool's command line in this process; returns (status, report).");
+    m.def("survey", &Survey, py::arg("code"), py::arg("matrix"), py::arg("image"),
+          py::arg("memory"), py::arg("threads"),
+          "The survey's report as bchtool survey --json gives it, as Python objects.");
+    m.def("compare", &Compare, py::arg("code"), py::arg("matrix"), py::arg("image"),
+          py::arg("memory"), py::arg("strict"),
+          "The comparison's status and report as bchtool compare --json gives them.");
+    m.def("curve", &Curve, py::arg("code"), py::arg("matrix"), py::arg("image"), py::arg("memory"),
+          py::arg("ebn0"), py::arg("p"), py::arg("per_decade"),
+          "The curve's report as bchtool curve --json gives it, as Python objects.");
+    m.def("simulate", &Simulate, py::arg("code"), py::arg("matrix"), py::arg("image"),
+          py::arg("memory"), py::arg("p"), py::arg("ebn0"), py::arg("gaussian"), py::arg("errors"),
+          py::arg("frames"), py::arg("seed"), py::arg("threads"), py::arg("confidence"),
+          "The simulation's report as bchtool simulate --json gives it, as Python objects.");
     m.def("time_batch_decode", &TimeBatchDecode, py::arg("decoder"), py::arg("blocks"),
           py::arg("out"), py::arg("reports"), py::arg("runs") = 5,
           "Seconds of the C++ batch decoder over the blocks into out and reports, best of "

@@ -2,6 +2,7 @@
 #include "code_option.h"
 
 #include "numbers.h"
+#include "verdicts/json.h"
 
 namespace bchtool {
 
@@ -18,11 +19,7 @@ void CodeOption::Add(CLI::App& command) {
 }
 
 nlohmann::ordered_json CodeJsonOf(const linearcode::LinearCode& code, int tables) {
-    return {{"name", code.name()},
-            {"length", code.length()},
-            {"dataBits", code.dimension()},
-            {"checks", code.checkCount()},
-            {"correctable", tables}};
+    return verdicts::CodeJson(code, tables);
 }
 
 void MemoryOption::Add(CLI::App& command) {

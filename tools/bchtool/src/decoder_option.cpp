@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "hardware/rom_formats.h"
 #include "hardware/rom_images.h"
+#include "verdicts/json.h"
 
 namespace bchtool {
 
@@ -69,29 +71,7 @@ void DecoderOption::WriteCsv(std::ostream& out, const std::string& matrixFile,
 
 nlohmann::ordered_json DecoderOption::WithOrigin(nlohmann::ordered_json json,
                                                  const std::string& matrixFile) const {
-    if (!given()) return json;
-    nlohmann::ordered_json files = nlohmann::ordered_json::array({romFile_});
-    if (!romFileB_.empty()) files.push_back(romFileB_);
-    nlohmann::ordered_json described = {
-        {"origin", std::string(NameOf(origin()))},
-        {"description", Description(matrixFile)},
-        {"files", files},
-        {"format", formatName()},
-        {"layout", layout_},
-        {"syndromeFrom", matrixFile},
-        {"verdictBasis", restsOnSyndromeClasses() ? "syndrome classes" : "every block"}};
-    if (layoutHint()) described["layoutHint"] = hardware::LayoutHintText(*layoutHint(), matrixFile);
-    nlohmann::ordered_json with = nlohmann::ordered_json::object();
-    bool placed = false;
-    for (auto& [key, value] : json.items()) {
-        with[key] = value;
-        if (key == "matrix") {
-            with["decoderUnderTest"] = described;
-            placed = true;
-        }
-    }
-    if (!placed) with["decoderUnderTest"] = described;
-    return with;
+    return verdicts::WithOrigin(std::move(json), *this, matrixFile);
 }
 
 std::string DecoderOption::Title(const std::string& subject) const {

@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <nlohmann/json.hpp>
 
-#include "bchtool/version.h"
 #include "blockcode/bit_strings.h"
 
 namespace bchtool {
@@ -29,7 +28,6 @@ std::string PositionsText(const std::vector<int>& positions) {
 
 using analysis::Agreement;
 using analysis::CodeWord;
-using analysis::PatternVerdict;
 using analysis::PositionsOf;
 using analysis::Report;
 using analysis::Tally;
@@ -80,18 +78,6 @@ std::vector<int> RomPositions(std::uint8_t a, std::uint8_t b) {
 std::string RomText(const std::vector<int>& positions) {
     return positions.empty() ? "the ROM stores nothing"
                              : "the ROM stores " + PositionsText(positions);
-}
-
-std::vector<const PatternVerdict*> Disagreeing(const std::vector<PatternVerdict>& verdicts) {
-    std::vector<const PatternVerdict*> found;
-    for (const PatternVerdict& verdict : verdicts) {
-        if (!verdict.agrees()) found.push_back(&verdict);
-    }
-    return found;
-}
-
-ordered_json TallyJson(const Tally& tally) {
-    return {{"blocks", tally.blocks()}, {"agree", tally.agree}, {"disagree", tally.disagree}};
 }
 
 // ---- check: text ----
@@ -191,13 +177,7 @@ void WritePosition32Finding(std::ostream& out, const CheckReport& report) {
 
 // ---- compare: text ----
 
-constexpr std::string_view kAgreementRule =
-    "the same corrected block and a matching report; the reference's 3 (uncorrectable) "
-    "matches the decoder under test's count 0 with a nonzero syndrome, its 0 matches count 0 with "
-    "a zero syndrome";
-
 std::string_view NameOf(Agreement agreement) { return analysis::TermOf(agreement).name; }
-std::string KeyOf(Agreement agreement) { return std::string(analysis::TermOf(agreement).key); }
 
 void WritePatternLine(std::ostream& out, const ComparisonReport::PatternLine& line,
                       std::uint64_t codeBlocks) {
@@ -236,33 +216,6 @@ void WriteVerdict(std::ostream& out, const ComparisonReport& report) {
 void WriteTableRow(std::ostream& out, const std::string& label, const Tally& tally) {
     out << std::left << std::setw(18) << label << std::right << std::setw(12) << tally.blocks()
         << std::setw(12) << tally.agree << std::setw(12) << tally.disagree << "\n";
-}
-
-ComparisonReport::PatternLine MakePatternLine(const PatternVerdict& verdict) {
-    ComparisonReport::PatternLine line;
-    line.positions = PositionsOf(verdict.pattern);
-    line.agreement = verdict.worst();
-    line.forced = analysis::ForcedByPositionField(verdict);
-    line.codeBlocks = verdict.codeBlocks;
-    line.sameOnEveryCodeBlock = verdict.sameOnEveryCodeBlock;
-    line.underTestReport = verdict.underTest.report;
-    line.underTestToggles = PositionsOf(verdict.underTest.block ^ verdict.pattern);
-    return line;
-}
-
-ordered_json PatternLineJson(const ComparisonReport::PatternLine& line) {
-    ordered_json codeBlocks;
-    for (int a = 0; a < analysis::kAgreementCount; ++a)
-        codeBlocks[KeyOf(static_cast<Agreement>(a))] = line.codeBlocks[a];
-    ordered_json json{{"positions", line.positions},
-                      {"disagreement", KeyOf(line.agreement)},
-                      {"forced", line.forced},
-                      {"codeBlocks", std::move(codeBlocks)}};
-    if (line.sameOnEveryCodeBlock) {
-        json["testReport"] = ReportName(line.underTestReport);
-        json["testToggles"] = line.underTestToggles;
-    }
-    return json;
 }
 
 }  // namespace
@@ -338,48 +291,6 @@ ordered_json ToJson(const CheckReport& report) {
 
 // ---- compare ----
 
-ComparisonReport MakeComparisonReport(const Comparison& comparison) {
-    ComparisonReport report;
-    report.matrixName = comparison.matrixName;
-    report.bruteForce = comparison.bruteForce.has_value();
-    report.threads = comparison.threads;
-    report.bruteForceMatchesExact = comparison.bruteForceMatchesExact();
-    report.classDimension = comparison.exact.classDimension;
-    report.blocksPerClass = comparison.exact.blocksPerClass;
-    report.agreementRule = kAgreementRule;
-    const analysis::AgreementTable& table = comparison.table();
-    for (int r = 0; r < analysis::kReportCount; ++r) {
-        report.byReferenceResult[r] = {r, std::string(ReportName(static_cast<Report>(r))),
-                                       table.byReference[r]};
-    }
-    report.total = table.total();
-
-    const analysis::PatternSurvey& survey = comparison.survey;
-    report.codeSyndromeDimension = survey.codeSyndromeDimension;
-    report.codeBlocks = survey.codeBlocks;
-    constexpr std::string_view kNames[] = {"Single", "Double"};
-    for (int weight = 1; weight <= 2; ++weight) {
-        ComparisonReport::ListedWeight& listed = report.singleAndDouble[weight - 1];
-        listed.name = kNames[weight - 1];
-        listed.patterns = survey.byWeight[weight].size();
-        for (const PatternVerdict* verdict : Disagreeing(survey.byWeight[weight])) {
-            listed.disagreeing.push_back(MakePatternLine(*verdict));
-            if (!listed.disagreeing.back().forced) continue;
-            ++listed.forced;
-            report.forcedBlocks += verdict->disagreeingCodeBlocks();
-        }
-        report.forcedPatterns += listed.forced;
-    }
-    const auto triples = Disagreeing(survey.byWeight[3]);
-    report.triple.patterns = survey.byWeight[3].size();
-    report.triple.disagreeing = triples.size();
-    for (const PatternVerdict* verdict : triples)
-        report.triple.wrongBitToggled += verdict->worst() == Agreement::kWrongBitToggled;
-    report.triple.leftUncorrected = triples.size() - report.triple.wrongBitToggled;
-    report.disagreeingBlocks = report.total.disagree;
-    return report;
-}
-
 void WriteText(std::ostream& out, const ComparisonReport& report) {
     out << "Matrix: " << report.matrixName << "\n";
     if (report.bruteForce) {
@@ -432,49 +343,6 @@ void WriteText(std::ostream& out, const ComparisonReport& report) {
     WriteVerdict(out, report);
 }
 
-ordered_json ToJson(const ComparisonReport& report) {
-    ordered_json json{{"matrix", report.matrixName},
-                      {"method", report.bruteForce ? "brute force" : "exact"}};
-    if (report.bruteForce) {
-        json["threads"] = report.threads;
-        json["bruteForceMatchesExact"] = report.bruteForceMatchesExact;
-    }
-    json["classDimension"] = report.classDimension;
-    json["blocksPerClass"] = report.blocksPerClass;
-    json["agreement"] = report.agreementRule;
-    json["forcedRule"] = analysis::kForcedMeaning;
-    ordered_json rows = ordered_json::array();
-    for (const ComparisonReport::ResultRow& row : report.byReferenceResult) {
-        ordered_json entry{{"result", row.result}, {"name", row.name}};
-        entry.update(TallyJson(row.tally));
-        rows.push_back(std::move(entry));
-    }
-    json["byReferenceResult"] = std::move(rows);
-    json["total"] = TallyJson(report.total);
-    json["codeSyndromeDimension"] = report.codeSyndromeDimension;
-
-    constexpr const char* kKeys[] = {"singleErrors", "doubleErrors"};
-    for (std::size_t w = 0; w < report.singleAndDouble.size(); ++w) {
-        const ComparisonReport::ListedWeight& listed = report.singleAndDouble[w];
-        ordered_json lines = ordered_json::array();
-        for (const ComparisonReport::PatternLine& line : listed.disagreeing)
-            lines.push_back(PatternLineJson(line));
-        json[kKeys[w]] = {{"patterns", listed.patterns},
-                          {"disagreeing", listed.disagreeing.size()},
-                          {"forced", listed.forced},
-                          {"disagree", std::move(lines)}};
-    }
-    json["tripleErrors"] = {{"patterns", report.triple.patterns},
-                            {"disagreeing", report.triple.disagreeing},
-                            {KeyOf(Agreement::kWrongBitToggled), report.triple.wrongBitToggled},
-                            {KeyOf(Agreement::kLeftUncorrected), report.triple.leftUncorrected}};
-    json["verdict"] = {{"disagreeingBlocks", report.disagreeingBlocks},
-                       {"forcedBlocks", report.forcedBlocks},
-                       {"forcedPatterns", report.forcedPatterns},
-                       {"everyDisagreementForced", report.passes(false)}};
-    return json;
-}
-
 namespace {
 
 // nlohmann's indented form (two spaces a level, "key": value, empty containers as {} and []),
@@ -515,16 +383,9 @@ void DumpJson(std::string& text, const ordered_json& value, int indent) {
 }  // namespace
 
 void WriteJson(std::ostream& out, const ordered_json& json) {
-    ordered_json document{{"tool", "bchtool"}, {"version", kVersion}, {"schema", kJsonSchema}};
-    for (const auto& [key, value] : json.items()) document[key] = value;
     std::string text;
-    DumpJson(text, document, 0);
+    DumpJson(text, verdicts::Document(json), 0);
     out << text << "\n";
-}
-
-ordered_json ExactNumber(const analysis::Count& count) {
-    const std::string digits = count.ToDecimal();
-    return ordered_json::binary(std::vector<std::uint8_t>(digits.begin(), digits.end()));
 }
 
 }  // namespace bchtool

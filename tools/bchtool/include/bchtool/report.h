@@ -22,6 +22,8 @@
 #include "analysis/count.h"
 #include "analysis/error_patterns.h"
 #include "analysis/matrix_check.h"
+#include "verdicts/compare.h"
+#include "verdicts/json.h"
 
 namespace bchtool {
 
@@ -76,89 +78,21 @@ nlohmann::ordered_json ToJson(const CheckReport& report);
 
 // ---- compare ----
 
-// What `compare` found, before it is put into words.
-struct Comparison {
-    std::string matrixName;
-    analysis::ExactAgreement exact;
-    std::optional<analysis::AgreementTable> bruteForce;  // when every block was also decoded
-    unsigned threads = 0;                                // of the brute force
-    analysis::PatternSurvey survey;
-
-    // The table shown: the brute force's when there is one.
-    const analysis::AgreementTable& table() const { return bruteForce ? *bruteForce : exact.table; }
-    bool bruteForceMatchesExact() const { return !bruteForce || *bruteForce == exact.table; }
-};
-
-struct ComparisonReport {
-    struct ResultRow {
-        int result = 0;    // the reference decoder's report, 0..3
-        std::string name;  // "no error", ...
-        analysis::Tally tally;
-    };
-    // An error pattern on which the decoders disagree.
-    struct PatternLine {
-        std::vector<int> positions;
-        analysis::Agreement agreement = analysis::Agreement::kAgree;  // the worst over code blocks
-        bool forced = false;  // by the ROM's position field (analysis/error_patterns.h)
-        std::array<std::uint64_t, analysis::kAgreementCount> codeBlocks{};  // by agreement
-        bool sameOnEveryCodeBlock = true;
-        analysis::Report underTestReport = analysis::Report::kNoError;  // when the same everywhere
-        std::vector<int> underTestToggles;  // the positions it toggles, likewise
-    };
-    struct ListedWeight {
-        std::string_view name;  // "Single", "Double"
-        std::size_t patterns = 0;
-        std::size_t forced = 0;  // of the disagreeing
-        std::vector<PatternLine> disagreeing;
-    };
-    struct TripleSummary {
-        std::size_t patterns = 0;
-        std::size_t disagreeing = 0;
-        std::size_t wrongBitToggled = 0;
-        std::size_t leftUncorrected = 0;
-    };
-
-    std::string matrixName;
-    bool bruteForce = false;
-    unsigned threads = 0;  // of the brute force
-    bool bruteForceMatchesExact = true;
-    int classDimension = 0;
-    std::uint64_t blocksPerClass = 0;
-    std::string_view agreementRule;
-    std::array<ResultRow, analysis::kReportCount> byReferenceResult;
-    analysis::Tally total;
-    int codeSyndromeDimension = 0;
-    std::uint64_t codeBlocks = 0;  // code blocks an error pattern can hit
-    std::array<ListedWeight, 2> singleAndDouble;
-    TripleSummary triple;
-    // The verdict: the blocks on which the decoders disagree, and of them those of the forced
-    // patterns (each code block hit by a forced pattern once: patterns of weight 1 or 2 on
-    // different code blocks never give the same block, the code's distance being 6).
-    std::uint64_t disagreeingBlocks = 0;
-    std::uint64_t forcedBlocks = 0;
-    std::size_t forcedPatterns = 0;
-
-    // compare's verdict: every disagreement forced, or with `strict` no disagreement at all.
-    bool passes(bool strict) const { return disagreeingBlocks == (strict ? 0 : forcedBlocks); }
-};
-
-ComparisonReport MakeComparisonReport(const Comparison& comparison);
+// The comparison's model and its JSON (verdicts/compare.h); its text here.
+using verdicts::Comparison;
+using verdicts::ComparisonReport;
+using verdicts::MakeComparisonReport;
+using verdicts::ToJson;
 void WriteText(std::ostream& out, const ComparisonReport& report);
-nlohmann::ordered_json ToJson(const ComparisonReport& report);
 
-// The version of the layout of every command's JSON output, raised whenever a key changes its
-// name or meaning.
-inline constexpr int kJsonSchema = 2;
+using verdicts::ExactNumber;
+using verdicts::kJsonSchema;
 
 // A command's JSON output: the object `json` after the keys every output starts with, "tool"
-// ("bchtool"), "version" (bchtool's) and "schema" (kJsonSchema), indented by two, and a line end.
+// ("bchtool"), "version" (bchtool's) and "schema" (kJsonSchema) (verdicts::Document), indented by
+// two, and a line end; an ExactNumber written as all of its decimal digits (verdicts/json.h).
 // Bytes that are not UTF-8 (a file name is any bytes) become U+FFFD, so the output is always
 // valid JSON.
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& json);
-
-// An exact count of any size as a JSON value that WriteJson writes as a plain JSON number, all of
-// its decimal digits: nlohmann's own numbers stop at 64 bits, and a double would round. In the
-// tree it is a binary value holding the digits, a type no other value of bchtool's output takes.
-nlohmann::ordered_json ExactNumber(const analysis::Count& count);
 
 }  // namespace bchtool

@@ -1,6 +1,8 @@
 // `bchtool compare MATRIX`: the exact agreement over all 2^32 received blocks, optionally checked
 // by brute force and drawn as the agreement map. With --code, the exact agreement of any code's
 // decoders by cosets (analysis/code_agreement.h), by the reference's report, and the verdict.
+#include "verdicts/compare.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -29,6 +31,7 @@
 #include "shards/progress_line.h"
 #include "shards/sha256.h"
 #include "sweep_option.h"
+#include "verdicts/code_comparison.h"
 
 namespace bchtool {
 namespace {
@@ -46,21 +49,8 @@ analysis::BruteForceProgress TerminalProgress(std::ostream& err) {
 
 // ---- the comparison of --code's decoders ----
 
-using analysis::CountForced;
 using analysis::ForcedCount;
-using analysis::ForEachPattern;
 using analysis::PatternJudge;
-
-// "0 no error", "1 one corrected", ..., "3 uncorrectable" after the last count the reference
-// corrects, as the bench's table numbers its rows.
-std::string ReportRowName(int report, int errors) {
-    static const char* const kWords[] = {"no error", "one",   "two",   "three", "four", "five",
-                                         "six",      "seven", "eight", "nine",  "ten"};
-    std::string name = std::to_string(report) + " ";
-    if (report > errors) return name + "uncorrectable";
-    if (report == 0) return name + kWords[0];
-    return name + (report <= 10 ? kWords[report] : std::to_string(report)) + " corrected";
-}
 
 class CompareCommand : public Command {
 public:
@@ -129,8 +119,6 @@ public:
         const matrixdecoder::ParityMatrix matrix = LoadMatrix(context, matrixFile_);
         if (bruteForce_ && (sweep_.sliced() || sweep_.sharded()))
             return RunBruteForceSweep(context, matrix);
-        Comparison comparison;
-        comparison.matrixName = matrixFile_;
         analysis::DecoderPair pair = decoder_.BenchPair(matrix);
         std::optional<hdljudge::Judgement> judged;
         if (hdl_.given()) {
@@ -147,8 +135,7 @@ public:
             }
             HdlOption::UseTable(*judged, pair);
         }
-        comparison.exact = analysis::CountAgreementExactly(pair, {}, threads_);
-        comparison.survey = analysis::SurveyErrorPatterns(pair);
+        Comparison comparison = verdicts::CompareBench(pair, matrixFile_, threads_);
         if (bruteForce_) {
             comparison.threads = threads_;
             comparison.bruteForce = analysis::CountAgreementByBruteForce(
@@ -343,57 +330,27 @@ private:
         const linearcode::TableDecoder underTest =
             judged ? HdlOption::TableDecoderOf(*judged, tested.matrix)
                    : linearcode::DecoderOfRom(tested.matrix, rom);
-        const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
-        analysis::CodeAgreement agreement;
-        try {
-            agreement =
-                analysis::CountCodeAgreement(reference, underTest, memory_.limit(), threads_);
-        } catch (const analysis::MemoryLimitError& e) {
-            RefuseAboveMemoryLimit(e);
-        }
-        const PatternJudge judge(code, reference, underTest, rom.fieldBits);
-        const ForcedCount forced = CountForced(code, judge, code_.romTables());
-        const analysis::Count disagreeing = agreement.total().disagree();
-        const bool passes = disagreeing == (strict_ ? analysis::Count(0) : forced.blocks);
+        const verdicts::CodeComparison comparison(code_, underTest, rom.fieldBits, memory_.limit(),
+                                                  threads_);
         if (json_) {
             nlohmann::ordered_json json =
-                decoder_.WithOrigin(CodeJson(agreement, forced, rom.fieldBits, judge), matrixFile_);
+                decoder_.WithOrigin(verdicts::ToJson(comparison, matrixFile_), matrixFile_);
             if (judged) json["decoderUnderTest"] = hdl_.Json(*judged, code.length());
             WriteJson(context.out, json);
         } else if (judged) {
             hdl_.WriteText(context.out, *judged, matrixFile_, code.length());
-            WriteCodeText(context.out, agreement, forced, rom.fieldBits, judge);
+            WriteCodeText(context.out, comparison);
         } else {
-            decoder_.WriteText(context.out, matrixFile_, [&](std::ostream& out) {
-                WriteCodeText(out, agreement, forced, rom.fieldBits, judge);
-            });
+            decoder_.WriteText(context.out, matrixFile_,
+                               [&](std::ostream& out) { WriteCodeText(out, comparison); });
         }
-        return passes ? kExitSuccess : kExitVerdictFails;
+        return comparison.passes(strict_) ? kExitSuccess : kExitVerdictFails;
     }
 
-    // The rows of the table: the reference's reports 0..t, then the blocks it flags.
-    std::vector<std::pair<std::string, analysis::AgreementCounts>> CodeRows(
-        const analysis::CodeAgreement& agreement) const {
-        const int errors = code_.romTables();
-        std::vector<std::pair<std::string, analysis::AgreementCounts>> rows;
-        for (int report = 0; report <= errors; ++report) {
-            const analysis::AgreementCounts counts =
-                static_cast<std::size_t>(report) < agreement.byCount.size()
-                    ? agreement.byCount[static_cast<std::size_t>(report)]
-                    : analysis::AgreementCounts{};
-            rows.emplace_back(ReportRowName(report, errors), counts);
-        }
-        rows.emplace_back(ReportRowName(errors + 1, errors), agreement.flagged);
-        return rows;
-    }
-
-    // Whether the field reads every position: then no disagreement is forced.
-    bool FieldReadsEveryPosition(int fieldBits) const {
-        return code_.code().length() < (1 << fieldBits);
-    }
-
-    void WriteCodeText(std::ostream& out, const analysis::CodeAgreement& agreement,
-                       const ForcedCount& forced, int fieldBits, const PatternJudge& judge) const {
+    void WriteCodeText(std::ostream& out, const verdicts::CodeComparison& comparison) const {
+        const analysis::CodeAgreement& agreement = comparison.agreement();
+        const ForcedCount& forced = comparison.forced();
+        const int fieldBits = comparison.fieldBits();
         const analysis::Count total = agreement.total().blocks();
         out << "Matrix: " << matrixFile_ << "\n"
             << "Code: " << hardware::CodeTitle(code_.code()) << "\n"
@@ -403,7 +360,7 @@ private:
             << "Agreement: the same corrected block and the same report: the same count of "
                "corrected errors, or both flagged (uncorrectable)\n"
             << "Disagreements: "
-            << (FieldReadsEveryPosition(fieldBits)
+            << (comparison.fieldReadsEveryPosition()
                     ? std::string("left uncorrected = errors left, no correct bit toggled; wrong "
                                   "bit toggled = a correct bit toggled; the ROM's " +
                                   std::to_string(fieldBits) +
@@ -429,10 +386,10 @@ private:
                 << counts.disagree() << std::setw(width + 6) << counts.leftUncorrected
                 << std::setw(width + 6) << counts.wrongBitToggled << "\n";
         };
-        for (const auto& [label, counts] : CodeRows(agreement)) row(label, counts);
+        for (const auto& [label, counts] : comparison.Rows()) row(label, counts);
         row("all", agreement.total());
         out << "\n";
-        WritePatterns(out, judge);
+        WritePatterns(out, comparison);
 
         const analysis::Count disagreeing = agreement.total().disagree();
         const std::string forcedText =
@@ -454,55 +411,15 @@ private:
         }
     }
 
-    struct ListedLine {
-        linearcode::Word pattern;
-        PatternJudge::Verdict verdict;
-        bool forced = false;
-    };
-    struct ListedWeight {
-        int weight = 0;
-        bool listed = false;  // a line per disagreeing pattern; else only their count
-        std::uint64_t forced = 0;
-        std::array<std::uint64_t, analysis::kAgreementCount> worst{};  // patterns by agreement
-        std::vector<ListedLine> lines;
-
-        std::uint64_t disagreeing() const { return worst[1] + worst[2]; }
-    };
-
-    // The single and double errors (those the code corrects) on which the decoders disagree,
-    // then the count of the patterns of the next weight, as the bench lists them; none when the
-    // code corrects nothing, or when the patterns and their classes of code blocks are too many to
-    // visit (`work` tells how many).
-    std::vector<ListedWeight> ListPatterns(const PatternJudge& judge, analysis::Count& work) const {
-        const int n = code_.code().length();
-        const int listed = std::min(code_.romTables(), 2);
-        work = analysis::Binomial(n, listed + 1) * static_cast<std::uint64_t>(judge.classes());
-        std::vector<ListedWeight> weights;
-        if (listed == 0 || work > analysis::Count(std::uint64_t{1} << 26)) return weights;
-        for (int weight = 1; weight <= listed + 1; ++weight) {
-            ListedWeight listing;
-            listing.weight = weight;
-            listing.listed = weight <= listed;
-            ForEachPattern(n, weight, [&](const linearcode::Word& pattern) {
-                const PatternJudge::Verdict verdict = judge.Judge(pattern);
-                ++listing.worst[static_cast<std::size_t>(verdict.worst)];
-                if (verdict.worst == analysis::Agreement::kAgree || !listing.listed) return;
-                const bool forced = judge.Forced(pattern);
-                listing.forced += forced ? 1 : 0;
-                listing.lines.push_back({pattern, verdict, forced});
-            });
-            weights.push_back(std::move(listing));
-        }
-        return weights;
-    }
+    using ListedLine = verdicts::CodeComparison::ListedLine;
+    using ListedWeight = verdicts::CodeComparison::ListedWeight;
 
     static constexpr const char* kWeightNames[] = {"", "Single", "Double", "Triple"};
-    static constexpr const char* kWeightKeys[] = {"", "singleErrors", "doubleErrors",
-                                                  "tripleErrors"};
 
-    void WritePatterns(std::ostream& out, const PatternJudge& judge) const {
+    void WritePatterns(std::ostream& out, const verdicts::CodeComparison& comparison) const {
+        const PatternJudge& judge = comparison.judge();
         analysis::Count work;
-        const std::vector<ListedWeight> weights = ListPatterns(judge, work);
+        const std::vector<ListedWeight> weights = comparison.ListPatterns(work);
         if (weights.empty() && code_.romTables() > 0) {
             out << "Error patterns: not listed, " << work
                 << " cases of a pattern and a class of code blocks being too many to visit\n";
@@ -535,66 +452,13 @@ private:
         }
     }
 
-    // The listing's keys, "singleErrors", "doubleErrors" and the next weight's count, as the
-    // bench's JSON has them; every count of code blocks exact.
-    void AddPatternsJson(nlohmann::ordered_json& json, const PatternJudge& judge) const {
-        using nlohmann::ordered_json;
-        analysis::Count work;
-        const int n = code_.code().length();
-        for (const ListedWeight& listing : ListPatterns(judge, work)) {
-            const analysis::Count patterns = analysis::Binomial(n, listing.weight);
-            if (!listing.listed) {
-                json[kWeightKeys[listing.weight]] = {
-                    {"patterns", ExactNumber(patterns)},
-                    {"disagreeing", listing.disagreeing()},
-                    {std::string(analysis::TermOf(analysis::Agreement::kWrongBitToggled).key),
-                     listing.worst[2]},
-                    {std::string(analysis::TermOf(analysis::Agreement::kLeftUncorrected).key),
-                     listing.worst[1]}};
-                continue;
-            }
-            ordered_json lines = ordered_json::array();
-            for (const ListedLine& line : listing.lines) {
-                ordered_json codeBlocks;
-                for (int a = 0; a < analysis::kAgreementCount; ++a) {
-                    codeBlocks[std::string(
-                        analysis::TermOf(static_cast<analysis::Agreement>(a)).key)] =
-                        ExactNumber(judge.blocksPerClass() *
-                                    line.verdict.classes[static_cast<std::size_t>(a)]);
-                }
-                ordered_json entry{
-                    {"positions", PositionsOf(line.pattern)},
-                    {"disagreement", std::string(analysis::TermOf(line.verdict.worst).key)},
-                    {"forced", line.forced},
-                    {"codeBlocks", std::move(codeBlocks)}};
-                if (line.verdict.same) {
-                    const linearcode::TableEntry& test = line.verdict.underTest;
-                    entry["testFlagged"] = test.report == linearcode::kFlagged;
-                    entry["testCount"] = test.report == linearcode::kFlagged ? 0 : test.report;
-                    entry["testToggles"] = PositionsOf(test.toggle);
-                }
-                lines.push_back(std::move(entry));
-            }
-            json[kWeightKeys[listing.weight]] = {{"patterns", ExactNumber(patterns)},
-                                                 {"disagreeing", listing.disagreeing()},
-                                                 {"forced", listing.forced},
-                                                 {"disagree", std::move(lines)}};
-        }
-    }
-
-    // The pattern's positions, highest first.
-    std::vector<int> PositionsOf(const linearcode::Word& pattern) const {
+    // "position 7", "positions 32 and 1": position n at the left.
+    std::string PatternText(const linearcode::Word& pattern) const {
         const int n = code_.code().length();
         std::vector<int> positions;
         for (int i = 0; i < n; ++i) {
             if (pattern.test(i)) positions.push_back(linearcode::PositionOfIndex(n, i));
         }
-        return positions;
-    }
-
-    // "position 7", "positions 32 and 1": position n at the left.
-    std::string PatternText(const linearcode::Word& pattern) const {
-        const std::vector<int> positions = PositionsOf(pattern);
         std::string text = positions.size() == 1 ? "position " : "positions ";
         for (std::size_t i = 0; i < positions.size(); ++i) {
             if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
@@ -624,45 +488,6 @@ private:
                ": the decoder under test " + report + " and " +
                (entry.toggle.none() ? std::string("toggles nothing")
                                     : "toggles " + PatternText(entry.toggle));
-    }
-
-    nlohmann::ordered_json CodeJson(const analysis::CodeAgreement& agreement,
-                                    const ForcedCount& forced, int fieldBits,
-                                    const PatternJudge& judge) const {
-        using nlohmann::ordered_json;
-        const auto counts = [](const analysis::AgreementCounts& c) {
-            return ordered_json{
-                {"blocks", ExactNumber(c.blocks())},
-                {"agree", ExactNumber(c.agree)},
-                {"disagree", ExactNumber(c.disagree())},
-                {std::string(analysis::TermOf(analysis::Agreement::kLeftUncorrected).key),
-                 ExactNumber(c.leftUncorrected)},
-                {std::string(analysis::TermOf(analysis::Agreement::kWrongBitToggled).key),
-                 ExactNumber(c.wrongBitToggled)}};
-        };
-        ordered_json rows = ordered_json::array();
-        int result = 0;
-        for (const auto& [label, c] : CodeRows(agreement)) {
-            ordered_json entry{{"result", result++}, {"name", label.substr(label.find(' ') + 1)}};
-            entry.update(counts(c));
-            rows.push_back(std::move(entry));
-        }
-        const analysis::Count disagreeing = agreement.total().disagree();
-        ordered_json json = {{"code", CodeJsonOf(code_.code(), code_.romTables())},
-                             {"matrix", matrixFile_},
-                             {"method", "exact"},
-                             {"classDimension", agreement.stackedRank},
-                             {"blocksPerClass", ExactNumber(agreement.blocksPerPair())},
-                             {"positionFieldBits", fieldBits},
-                             {"byReferenceResult", std::move(rows)},
-                             {"total", counts(agreement.total())},
-                             {"codeSyndromeDimension", agreement.testCosetDimension}};
-        AddPatternsJson(json, judge);
-        json["verdict"] = {{"disagreeingBlocks", ExactNumber(disagreeing)},
-                           {"forcedBlocks", ExactNumber(forced.blocks)},
-                           {"forcedPatterns", forced.patterns},
-                           {"everyDisagreementForced", disagreeing == forced.blocks}};
-        return json;
     }
 
     std::string matrixFile_;

@@ -3,6 +3,8 @@
 // BPSK over Gaussian noise with hard decisions (analysis/channel.h); a table, CSV, JSON or a plot.
 // With --code, the rates of any code from its exact survey (analysis/code_channel.h), the same
 // outputs sized by its k data bits and rate k / n.
+#include "verdicts/curve.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -141,10 +143,7 @@ public:
     }
 
 private:
-    struct Point {
-        double ebN0Db = 0;  // when the axis is Eb/N0
-        double p = 0;
-    };
+    using Point = verdicts::CurvePoint;
 
     // The exact rates at a point of the axis, from the survey taken once.
     using ExactRatesAt = std::function<analysis::ChannelRates(const Point&)>;
@@ -200,9 +199,8 @@ private:
     // The data bits and the length of the code: the bench's 21 of 32 without --code.
     int dataBits() const { return codeGiven() ? code_.code().dimension() : 21; }
     int length() const { return codeGiven() ? code_.code().length() : 32; }
-    double codeRate() const {
-        return codeGiven() ? static_cast<double>(dataBits()) / length() : analysis::kCodeRate;
-    }
+    double codeRate() const { return verdicts::CodeRateOf(code_); }
+    verdicts::CurveAxis axis() const { return {ebN0_, crossover_, perDecade_}; }
 
     std::vector<Point> Points() const {
         if (csv_ && json_) throw UsageError("give --csv or --json, not both");
@@ -210,27 +208,7 @@ private:
             if (plotOption_->count() == 0) throw UsageError("--ymin goes with --plot");
             RequirePlotFloor(*yMin_);
         }
-        if (!crossover_.empty() && !ebN0_.empty()) throw UsageError("give --p or --ebn0, not both");
-        std::vector<Point> points;
-        if (onEbN0()) {
-            if (perDecade_) throw UsageError("--per-decade goes with --p");
-            const std::vector<double> db = ebN0_.empty() ? std::vector<double>{0, 12, 0.5} : ebN0_;
-            for (const double x : LinearPoints(db[0], db[1], db[2], " dB"))
-                points.push_back({x, analysis::CrossoverOfEbN0(x, codeRate())});
-            return points;
-        }
-        const double from = crossover_[0], to = crossover_[1];
-        RequireCrossover(from, "FROM");
-        RequireCrossover(to, "TO");
-        if (crossover_.size() == 3) {
-            if (perDecade_) throw UsageError("give a STEP or --per-decade, not both");
-            for (const double p : LinearPoints(from, to, crossover_[2], ""))
-                points.push_back({0, p});
-            return points;
-        }
-        if (!perDecade_) throw UsageError("--p FROM TO needs a STEP or --per-decade N");
-        for (const double p : PointsPerDecade(from, to, *perDecade_)) points.push_back({0, p});
-        return points;
+        return verdicts::CurvePoints(axis(), codeRate());
     }
 
     void WriteTable(std::ostream& out, const std::vector<Point>& points,
@@ -294,25 +272,7 @@ private:
 
     ordered_json Json(const std::vector<Point>& points,
                       const std::vector<analysis::ChannelRates>& rates) const {
-        ordered_json list = ordered_json::array();
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            ordered_json point;
-            if (onEbN0()) point["ebN0Db"] = points[i].ebN0Db;
-            point["crossover"] = points[i].p;
-            for (const auto& [key, r] : {std::pair{"reference", rates[i].reference},
-                                         std::pair{"underTest", rates[i].underTest},
-                                         std::pair{"uncoded", rates[i].uncoded}}) {
-                point[key] = {{"frame", r.frame}, {"bit", r.bit}, {"miscorrected", r.miscorrected}};
-            }
-            list.push_back(point);
-        }
-        ordered_json json;
-        if (codeGiven()) json["code"] = CodeJsonOf(code_.code(), code_.romTables());
-        json["matrix"] = matrixFile_;
-        json["axis"] = onEbN0() ? "ebN0Db" : "crossover";
-        json["codeRate"] = codeRate();
-        json["points"] = list;
-        return json;
+        return verdicts::CurveJson(code_, matrixFile_, axis(), points, rates);
     }
 
     void WritePlot(const CommandContext& context, const std::vector<Point>& points,

@@ -5,6 +5,8 @@
 // decoders (the same analysis::Simulate), beside the exact rates of its survey. Over an axis of
 // points (the axes of `curve`), each point is a run of its own, with the frame budget and the error
 // target each, drawing from the seed of its place on the axis (analysis::SeedOfPoint).
+#include "verdicts/simulate.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +18,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "analysis/channel.h"
@@ -68,12 +69,7 @@ analysis::SimulationProgressSink TerminalProgress(std::ostream& err, std::uint64
     };
 }
 
-// One point of the axis: its channel, and what was simulated there.
-struct PointRun {
-    double ebN0Db = 0;  // when the axis is Eb/N0
-    analysis::ChannelRates exact;
-    analysis::SimulationResult result;
-};
+using verdicts::PointRun;
 
 class SimulateCommand : public Command {
 public:
@@ -149,15 +145,17 @@ public:
 
     int Run(const CommandContext& context) override {
         const std::vector<double> axis = Axis();
-        ExactRatesAt exactAt;
-        Simulator simulate;
+        std::optional<verdicts::SimulationEngine> engine;
         if (code_.given()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
             if (const auto status =
                     brought_.JudgeCode(context, tested, code_.romTables(), "simulate",
                                        brought_.Threads(threads_), json_, matrixFile_))
                 return *status;
-            std::tie(exactAt, simulate) = CodeEngine(tested);
+            engine.emplace(tested.code, ReferenceDecoderOf(tested.code),
+                           brought_.given() ? brought_.CodeDecoder(tested)
+                                            : decoder_.CodeDecoder(tested, code_.romTables()),
+                           memory_.limit());
         } else {
             analysis::DecoderPair pair;
             if (brought_.given()) {
@@ -168,34 +166,19 @@ public:
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             }
-            auto shared = std::make_shared<const analysis::DecoderPair>(pair);
-            auto survey = std::make_shared<const analysis::CodeSurvey>(
-                analysis::SurveyWeightsAndBursts(*shared));
-            exactAt = [this, survey](double x) {
-                return onEbN0() ? analysis::ExactRatesAtEbN0(*survey, x)
-                                : analysis::ExactRatesAt(*survey, x);
-            };
-            simulate = [shared](const analysis::SimulationSettings& settings,
-                                const analysis::SimulationProgressSink& progress) {
-                return analysis::Simulate(*shared, settings, progress);
-            };
+            engine.emplace(pair);
         }
-        std::vector<PointRun> runs;
-        for (std::size_t i = 0; i < axis.size(); ++i) {
-            PointRun run;
-            run.ebN0Db = onEbN0() ? axis[i] : 0;
-            run.exact = exactAt(axis[i]);
-            run.result = simulate(Settings(run, i), Progress(context, i, axis.size()));
-            EndProgress(context);
-            runs.push_back(run);
-        }
+        const std::vector<PointRun> runs = verdicts::SimulateAxis(
+            *engine, options(), axis,
+            [&](std::size_t i) { return Progress(context, i, axis.size()); },
+            [&](std::size_t) { EndProgress(context); });
         // The plot first: a plot that cannot be written refuses the whole command.
-        if (plotOption_->count() > 0) WritePlot(context, axis, runs, exactAt);
+        if (plotOption_->count() > 0) WritePlot(context, axis, runs, *engine);
         if (brought_.given()) {
             // The line that says how the decoder was judged goes before the report, or on standard
             // error beside a CSV, which has no place for it; in the JSON, as its key.
             if (json_) {
-                ordered_json json = sweep_ ? SweepJson(runs) : Json(runs[0]);
+                ordered_json json = Json(runs);
                 json["decoderUnderTest"] = brought_.Json(length());
                 WriteJson(context.out, json);
                 return kExitSuccess;
@@ -214,8 +197,7 @@ public:
             decoder_.WriteCsv(context.out, matrixFile_,
                               [&](std::ostream& out) { WriteCsv(out, runs); });
         } else if (json_) {
-            WriteJson(context.out,
-                      decoder_.WithOrigin(sweep_ ? SweepJson(runs) : Json(runs[0]), matrixFile_));
+            WriteJson(context.out, decoder_.WithOrigin(Json(runs), matrixFile_));
         } else {
             decoder_.WriteText(context.out, matrixFile_, [&](std::ostream& out) {
                 if (sweep_) {
@@ -242,41 +224,6 @@ public:
     }
 
 private:
-    using ExactRatesAt = std::function<analysis::ChannelRates(double)>;
-    using Simulator = std::function<analysis::SimulationResult(
-        const analysis::SimulationSettings&, const analysis::SimulationProgressSink&)>;
-
-    // The exact rates and the simulation of any code, its survey taken once. The decoder under
-    // test is the judged module's or function's table when there is one.
-    std::pair<ExactRatesAt, Simulator> CodeEngine(const CodeUnderTest& tested) const {
-        struct Engine {
-            linearcode::LinearCode code;
-            linearcode::TableDecoder reference;
-            linearcode::TableDecoder underTest;
-        };
-        auto engine = std::make_shared<const Engine>(
-            Engine{tested.code, ReferenceDecoderOf(tested.code),
-                   brought_.given() ? brought_.CodeDecoder(tested)
-                                    : decoder_.CodeDecoder(tested, code_.romTables())});
-        std::shared_ptr<const analysis::CodeSurvey> survey;
-        try {
-            survey = std::make_shared<const analysis::CodeSurvey>(analysis::SurveyCode(
-                engine->code, engine->reference, engine->underTest, memory_.limit()));
-        } catch (const analysis::MemoryLimitError& e) {
-            RefuseAboveMemoryLimit(e);
-        }
-        ExactRatesAt exactAt = [this, survey](double x) {
-            return onEbN0() ? analysis::ExactCodeRatesAtEbN0(*survey, x)
-                            : analysis::ExactCodeRatesAt(*survey, x);
-        };
-        Simulator simulate = [engine](const analysis::SimulationSettings& settings,
-                                      const analysis::SimulationProgressSink& progress) {
-            return analysis::Simulate(engine->code, engine->reference, engine->underTest, settings,
-                                      progress);
-        };
-        return {std::move(exactAt), std::move(simulate)};
-    }
-
     analysis::SimulationProgressSink Progress(const CommandContext& context, std::size_t point,
                                               std::size_t points) const {
         if (!context.options.progressOnTerminal) return {};
@@ -306,51 +253,21 @@ private:
 
     // The points of the axis, in dB or as crossover probabilities; a single value is one point.
     std::vector<double> Axis() {
-        if (crossover_.empty() == ebN0_.empty())
-            throw UsageError("give the channel: --p PROBABILITY or --ebn0 DB");
+        const verdicts::SimulationOptions given = options();
+        verdicts::RequireChannel(given);
         if (csv_ && json_) throw UsageError("give --csv or --json, not both");
-        if (gaussian_ && !onEbN0()) throw UsageError("--gaussian goes with --ebn0");
-        if (!(confidence_ > 0 && confidence_ < 1)) {
-            throw UsageError("the confidence " + ExactText(confidence_) +
-                             " must lie between 0 and 1, e.g. 0.95");
-        }
+        verdicts::RequireSimulationSettings(given);
         if (yMin_) {
             if (plotOption_->count() == 0) throw UsageError("--ymin goes with --plot");
             RequirePlotFloor(*yMin_);
         }
-        const std::vector<double>& given = onEbN0() ? ebN0_ : crossover_;
-        sweep_ = given.size() > 1;
-        if (onEbN0()) {
-            if (perDecade_) throw UsageError("--per-decade goes with --p");
-            if (given.size() == 2) throw UsageError("--ebn0 takes DB or FROM TO STEP");
-            return sweep_ ? LinearPoints(given[0], given[1], given[2], " dB") : given;
-        }
-        if (!sweep_) {
-            if (perDecade_) throw UsageError("--per-decade goes with --p FROM TO");
-            RequireCrossover(given[0], "");
-            return given;
-        }
-        RequireCrossover(given[0], "FROM");
-        RequireCrossover(given[1], "TO");
-        if (given.size() == 3) {
-            if (perDecade_) throw UsageError("give a STEP or --per-decade, not both");
-            return LinearPoints(given[0], given[1], given[2], "");
-        }
-        if (!perDecade_) throw UsageError("--p FROM TO needs a STEP or --per-decade N");
-        return PointsPerDecade(given[0], given[1], *perDecade_);
+        sweep_ = given.sweep();
+        return verdicts::SimulationAxis(given);
     }
 
-    analysis::SimulationSettings Settings(const PointRun& run, std::size_t point) const {
-        analysis::SimulationSettings settings;
-        settings.noise.crossover = run.exact.crossover;
-        settings.noise.gaussianSamples = gaussian_;
-        settings.noise.ebN0Db = run.ebN0Db;
-        settings.noise.uncodedAtEbN0 = onEbN0();
-        settings.seed = analysis::SeedOfPoint(seed_, point);
-        settings.frameErrorTarget = errorTarget_;
-        settings.frameBudget = frameBudget_;
-        settings.threads = threads_;
-        return settings;
+    verdicts::SimulationOptions options() const {
+        return {crossover_,   ebN0_, perDecade_, gaussian_,  errorTarget_,
+                frameBudget_, seed_, threads_,   confidence_};
     }
 
     std::string ChannelText(const PointRun& run) const {
@@ -503,80 +420,15 @@ private:
         }
     }
 
-    // The channel and the rates of one point.
-    ordered_json PointJson(const PointRun& run, ordered_json json) const {
-        for (const DecoderLine& d : Decoders(run.exact, run.result)) {
-            const analysis::EstimatedRates rates =
-                analysis::EstimateRates(d.tally, run.result.tally.frames, confidence_, dataBits());
-            const auto rate = [](std::uint64_t events, const analysis::RateInterval& r,
-                                 double exactRate) {
-                return ordered_json{{"events", events},
-                                    {"rate", r.rate},
-                                    {"low", r.low},
-                                    {"high", r.high},
-                                    {"exact", exactRate}};
-            };
-            json[d.key] = {{"frame", rate(d.tally.frameErrors, rates.frame, d.exact.frame)},
-                           {"bit", rate(d.tally.bitErrors, rates.bit, d.exact.bit)},
-                           {"miscorrected",
-                            rate(d.tally.miscorrected, rates.miscorrected, d.exact.miscorrected)}};
-        }
-        return json;
-    }
-
-    const char* ChannelKey() const {
-        return !onEbN0() ? "binarySymmetric" : gaussian_ ? "gaussianSamples" : "bpskHardDecision";
-    }
-
-    ordered_json Json(const PointRun& run) const {
-        const analysis::SimulationResult& result = run.result;
-        ordered_json json;
-        if (code_.given()) json["code"] = CodeJsonOf(code_.code(), code_.romTables());
-        json["matrix"] = matrixFile_;
-        json["channel"] = ChannelKey();
-        if (onEbN0()) json["ebN0Db"] = run.ebN0Db;
-        json["crossover"] = run.exact.crossover;
-        json["uncodedCrossover"] = run.exact.uncodedCrossover;
-        json["seed"] = seed_;
-        json["threads"] = result.threads;
-        json["frames"] = result.tally.frames;
-        json["frameBudget"] = frameBudget_;
-        json["frameErrorTarget"] = errorTarget_;
-        json["reachedErrorTarget"] = result.reachedErrorTarget;
-        json["confidence"] = confidence_;
-        return PointJson(run, std::move(json));
-    }
-
-    ordered_json SweepJson(const std::vector<PointRun>& runs) const {
-        ordered_json json;
-        if (code_.given()) json["code"] = CodeJsonOf(code_.code(), code_.romTables());
-        json["matrix"] = matrixFile_;
-        json["channel"] = ChannelKey();
-        json["axis"] = onEbN0() ? "ebN0Db" : "crossover";
-        json["codeRate"] = static_cast<double>(dataBits()) / length();
-        json["seed"] = seed_;
-        json["threads"] = runs[0].result.threads;
-        json["frameBudget"] = frameBudget_;
-        json["frameErrorTarget"] = errorTarget_;
-        json["confidence"] = confidence_;
-        ordered_json points = ordered_json::array();
-        for (const PointRun& run : runs) {
-            ordered_json point;
-            if (onEbN0()) point["ebN0Db"] = run.ebN0Db;
-            point["crossover"] = run.exact.crossover;
-            point["uncodedCrossover"] = run.exact.uncodedCrossover;
-            point["frames"] = run.result.tally.frames;
-            point["reachedErrorTarget"] = run.result.reachedErrorTarget;
-            points.push_back(PointJson(run, std::move(point)));
-        }
-        json["points"] = std::move(points);
-        return json;
+    ordered_json Json(const std::vector<PointRun>& runs) const {
+        return verdicts::SimulationJson(code_, matrixFile_, options(), runs);
     }
 
     // The exact curves over the axis, eight steps between simulated points (and their markers
     // halfway between, so as not to hide the simulated ones), and the simulated points on them.
     void WritePlot(const CommandContext& context, const std::vector<double>& axis,
-                   const std::vector<PointRun>& runs, const ExactRatesAt& exactAt) const {
+                   const std::vector<PointRun>& runs,
+                   const verdicts::SimulationEngine& engine) const {
         const RatePlotFrame frame{
             brought_.given() ? brought_.Title(codeTitle()) : decoder_.Title(codeTitle()), onEbN0(),
             dataBits()};
@@ -592,7 +444,7 @@ private:
         xs.push_back(axis.back());
         std::vector<analysis::ChannelRates> rates;
         rates.reserve(xs.size());
-        for (const double x : xs) rates.push_back(exactAt(x));
+        for (const double x : xs) rates.push_back(engine.ExactAt(x, onEbN0()));
         const bool between = axis.size() > 1;
         CurvePlot plot = PlotOfExactRates(frame, xs, rates, between ? kSteps : 1);
         for (CurveSeries& series : plot.series) series.markerFrom = between ? kSteps / 2 : 0;

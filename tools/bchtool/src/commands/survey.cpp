@@ -3,9 +3,12 @@
 // analysis/weight_survey.h); a table, CSV or JSON, each naming the outcomes as
 // analysis/outcomes.h does. One report for every code: the bench's is the (32,21) code's, without
 // the code's name.
+#include "verdicts/survey.h"
+
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "analysis/code_survey.h"
@@ -111,29 +114,6 @@ void WriteSurveyCsv(std::ostream& out, const analysis::CodeSurvey& survey) {
     writeRows(survey.byBurst, "burst", 1);
 }
 
-ordered_json CountsJson(const analysis::CodeOutcomeCounts& counts, bool withDataBits) {
-    ordered_json json;
-    for (const analysis::BlockOutcome outcome : analysis::kBlockOutcomes)
-        json[std::string(analysis::TermOf(outcome).key)] = ExactNumber(counts.of(outcome));
-    if (withDataBits) {
-        json["dataBitErrors"] = ExactNumber(counts.dataBitErrors);
-        json["flaggedDataBitErrors"] = ExactNumber(counts.flaggedDataBitErrors);
-    }
-    return json;
-}
-
-ordered_json RowsJson(const std::vector<analysis::CodeSurveyRow>& rows, const char* key, int first,
-                      bool withDataBits) {
-    ordered_json json = ordered_json::array();
-    for (std::size_t i = static_cast<std::size_t>(first); i < rows.size(); ++i) {
-        json.push_back({{key, i},
-                        {"patterns", ExactNumber(rows[i].patterns)},
-                        {"reference", CountsJson(rows[i].reference, withDataBits)},
-                        {"underTest", CountsJson(rows[i].underTest, withDataBits)}});
-    }
-    return json;
-}
-
 class SurveyCommand : public Command {
 public:
     explicit SurveyCommand(CLI::App& app)
@@ -166,35 +146,13 @@ public:
 
     int Run(const CommandContext& context) override {
         if (csv_ && json_) throw UsageError("give --csv or --json, not both");
-        analysis::CodeSurvey survey;
-        if (codeGiven()) {
-            const linearcode::LinearCode& code = code_.code();
-            const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            if (const auto status =
-                    brought_.JudgeCode(context, tested, code_.romTables(), "survey",
-                                       brought_.Threads(threads_), json_, matrixFile_))
-                return *status;
-            const linearcode::TableDecoder underTest =
-                brought_.given() ? brought_.CodeDecoder(tested)
-                                 : decoder_.CodeDecoder(tested, code_.romTables());
-            try {
-                survey = analysis::SurveyCode(code, ReferenceDecoderOf(code), underTest,
-                                              memory_.limit(), threads_);
-            } catch (const analysis::MemoryLimitError& e) {
-                RefuseAboveMemoryLimit(e);
-            }
-        } else if (brought_.given()) {
-            analysis::DecoderPair pair =
-                analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-            if (const auto status = brought_.JudgeBench(context, pair, brought_.Threads(threads_),
-                                                        json_, matrixFile_))
-                return *status;
-            survey = analysis::SurveyWeightsAndBursts(pair, threads_);
+        if (brought_.given()) {
+            if (const auto status = JudgeBrought(context)) return *status;
         } else {
-            survey = analysis::SurveyWeightsAndBursts(
-                decoder_.BenchPair(LoadMatrix(context, matrixFile_)), threads_);
+            Report(context,
+                   verdicts::Survey({code_, decoder_, matrixFile_, context.options.standardInput,
+                                     memory_.limit(), threads_}));
         }
-        Report(context, survey);
         return kExitSuccess;
     }
 
@@ -209,6 +167,36 @@ public:
 
 private:
     bool codeGiven() const { return code_.given(); }
+
+    // A decoder brought (a C function, a Verilog module) judged by its table, then surveyed; a
+    // status when the judging ends the command.
+    std::optional<int> JudgeBrought(const CommandContext& context) {
+        analysis::CodeSurvey survey;
+        if (codeGiven()) {
+            const linearcode::LinearCode& code = code_.code();
+            const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+            if (const auto status =
+                    brought_.JudgeCode(context, tested, code_.romTables(), "survey",
+                                       brought_.Threads(threads_), json_, matrixFile_))
+                return status;
+            try {
+                survey =
+                    analysis::SurveyCode(code, ReferenceDecoderOf(code),
+                                         brought_.CodeDecoder(tested), memory_.limit(), threads_);
+            } catch (const analysis::MemoryLimitError& e) {
+                RefuseAboveMemoryLimit(e);
+            }
+        } else {
+            analysis::DecoderPair pair =
+                analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+            if (const auto status = brought_.JudgeBench(context, pair, brought_.Threads(threads_),
+                                                        json_, matrixFile_))
+                return status;
+            survey = analysis::SurveyWeightsAndBursts(pair, threads_);
+        }
+        Report(context, survey);
+        return std::nullopt;
+    }
 
     // The report of a decoder built from the matrix or a ROM image says where it came from as
     // DecoderOption does; one that was judged says how, before the table, or on standard error
@@ -256,15 +244,7 @@ private:
     }
 
     ordered_json Json(const analysis::CodeSurvey& survey) const {
-        ordered_json json;
-        if (codeGiven()) json["code"] = CodeJsonOf(code_.code(), code_.romTables());
-        json["matrix"] = matrixFile_;
-        json["patterns"] = ExactNumber(analysis::Count(1) << survey.length);
-        json["codeSyndromeDimension"] = survey.caseDimension;
-        json["casesPerPattern"] = ExactNumber(survey.casesPerPattern());
-        json["byWeight"] = RowsJson(survey.byWeight, "weight", 0, true);
-        json["byBurst"] = RowsJson(survey.byBurst, "length", 1, false);
-        return json;
+        return verdicts::SurveyJson(survey, code_, matrixFile_);
     }
 
     std::string matrixFile_;
