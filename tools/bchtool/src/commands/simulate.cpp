@@ -130,7 +130,7 @@ public:
         code_.Add(sub);
         memory_.Add(sub);
         decoder_.Add(sub);
-        brought_.Add(sub, false);
+        brought_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
@@ -155,7 +155,7 @@ public:
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
             if (const auto status =
                     brought_.JudgeCode(context, tested, code_.romTables(), "simulate",
-                                       brought_.Threads(threads_), json_, matrixFile_))
+                                       threads_, json_, matrixFile_))
                 return *status;
             std::tie(exactAt, simulate) = CodeEngine(tested);
         } else {
@@ -163,7 +163,7 @@ public:
             if (brought_.given()) {
                 pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
                 if (const auto status = brought_.JudgeBench(
-                        context, pair, brought_.Threads(threads_), json_, matrixFile_))
+                        context, pair, threads_, json_, matrixFile_))
                     return *status;
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));

@@ -156,7 +156,7 @@ public:
         code_.Add(subcommand());
         memory_.Add(subcommand());
         decoder_.Add(subcommand());
-        brought_.Add(subcommand(), false);
+        brought_.Add(subcommand());
     }
 
     void Prepare(const RunOptions& options) override {
@@ -172,7 +172,7 @@ public:
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
             if (const auto status =
                     brought_.JudgeCode(context, tested, code_.romTables(), "survey",
-                                       brought_.Threads(threads_), json_, matrixFile_))
+                                       threads_, json_, matrixFile_))
                 return *status;
             const linearcode::TableDecoder underTest =
                 brought_.given() ? brought_.CodeDecoder(tested)
@@ -186,7 +186,7 @@ public:
         } else if (brought_.given()) {
             analysis::DecoderPair pair =
                 analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-            if (const auto status = brought_.JudgeBench(context, pair, brought_.Threads(threads_),
+            if (const auto status = brought_.JudgeBench(context, pair, threads_,
                                                         json_, matrixFile_))
                 return *status;
             survey = analysis::SurveyWeightsAndBursts(pair, threads_);
