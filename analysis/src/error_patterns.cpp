@@ -24,6 +24,12 @@ std::vector<int> PositionsOf(CodeWord pattern) {
     return positions;
 }
 
+namespace {
+
+constexpr std::array<std::size_t, 4> kPatternsOfWeight = {1, 32, 32 * 31 / 2, 32 * 31 * 30 / 6};
+
+}  // namespace
+
 PatternSurvey SurveyErrorPatterns(const DecoderPair& pair) {
     static_assert(matrixdecoder::kPositionField == (1 << linearcode::kBenchFieldBits) - 1);
     static_assert((kPositionOutsideField & matrixdecoder::kPositionField) == 0);
@@ -35,6 +41,7 @@ PatternSurvey SurveyErrorPatterns(const DecoderPair& pair) {
     survey.codeSyndromeDimension = std::countr_zero(judge.classes());
     const std::uint64_t blocksPerClass = judge.blocksPerClass().limb(0);
     for (int weight = 1; weight <= 3; ++weight) {
+        survey.byWeight[weight].reserve(kPatternsOfWeight[weight]);
         ForEachPattern(kPositions, weight, [&](const linearcode::Word& word) {
             const PatternJudge::Verdict judged = judge.Judge(word);
             PatternVerdict& verdict = survey.byWeight[weight].emplace_back();

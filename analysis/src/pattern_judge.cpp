@@ -22,6 +22,10 @@ bool SameWord(const linearcode::Word& a, const linearcode::Word& b) {
     return ((a.lane(0) ^ b.lane(0)) | (a.lane(1) ^ b.lane(1))) == 0;
 }
 
+bool SameEntry(const linearcode::TableEntry& a, const linearcode::TableEntry& b) {
+    return a.report == b.report && SameWord(a.toggle, b.toggle);
+}
+
 std::size_t SlotOf(std::uint32_t coset, const linearcode::Word& toggle, std::size_t mask) {
     std::uint64_t h = toggle.lane(0) * 0x9E3779B97F4A7C15u ^ toggle.lane(1) * 0xC2B2AE3D27D4EB4Fu ^
                       coset * 0x165667B19E3779F9u;
@@ -40,7 +44,7 @@ auto EntryKey(const linearcode::TableEntry& entry) {
 PatternJudge::PatternJudge(const linearcode::LinearCode& code,
                            const linearcode::TableDecoder& reference,
                            const linearcode::TableDecoder& underTest, int fieldBits)
-    : reference_(reference), underTest_(underTest) {
+    : reference_(reference), underTest_(underTest), length_(code.length()) {
     const int n = code.length();
     for (int position = 1; position <= n; ++position) {
         if ((position & ((1 << fieldBits) - 1)) == 0)
@@ -78,6 +82,11 @@ void PatternJudge::GroupCosets() {
     }
     cosetBegin_.push_back(static_cast<std::uint32_t>(runs_.size()));
 
+    const std::size_t cosets = cosetBegin_.size() - 1;
+    togglingNone_.assign(cosets, 0);
+    // A count per coset and position where it takes no more room than the cosets' index does.
+    if (cosets * static_cast<std::size_t>(length_) <= syndromes)
+        togglingOne_.assign(cosets * static_cast<std::size_t>(length_), 0);
     toggleSlots_.assign(std::bit_ceil(2 * runs_.size() + 1), ToggleSlot{});
     const std::size_t mask = toggleSlots_.size() - 1;
     for (std::uint32_t coset = 0; coset + 1 < cosetBegin_.size(); ++coset) {
@@ -86,6 +95,11 @@ void PatternJudge::GroupCosets() {
             for (; run < cosetBegin_[coset + 1] && runs_[run].entry.toggle == added.toggle; ++run) {
                 ++added.runs;
                 added.classes += runs_[run].classes;
+            }
+            if (added.toggle.none()) togglingNone_[coset] = added.classes;
+            if (!togglingOne_.empty() && added.toggle.popcount() == 1) {
+                togglingOne_[coset * static_cast<std::size_t>(length_) +
+                             static_cast<std::size_t>(added.toggle.lowestBit())] = added.classes;
             }
             std::size_t at = SlotOf(coset, added.toggle, mask);
             while (toggleSlots_[at].coset != ToggleSlot::kEmpty) at = (at + 1) & mask;
@@ -106,23 +120,24 @@ const PatternJudge::ToggleSlot* PatternJudge::FindToggle(std::uint32_t coset,
 
 std::span<const PatternJudge::Run> PatternJudge::RunsOf(std::uint32_t syndrome) const {
     const std::uint32_t coset = cosetOf_[syndrome];
-    return std::span(runs_).subspan(cosetBegin_[coset], cosetBegin_[coset + 1] - cosetBegin_[coset]);
+    return std::span(runs_).subspan(cosetBegin_[coset],
+                                    cosetBegin_[coset + 1] - cosetBegin_[coset]);
 }
 
 bool PatternJudge::Forced(const linearcode::Word& pattern) const {
     if ((pattern & unreadable_).none()) return false;
     const linearcode::TableEntry corrected{pattern, static_cast<std::uint8_t>(pattern.popcount())};
-    if (reference_.entry(reference_.syndromeOf(pattern)) != corrected) return false;
+    if (!SameEntry(reference_.entry(reference_.syndromeOf(pattern)), corrected)) return false;
     const linearcode::Word left = pattern & ~unreadable_;
     const linearcode::TableEntry expected{
         left, left.none() ? linearcode::kFlagged : static_cast<std::uint8_t>(left.popcount())};
     const std::uint32_t s = underTest_.syndromeOf(pattern);
     if (grouped()) {
         const std::span<const Run> runs = RunsOf(s);
-        return runs.size() == 1 && runs.front().entry == expected;
+        return runs.size() == 1 && SameEntry(runs.front().entry, expected);
     }
     return std::ranges::all_of(
-        offsets_, [&](std::uint32_t x) { return underTest_.entry(s ^ x) == expected; });
+        offsets_, [&](std::uint32_t x) { return SameEntry(underTest_.entry(s ^ x), expected); });
 }
 
 PatternJudge::Verdict PatternJudge::JudgeGrouped(const linearcode::Word& pattern,
@@ -140,32 +155,44 @@ PatternJudge::Verdict PatternJudge::JudgeGrouped(const linearcode::Word& pattern
         }
     };
     const bool refWithin = (ref.toggle & ~pattern).none();
-    if (!refWithin) {
-        if (const ToggleSlot* slot = FindToggle(coset, ref.toggle)) agreeing(*slot);
-    }
-    // The classes whose toggle lies within the pattern, the agreeing ones among them.
+    bool agreeFound = false;
+    // The classes whose toggle lies within the pattern, the agreeing ones among them: those
+    // toggling nothing or one position counted per coset, the wider subsets looked up.
     std::uint64_t within = 0;
     const auto errors = static_cast<std::size_t>(pattern.popcount());
     if (errors <= kSubsetsSearchedUpTo) {
+        within += togglingNone_[coset];
         std::array<linearcode::Word, std::size_t{1} << kSubsetsSearchedUpTo> subsets;
         std::size_t count = 1;
         for (linearcode::Word left = pattern; left.any();) {
-            const linearcode::Word bit = linearcode::Word::Bit(left.lowestBit());
+            const int index = left.lowestBit();
+            const linearcode::Word bit = linearcode::Word::Bit(index);
             left ^= bit;
+            if (!togglingOne_.empty()) {
+                within += togglingOne_[coset * static_cast<std::size_t>(length_) +
+                                       static_cast<std::size_t>(index)];
+            }
             for (std::size_t j = 0; j < count; ++j) subsets[count + j] = subsets[j] | bit;
             count *= 2;
         }
-        for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t j = 1; j < count; ++j) {
+            // j is a power of two for the single positions.
+            if (!togglingOne_.empty() && (j & (j - 1)) == 0) continue;
             const ToggleSlot* slot = FindToggle(coset, subsets[j]);
             if (slot == nullptr) continue;
             within += slot->classes;
-            if (refWithin && SameWord(subsets[j], ref.toggle)) agreeing(*slot);
+            if (refWithin && SameWord(subsets[j], ref.toggle)) {
+                agreeing(*slot);
+                agreeFound = true;
+            }
         }
     } else {
         for (const Run& run : RunsOf(s)) {
             if ((run.entry.toggle & ~pattern).none()) within += run.classes;
-            if (run.entry == ref) agree = run.classes;
         }
+    }
+    if (!agreeFound) {
+        if (const ToggleSlot* slot = FindToggle(coset, ref.toggle)) agreeing(*slot);
     }
     const std::uint64_t left = within - (refWithin ? agree : 0);
     const std::uint64_t all = offsets_.size();
@@ -184,8 +211,8 @@ PatternJudge::Verdict PatternJudge::Judge(const linearcode::Word& pattern) const
     verdict.underTest = underTest_.entry(s);
     for (const std::uint32_t x : offsets_) {
         const linearcode::TableEntry test = underTest_.entry(s ^ x);
-        verdict.same &= test == verdict.underTest;
-        const Agreement agreement = test == ref                      ? Agreement::kAgree
+        verdict.same &= SameEntry(test, verdict.underTest);
+        const Agreement agreement = SameEntry(test, ref)             ? Agreement::kAgree
                                     : (test.toggle & ~pattern).any() ? Agreement::kWrongBitToggled
                                                                      : Agreement::kLeftUncorrected;
         ++verdict.classes[static_cast<std::size_t>(agreement)];

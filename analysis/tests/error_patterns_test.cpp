@@ -89,9 +89,9 @@ TEST(SurveyErrorPatterns, CountsOutcomesOverEveryCodeBlock) {
                 const Decoded reference = Decode(pair.reference, code ^ pattern);
                 const Decoded test = Decode(pair.underTest, code ^ pattern);
                 const CodeWord toggled = test.block ^ code ^ pattern;
-                const Agreement agreement =
-                    test == reference           ? Agreement::kAgree
-                    : (toggled & ~pattern) == 0 ? Agreement::kLeftUncorrected
+                const Agreement agreement = test == reference ? Agreement::kAgree
+                                            : (toggled & ~pattern) == 0
+                                                ? Agreement::kLeftUncorrected
                                                 : Agreement::kWrongBitToggled;
                 ++expected[static_cast<int>(agreement)];
                 same &= toggled == (first.block ^ pattern) && test.report == first.report;

@@ -56,8 +56,8 @@ TEST(PatternJudge, ForcesOnlyPosition32LeftTheRestCorrectedAndCounted) {
         EXPECT_EQ(one.Forced(c.pattern), c.forced) << c.name;
         for (const bool alike : {true, false}) {
             const std::uint32_t atRandom = randomTable.syndromeOf(c.pattern);
-            const linearcode::TableDecoder onRandom = linearcode::TableDecoder::FromFunction(
-                randomTable.matrix(), [&](std::uint32_t s) {
+            const linearcode::TableDecoder onRandom =
+                linearcode::TableDecoder::FromFunction(randomTable.matrix(), [&](std::uint32_t s) {
                     // The other entry sorts after every case's, as the coset's runs are kept.
                     return alike || s == atRandom ? c.underTest
                                                   : linearcode::TableEntry{At({31, 30}), 2};

@@ -40,7 +40,7 @@ struct PatternVerdict {
     Decoded reference;  // both decoders on the received block e itself (code block 0)
     Decoded underTest;
     bool sameOnEveryCodeBlock =
-        true;  // the decoder under test toggles and reports alike on every c ^ e
+        true;             // the decoder under test toggles and reports alike on every c ^ e
     bool forced = false;  // the disagreement is forced by the ROM's position field (see above)
 
     bool agrees() const { return codeBlocks[1] == 0 && codeBlocks[2] == 0; }

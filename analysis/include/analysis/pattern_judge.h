@@ -88,6 +88,7 @@ private:
 
     const linearcode::TableDecoder& reference_;
     const linearcode::TableDecoder& underTest_;
+    int length_ = 0;
     linearcode::Word unreadable_;
     std::vector<std::uint32_t> offsets_;
     Count blocksPerClass_;
@@ -97,6 +98,10 @@ private:
     std::vector<std::uint32_t> cosetBegin_;
     std::vector<Run> runs_;
     std::vector<ToggleSlot> toggleSlots_;  // a power of two of them, at least half empty
+    // By coset, the classes that toggle nothing, and (where they fit) those that toggle one
+    // index, [coset * n + index].
+    std::vector<std::uint32_t> togglingNone_;
+    std::vector<std::uint32_t> togglingOne_;
 };
 
 // Calls visit(pattern) for every pattern of `weight` errors among n positions: position n first,

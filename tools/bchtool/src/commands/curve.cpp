@@ -191,8 +191,8 @@ private:
         } else {
             pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
         }
-        auto survey =
-            std::make_shared<const analysis::CodeSurvey>(analysis::SurveyWeightsAndBursts(pair, threads_));
+        auto survey = std::make_shared<const analysis::CodeSurvey>(
+            analysis::SurveyWeightsAndBursts(pair, threads_));
         return [this, survey](const Point& point) {
             return onEbN0() ? analysis::ExactRatesAtEbN0(*survey, point.ebN0Db)
                             : analysis::ExactRatesAt(*survey, point.p);

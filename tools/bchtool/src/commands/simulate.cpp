@@ -153,17 +153,16 @@ public:
         Simulator simulate;
         if (code_.given()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            if (const auto status =
-                    brought_.JudgeCode(context, tested, code_.romTables(), "simulate",
-                                       threads_, json_, matrixFile_))
+            if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(),
+                                                       "simulate", threads_, json_, matrixFile_))
                 return *status;
             std::tie(exactAt, simulate) = CodeEngine(tested);
         } else {
             analysis::DecoderPair pair;
             if (brought_.given()) {
                 pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-                if (const auto status = brought_.JudgeBench(
-                        context, pair, threads_, json_, matrixFile_))
+                if (const auto status =
+                        brought_.JudgeBench(context, pair, threads_, json_, matrixFile_))
                     return *status;
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));

@@ -170,9 +170,8 @@ public:
         if (codeGiven()) {
             const linearcode::LinearCode& code = code_.code();
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            if (const auto status =
-                    brought_.JudgeCode(context, tested, code_.romTables(), "survey",
-                                       threads_, json_, matrixFile_))
+            if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(), "survey",
+                                                       threads_, json_, matrixFile_))
                 return *status;
             const linearcode::TableDecoder underTest =
                 brought_.given() ? brought_.CodeDecoder(tested)
@@ -186,8 +185,8 @@ public:
         } else if (brought_.given()) {
             analysis::DecoderPair pair =
                 analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-            if (const auto status = brought_.JudgeBench(context, pair, threads_,
-                                                        json_, matrixFile_))
+            if (const auto status =
+                    brought_.JudgeBench(context, pair, threads_, json_, matrixFile_))
                 return *status;
             survey = analysis::SurveyWeightsAndBursts(pair, threads_);
         } else {
