@@ -11,8 +11,11 @@
 namespace analysis {
 namespace {
 
-// Up to this many classes a pattern's are read one by one; beyond, from its coset's runs.
+// Up to this many classes a pattern's are read one by one; beyond, from its coset's runs, built
+// for codes of up to kGroupedSyndromes syndromes (some 100 bytes each at most: 6.5 MB). A wider
+// code's patterns are read one by one, as grouping would take memory in proportion to 2^r.
 constexpr std::size_t kClassesReadOneByOne = 16;
+constexpr std::uint32_t kGroupedSyndromes = std::uint32_t{1} << 16;
 // A pattern of up to this many errors counts the classes toggling within it by searching each of
 // its subsets; a wider one by reading its coset's runs.
 constexpr std::size_t kSubsetsSearchedUpTo = 4;
@@ -54,7 +57,8 @@ PatternJudge::PatternJudge(const linearcode::LinearCode& code,
     for (const linearcode::Word& block : code.generator()) span.Add(underTest.syndromeOf(block));
     offsets_ = span.Elements();
     blocksPerClass_ = Count(1) << (code.dimension() - span.dimension());
-    if (offsets_.size() > kClassesReadOneByOne) GroupCosets();
+    if (offsets_.size() > kClassesReadOneByOne && underTest.syndromeCount() <= kGroupedSyndromes)
+        GroupCosets();
 }
 
 void PatternJudge::GroupCosets() {

@@ -9,6 +9,8 @@
 #include "analysis/bench_table_decoders.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/decoder_rom.h"
+#include "linearcode/gf2.h"
+#include "linearcode/parity_check_matrix.h"
 #include "test_matrices.h"
 
 namespace analysis {
@@ -86,6 +88,49 @@ TEST(PatternJudge, ForcesNothingWhereTheFieldReadsEveryPosition) {
     const linearcode::TableDecoder twoErrors = linearcode::BuildBoundedDistanceDecoder(code, 2);
     const PatternJudge four(code, twoErrors, narrowed, 4);
     EXPECT_EQ(CountForced(code, four, 2), (ForcedCount{Count(16) << 12, 16}));
+}
+
+// A matrix far from the code's: every syndrome is one class of one coset, and the judge reads a
+// pattern's classes from that coset's entries; held against reading every class of the pattern,
+// for patterns of one to six errors (beyond four the coset's entries are scanned).
+TEST(PatternJudge, JudgesEveryClassOfAGroupedCoset) {
+    const linearcode::LinearCode code = linearcode::MakePreset("golay-24-12");
+    const linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+    std::mt19937 random(5);
+    std::vector<std::uint32_t> columns(24);
+    for (std::uint32_t& column : columns) column = random() & 0xFFFu;
+    const linearcode::ParityCheckMatrix far(12, columns);
+    const linearcode::TableDecoder underTest =
+        linearcode::TableDecoder::FromFunction(far, [&](std::uint32_t) {
+            linearcode::Word toggle;
+            for (int i = 0; i < 6; ++i) {
+                if (random() % 4 == 0) toggle.set(i);
+            }
+            return linearcode::TableEntry{toggle, static_cast<std::uint8_t>(random() % 4)};
+        });
+    const PatternJudge judge(code, reference, underTest, 3);
+    linearcode::NarrowSpan span;
+    for (const linearcode::Word& block : code.generator()) span.Add(underTest.syndromeOf(block));
+    const std::vector<std::uint32_t> offsets = span.Elements();
+    ASSERT_GT(offsets.size(), 16u);
+    int judged = 0;
+    for (int weight = 1; weight <= 6; ++weight) {
+        ForEachPattern(24, weight, [&](const linearcode::Word& pattern) {
+            if (++judged % 199 != 0 && weight > 2) return;
+            const linearcode::TableEntry ref = reference.entry(reference.syndromeOf(pattern));
+            const std::uint32_t s = underTest.syndromeOf(pattern);
+            std::array<std::uint64_t, kAgreementCount> classes{};
+            bool same = true;
+            for (const std::uint32_t x : offsets) {
+                const linearcode::TableEntry test = underTest.entry(s ^ x);
+                same &= test == underTest.entry(s);
+                ++classes[test == ref ? 0 : (test.toggle & ~pattern).any() ? 2 : 1];
+            }
+            const PatternJudge::Verdict verdict = judge.Judge(pattern);
+            EXPECT_EQ(verdict.classes, classes) << weight << ", " << judged;
+            EXPECT_EQ(verdict.same, same) << weight << ", " << judged;
+        });
+    }
 }
 
 }  // namespace

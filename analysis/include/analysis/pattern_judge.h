@@ -15,9 +15,10 @@
 //
 // A pattern's classes are the coset s ^ (H_test ker H_code) of its syndrome s under test, and many
 // patterns share one (a matrix far from the code's puts every syndrome into a few). Beyond a few
-// classes, the judge therefore sorts each coset's entries once, and a pattern's verdict is a few
-// searches of its coset's: the classes that agree are those of the reference's entry, and those
-// that leave errors uncorrected those toggling a subset of the pattern, the agreeing ones aside.
+// classes (on codes of up to 16 checks), the judge therefore sorts each coset's entries once and
+// hashes them by toggle, and a pattern's verdict is a few look-ups in its coset's: the classes that
+// agree are those of the reference's entry, and those that leave errors uncorrected those toggling
+// a subset of the pattern, the agreeing ones aside.
 #pragma once
 
 #include <array>
