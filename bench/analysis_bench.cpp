@@ -11,8 +11,12 @@
 #include <thread>
 
 #include "analysis/agreement.h"
+#include "analysis/bench_table_decoders.h"
 #include "analysis/error_patterns.h"
+#include "analysis/pattern_judge.h"
 #include "analysis/workers.h"
+#include "linearcode/code_presets.h"
+#include "linearcode/decoder_rom.h"
 #include "test_matrices.h"
 
 namespace {
@@ -44,6 +48,33 @@ void BM_ExactCountOnly(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "reference matrix" : "random matrix");
 }
 BENCHMARK(BM_ExactCountOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The verdicts on every pattern of weight 1 to 3 with the forced account: the bench's survey
+// (the one compare's report reads), and any code's judge and count of the same decoders.
+void BM_PatternSurvey(benchmark::State& state) {
+    const DecoderPair pair = MakeDecoderPair(MatrixOfKind(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(SurveyErrorPatterns(pair));
+    state.SetLabel(state.range(0) == 0 ? "reference matrix" : "random matrix");
+}
+BENCHMARK(BM_PatternSurvey)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_PatternJudge(benchmark::State& state) {
+    const DecoderPair pair = MakeDecoderPair(MatrixOfKind(state.range(0)));
+    const linearcode::LinearCode code = linearcode::MakePreset("bch-32-21");
+    const linearcode::TableDecoder reference = TableDecoderOf(pair.reference);
+    const linearcode::TableDecoder underTest = TableDecoderOf(pair.underTest);
+    for (auto _ : state) {
+        const PatternJudge judge(code, reference, underTest, linearcode::kBenchFieldBits);
+        for (int weight = 1; weight <= 3; ++weight) {
+            ForEachPattern(32, weight, [&](const linearcode::Word& pattern) {
+                benchmark::DoNotOptimize(judge.Judge(pattern));
+            });
+        }
+        benchmark::DoNotOptimize(CountForced(code, judge, 3));
+    }
+    state.SetLabel(state.range(0) == 0 ? "reference matrix" : "random matrix");
+}
+BENCHMARK(BM_PatternJudge)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_BruteForce(benchmark::State& state) {
     const DecoderPair pair = MakeDecoderPair(MatrixOfKind(state.range(1)));

@@ -1,11 +1,12 @@
-// The two decoders on every error pattern of weight 1, 2 and 3.
+// The bench's survey of the two decoders on every error pattern of weight 1, 2 and 3: the judge
+// of any code's patterns (pattern_judge.h) run on the bench's code, its verdicts in the bench's
+// words and numbers, as compare's report and the map show them.
 //
 // A received block with error pattern e is c ^ e for one of the 2^21 code blocks c (the blocks
 // the encoder produces, i.e. those of reference syndrome 0). Its reference syndrome is that of
 // e alone; its syndrome under test is that of e XOR that of c. The test syndromes of the code
 // blocks form a subspace C, just {0} when the matrix gives every code block syndrome 0. So pattern
-// e meets exactly the key classes (ref(e), test(e) ^ x) for x in C, each on 2^21 / |C| code blocks,
-// and the survey decides each pattern by visiting C rather than the code blocks.
+// e meets exactly the key classes (ref(e), test(e) ^ x) for x in C, each on 2^21 / |C| code blocks.
 //
 // Where they disagree, the agreement (outcomes.h) tells how the decoder under test went wrong,
 // by what it toggled: only error positions (possibly none) leaves errors but adds none, "left
@@ -39,7 +40,8 @@ struct PatternVerdict {
     Decoded reference;  // both decoders on the received block e itself (code block 0)
     Decoded underTest;
     bool sameOnEveryCodeBlock =
-        true;  // the decoder under test toggles and reports alike on every c ^ e
+        true;             // the decoder under test toggles and reports alike on every c ^ e
+    bool forced = false;  // the disagreement is forced by the ROM's position field (see above)
 
     bool agrees() const { return codeBlocks[1] == 0 && codeBlocks[2] == 0; }
     std::uint64_t disagreeingCodeBlocks() const { return codeBlocks[1] + codeBlocks[2]; }
@@ -47,7 +49,7 @@ struct PatternVerdict {
 };
 
 // Whether the pattern's disagreement is forced by the ROM's position field (see above).
-bool ForcedByPositionField(const PatternVerdict& verdict);
+inline bool ForcedByPositionField(const PatternVerdict& verdict) { return verdict.forced; }
 
 struct PatternSurvey {
     int codeSyndromeDimension = 0;  // dimension of C

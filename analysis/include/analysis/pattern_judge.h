@@ -12,11 +12,19 @@
 // that count (flags it when nothing is left), alike on every code block. Such a pattern's blocks
 // are distinct from every other corrected pattern's, the reference's patterns lying in disjoint
 // spheres, so the forced blocks add up.
+//
+// A pattern's classes are the coset s ^ (H_test ker H_code) of its syndrome s under test, and many
+// patterns share one (a matrix far from the code's puts every syndrome into a few). Beyond a few
+// classes (on codes of up to 16 checks), the judge therefore sorts each coset's entries once and
+// hashes them by toggle, and a pattern's verdict is a few look-ups in its coset's: the classes that
+// agree are those of the reference's entry, and those that leave errors uncorrected those toggling
+// a subset of the pattern, the agreeing ones aside.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "analysis/count.h"
@@ -55,11 +63,46 @@ public:
     Verdict Judge(const linearcode::Word& pattern) const;
 
 private:
+    // The entries of a coset's classes, sorted by toggle and then report, each with how many of
+    // the classes hold it.
+    struct Run {
+        linearcode::TableEntry entry;
+        std::uint32_t classes = 0;
+    };
+
+    // The runs of one toggle in one coset, found by hashing the two.
+    struct ToggleSlot {
+        static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+        linearcode::Word toggle;
+        std::uint32_t coset = kEmpty;
+        std::uint32_t firstRun = 0;
+        std::uint32_t runs = 0;
+        std::uint32_t classes = 0;  // of all its runs
+    };
+
+    bool grouped() const { return !cosetOf_.empty(); }
+    std::span<const Run> RunsOf(std::uint32_t syndrome) const;
+    const ToggleSlot* FindToggle(std::uint32_t coset, const linearcode::Word& toggle) const;
+    Verdict JudgeGrouped(const linearcode::Word& pattern, const linearcode::TableEntry& ref,
+                         std::uint32_t s) const;
+    void GroupCosets();
+
     const linearcode::TableDecoder& reference_;
     const linearcode::TableDecoder& underTest_;
+    int length_ = 0;
     linearcode::Word unreadable_;
     std::vector<std::uint32_t> offsets_;
     Count blocksPerClass_;
+    // With many classes: each syndrome's coset, and coset c's runs at
+    // runs_[cosetBegin_[c] .. cosetBegin_[c + 1]).
+    std::vector<std::uint32_t> cosetOf_;
+    std::vector<std::uint32_t> cosetBegin_;
+    std::vector<Run> runs_;
+    std::vector<ToggleSlot> toggleSlots_;  // a power of two of them, at least half empty
+    // By coset, the classes that toggle nothing, and (where they fit) those that toggle one
+    // index, [coset * n + index].
+    std::vector<std::uint32_t> togglingNone_;
+    std::vector<std::uint32_t> togglingOne_;
 };
 
 // Calls visit(pattern) for every pattern of `weight` errors among n positions: position n first,

@@ -3,19 +3,12 @@
 
 #include "bchtool/cli.h"
 #include "bchtool/report.h"
-#include "numbers.h"
 
 namespace bchtool {
 
-void BroughtDecoder::Add(CLI::App& sub, bool ownThreads) {
+void BroughtDecoder::Add(CLI::App& sub) {
     hdl_.Add(sub);
     c_.AddTableJudge(sub);
-    if (ownThreads) {
-        threadsOption_ = sub.add_option("--threads", threads_,
-                                        "Threads of the C function's calls, 1 to 1024 (default: "
-                                        "all available)")
-                             ->transform(Count(1, 1024));
-    }
 }
 
 void BroughtDecoder::Prepare(DecoderOption& decoder, bool codeGiven,
@@ -23,8 +16,6 @@ void BroughtDecoder::Prepare(DecoderOption& decoder, bool codeGiven,
     PrepareDecoderUnderTest(decoder, hdl_, options);
     if (int{decoder.given()} + int{c_.given()} + int{hdl_.given()} > 1)
         throw UsageError("--rom, --c-library and --hdl each name the decoder under test; give one");
-    if (threadsOption_ != nullptr && threadsOption_->count() > 0 && !c_.given())
-        throw UsageError("--threads runs the C function's calls; it requires --c-library");
     if (const std::optional<std::string> sampleOption = c_.sampleOptionGiven();
         sampleOption && !codeGiven) {
         throw UsageError(*sampleOption +

@@ -5,7 +5,7 @@
 // command's DecoderOption gives the decoder under test: the ROM built from MATRIX, or an image.
 //
 //   BroughtDecoder brought_;
-//   brought_.Add(subcommand(), true);                   // true: with a --threads of its own
+//   brought_.Add(subcommand());
 //   brought_.Prepare(decoder_, code_.given(), options);
 //   analysis::DecoderPair pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
 //   if (const auto status = brought_.JudgeBench(context, pair, threads, json_, matrixFile_))
@@ -33,8 +33,7 @@ namespace bchtool {
 
 class BroughtDecoder {
 public:
-    // ownThreads: add --threads for the C function's calls, to a command without one.
-    void Add(CLI::App& sub, bool ownThreads);
+    void Add(CLI::App& sub);
     // Checks the options of both and that one decoder under test is named; throws UsageError.
     void Prepare(DecoderOption& decoder, bool codeGiven, const RunOptions& options) const;
 
@@ -42,11 +41,6 @@ public:
     std::vector<std::string> Inputs() const;
     // The files the judgement writes (--call-output's).
     std::vector<files::PlannedOutput> Outputs() const;
-    // The command's threads, or --threads of its own when it has one.
-    unsigned Threads(unsigned commandThreads) const {
-        return threadsOption_ != nullptr ? threads_ : commandThreads;
-    }
-
     // Judges the decoder and puts its table into the pair, made from MATRIX. Returns none, or the
     // exit status of a command that stops there, its report written (or, for a function that
     // crashed, hung or passed its memory limit, the reason on standard error).
@@ -72,8 +66,6 @@ private:
 
     HdlOption hdl_;
     CDecoderOption c_;
-    unsigned threads_ = 0;
-    CLI::Option* threadsOption_ = nullptr;
     std::optional<hdljudge::Judgement> hdlJudged_;
     std::optional<CTableJudgement> cJudged_;
 };

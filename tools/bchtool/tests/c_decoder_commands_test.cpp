@@ -230,8 +230,6 @@ TEST(TableOfACFunction, RefusesWhatItCannotJudge) {
         {JudgedC("survey", BCH_FIXTURE_DECODER, {"--samples", "10"}),
          "--samples requires --code: for the bench's code the C function's table is checked on "
          "every block"},
-        {{"curve", kMatrix, "--threads", "2"},
-         "--threads runs the C function's calls; it requires --c-library"},
         {JudgedC("curve", BCH_FIXTURE_DECODER, {"--rom", "rom.bin"}),
          "--rom, --c-library and --hdl each name the decoder under test; give one"},
         {JudgedC("simulate", BCH_FIXTURE_DECODER, {"--hdl", "d.v", "--top", "d", "--p", "0.1"}),

@@ -115,13 +115,16 @@ TEST_F(ChannelCommands, SurveyCsvHasARowPerWeightAndPerBurstLength) {
     }
 }
 
-// The survey runs on --threads of its own, a C function or not; the report is the same on any
-// number, the bench's (whose reference is counted by the transform on the threads) and a code's.
-TEST_F(ChannelCommands, SurveyIsTheSameOnAnyNumberOfThreads) {
+// The survey, and the curve that waits on it, run on --threads of their own, a C function or
+// not; the report is the same on any number, the bench's (whose reference is counted by the
+// transform on the threads) and a code's.
+TEST_F(ChannelCommands, SurveyAndCurveAreTheSameOnAnyNumberOfThreads) {
     const std::string m = Reference();
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"survey", m, "--json"},
-          std::vector<std::string>{"survey", m, "--code", "poly:0x769,31,+parity"}}) {
+          std::vector<std::string>{"survey", m, "--code", "poly:0x769,31,+parity"},
+          std::vector<std::string>{"curve", m, "--p", "1e-4", "0.1", "--per-decade", "2", "--csv"},
+          std::vector<std::string>{"curve", m, "--json", "--code", "poly:0x769,31,+parity"}}) {
         const Invocation all = Bchtool(arguments);
         ASSERT_EQ(all.status, 0) << all.err;
         for (const char* threads : {"1", "3"}) {

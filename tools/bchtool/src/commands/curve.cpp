@@ -78,10 +78,14 @@ public:
         sub.add_option("--ymin", yMin_,
                        "With --plot: the rate axis starts at this value's decade (default 1e-10)")
             ->transform(RealNumber());
+        sub.add_option("--threads", threads_,
+                       "Threads of the survey and of a C function's calls, 1 to 1024 (default: "
+                       "all available); the rates are the same on any number")
+            ->transform(Count(1, 1024));
         code_.Add(sub);
         memory_.Add(sub);
         decoder_.Add(sub);
-        brought_.Add(sub, true);
+        brought_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
@@ -153,7 +157,7 @@ private:
     std::optional<ExactRatesAt> CodeRates(const CommandContext& context) {
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
         if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(), "curve",
-                                                   brought_.Threads(0), json_, matrixFile_)) {
+                                                   threads_, json_, matrixFile_)) {
             judgedStatus_ = *status;
             return std::nullopt;
         }
@@ -163,7 +167,7 @@ private:
                                            brought_.given()
                                                ? brought_.CodeDecoder(tested)
                                                : decoder_.CodeDecoder(tested, code_.romTables()),
-                                           memory_.limit());
+                                           memory_.limit(), threads_);
         } catch (const analysis::MemoryLimitError& e) {
             RefuseAboveMemoryLimit(e);
         }
@@ -179,15 +183,15 @@ private:
         if (brought_.given()) {
             pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
             if (const auto status =
-                    brought_.JudgeBench(context, pair, brought_.Threads(0), json_, matrixFile_)) {
+                    brought_.JudgeBench(context, pair, threads_, json_, matrixFile_)) {
                 judgedStatus_ = *status;
                 return std::nullopt;
             }
         } else {
             pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
         }
-        auto survey =
-            std::make_shared<const analysis::CodeSurvey>(analysis::SurveyWeightsAndBursts(pair));
+        auto survey = std::make_shared<const analysis::CodeSurvey>(
+            analysis::SurveyWeightsAndBursts(pair, threads_));
         return [this, survey](const Point& point) {
             return onEbN0() ? analysis::ExactRatesAtEbN0(*survey, point.ebN0Db)
                             : analysis::ExactRatesAt(*survey, point.p);
@@ -301,6 +305,7 @@ private:
     std::string plotFile_;
     CLI::Option* plotOption_ = nullptr;
     std::optional<double> yMin_;
+    unsigned threads_ = 0;
     CodeOption code_;
     MemoryOption memory_;
     DecoderOption decoder_;

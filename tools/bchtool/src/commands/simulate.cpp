@@ -126,7 +126,7 @@ public:
         code_.Add(sub);
         memory_.Add(sub);
         decoder_.Add(sub);
-        brought_.Add(sub, false);
+        brought_.Add(sub);
     }
 
     void Prepare(const RunOptions& options) override {
@@ -148,9 +148,8 @@ public:
         std::optional<verdicts::SimulationEngine> engine;
         if (code_.given()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            if (const auto status =
-                    brought_.JudgeCode(context, tested, code_.romTables(), "simulate",
-                                       brought_.Threads(threads_), json_, matrixFile_))
+            if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(),
+                                                       "simulate", threads_, json_, matrixFile_))
                 return *status;
             engine.emplace(tested.code, ReferenceDecoderOf(tested.code),
                            brought_.given() ? brought_.CodeDecoder(tested)
@@ -160,8 +159,8 @@ public:
             analysis::DecoderPair pair;
             if (brought_.given()) {
                 pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-                if (const auto status = brought_.JudgeBench(
-                        context, pair, brought_.Threads(threads_), json_, matrixFile_))
+                if (const auto status =
+                        brought_.JudgeBench(context, pair, threads_, json_, matrixFile_))
                     return *status;
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));

@@ -136,7 +136,7 @@ public:
         code_.Add(subcommand());
         memory_.Add(subcommand());
         decoder_.Add(subcommand());
-        brought_.Add(subcommand(), false);
+        brought_.Add(subcommand());
     }
 
     void Prepare(const RunOptions& options) override {
@@ -175,9 +175,8 @@ private:
         if (codeGiven()) {
             const linearcode::LinearCode& code = code_.code();
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            if (const auto status =
-                    brought_.JudgeCode(context, tested, code_.romTables(), "survey",
-                                       brought_.Threads(threads_), json_, matrixFile_))
+            if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(), "survey",
+                                                       threads_, json_, matrixFile_))
                 return status;
             try {
                 survey =
@@ -189,8 +188,8 @@ private:
         } else {
             analysis::DecoderPair pair =
                 analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-            if (const auto status = brought_.JudgeBench(context, pair, brought_.Threads(threads_),
-                                                        json_, matrixFile_))
+            if (const auto status =
+                    brought_.JudgeBench(context, pair, threads_, json_, matrixFile_))
                 return status;
             survey = analysis::SurveyWeightsAndBursts(pair, threads_);
         }
