@@ -7,19 +7,13 @@
 #include <string_view>
 
 #include "judged/errors.h"
+#include "verdicts/json.h"
 
 namespace verdicts {
 
 using judged::UsageError;
 
 namespace {
-
-// The shortest text that reads back as `value`.
-std::string ExactText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return {text, result.ptr};
-}
 
 void RequireRange(double from, double to, const char* unit) {
     if (!(from < to)) {

@@ -1,11 +1,18 @@
 #include "verdicts/json.h"
 
+#include <charconv>
 #include <cstdint>
 #include <vector>
 
 #include "hardware/rom_images.h"
 
 namespace verdicts {
+
+std::string ExactText(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return {text, result.ptr};
+}
 
 using nlohmann::ordered_json;
 

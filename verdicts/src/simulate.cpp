@@ -1,7 +1,6 @@
 #include "verdicts/simulate.h"
 
 #include <array>
-#include <charconv>
 #include <utility>
 
 #include "analysis/code_channel.h"
@@ -19,13 +18,6 @@ using judged::UsageError;
 using nlohmann::ordered_json;
 
 namespace {
-
-// The shortest text that reads back as `value`.
-std::string ExactText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return {text, result.ptr};
-}
 
 struct DecoderLine {
     const char* key;

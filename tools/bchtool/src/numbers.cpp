@@ -123,12 +123,6 @@ RealReading ReadReal(std::string_view text) {
     return reading;
 }
 
-std::string ExactText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return {text, result.ptr};
-}
-
 CLI::Validator Count(std::uint64_t least, std::uint64_t most) {
     return CLI::Validator(
         [least, most](std::string& text) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "verdicts/json.h"
+
 namespace bchtool {
 
 struct CountReading {
@@ -38,9 +40,8 @@ struct RealReading {
 // The finite number the text stands for, correctly rounded, or why it is none.
 RealReading ReadReal(std::string_view text);
 
-// The shortest text that reads back as the same double, for messages that name a value: 0.5000001
-// stays 0.5000001 where six significant digits would make it 0.5.
-std::string ExactText(double value);
+// The shortest text that reads back as the same double (verdicts/json.h).
+using verdicts::ExactText;
 
 // For an option's ->transform(): a count within [least, most].
 CLI::Validator Count(std::uint64_t least = 0,

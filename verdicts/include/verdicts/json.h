@@ -22,6 +22,10 @@ inline constexpr int kJsonSchema = 2;
 // The project's version, which every report names.
 const char* Version();
 
+// The shortest text that reads back as the same double, for messages that name a value: 0.5000001
+// stays 0.5000001 where six significant digits would make it 0.5.
+std::string ExactText(double value);
+
 // An exact count of any size (see above).
 nlohmann::ordered_json ExactNumber(const analysis::Count& count);
 
