@@ -202,28 +202,16 @@ CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecod
         detail::ClassesModulo(underTest.checkCount(), kernelSyndromes);
     const ClassHistograms histograms = HistogramsOf(underTest, classes);
 
-    // A basis of the reachable reference syndromes, each with a block that has it: unit blocks
-    // combined as the elimination combines their columns.
+    // A basis of the reachable reference syndromes, each with a block that has it: the columns of
+    // the free indices that enlarge the span, each the syndrome of its unit block.
     std::vector<std::uint32_t> basisReference, basisTest;
     {
-        const int r1 = reference.checkCount();
-        std::vector<std::uint32_t> pivotValue(r1, 0);
-        std::vector<Word> pivotBlock(r1);
+        linearcode::NarrowSpan span;
         for (int i = 0; i < f; ++i) {
-            std::uint32_t v = reference.matrix().column(i);
-            Word block = Word::Bit(i);
-            for (int b = r1 - 1; b >= 0 && v != 0; --b) {
-                if (!(v >> b & 1u)) continue;
-                if (pivotValue[b] == 0) {
-                    pivotValue[b] = v;
-                    pivotBlock[b] = block;
-                    basisReference.push_back(v);
-                    basisTest.push_back(underTest.syndromeOf(block));
-                    break;
-                }
-                v ^= pivotValue[b];
-                block ^= pivotBlock[b];
-            }
+            const std::uint32_t column = reference.matrix().column(i);
+            if (!span.Add(column)) continue;
+            basisReference.push_back(column);
+            basisTest.push_back(underTest.syndromeOf(Word::Bit(i)));
         }
     }
 

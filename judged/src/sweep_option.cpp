@@ -12,6 +12,7 @@
 #include "cdecoder/c_decoder_sweep.h"
 #include "files/io_error.h"
 #include "linearcode/code_error.h"
+#include "linearcode/gf2.h"
 #include "linearcode/word.h"
 #include "shards/sha256.h"
 #include "shards/sweep_names.h"
@@ -401,20 +402,12 @@ std::vector<std::uint64_t> ReferenceRowsOfCode(const SweptCode& swept, std::uint
             ++rows[rowOf(reference.syndromeOf(cdecoder::BlockOfNumber(b, n)))];
         return rows;
     }
-    // An echelon basis of V, each vector with its own leading bit.
-    std::vector<std::uint32_t> basis;
-    for (int position = 1; position <= 16; ++position) {
-        std::uint32_t v = reference.matrix().columnOfPosition(position);
-        for (const std::uint32_t b : basis) v = std::min(v, v ^ b);
-        if (v == 0) continue;
-        for (std::uint32_t& b : basis) b = std::min(b, b ^ v);
-        basis.push_back(v);
-        std::ranges::sort(basis, std::greater{});
-    }
-    const auto reduce = [&](std::uint32_t s) {
-        for (const std::uint32_t b : basis) s = std::min(s, s ^ b);
-        return s;
-    };
+    // V and each coset's one representative with no bit where a basis vector leads.
+    linearcode::NarrowSpan span;
+    for (int position = 1; position <= 16; ++position)
+        span.Add(reference.matrix().columnOfPosition(position));
+    const std::vector<std::uint32_t> basis = span.Basis();
+    const auto reduce = [&](std::uint32_t s) { return span.Reduce(s); };
     const std::uint64_t repeats = std::uint64_t{1} << (16 - basis.size());
     std::map<std::uint32_t, std::vector<std::uint64_t>> byCoset;
     for (std::uint64_t unit = low >> 16; unit < high >> 16; ++unit) {
