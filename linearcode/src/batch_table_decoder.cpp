@@ -14,12 +14,13 @@ namespace {
 
 using ByteTable = std::array<std::uint32_t, 256>;
 
-static_assert(sizeof(Word) == 16, "a Word is two 64-bit lanes, byte b of the word at offset b");
+static_assert(sizeof(Word128) == 16,
+              "a Word128 is two 64-bit lanes, byte b of the word at offset b");
 
 // The bytes are read from memory one by one (a byte load is cheaper than a shift and a mask of
-// the word's lane), through unsigned char, which may alias the Word.
+// the word's lane), through unsigned char, which may alias the Word128.
 template <int kBytes>
-std::uint32_t SyndromeOf(const ByteTable* tables, const Word* word) {
+std::uint32_t SyndromeOf(const ByteTable* tables, const Word128* word) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(word);
     std::uint32_t syndrome = 0;
     for (int b = 0; b < kBytes; ++b) syndrome ^= tables[b][bytes[b]];
@@ -30,15 +31,15 @@ std::uint32_t SyndromeOf(const ByteTable* tables, const Word* word) {
 // four are read before any is written back, so no load waits on a block just stored. The byte
 // count is a template argument so that the lookups of a word unroll.
 template <int kBytes>
-void DecodeScalarOf(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
+void DecodeScalarOf(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
                     std::uint8_t* reports, std::size_t count) {
     const ByteTable* tables = &decoder.syndromeTables().ofByte(0);
     const std::uint32_t* entries = decoder.entries();
-    const Word* toggles = decoder.toggles();
+    const Word128* toggles = decoder.toggles();
     constexpr std::size_t kGroup = 4;
     std::size_t i = 0;
     for (; i + kGroup <= count; i += kGroup) {
-        Word word[kGroup];
+        Word128 word[kGroup];
         std::uint32_t entry[kGroup];
         for (std::size_t k = 0; k < kGroup; ++k)
             entry[k] = entries[SyndromeOf<kBytes>(tables, received + i + k)];
@@ -50,13 +51,13 @@ void DecodeScalarOf(const BatchTableDecoder& decoder, const Word* received, Word
     }
     for (; i < count; ++i) {
         const std::uint32_t entry = entries[SyndromeOf<kBytes>(tables, received + i)];
-        const Word word = received[i];
+        const Word128 word = received[i];
         corrected[i] = word ^ toggles[entry & BatchTableDecoder::kToggleIndex];
         reports[i] = static_cast<std::uint8_t>(entry >> BatchTableDecoder::kReportShift);
     }
 }
 
-using ScalarDecode = void (*)(const BatchTableDecoder&, const Word*, Word*, std::uint8_t*,
+using ScalarDecode = void (*)(const BatchTableDecoder&, const Word128*, Word128*, std::uint8_t*,
                               std::size_t);
 
 // kScalarPaths[b - 1] decodes words of b bytes, b = 1..16.
@@ -67,13 +68,13 @@ constexpr std::array<ScalarDecode, sizeof...(kIndex)> MakeScalarPaths(
 }
 constexpr auto kScalarPaths = MakeScalarPaths(std::make_index_sequence<16>());
 
-void DecodeScalar(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
+void DecodeScalar(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
                   std::uint8_t* reports, std::size_t count) {
     kScalarPaths[decoder.syndromeTables().bytes() - 1](decoder, received, corrected, reports,
                                                        count);
 }
 
-void DecodeOnPath(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
+void DecodeOnPath(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
                   std::uint8_t* reports, std::size_t count) {
     std::size_t done = 0;
     if (ChosenBatchPath() == BatchPath::kAvx512Gfni)
@@ -87,8 +88,15 @@ BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder, std::uint8_t f
     : length_(decoder.length()),
       checks_(decoder.checkCount()),
       syndromes_(decoder.matrix()),
-      entries_(decoder.syndromeCount()),
-      toggles_(decoder.distinctToggleMasks()) {
+      entries_(decoder.syndromeCount()) {
+    // The kernels hold a code of n <= 128 in 16-byte blocks; a longer one keeps its masks whole
+    // for the loop over lanes.
+    if (length_ <= Word128::kBits) {
+        toggles_.reserve(decoder.distinctToggles());
+        for (const Word& mask : decoder.distinctToggleMasks()) toggles_.emplace_back(mask);
+    } else {
+        wideToggles_ = decoder.distinctToggleMasks();
+    }
     for (std::uint32_t s = 0; s < decoder.syndromeCount(); ++s) {
         const std::uint8_t report =
             decoder.report(s) == kFlagged ? flaggedReport : decoder.report(s);
@@ -112,11 +120,12 @@ BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder, std::uint8_t f
 }
 
 void BatchTableDecoder::CompilePairEntries() {
+    if (length_ > Word128::kBits) return;
     // Shift p of a 1 in lane 0 makes index p; in lane 1, p - 64, which wraps to 192 and more for
     // an index of lane 0. 0xFF makes no one in either lane.
     std::vector<std::uint64_t> pairs(entries_.size());
     for (std::size_t s = 0; s < entries_.size(); ++s) {
-        const Word& toggle = toggles_[entries_[s] & kToggleIndex];
+        const Word128& toggle = toggles_[entries_[s] & kToggleIndex];
         if (toggle.popcount() > 2) return;
         std::uint64_t shifts = 0xFFFF'FFFFu;
         int one = 0;
@@ -132,17 +141,44 @@ void BatchTableDecoder::CompilePairEntries() {
     pairEntries_ = std::move(pairs);
 }
 
-void BatchTableDecoder::Decode(std::span<Word> words, std::span<std::uint8_t> reports) const {
-    assert(words.size() == reports.size());
+void BatchTableDecoder::Decode(std::span<Word128> words, std::span<std::uint8_t> reports) const {
+    assert(length_ <= Word128::kBits && words.size() == reports.size());
     DecodeOnPath(*this, words.data(), words.data(), reports.data(), words.size());
+}
+
+void BatchTableDecoder::Decode(std::span<const Word128> received, std::span<Word128> corrected,
+                               std::span<std::uint8_t> reports) const {
+    assert(length_ <= Word128::kBits);
+    assert(received.size() == corrected.size() && received.size() == reports.size());
+    assert(received.empty() || corrected.data() + corrected.size() <= received.data() ||
+           received.data() + received.size() <= corrected.data());
+    DecodeOnPath(*this, received.data(), corrected.data(), reports.data(), received.size());
+}
+
+void BatchTableDecoder::Decode(std::span<Word> words, std::span<std::uint8_t> reports) const {
+    Decode(words, words, reports);
 }
 
 void BatchTableDecoder::Decode(std::span<const Word> received, std::span<Word> corrected,
                                std::span<std::uint8_t> reports) const {
     assert(received.size() == corrected.size() && received.size() == reports.size());
-    assert(received.empty() || corrected.data() + corrected.size() <= received.data() ||
-           received.data() + received.size() <= corrected.data());
-    DecodeOnPath(*this, received.data(), corrected.data(), reports.data(), received.size());
+    if (length_ > Word128::kBits) {
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            const std::uint32_t entry = entries_[syndromes_.Of(received[i])];
+            corrected[i] = received[i] ^ wideToggles_[entry & kToggleIndex];
+            reports[i] = static_cast<std::uint8_t>(entry >> kReportShift);
+        }
+        return;
+    }
+    // Through the kernels a cache-sized chunk at a time, as 16-byte blocks.
+    constexpr std::size_t kChunk = 1024;
+    std::array<Word128, kChunk> words;
+    for (std::size_t first = 0; first < received.size(); first += kChunk) {
+        const std::size_t n = std::min(kChunk, received.size() - first);
+        for (std::size_t i = 0; i < n; ++i) words[i] = Word128(received[first + i]);
+        DecodeOnPath(*this, words.data(), words.data(), reports.data() + first, n);
+        for (std::size_t i = 0; i < n; ++i) corrected[first + i] = Word(words[i]);
+    }
 }
 
 void BatchTableDecoder::Decode(std::span<std::uint32_t> words,
@@ -176,10 +212,10 @@ void BatchTableDecoder::Decode(std::span<const std::uint32_t> received,
 void BatchTableDecoder::DecodeWide(const std::uint32_t* received, std::uint32_t* corrected,
                                    std::uint8_t* reports, std::size_t count) const {
     constexpr std::size_t kChunk = 1024;
-    std::array<Word, kChunk> words;
+    std::array<Word128, kChunk> words;
     for (std::size_t first = 0; first < count; first += kChunk) {
         const std::size_t n = std::min(kChunk, count - first);
-        for (std::size_t i = 0; i < n; ++i) words[i] = Word::FromUint32(received[first + i]);
+        for (std::size_t i = 0; i < n; ++i) words[i] = Word128::FromUint32(received[first + i]);
         DecodeOnPath(*this, words.data(), words.data(), reports + first, n);
         for (std::size_t i = 0; i < n; ++i) corrected[first + i] = words[i].toUint32();
     }

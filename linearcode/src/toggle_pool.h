@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "linearcode/splitmix.h"
 #include "linearcode/word.h"
 
 namespace linearcode {
@@ -35,8 +36,15 @@ private:
     static constexpr std::size_t kInitialSlots = 1024;  // a power of two
 
     std::size_t SlotOf(const Word& mask) const {
-        // Multiplicative hashing of the two lanes folded into one.
-        const std::uint64_t folded = mask.lane(0) ^ (mask.lane(1) * 0x9E3779B97F4A7C15u);
+        // Multiplicative hashing of the lanes folded into one: the first two as they always
+        // were, then each nonzero lane of a code beyond 128 positions mixed in with its number
+        // (those lanes are zero in a shorter code, and cost it a branch taken the same way).
+        std::uint64_t folded = mask.lane(0) ^ (mask.lane(1) * 0x9E3779B97F4A7C15u);
+        for (int j = 2; j < Word::kLanes; ++j) {
+            if (mask.lane(j) == 0) continue;
+            std::uint64_t state = mask.lane(j) ^ folded * static_cast<std::uint64_t>(2 * j + 1);
+            folded = SplitMix64(state);
+        }
         return static_cast<std::size_t>((folded * 0xBF58476D1CE4E5B9u) >> 32) & (slots_.size() - 1);
     }
 

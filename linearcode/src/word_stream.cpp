@@ -32,6 +32,34 @@ constexpr char kHexCharacters[] = "0123456789ABCDEF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// The digits of a value wider than 128 bits, the last digit bits 0..3: each digit lands in its
+// own place, so no shift of the whole word runs per digit.
+LineReading ReadWideHex(std::string_view digits, int width) {
+    LineReading reading;
+    reading.digits = static_cast<int>(digits.size());
+    for (std::size_t d = 0; d < digits.size(); ++d) {
+        const unsigned digit =
+            kDigitValues[static_cast<unsigned char>(digits[digits.size() - 1 - d])];
+        if (digit > 15) {
+            reading.problem = LineProblem::kNotHexadecimal;
+            return reading;
+        }
+        const std::size_t bit = 4 * d;
+        if (bit < static_cast<std::size_t>(Word::kBits)) {
+            const int lane = static_cast<int>(bit / Word::kLaneBits);
+            reading.value.setLane(
+                lane, reading.value.lane(lane) | std::uint64_t{digit} << (bit % Word::kLaneBits));
+        }
+    }
+    if (reading.digits > HexDigitsOfWidth(width)) {
+        reading.problem = LineProblem::kTooLong;
+        reading.value = Word();
+        return reading;
+    }
+    if ((reading.value & ~Word::FirstBits(width)).any()) reading.problem = LineProblem::kTooWide;
+    return reading;
+}
+
 }  // namespace
 
 std::string_view BitOrderName(BitOrder order) {
@@ -40,26 +68,47 @@ std::string_view BitOrderName(BitOrder order) {
 
 Word ShiftDown(const Word& value, int count) {
     if (count == 0) return value;
-    if (count >= Word::kLaneBits) return {value.lane(1) >> (count - Word::kLaneBits), 0};
-    return {value.lane(0) >> count | value.lane(1) << (Word::kLaneBits - count),
-            value.lane(1) >> count};
+    const int lanes = count / Word::kLaneBits, bits = count % Word::kLaneBits;
+    Word shifted;
+    for (int j = 0; j + lanes < Word::kLanes; ++j) {
+        std::uint64_t lane = value.lane(j + lanes) >> bits;
+        if (bits != 0 && j + lanes + 1 < Word::kLanes)
+            lane |= value.lane(j + lanes + 1) << (Word::kLaneBits - bits);
+        shifted.setLane(j, lane);
+    }
+    return shifted;
 }
 
 Word ShiftUp(const Word& value, int count) {
     if (count == 0) return value;
-    if (count >= Word::kLaneBits) return {0, value.lane(0) << (count - Word::kLaneBits)};
-    return {value.lane(0) << count,
-            value.lane(1) << count | value.lane(0) >> (Word::kLaneBits - count)};
+    const int lanes = count / Word::kLaneBits, bits = count % Word::kLaneBits;
+    Word shifted;
+    for (int j = lanes; j < Word::kLanes; ++j) {
+        std::uint64_t lane = value.lane(j - lanes) << bits;
+        if (bits != 0 && j - lanes >= 1)
+            lane |= value.lane(j - lanes - 1) >> (Word::kLaneBits - bits);
+        shifted.setLane(j, lane);
+    }
+    return shifted;
 }
 
 Word ReverseLowBits(const Word& value, int width) {
     if (width <= Word::kLaneBits) {
         return {Reverse64(value.lane(0)) >> (Word::kLaneBits - width), 0};
     }
-    // Reversing all 128 bits puts bit i at 127 - i; moving down by 128 - width puts it at
-    // width - 1 - i and drops the bits from width on, which land below bit 0.
-    const Word reversed(Reverse64(value.lane(1)), Reverse64(value.lane(0)));
-    return ShiftDown(reversed, kMaxLength - width);
+    if (width <= 2 * Word::kLaneBits) {
+        // Reversing the low 128 bits puts bit i at 127 - i; moving down by 128 - width puts it
+        // at width - 1 - i and drops the bits from width on, which land below bit 0.
+        const std::uint64_t high = Reverse64(value.lane(0)), low = Reverse64(value.lane(1));
+        const int count = 2 * Word::kLaneBits - width;
+        if (count == 0) return {low, high};
+        return {low >> count | high << (Word::kLaneBits - count), high >> count};
+    }
+    // The same over every lane: bit i at kBits - 1 - i, then down by kBits - width.
+    Word reversed;
+    for (int j = 0; j < Word::kLanes; ++j)
+        reversed.setLane(j, Reverse64(value.lane(Word::kLanes - 1 - j)));
+    return ShiftDown(reversed, Word::kBits - width);
 }
 
 LineReading ReadHexLine(std::string_view line, int width) {
@@ -74,6 +123,7 @@ LineReading ReadHexLine(std::string_view line, int width) {
     if (end - begin > 2 && line[begin] == '0' && (line[begin + 1] == 'x' || line[begin + 1] == 'X'))
         begin += 2;
     reading.digits = static_cast<int>(end - begin);
+    if (width > 2 * Word::kLaneBits) return ReadWideHex(line.substr(begin, end - begin), width);
     std::uint64_t low = 0, high = 0;
     for (std::size_t i = begin; i < end; ++i) {
         const unsigned digit = kDigitValues[static_cast<unsigned char>(line[i])];
@@ -135,10 +185,12 @@ void AppendHex(std::string& out, const Word& value, int width) {
 }
 
 Word ValueOfRecord(std::span<const std::uint8_t> record) {
-    std::uint64_t lanes[Word::kLanes] = {0, 0};
-    for (std::size_t b = 0; b < record.size() && b < 16; ++b)
-        lanes[b / 8] |= std::uint64_t{record[b]} << (8 * (b % 8));
-    return {lanes[0], lanes[1]};
+    Word value;
+    for (std::size_t b = 0; b < record.size() && b < Word::kBits / 8; ++b) {
+        const int lane = static_cast<int>(b / 8);
+        value.setLane(lane, value.lane(lane) | std::uint64_t{record[b]} << (8 * (b % 8)));
+    }
+    return value;
 }
 
 void AppendRecord(std::string& out, const Word& value, int bytes) {

@@ -44,9 +44,9 @@ inline Word Reorder(const Word& value, int width, BitOrder order) {
                                         : ReverseLowBits(value, width);
 }
 
-// The value moved down by `count` bits (0..127).
+// The value moved down by `count` bits (0..1023).
 Word ShiftDown(const Word& value, int count);
-// The value moved up by `count` bits (0..127), the bits pushed out of bit 127 lost.
+// The value moved up by `count` bits (0..1023), the bits pushed out of bit 1023 lost.
 Word ShiftUp(const Word& value, int count);
 
 // The hexadecimal digits a value of `width` bits is written with: ceil(width / 4).
@@ -70,7 +70,7 @@ struct LineReading {
 
 // One line of a text stream: blanks (space, tab, a CR of a CR LF line end) around the word are
 // passed over, "0x" or "0X" may lead the digits, either case of letter is taken. The value must
-// fit in `width` bits (1..128) and be written with at most HexDigitsOfWidth(width) digits.
+// fit in `width` bits (1..1024) and be written with at most HexDigitsOfWidth(width) digits.
 LineReading ReadHexLine(std::string_view line, int width);
 
 // Why a line was refused, in words that follow "line N " in a message ("is not hexadecimal");
@@ -82,7 +82,7 @@ void AppendHex(std::string& out, const Word& value, int width);
 // The same written at `out`; returns the end of the digits.
 char* WriteHex(char* out, const Word& value, int width);
 
-// The value of a little-endian record of up to 16 bytes.
+// The value of a little-endian record of up to 128 bytes.
 Word ValueOfRecord(std::span<const std::uint8_t> record);
 // Appends the value's low `bytes` bytes, least significant first.
 void AppendRecord(std::string& out, const Word& value, int bytes);

@@ -194,7 +194,8 @@ linearcode::LinearCode LoadCodeFile(const RunOptions& options, const std::string
     if (shape.columns > linearcode::kMaxLength) {
         throw files::IoError(fileName, "line " + std::to_string(shape.firstLine) + " has " +
                                            std::to_string(shape.columns) +
-                                           " binary digits, more than a code's 128 positions");
+                                           " binary digits, more than a code's " +
+                                           std::to_string(linearcode::kMaxLength) + " positions");
     }
     if (shape.longerLine != 0) {
         throw files::IoError(fileName, "line " + std::to_string(shape.longerLine) + " has " +

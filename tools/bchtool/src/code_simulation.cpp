@@ -81,7 +81,11 @@ analysis::SimulationTally SimulateChunk(const linearcode::LinearCode& code,
     for (std::uint64_t first = 0; first < frames; first += kBatchFrames) {
         const auto batch = static_cast<std::size_t>(std::min(kBatchFrames, frames - first));
         for (std::size_t f = 0; f < batch; ++f) {
-            const linearcode::Word data = linearcode::Word(draws.Next(), draws.Next()) & dataBits;
+            // Two draws give the data of k <= 128; a longer data word takes a draw per lane.
+            linearcode::Word data(draws.Next(), draws.Next());
+            for (int lane = 2; lane * linearcode::Word::kLaneBits < k; ++lane)
+                data.setLane(lane, draws.Next());
+            data &= dataBits;
             sent[f] = code.Encode(data);
             received[f] = sent[f] ^ Noise(draws, n, settings.noise.crossover);
             // The data bits alone: the noise of the data positions, or a channel of their own.

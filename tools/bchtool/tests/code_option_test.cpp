@@ -194,7 +194,7 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
     const std::string uneven = Write("uneven.txt", "; c\n1100\n0110\n10011\n");
     const std::string dependent = Write("dependent.txt", "1100\n0110\n1010\n");
     const std::string noData = Write("empty.txt", "; only a comment\n\n");
-    const std::string wide = Write("wide.txt", std::string(129, '1') + "\n");
+    const std::string wide = Write("wide.txt", std::string(1025, '1') + "\n");
     std::string tall;
     for (int row = 0; row < 25; ++row) tall += std::string(30, '0') + "1\n";
     const std::string tallFile = Write("tall.txt", tall);
@@ -216,13 +216,14 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
         {rom(bench, "hsiao-39-31"),
          "--code hsiao-39-31: no preset and no file has that name; the presets are bch-32-21, "
          "hamming-7-4, hamming-8-4, golay-23-12, golay-24-12, bch-15-7, bch-63-51, hsiao-22-16, "
-         "hsiao-39-32, hsiao-72-64, or poly:0xG,N[,+parity], or a matrix file"},
+         "hsiao-39-32, hsiao-72-64, hsiao-137-128, hsiao-266-256, bch-127-113, bch-255-239, "
+         "bch-511-493, bch-1023-1003, or poly:0xG,N[,+parity], or a matrix file"},
         {rom(bench, "poly:0x769"), "is not poly:G,N or poly:G,N,+parity"},
         {rom(bench, "poly:0x769,30"), "the generator does not divide x^30 - 1"},
         {rom(bench, uneven), "line 4 has 5 binary digits where the first data line, line 2, has 4"},
         {rom(bench, dependent), "is no parity-check matrix of a code: "},
         {rom(bench, noData), "holds no data line"},
-        {rom(bench, wide), "line 1 has 129 binary digits, more than a code's 128 positions"},
+        {rom(bench, wide), "line 1 has 1025 binary digits, more than a code's 1024 positions"},
         {rom(bench, tallFile), "holds more than 24 data lines"},
         {rom(bench, utf16), "the file is UTF-16 text"},
         {rom(bench, dir_.string()), "is not a regular file"},
