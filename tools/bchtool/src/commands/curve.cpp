@@ -93,6 +93,7 @@ public:
             if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(), "curve",
                                                        brought_.Threads(0), json_, matrixFile_))
                 return *status;
+            RefuseSurveyBeyondCountedLength(tested.code, "the curve");
             analysis::CodeSurvey survey;
             try {
                 survey = analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),

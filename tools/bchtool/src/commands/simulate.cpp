@@ -247,6 +247,7 @@ private:
         const linearcode::TableDecoder underTest =
             brought_.given() ? brought_.CodeDecoder(tested)
                              : decoder_.CodeDecoder(tested, code_.romTables());
+        RefuseSurveyBeyondCountedLength(tested.code, "the exact rates");
         std::shared_ptr<const analysis::CodeSurvey> survey;
         try {
             survey = std::make_shared<const analysis::CodeSurvey>(

@@ -284,6 +284,7 @@ private:
         const linearcode::TableDecoder underTest =
             brought_.given() ? brought_.CodeDecoder(tested)
                              : decoder_.CodeDecoder(tested, code_.romTables());
+        RefuseSurveyBeyondCountedLength(code, "the survey");
         analysis::CodeSurvey survey;
         try {
             survey = analysis::SurveyCode(code, reference, underTest, memory_.limit());
