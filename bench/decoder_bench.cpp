@@ -248,12 +248,16 @@ std::vector<linearcode::Word> CodeBlocksWithErrors(const linearcode::LinearCode&
     return words;
 }
 
+// Blocks as Words (WordType linearcode::Word, the decoder's any-width form) or as the kernels'
+// own 16-byte Word128 blocks.
+template <class WordType>
 void BM_TableDecodeBatch(benchmark::State& state, const char* name, BatchPath path) {
     const linearcode::ForcedBatchPath forced(path);
     const linearcode::LinearCode code = linearcode::MakePreset(name);
     const linearcode::BatchTableDecoder decoder(linearcode::BuildBoundedDistanceDecoder(code));
-    const std::vector<linearcode::Word> blocks = CodeBlocksWithErrors(code);
-    std::vector<linearcode::Word> words;
+    const std::vector<linearcode::Word> wide = CodeBlocksWithErrors(code);
+    const std::vector<WordType> blocks(wide.begin(), wide.end());
+    std::vector<WordType> words;
     std::vector<std::uint8_t> reports(blocks.size());
     for (auto _ : state) {
         words = blocks;
@@ -290,7 +294,10 @@ void RegisterTableDecoders() {
                 if (std::isalnum(static_cast<unsigned char>(c))) suffix += c;
             }
             benchmark::RegisterBenchmark(("TableDecode" + suffix + code).c_str(),
-                                         BM_TableDecodeBatch, name, path)
+                                         BM_TableDecodeBatch<linearcode::Word128>, name, path)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark(("TableDecodeWords" + suffix + code).c_str(),
+                                         BM_TableDecodeBatch<linearcode::Word>, name, path)
                 ->UseManualTime();
         }
     }

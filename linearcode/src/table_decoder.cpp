@@ -20,8 +20,19 @@ TableDecoder::TableDecoder(const ParityCheckMatrix& matrix, std::vector<Word> to
 
 TableDecoder TableDecoder::FromFunction(const ParityCheckMatrix& matrix,
                                         const std::function<TableEntry(std::uint32_t)>& entryOf) {
-    TogglePool pool;
     std::vector<std::uint32_t> entries(matrix.syndromeCount());
+    if (matrix.length() <= Word128::kBits) {
+        // The masks pooled as 16-byte words, widened once at the end.
+        TogglePool<Word128> pool;
+        for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+            const TableEntry entry = entryOf(s);
+            entries[s] = Pack(pool.IndexOf(Word128(entry.toggle)), entry.report);
+        }
+        const std::vector<Word128> narrow = pool.Release();
+        std::vector<Word> toggles(narrow.begin(), narrow.end());
+        return {matrix, std::move(toggles), std::move(entries)};
+    }
+    TogglePool<Word> pool;
     for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
         const TableEntry entry = entryOf(s);
         entries[s] = Pack(pool.IndexOf(entry.toggle), entry.report);

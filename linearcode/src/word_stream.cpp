@@ -139,7 +139,11 @@ LineReading ReadHexLine(std::string_view line, int width) {
         return reading;
     }
     reading.value = Word(low, high);
-    if ((reading.value & ~Word::FirstBits(width)).any()) reading.problem = LineProblem::kTooWide;
+    // The bits from `width` on, in the two lanes the digits filled.
+    const bool tooWide = width < Word::kLaneBits ? (low >> width | high) != 0
+                                                 : width < 2 * Word::kLaneBits &&
+                                                       high >> (width - Word::kLaneBits) != 0;
+    if (tooWide) reading.problem = LineProblem::kTooWide;
     return reading;
 }
 
