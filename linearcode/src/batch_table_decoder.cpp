@@ -177,7 +177,15 @@ void BatchTableDecoder::Decode(std::span<const Word> received, std::span<Word> c
         const std::size_t n = std::min(kChunk, received.size() - first);
         for (std::size_t i = 0; i < n; ++i) words[i] = Word128(received[first + i]);
         DecodeOnPath(*this, words.data(), words.data(), reports.data() + first, n);
-        for (std::size_t i = 0; i < n; ++i) corrected[first + i] = Word(words[i]);
+        if (received.data() == corrected.data()) {
+            // In place: the lanes above the first two are the code's zeros already.
+            for (std::size_t i = 0; i < n; ++i) {
+                corrected[first + i].setLane(0, words[i].lane(0));
+                corrected[first + i].setLane(1, words[i].lane(1));
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) corrected[first + i] = Word(words[i]);
+        }
     }
 }
 

@@ -22,15 +22,10 @@ TableDecoder TableDecoder::FromFunction(const ParityCheckMatrix& matrix,
                                         const std::function<TableEntry(std::uint32_t)>& entryOf) {
     std::vector<std::uint32_t> entries(matrix.syndromeCount());
     if (matrix.length() <= Word128::kBits) {
-        // The masks pooled as 16-byte words, widened once at the end.
-        TogglePool<Word128> pool;
-        for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+        return FromNarrowFunction(matrix, [&](std::uint32_t s) {
             const TableEntry entry = entryOf(s);
-            entries[s] = Pack(pool.IndexOf(Word128(entry.toggle)), entry.report);
-        }
-        const std::vector<Word128> narrow = pool.Release();
-        std::vector<Word> toggles(narrow.begin(), narrow.end());
-        return {matrix, std::move(toggles), std::move(entries)};
+            return NarrowTableEntry{Word128(entry.toggle), entry.report};
+        });
     }
     TogglePool<Word> pool;
     for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
@@ -38,6 +33,21 @@ TableDecoder TableDecoder::FromFunction(const ParityCheckMatrix& matrix,
         entries[s] = Pack(pool.IndexOf(entry.toggle), entry.report);
     }
     return {matrix, pool.Release(), std::move(entries)};
+}
+
+TableDecoder TableDecoder::FromNarrowFunction(
+    const ParityCheckMatrix& matrix,
+    const std::function<NarrowTableEntry(std::uint32_t)>& entryOf) {
+    // The masks pooled as 16-byte words, widened once at the end.
+    std::vector<std::uint32_t> entries(matrix.syndromeCount());
+    TogglePool<Word128> pool;
+    for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+        const NarrowTableEntry entry = entryOf(s);
+        entries[s] = Pack(pool.IndexOf(entry.toggle), entry.report);
+    }
+    const std::vector<Word128> narrow = pool.Release();
+    std::vector<Word> toggles(narrow.begin(), narrow.end());
+    return {matrix, std::move(toggles), std::move(entries)};
 }
 
 bool operator==(const TableDecoder& a, const TableDecoder& b) {

@@ -46,11 +46,21 @@ struct TableEntry {
     bool operator==(const TableEntry&) const = default;
 };
 
+// An entry of a code of n <= 128, its mask in the 16 bytes of a Word128.
+struct NarrowTableEntry {
+    Word128 toggle;
+    std::uint8_t report = 0;
+};
+
 class TableDecoder {
 public:
     // The decoder whose entry for syndrome s is entryOf(s), for s = 0..2^r-1.
     static TableDecoder FromFunction(const ParityCheckMatrix& matrix,
                                      const std::function<TableEntry(std::uint32_t)>& entryOf);
+    // The same for a matrix of n <= 128, whose 2^r entries then pass as 16-byte masks.
+    static TableDecoder FromNarrowFunction(
+        const ParityCheckMatrix& matrix,
+        const std::function<NarrowTableEntry(std::uint32_t)>& entryOf);
 
     const ParityCheckMatrix& matrix() const { return matrix_; }
     int length() const { return matrix_.length(); }
