@@ -37,7 +37,8 @@ public:
     // The same indices in a word of another width; those beyond this one's lanes dropped.
     template <int kOther>
     constexpr explicit BasicWord(const BasicWord<kOther>& other) {
-        for (int j = 0; j < kLanes && j < kOther; ++j) lanes_[j] = other.lane(j);
+        constexpr int kCommon = kLanes < kOther ? kLanes : kOther;
+        for (int j = 0; j < kCommon; ++j) lanes_[j] = other.lane(j);
     }
 
     // The word whose only 1 is index i.
