@@ -143,6 +143,45 @@ TEST_F(CodeOption, HdlOfAnotherCodeIsTheLibrarysModuleOfItsRom) {
 }
 
 // A code's file is read by the bench's reader rules, its shape from its own lines.
+// A code beyond 128 positions through the streams: value bit p - 1 is position p in every lane,
+// a data word of k bits encodes to the block the core gives, and a single error at the top
+// position or in the third lane is corrected by both decoders.
+TEST_F(CodeOption, AWideCodesStreamsKeepBitPMinus1AsPositionP) {
+    const linearcode::LinearCode code = linearcode::MakePreset("hsiao-137-128");
+    const std::string matrix = Write("hsiao137.txt", MatrixFileOf(code.matrix()));
+    // Data bit 0 is the data word's most significant bit (position 137), data bit 127 its
+    // least (position 10).
+    const std::string data = Write("data.txt", "80000000000000000000000000000001\n");
+    const Invocation encoded = RunBchtoolWith({"encode", data, "--code", "hsiao-137-128"});
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    const std::string block = encoded.out.substr(encoded.out.find('\n') + 1, 35);
+    const linearcode::Word dataWord = linearcode::Word::Bit(0) | linearcode::Word::Bit(127);
+    const linearcode::Word expected = code.Encode(dataWord);
+    for (int p = 1; p <= 137; ++p) {
+        const int digit = static_cast<int>(block.size()) - 1 - (p - 1) / 4;
+        const int value = std::stoi(block.substr(static_cast<std::size_t>(digit), 1), nullptr, 16);
+        EXPECT_EQ((value >> ((p - 1) % 4) & 1) != 0,
+                  expected.test(linearcode::IndexOfPosition(137, p)))
+            << "position " << p << " of " << block;
+    }
+    // Position 137 (the leading digit's bit 0) and position 130 (lane 2 of the value) flipped.
+    std::string top = block, third = block;
+    top[0] = top[0] == '0' ? '1' : '0';
+    const int digit130 = static_cast<int>(block.size()) - 1 - 129 / 4;
+    third[static_cast<std::size_t>(digit130)] =
+        "0123456789ABCDEF"[std::stoi(block.substr(static_cast<std::size_t>(digit130), 1), nullptr,
+                                     16) ^
+                           (1 << (129 % 4))];
+    const std::string received = Write("received.txt", top + "\n" + third + "\n");
+    const Invocation decoded =
+        RunBchtoolWith({"decode", matrix, received, "--code", "hsiao-137-128"});
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_NE(decoded.out.find(top + " " + block + " 1 " + block + " 1 agree"), std::string::npos)
+        << decoded.out;
+    EXPECT_NE(decoded.out.find(third + " " + block + " 1 " + block + " 1 agree"), std::string::npos)
+        << decoded.out;
+}
+
 TEST_F(CodeOption, ACodeFileIsTheCodeItsRowsMake) {
     const linearcode::LinearCode code = linearcode::MakePreset("hsiao-22-16");
     std::string file = "\xEF\xBB\xBF; the rows of hsiao-22-16\r\n\r\n";
@@ -205,6 +244,10 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
                                                              "\n\0",
                                                              8));
     const std::string letters = Write("letters.txt", "; c\nabc\n");
+    const std::string bch511 =
+        Write("bch511.txt", MatrixFileOf(linearcode::MakePreset("bch-511-493").matrix()));
+    const std::string bch255 =
+        Write("bch255.txt", MatrixFileOf(linearcode::MakePreset("bch-255-239").matrix()));
     const auto rom = [&](const std::string& matrix, const std::string& code) {
         return std::vector<std::string>{"rom", matrix,   Path("o.bin"), "--format",
                                         "bin", "--code", code};
@@ -250,6 +293,13 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
          "the asm listing is the bench's layout"},
         {{"listing", Path("unread.txt"), Path("o.asm"), "--code", "golay-24-12"},
          "has 3 tables of 4096 entries"},
+        // The wide codes' two limits: a ROM of byte entries, and the survey's cells.
+        {rom(bch511, "bch-511-493"),
+         "a code of 511 positions needs a ROM position field of 9 bits, beyond the 8 bits"},
+        {{"check", bch511, "--code", "bch-511-493"}, "needs a ROM position field of 9 bits"},
+        {{"survey", bch255, "--code", "bch-255-239"},
+         "the survey of a code of 255 positions has counts beyond the exact survey's cells"},
+        {{"curve", bch255, "--code", "bch-255-239"}, "the curve of a code of 255"},
     };
     for (const auto& c : cases) {
         const Invocation run = RunBchtoolWith(c.line);
