@@ -6,6 +6,7 @@
 //               target <= 2.5 ns a frame) or from every bit's Gaussian noise (argument 1,
 //               `--gaussian`; target <= 40 ns a frame)
 //   Simulate    the same through Simulate on every core, chunks and threads included
+//   CodeSimulate  any code's simulation (hsiao-72-64, the (32,21) code as a code) on one core
 //   Survey      the exact survey by weight and burst (the weight-enumerating walk)
 //   SurveyBruteForce  every one of the 2^32 patterns decoded on every core, checked against
 //               the walk (seconds)
@@ -19,6 +20,9 @@
 #include "analysis/simulation.h"
 #include "analysis/weight_survey.h"
 #include "analysis/workers.h"
+#include "linearcode/code_presets.h"
+#include "linearcode/decoder_rom.h"
+#include "linearcode/table_decoder.h"
 #include "test_matrices.h"
 
 namespace {
@@ -80,6 +84,31 @@ BENCHMARK(BM_Simulate)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Any code's simulation on one core, per frame, at p = 10^-3: hsiao-72-64 (argument 0) and the
+// (32,21) code as a code of the core (argument 1), each against its ROM decoder.
+void BM_CodeSimulate(benchmark::State& state) {
+    const linearcode::LinearCode code =
+        linearcode::MakePreset(state.range(0) == 0 ? "hsiao-72-64" : "bch-32-21");
+    const linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+    const linearcode::TableDecoder underTest =
+        linearcode::DecoderOfRom(code.matrix(), linearcode::BuildDecoderRom(code));
+    SimulationSettings settings;
+    settings.noise.crossover = 1e-3;
+    settings.frameErrorTarget = 0;
+    settings.frameBudget = std::uint64_t{1} << 22;
+    settings.threads = 1;
+    for (auto _ : state) {
+        const SimulationResult result = Simulate(code, reference, underTest, settings);
+        benchmark::DoNotOptimize(result);
+        ++settings.seed;
+    }
+    state.counters["per_frame"] = benchmark::Counter(
+        static_cast<double>(settings.frameBudget),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(code.length() == 72 ? "hsiao-72-64" : "bch-32-21 as a code");
+}
+BENCHMARK(BM_CodeSimulate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The reference matrix (k = 0) and a random one (code blocks on up to 2^11 syndromes).
 ParityMatrix MatrixOfKind(std::int64_t kind) {
     if (kind == 0) return testmatrices::ReferenceMatrix();
@@ -96,10 +125,10 @@ BENCHMARK(BM_Survey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SurveyBruteForce(benchmark::State& state) {
     const DecoderPair pair = MakeDecoderPair(testmatrices::ReferenceMatrix());
-    const WeightRows walk = CountWeightOutcomes(pair);
+    const std::vector<CodeSurveyRow> walk = CountWeightOutcomes(pair);
     const unsigned threads = analysis::AvailableProcessors();
     for (auto _ : state) {
-        const WeightRows brute = CountWeightOutcomesByBruteForce(pair, {}, threads);
+        const std::vector<CodeSurveyRow> brute = CountWeightOutcomesByBruteForce(pair, {}, threads);
         benchmark::DoNotOptimize(brute);
         if (brute != walk) state.SkipWithError("the brute force and the walk differ");
     }

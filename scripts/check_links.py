@@ -21,7 +21,7 @@ LIBRARIES = {
     "files": "files", "linearcode": "linearcode", "blockcode": "blockcode",
     "matrixdecoder": "matrixdecoder", "analysis": "analysis", "hardware": "hardware",
     "shards": "shards", "children": "children", "cdecoder": "cdecoder", "hdljudge": "hdljudge",
-    "pocsag": "pocsag", "testsupport": "testsupport",
+    "pocsag": "pocsag", "judged": "judged", "testsupport": "testsupport",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/', re.M)
 

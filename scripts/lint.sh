@@ -18,7 +18,7 @@ echo "links: every library links what it includes"
 
 # The build's compile commands carry GCC-only warnings, which clang would report as unknown.
 run-clang-tidy -p "$build" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option \
-  '(files|linearcode|blockcode|matrixdecoder|pocsag|analysis|hardware|shards|children|cdecoder|hdljudge|python)/src/|app/[a-z_]+\.cpp|app/settings/settings\.cpp|tools/bchtool/src/' \
+  '(files|linearcode|blockcode|matrixdecoder|pocsag|analysis|hardware|shards|children|cdecoder|hdljudge|judged|python)/src/|app/[a-z_]+\.cpp|app/settings/settings\.cpp|tools/bchtool/src/' \
   >"$build/clang-tidy.log" 2>&1 || {
   grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u
   echo "clang-tidy: findings above (whole log in $build/clang-tidy.log)"

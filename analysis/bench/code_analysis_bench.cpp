@@ -43,11 +43,8 @@ ParityMatrix BenchMatrix(int which) {
 }
 
 CodeCase BenchCase(const DecoderPair& pair) {
-    linearcode::TableDecoder reference = TableDecoderOf(pair.reference);
-    linearcode::CodeDescription description;
-    for (int j = 0; j < 21; ++j) description.dataIndices.push_back(j);
-    linearcode::LinearCode code(reference.matrix(), description);
-    return {std::move(code), std::move(reference), TableDecoderOf(pair.underTest)};
+    return {BenchCodeOf(pair.reference), TableDecoderOf(pair.reference),
+            TableDecoderOf(pair.underTest)};
 }
 
 void BM_Hsiao72Survey(benchmark::State& state) {

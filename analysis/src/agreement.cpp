@@ -1,4 +1,5 @@
-// The agreement table by class counting and by brute force; the reasoning is in agreement.h.
+// The bench's agreement table, exactly through the core and by brute force; the reasoning is in
+// agreement.h.
 #include "analysis/agreement.h"
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/bench_table_decoders.h"
 #include "analysis/workers.h"
 #include "blockcode/batch_decode.h"
-#include "linearcode/gf2.h"
 #include "linearcode/instruction_sets.h"
 #include "matrixdecoder/batch_decode.h"
 #include "verdict_tally.h"
@@ -18,7 +19,6 @@
 namespace analysis {
 namespace {
 
-constexpr unsigned kTestSyndromeMask = (1u << kCheckRows) - 1;
 constexpr int kHalfBits = 16;
 constexpr unsigned kHalfCount = 1u << kHalfBits;
 constexpr unsigned kHalvesPerChunk = 16;  // a million blocks per unit of work
@@ -29,29 +29,11 @@ constexpr unsigned kStepBlocks = 1024;
 
 using detail::ClassCounts;
 
-constexpr int kInnerBasis = 12;  // the exact count's inner list: 4096 keys, 16 KiB
-
-// The first free bit of the range: the blocks are base ^ span(unit blocks 0 .. freeBits - 1).
-int FreeBitsOf(const BlockRange& range) { return kPositions - range.fixedBits; }
-
-CodeWord BaseOf(const BlockRange& range) {
-    const int freeBits = FreeBitsOf(range);
-    return freeBits == kPositions ? 0 : range.prefix << freeBits;
-}
-
-// Reduces keys to a basis with one leading bit each; returns the basis vectors.
-std::vector<unsigned> BasisOf(const std::vector<unsigned>& keys) {
-    linearcode::NarrowSpan span;
-    for (const unsigned key : keys) span.Add(key);
-    const std::vector<std::uint32_t> basis = span.Basis();
-    return {basis.begin(), basis.end()};
-}
-
-AgreementTable TableOf(const ClassCounts& counts, std::uint64_t weight) {
+AgreementTable TableOf(const ClassCounts& counts) {
     AgreementTable table;
     for (int r = 0; r < kReportCount; ++r) {
-        table.byReference[r].agree = counts[r][1] * weight;
-        table.byReference[r].disagree = counts[r][0] * weight;
+        table.byReference[r].agree = counts[r][1];
+        table.byReference[r].disagree = counts[r][0];
     }
     return table;
 }
@@ -97,12 +79,12 @@ void FillStep(StepBuffers& buffers, CodeWord first) {
 }
 
 // Decodes blocks (hi << 16 | lo) for every lo with both batch decoders, into counts.
-void DecodeHighHalf(const matrixdecoder::BatchDecoderUnderTest& underTest, unsigned hi,
+void DecodeHighHalf(const linearcode::BatchTableDecoder& reference,
+                    const linearcode::BatchTableDecoder& underTest, unsigned hi,
                     StepBuffers& buffers, ClassCounts& counts) {
     for (unsigned lo = 0; lo < kHalfCount; lo += kStepBlocks) {
         FillStep(buffers, CodeWord{hi} << kHalfBits | lo);
-        blockcode::ReferenceDecodeBatch(buffers.received, buffers.reference,
-                                        buffers.referenceReports);
+        reference.Decode(buffers.received, buffers.reference, buffers.referenceReports);
         underTest.Decode(buffers.received, buffers.underTest, buffers.underTestReports);
         detail::TallyBatch(
             {buffers.reference.data(), buffers.underTest.data(), buffers.referenceReports.data(),
@@ -122,76 +104,76 @@ Tally AgreementTable::total() const {
     return sum;
 }
 
-unsigned KeyOf(const DecoderPair& pair, CodeWord block) {
-    return SyndromeOf(pair.reference, block) << kCheckRows | SyndromeOf(pair.underTest, block);
+CodeBlockRange CodeRangeOf(const BlockRange& range) {
+    const int freeBits = kPositions - range.fixedBits;
+    return {freeBits,
+            linearcode::Word::FromUint32(freeBits == kPositions ? 0 : range.prefix << freeBits)};
 }
 
-ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& range) {
-    std::vector<unsigned> freeKeys(static_cast<std::size_t>(FreeBitsOf(range)));
-    for (std::size_t bit = 0; bit < freeKeys.size(); ++bit)
-        freeKeys[bit] = KeyOf(pair, CodeWord{1} << bit);
-    const std::vector<unsigned> basis = BasisOf(freeKeys);
-    const int d = static_cast<int>(basis.size());
-
-    // Every element of the span, each once: the span of the first `inner` basis vectors listed
-    // in Gray-code order (step i flips vector ctz(i)), then for each combination of the others,
-    // also in Gray-code order, the whole list shifted by it and by the base's key.
-    const int inner = std::min(d, kInnerBasis);
-    std::vector<unsigned> innerSpan(std::size_t{1} << inner);
-    for (std::size_t i = 1; i < innerSpan.size(); ++i)
-        innerSpan[i] = innerSpan[i - 1] ^ basis[std::countr_zero(i)];
-
-    std::array<std::uint64_t, kSyndromeCount> classesOf{};  // by reference syndrome
-    std::array<std::uint64_t, kSyndromeCount> agreeingOf{};
-    std::array<Action, kSyndromeCount> referenceAction{}, underTestAction{};
-    for (unsigned s = 0; s < kSyndromeCount; ++s) {
-        referenceAction[s] = ActionAt(pair.reference, s);
-        underTestAction[s] = ActionAt(pair.underTest, s);
+AgreementTable AgreementTableOf(const CodeAgreement& agreement) {
+    AgreementTable table;
+    for (int r = 0; r < kReportCount; ++r) {
+        const AgreementCounts counts = r == static_cast<int>(Report::kUncorrectable)
+                                           ? agreement.flagged
+                                       : static_cast<std::size_t>(r) < agreement.byCount.size()
+                                           ? agreement.byCount[static_cast<std::size_t>(r)]
+                                           : AgreementCounts{};
+        // At most 2^32 blocks: the low limb holds them.
+        table.byReference[r] = {counts.agree.limb(0), counts.disagree().limb(0)};
     }
-    unsigned outer = KeyOf(pair, BaseOf(range));
-    const std::uint64_t outerSteps = std::uint64_t{1} << (d - inner);
-    for (std::uint64_t i = 0;;) {
-        for (const unsigned low : innerSpan) {
-            const unsigned key = outer ^ low;
-            const unsigned r = key >> kCheckRows;
-            ++classesOf[r];
-            agreeingOf[r] += referenceAction[r] == underTestAction[key & kTestSyndromeMask];
-        }
-        if (++i == outerSteps) break;
-        outer ^= basis[inner + std::countr_zero(i)];
-    }
-    ClassCounts counts{};
-    for (unsigned r = 0; r < kSyndromeCount; ++r) {
-        auto& byAgreement = counts[static_cast<int>(pair.reference.report[r])];
-        byAgreement[1] += agreeingOf[r];
-        byAgreement[0] += classesOf[r] - agreeingOf[r];
-    }
+    return table;
+}
 
+ExactAgreement CountAgreementExactly(const DecoderPair& pair, const BlockRange& range,
+                                     unsigned threads) {
+    const CodeAgreement agreement =
+        CountCodeAgreement(TableDecoderOf(pair.reference), TableDecoderOf(pair.underTest),
+                           CodeRangeOf(range), kDefaultMemoryLimit, threads);
     ExactAgreement result;
-    result.classDimension = d;
-    result.blocksPerClass = range.size() >> d;
-    result.table = TableOf(counts, result.blocksPerClass);
+    result.table = AgreementTableOf(agreement);
+    result.classDimension = agreement.stackedRank;
+    result.blocksPerClass = agreement.blocksPerPair().limb(0);
     return result;
 }
 
-AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRange& range,
-                                          unsigned threads, const BruteForceProgress& progress) {
+AgreementTable CountAgreementByBruteForce(const linearcode::BatchTableDecoder& reference,
+                                          const linearcode::BatchTableDecoder& underTest,
+                                          const BlockRange& range, unsigned threads,
+                                          const BruteForceProgress& progress) {
     if (range.fixedBits < 0 || range.fixedBits > kHalfBits) {
         throw std::invalid_argument("the brute force fixes at most 16 bits of the block");
     }
     const int freeHighBits = kHalfBits - range.fixedBits;
     const unsigned hiBegin = freeHighBits == kHalfBits ? 0 : range.prefix << freeHighBits;
-    return CountAgreementByBruteForceOnHalves(pair, hiBegin, hiBegin + (1u << freeHighBits),
-                                              threads, progress);
+    return CountAgreementByBruteForceOnHalves(reference, underTest, hiBegin,
+                                              hiBegin + (1u << freeHighBits), threads, progress);
+}
+
+AgreementTable CountAgreementByBruteForce(const DecoderPair& pair, const BlockRange& range,
+                                          unsigned threads, const BruteForceProgress& progress) {
+    const matrixdecoder::BatchDecoderUnderTest underTest(pair.matrix, pair.rom);
+    return CountAgreementByBruteForce(blockcode::ReferenceBatchDecoder(), underTest.batch(), range,
+                                      threads, progress);
 }
 
 AgreementTable CountAgreementByBruteForceOnHalves(const DecoderPair& pair, unsigned hiBegin,
                                                   unsigned hiEnd, unsigned threads,
                                                   const BruteForceProgress& progress) {
+    const matrixdecoder::BatchDecoderUnderTest underTest(pair.matrix, pair.rom);
+    return CountAgreementByBruteForceOnHalves(blockcode::ReferenceBatchDecoder(), underTest.batch(),
+                                              hiBegin, hiEnd, threads, progress);
+}
+
+AgreementTable CountAgreementByBruteForceOnHalves(const linearcode::BatchTableDecoder& reference,
+                                                  const linearcode::BatchTableDecoder& underTest,
+                                                  unsigned hiBegin, unsigned hiEnd,
+                                                  unsigned threads,
+                                                  const BruteForceProgress& progress) {
+    if (reference.length() != kPositions || underTest.length() != kPositions)
+        throw std::invalid_argument("the brute force decodes blocks of 32 positions");
     if (hiBegin > hiEnd || hiEnd > kHalfCount)
         throw std::invalid_argument("the brute force's halves lie outside the blocks");
     const std::uint64_t blocks = std::uint64_t{hiEnd - hiBegin} * kHalfCount;
-    const matrixdecoder::BatchDecoderUnderTest underTest(pair.matrix, pair.rom);
 
     std::atomic<unsigned> nextHi{hiBegin};
     std::atomic<std::uint64_t> blocksDone{0};
@@ -206,7 +188,7 @@ AgreementTable CountAgreementByBruteForceOnHalves(const DecoderPair& pair, unsig
             if (first >= hiEnd) break;
             const unsigned last = std::min(hiEnd, first + kHalvesPerChunk);
             for (unsigned hi = first; hi < last; ++hi)
-                DecodeHighHalf(underTest, hi, buffers, counts);
+                DecodeHighHalf(reference, underTest, hi, buffers, counts);
             blocksDone += std::uint64_t{last - first} * kHalfCount;
         }
         const std::lock_guard lock(mutex);
@@ -217,19 +199,23 @@ AgreementTable CountAgreementByBruteForceOnHalves(const DecoderPair& pair, unsig
     RunWorkers(threads, work, [&] {
         if (progress) progress(blocksDone.load(), blocks);
     });
-    return TableOf(total, 1);
+    return TableOf(total);
 }
 
 AgreementTable CountAgreementExactlyOnHalves(const DecoderPair& pair, unsigned hiBegin,
-                                             unsigned hiEnd) {
+                                             unsigned hiEnd, unsigned threads) {
     if (hiBegin > hiEnd || hiEnd > kHalfCount)
         throw std::invalid_argument("the exact count's halves lie outside the blocks");
+    const linearcode::TableDecoder reference = TableDecoderOf(pair.reference);
+    const linearcode::TableDecoder underTest = TableDecoderOf(pair.underTest);
     AgreementTable sum;
     for (unsigned hi = hiBegin; hi < hiEnd;) {
         // The longest aligned run of 2^k halves from hi: the range fixing the top 16 - k bits.
         int k = hi == 0 ? kHalfBits : std::countr_zero(hi);
         while ((1u << k) > hiEnd - hi) --k;
-        const AgreementTable part = CountAgreementExactly(pair, {kHalfBits - k, hi >> k}).table;
+        const AgreementTable part = AgreementTableOf(
+            CountCodeAgreement(reference, underTest, CodeRangeOf({kHalfBits - k, hi >> k}),
+                               kDefaultMemoryLimit, threads));
         for (int r = 0; r < kReportCount; ++r) {
             sum.byReference[r].agree += part.byReference[r].agree;
             sum.byReference[r].disagree += part.byReference[r].disagree;

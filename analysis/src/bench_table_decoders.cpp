@@ -1,6 +1,7 @@
 // The bench's decoders as core table decoders; the mapping is in bench_table_decoders.h.
 #include "analysis/bench_table_decoders.h"
 
+#include <utility>
 #include <vector>
 
 namespace analysis {
@@ -16,6 +17,12 @@ linearcode::TableDecoder TableDecoderOf(const SyndromeDecoder& decoder) {
                                           ? linearcode::kFlagged
                                           : static_cast<std::uint8_t>(report)};
     });
+}
+
+linearcode::LinearCode BenchCodeOf(const SyndromeDecoder& reference) {
+    linearcode::CodeDescription description;
+    for (int j = 0; j < blockcode::kDataBits; ++j) description.dataIndices.push_back(j);
+    return linearcode::LinearCode(TableDecoderOf(reference).matrix(), std::move(description));
 }
 
 }  // namespace analysis

@@ -3,11 +3,14 @@
 #include "analysis/code_agreement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 
+#include "analysis/workers.h"
 #include "linearcode/gf2.h"
 #include "syndrome_classes.h"
 
@@ -31,6 +34,9 @@ constexpr Action ActionOf(std::uint32_t toggleId, std::uint8_t report) {
     return toggleId << 8 | report;
 }
 constexpr std::uint32_t kNoToggle = 0xFFFFFFu;  // a toggle the decoder under test never makes
+
+// Reference syndromes a worker takes at a time: a chunk outlasts the start of a thread.
+constexpr std::uint64_t kStepsPerChunk = std::uint64_t{1} << 10;
 
 struct Run {
     Action action;
@@ -158,13 +164,14 @@ std::uint64_t CodeAgreementBytes(int testChecks) {
 }
 
 CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecoder& underTest,
-                                 std::uint64_t memoryLimit) {
+                                 std::uint64_t memoryLimit, unsigned threads) {
     return CountCodeAgreement(reference, underTest, CodeBlockRange{reference.length(), {}},
-                              memoryLimit);
+                              memoryLimit, threads);
 }
 
 CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecoder& underTest,
-                                 const CodeBlockRange& range, std::uint64_t memoryLimit) {
+                                 const CodeBlockRange& range, std::uint64_t memoryLimit,
+                                 unsigned threads) {
     const int n = reference.length();
     if (underTest.length() != n) {
         throw std::invalid_argument("the decoder under test has " +
@@ -234,20 +241,55 @@ CodeAgreement CountCodeAgreement(const TableDecoder& reference, const TableDecod
     };
     std::vector<PairSums> byReport(256);
     const std::uint64_t classSize = std::uint64_t{1} << classes.dimension;
-    std::uint32_t s1 = reference.syndromeOf(range.base), s2 = underTest.syndromeOf(range.base);
+    const std::uint32_t s1Base = reference.syndromeOf(range.base);
+    const std::uint32_t s2Base = underTest.syndromeOf(range.base);
     const std::uint64_t reached = std::uint64_t{1} << result.referenceRank;
-    for (std::uint64_t step = 0;;) {
-        const Word& toggle = reference.toggle(s1);
-        const std::uint8_t report = reference.report(s1);
-        const Matches matches = MatchesIn(histograms, classes.classOf[s2], toggle, report);
-        PairSums& sums = byReport[report];
-        sums.agree += matches.exact;
-        sums.leftUncorrected += matches.within - matches.exact;
-        sums.wrongBitToggled += classSize - matches.within;
-        if (++step == reached) break;
-        const int b = std::countr_zero(step);
-        s1 ^= basisReference[b];
-        s2 ^= basisTest[b];
+    // The walk's steps in chunks for the workers: step i is at the syndromes of the basis vectors
+    // set in its Gray code i ^ (i >> 1), so a chunk starts anywhere. The sums are integers, the
+    // same for any split.
+    const std::uint64_t chunks = (reached + kStepsPerChunk - 1) / kStepsPerChunk;
+    std::atomic<std::uint64_t> nextChunk{0};
+    std::mutex mutex;
+    const auto work = [&] {
+        std::vector<PairSums> sumsOf(256);
+        for (;;) {
+            const std::uint64_t chunk = nextChunk.fetch_add(1);
+            if (chunk >= chunks) break;
+            const std::uint64_t first = chunk * kStepsPerChunk;
+            const std::uint64_t end = std::min(reached, first + kStepsPerChunk);
+            std::uint32_t s1 = s1Base, s2 = s2Base;
+            for (std::uint64_t gray = first ^ (first >> 1); gray != 0; gray &= gray - 1) {
+                const int b = std::countr_zero(gray);
+                s1 ^= basisReference[b];
+                s2 ^= basisTest[b];
+            }
+            for (std::uint64_t step = first;;) {
+                const Word& toggle = reference.toggle(s1);
+                const std::uint8_t report = reference.report(s1);
+                const Matches matches = MatchesIn(histograms, classes.classOf[s2], toggle, report);
+                PairSums& sums = sumsOf[report];
+                sums.agree += matches.exact;
+                sums.leftUncorrected += matches.within - matches.exact;
+                sums.wrongBitToggled += classSize - matches.within;
+                if (++step == end) break;
+                const int b = std::countr_zero(step);
+                s1 ^= basisReference[b];
+                s2 ^= basisTest[b];
+            }
+        }
+        const std::lock_guard lock(mutex);
+        for (std::size_t report = 0; report < byReport.size(); ++report) {
+            byReport[report].agree += sumsOf[report].agree;
+            byReport[report].leftUncorrected += sumsOf[report].leftUncorrected;
+            byReport[report].wrongBitToggled += sumsOf[report].wrongBitToggled;
+        }
+    };
+    const auto workers =
+        static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, threads), chunks));
+    if (workers <= 1) {
+        work();
+    } else {
+        RunWorkers(workers, work, {});
     }
 
     const int shift = f - result.stackedRank;

@@ -3,6 +3,8 @@
 #include "analysis/code_survey.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <stdexcept>
 #include <string>
@@ -433,6 +435,16 @@ std::uint64_t WalkBytes(const LinearCode& code, const TableDecoder& reference,
     return bytes;
 }
 
+// A transform of few syndromes is done before more threads have started: one worker for every
+// 2^12 syndromes at most (the bench's 2^11 take about 2 ms on one thread, 2^16 less than half as
+// long on four as on one).
+constexpr int kSyndromeBitsPerWorker = 12;
+
+unsigned TransformWorkers(const TableDecoder& decoder, unsigned threads) {
+    const int bits = std::max(0, decoder.checkCount() - kSyndromeBitsPerWorker);
+    return bits >= 32 ? threads : std::min(threads, std::max(1u, 1u << bits));
+}
+
 }  // namespace
 
 std::uint64_t CodeSurveyBytes(const LinearCode& code, const TableDecoder& reference,
@@ -449,19 +461,38 @@ std::uint64_t CodeSurveyBytes(const LinearCode& code, const TableDecoder& refere
 }
 
 CodeSurvey SurveyCode(const LinearCode& code, const TableDecoder& reference,
-                      const TableDecoder& underTest, std::uint64_t memoryLimit) {
+                      const TableDecoder& underTest, std::uint64_t memoryLimit, unsigned threads) {
     CheckLength(code, reference, "the reference decoder");
     CheckLength(code, underTest, "the decoder under test");
     CheckMemoryBudget("the survey", CodeSurveyBytes(code, reference, underTest), memoryLimit);
     const CodeBlockRange whole{code.length(), {}};
-    const auto countsOf = [&](const TableDecoder& decoder) {
-        if (WalkTakes(code, decoder))
-            return WalkedCounts(code, decoder, whole, WidthFor(code.length()));
-        return detail::CountByTransform(code, decoder, AvailableProcessors(), memoryLimit);
-    };
-    const DecoderCounts referenceCounts = countsOf(reference);
-    const DecoderCounts underTestCounts = countsOf(underTest);
-    return Assemble(code, whole, referenceCounts, underTestCounts);
+    if (threads == 0) threads = AvailableProcessors();
+    const std::array<const TableDecoder*, 2> decoders = {&reference, &underTest};
+    std::array<DecoderCounts, 2> counts;
+    // Two walks, each on one thread, run side by side where two threads and both walks' tables
+    // fit; a transform takes the threads itself.
+    const bool sideBySide = threads > 1 && WalkTakes(code, reference) &&
+                            WalkTakes(code, underTest) &&
+                            2 * WalkBytes(code, reference, underTest) <= memoryLimit;
+    if (sideBySide) {
+        std::atomic<std::size_t> next{0};
+        RunWorkers(2,
+                   [&] {
+                       for (std::size_t i; (i = next++) < decoders.size();)
+                           counts[i] =
+                               WalkedCounts(code, *decoders[i], whole, WidthFor(code.length()));
+                   },
+                   {});
+    } else {
+        for (std::size_t i = 0; i < decoders.size(); ++i) {
+            counts[i] =
+                WalkTakes(code, *decoders[i])
+                    ? WalkedCounts(code, *decoders[i], whole, WidthFor(code.length()))
+                    : detail::CountByTransform(
+                          code, *decoders[i], TransformWorkers(*decoders[i], threads), memoryLimit);
+        }
+    }
+    return Assemble(code, whole, counts[0], counts[1]);
 }
 
 CodeSurvey SurveyCodeWeightsOnRange(const LinearCode& code, const TableDecoder& reference,

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "linearcode/instruction_sets.h"
+#include "linearcode/xoshiro.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -175,18 +177,9 @@ BCH_TARGET_AVX512 inline __m512i LookUp(const __m512i* table, __m512i bits, __mm
                                    _mm512_mask_blend_epi16(high6, q2, q3));
 }
 
-// The 64-bit lanes' shifts and rotations by GCC's vector operators (the intrinsics' masked
-// forms draw false warnings of uninitialised values from GCC 12).
+// The generators' 64-bit lanes stepped by GCC's vector operators (linearcode/xoshiro.h; the
+// intrinsics' masked forms draw false warnings of uninitialised values from GCC 12).
 using Lanes64 = std::uint64_t __attribute__((vector_size(64)));
-
-BCH_TARGET_AVX512 inline __m512i ShiftLeft(__m512i x, int k) {
-    return reinterpret_cast<__m512i>(reinterpret_cast<Lanes64>(x) << k);
-}
-
-BCH_TARGET_AVX512 inline __m512i RotateLeft(__m512i x, int k) {
-    const auto lanes = reinterpret_cast<Lanes64>(x);
-    return reinterpret_cast<__m512i>(lanes << k | lanes >> (64 - k));
-}
 
 // 32 decisions to a vector of 16-bit lanes, the cell by folding the top byte on its sign bit;
 // the generators stepped in the same loop, so that the marking fills the wait on each step's
@@ -197,8 +190,11 @@ BCH_TARGET_AVX512 std::size_t MarkCellsAvx512(WideXoshiro& wide, std::uint64_t* 
                                               const std::uint16_t* cells, CodeWord32* words,
                                               std::uint32_t* list) {
     std::uint64_t* state = wide.State();
-    __m512i s0 = _mm512_loadu_si512(state), s1 = _mm512_loadu_si512(state + 8);
-    __m512i s2 = _mm512_loadu_si512(state + 16), s3 = _mm512_loadu_si512(state + 24);
+    Lanes64 s0, s1, s2, s3;
+    std::memcpy(&s0, state, sizeof s0);
+    std::memcpy(&s1, state + 8, sizeof s1);
+    std::memcpy(&s2, state + 16, sizeof s2);
+    std::memcpy(&s3, state + 24, sizeof s3);
     __m512i table[8];
     for (std::size_t t = 0; t < 8; ++t) table[t] = _mm512_loadu_si512(cells + 32 * t);
     const __m512i bit6 = _mm512_set1_epi16(0x40);
@@ -209,15 +205,11 @@ BCH_TARGET_AVX512 std::size_t MarkCellsAvx512(WideXoshiro& wide, std::uint64_t* 
     const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     std::size_t count = 0;
     for (std::size_t s = 0; s < steps; ++s) {
-        const __m512i bits = _mm512_add_epi64(RotateLeft(_mm512_add_epi64(s0, s3), 23), s0);
+        Lanes64 draw;
+        linearcode::XoshiroPlusPlusInto(draw, s0, s3);
+        const auto bits = reinterpret_cast<__m512i>(draw);
         _mm512_storeu_si512(draws + 8 * s, bits);
-        const __m512i shifted = ShiftLeft(s1, 17);
-        s2 = _mm512_xor_si512(s2, s0);
-        s3 = _mm512_xor_si512(s3, s1);
-        s1 = _mm512_xor_si512(s1, s2);
-        s0 = _mm512_xor_si512(s0, s3);
-        s2 = _mm512_xor_si512(s2, shifted);
-        s3 = RotateLeft(s3, 45);
+        linearcode::XoshiroStep(s0, s1, s2, s3);
         const __mmask32 high6 = _mm512_test_epi16_mask(bits, bit6);
         const __mmask32 high7 = _mm512_test_epi16_mask(bits, bit7);
         const __m512i counts = LookUp(table, bits, high6, high7);
@@ -240,10 +232,10 @@ BCH_TARGET_AVX512 std::size_t MarkCellsAvx512(WideXoshiro& wide, std::uint64_t* 
             count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(some)));
         }
     }
-    _mm512_storeu_si512(state, s0);
-    _mm512_storeu_si512(state + 8, s1);
-    _mm512_storeu_si512(state + 16, s2);
-    _mm512_storeu_si512(state + 24, s3);
+    std::memcpy(state, &s0, sizeof s0);
+    std::memcpy(state + 8, &s1, sizeof s1);
+    std::memcpy(state + 16, &s2, sizeof s2);
+    std::memcpy(state + 24, &s3, sizeof s3);
     return count;
 }
 

@@ -23,7 +23,9 @@
 #include "blockcode/batch_decode.h"
 #include "frame_marks.h"
 #include "linearcode/instruction_sets.h"
+#include "matrixdecoder/batch_decode.h"
 #include "normal_draws.h"
+#include "simulation_chunks.h"
 #include "xoshiro.h"
 
 namespace analysis {
@@ -409,12 +411,21 @@ void Add(FrameTally& tally, const BatchCounts& counts) {
     tally.bitErrorSquares += counts.squares;
 }
 
+// The channel uncoded transmission's data bits cross at Eb/N0 with R = 1.
+ChannelNoise UncodedNoiseAtEbN0(const ChannelNoise& noise) {
+    return {CrossoverOfEbN0(noise.ebN0Db, 1), noise.gaussianSamples, noise.ebN0Db, true};
+}
+
+}  // namespace
+
 void Add(FrameTally& sum, const FrameTally& part) {
     sum.frameErrors += part.frameErrors;
     sum.miscorrected += part.miscorrected;
     sum.bitErrors += part.bitErrors;
     sum.bitErrorSquares += part.bitErrorSquares;
 }
+
+namespace {
 
 void Add(SimulationTally& sum, const SimulationTally& part) {
     sum.frames += part.frames;
@@ -423,14 +434,12 @@ void Add(SimulationTally& sum, const SimulationTally& part) {
     Add(sum.uncoded, part.uncoded);
 }
 
-// The channel uncoded transmission's data bits cross at Eb/N0 with R = 1.
-ChannelNoise UncodedNoiseAtEbN0(const ChannelNoise& noise) {
-    return {CrossoverOfEbN0(noise.ebN0Db, 1), noise.gaussianSamples, noise.ebN0Db, true};
-}
-
 }  // namespace
 
-ChannelChain::ChannelChain(const DecoderPair& pair) : underTest_(pair.matrix, pair.rom) {
+ChannelChain::ChannelChain(const DecoderPair& pair)
+    : reference_(blockcode::ReferenceBatchDecoder()),
+      underTest_(matrixdecoder::TableDecoderOfRom(pair.matrix, pair.rom),
+                 blockcode::kRefUncorrectable) {
     const auto basis = CodeBlockBasis();
     for (unsigned v = 1; v < kLowValues; ++v)
         codeOfLow_[v] = codeOfLow_[v & (v - 1)] ^ basis[std::countr_zero(v)];
@@ -485,8 +494,8 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
         std::copy_n(sent.begin(), n, received.begin());
         channel.Apply(std::span(received).first(n));
         const std::span<const CodeWord> batch(received.data(), n);
-        blockcode::ReferenceDecodeBatch(batch, std::span(reference).first(n),
-                                        std::span(referenceReports).first(n));
+        reference_.Decode(batch, std::span(reference).first(n),
+                          std::span(referenceReports).first(n));
         underTest_.Decode(batch, std::span(underTest).first(n),
                           std::span(underTestReports).first(n));
 
@@ -505,10 +514,8 @@ SimulationTally ChannelChain::SimulateChunk(const PreparedNoise& prepared, std::
     return tally;
 }
 
-SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& settings,
-                          const SimulationProgressSink& progress) {
-    const ChannelChain chain(pair);
-    const PreparedNoise noise(settings.noise);
+SimulationResult RunChunks(const SimulationSettings& settings, const ChunkSimulator& simulate,
+                           const SimulationProgressSink& progress) {
     const std::uint64_t budget = settings.frameBudget;
     // Rounded up without adding to the budget first, which would wrap for the largest
     // budgets.
@@ -537,7 +544,7 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
                 if (chunk >= stopAt) break;
             }
             const std::uint64_t frames = std::min(kChunkFrames, budget - chunk * kChunkFrames);
-            const SimulationTally tally = chain.SimulateChunk(noise, settings.seed, chunk, frames);
+            const SimulationTally tally = simulate(chunk, frames);
             const std::lock_guard lock(mutex);
             if (chunk >= stopAt) break;
             pending.emplace(chunk, tally);
@@ -563,6 +570,18 @@ SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& set
     };
     RunWorkers(threads, work, report);
     return result;
+}
+
+SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& settings,
+                          const SimulationProgressSink& progress) {
+    const ChannelChain chain(pair);
+    const PreparedNoise noise(settings.noise);
+    return RunChunks(
+        settings,
+        [&](std::uint64_t chunk, std::uint64_t frames) {
+            return chain.SimulateChunk(noise, settings.seed, chunk, frames);
+        },
+        progress);
 }
 
 std::uint64_t SeedOfPoint(std::uint64_t seed, std::uint64_t point) {

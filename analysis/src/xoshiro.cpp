@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "linearcode/instruction_sets.h"
+#include "linearcode/xoshiro.h"
 
 namespace analysis {
 namespace {
@@ -20,16 +21,10 @@ using Lanes = std::uint64_t __attribute__((vector_size(8 * WideXoshiro::kLanes))
     std::memcpy(&s2, state + 2 * WideXoshiro::kLanes, sizeof s2);
     std::memcpy(&s3, state + 3 * WideXoshiro::kLanes, sizeof s3);
     for (std::size_t step = 0; step < steps; ++step) {
-        const Lanes sum = s0 + s3;
-        const Lanes result = (sum << 23 | sum >> 41) + s0;
+        Lanes result;
+        linearcode::XoshiroPlusPlusInto(result, s0, s3);
         std::memcpy(out + step * WideXoshiro::kLanes, &result, sizeof result);
-        const Lanes t = s1 << 17;
-        s2 ^= s0;
-        s3 ^= s1;
-        s1 ^= s2;
-        s0 ^= s3;
-        s2 ^= t;
-        s3 = s3 << 45 | s3 >> 19;
+        linearcode::XoshiroStep(s0, s1, s2, s3);
     }
     std::memcpy(state, &s0, sizeof s0);
     std::memcpy(state + WideXoshiro::kLanes, &s1, sizeof s1);

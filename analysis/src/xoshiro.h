@@ -1,13 +1,13 @@
-// The channel simulation's generator: xoshiro256++ (Blackman and Vigna), its state filled by
+// The channel simulation's generator: xoshiro256++ (linearcode/xoshiro.h), its state filled by
 // splitmix64 from (seed, stream), one generator per chunk of frames and per stream within it.
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "linearcode/splitmix.h"
+#include "linearcode/xoshiro.h"
 
 namespace analysis {
 
@@ -22,14 +22,8 @@ public:
     }
 
     std::uint64_t operator()() {
-        const std::uint64_t result = std::rotl(s_[0] + s_[3], 23) + s_[0];
-        const std::uint64_t t = s_[1] << 17;
-        s_[2] ^= s_[0];
-        s_[3] ^= s_[1];
-        s_[1] ^= s_[2];
-        s_[0] ^= s_[3];
-        s_[2] ^= t;
-        s_[3] = std::rotl(s_[3], 45);
+        const std::uint64_t result = linearcode::XoshiroPlusPlus(s_[0], s_[3]);
+        linearcode::XoshiroStep(s_[0], s_[1], s_[2], s_[3]);
         return result;
     }
 

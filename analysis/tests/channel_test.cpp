@@ -6,21 +6,23 @@
 
 #include <cmath>
 
+#include "analysis/weight_survey.h"
 #include "test_matrices.h"
 
 namespace analysis {
 namespace {
 
-const WeightSurvey& ReferenceSurvey() {
-    static const WeightSurvey survey =
+const CodeSurvey& ReferenceSurvey() {
+    static const CodeSurvey survey =
         SurveyWeightsAndBursts(MakeDecoderPair(testmatrices::ReferenceMatrix()));
     return survey;
 }
 
 TEST(ExactRates, SmallCrossoverFollowsTheLowestUncorrectedWeight) {
-    const WeightSurvey& survey = ReferenceSurvey();
-    const std::uint64_t miscorrected4 = survey.byWeight[4].reference.miscorrected;
-    ASSERT_GT(miscorrected4, 0u);
+    const CodeSurvey& survey = ReferenceSurvey();
+    const auto miscorrected4 =
+        static_cast<double>(survey.byWeight[4].reference.miscorrected.ToLongDouble());
+    ASSERT_GT(miscorrected4, 0);
     for (const double p : {1e-5, 1e-8, 1e-12, 1e-30}) {
         // Relative: the next weight's share, and the rounding of the sum.
         const auto near = [p](double factor) { return factor * p + 1e-12; };
@@ -43,7 +45,7 @@ TEST(ExactRates, SmallCrossoverFollowsTheLowestUncorrectedWeight) {
 }
 
 TEST(ExactRates, EndsOfTheRange) {
-    const WeightSurvey& survey = ReferenceSurvey();
+    const CodeSurvey& survey = ReferenceSurvey();
     const ChannelRates clean = ExactRatesAt(survey, 0);
     for (const ErrorRates& r : {clean.reference, clean.underTest, clean.uncoded}) {
         EXPECT_EQ(r.frame, 0);

@@ -1,5 +1,5 @@
 // The exact agreement of any code against the brute force over all 2^n blocks of small codes,
-// with good and broken decoders under test, and against the bench's exact agreement on the
+// with good and broken decoders under test, and against the bench's batch decoders on the
 // (32,21) code.
 #include "analysis/code_agreement.h"
 
@@ -54,6 +54,11 @@ TEST(CountCodeAgreement, EqualsTheBruteForceOnRangesOfLongerCodes) {
                 ExpectSameTables(exact, AgreementByBruteForce(reference, underTest.decoder, range),
                                  name);
                 EXPECT_EQ(exact.total().blocks(), Count(1) << 20) << name;
+                // The walk split among workers, in chunks of 1024 reference syndromes.
+                EXPECT_EQ(
+                    CountCodeAgreement(reference, underTest.decoder, range, kDefaultMemoryLimit, 3),
+                    exact)
+                    << name << ", 3 threads";
             }
         }
     }
@@ -79,7 +84,10 @@ TEST(CountCodeAgreement, ADecoderAgreesWithItselfOnEveryBlock) {
     EXPECT_EQ(agreement.total().blocks(), Count(1) << 72);
 }
 
-TEST(CountCodeAgreement, EqualsTheBenchsExactAgreementOnThe32_21Code) {
+// The bench's code through the core, held against the brute force of the bench's batch decoders
+// (the reference's and the one built from the matrix and its ROM) on slices of 2^16 blocks, and
+// over all blocks by its class sizes.
+TEST(CountCodeAgreement, EqualsTheBatchDecodersOnThe32_21Code) {
     using testmatrices::MatrixFromColumns;
     auto damaged = testmatrices::DuplicateColumn();
     damaged[20 - 1] = 0;
@@ -93,33 +101,18 @@ TEST(CountCodeAgreement, EqualsTheBenchsExactAgreementOnThe32_21Code) {
     };
     for (const auto& [name, matrix] : matrices) {
         const DecoderPair pair = MakeDecoderPair(matrix);
-        const ExactAgreement bench = CountAgreementExactly(pair);
-        const CodeAgreement core =
-            CountCodeAgreement(TableDecoderOf(pair.reference), TableDecoderOf(pair.underTest));
-        EXPECT_EQ(core.stackedRank, bench.classDimension) << name;
-        ASSERT_EQ(core.byCount.size(), 3u) << name;
-        for (int report = 0; report < kReportCount; ++report) {
-            const AgreementCounts& counts = report == 3 ? core.flagged : core.byCount[report];
-            const Tally& tally = bench.table.byReference[report];
-            EXPECT_EQ(counts.agree, Count(tally.agree)) << name << ", report " << report;
-            EXPECT_EQ(counts.disagree(), Count(tally.disagree)) << name << ", report " << report;
-        }
-        // And on a range: the top 20 bits of the CodeWord fixed, as the bench's range fixes them.
-        const BlockRange benchRange{20, 0xA5C3F};
-        const CodeAgreement onRange =
-            CountCodeAgreement(TableDecoderOf(pair.reference), TableDecoderOf(pair.underTest),
-                               CodeBlockRange{12, Word::FromUint32(0xA5C3Fu << 12)});
-        const AgreementTable benchOnRange = CountAgreementExactly(pair, benchRange).table;
-        for (int report = 0; report < kReportCount; ++report) {
-            const AgreementCounts& counts =
-                report == 3 ? onRange.flagged
-                : static_cast<std::size_t>(report) < onRange.byCount.size()
-                    ? onRange.byCount[report]
-                    : AgreementCounts{};
-            const Tally& tally = benchOnRange.byReference[report];
-            EXPECT_EQ(counts.agree, Count(tally.agree)) << name << ", range, report " << report;
-            EXPECT_EQ(counts.disagree(), Count(tally.disagree))
-                << name << ", range, report " << report;
+        const TableDecoder reference = TableDecoderOf(pair.reference);
+        const TableDecoder underTest = TableDecoderOf(pair.underTest);
+        const CodeAgreement all = CountCodeAgreement(reference, underTest);
+        EXPECT_EQ(all.total().blocks(), Count(1) << 32) << name;
+        EXPECT_EQ(all.blocksPerPair(), Count(1) << (32 - all.stackedRank)) << name;
+        ASSERT_EQ(all.byCount.size(), 3u) << name;
+        for (const CodeWord prefix : {0x0000u, 0xA5C3u, 0xFFFFu}) {
+            const BlockRange slice{16, prefix};
+            EXPECT_EQ(
+                AgreementTableOf(CountCodeAgreement(reference, underTest, CodeRangeOf(slice))),
+                CountAgreementByBruteForce(pair, slice, 2))
+                << name << ", prefix " << prefix;
         }
     }
 }

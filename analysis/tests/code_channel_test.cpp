@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "analysis/bench_table_decoders.h"
+#include "analysis/weight_survey.h"
 #include "code_test_decoders.h"
 #include "test_matrices.h"
 
@@ -25,7 +26,7 @@ TEST(ExactCodeRates, EqualTheBenchsOnThe32_21Code) {
     for (const ParityMatrix& matrix :
          {testmatrices::ReferenceMatrix(), testmatrices::SwappedMatrix()}) {
         const DecoderPair pair = MakeDecoderPair(matrix);
-        const WeightSurvey bench = SurveyWeightsAndBursts(pair);
+        const CodeSurvey bench = SurveyWeightsAndBursts(pair);
         const TableDecoder reference = TableDecoderOf(pair.reference);
         linearcode::CodeDescription description;
         for (int j = 0; j < 21; ++j) description.dataIndices.push_back(j);

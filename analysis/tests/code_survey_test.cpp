@@ -1,5 +1,5 @@
 // The survey of any code against decoding every pattern on every code block of small codes,
-// against the bench's survey on the (32,21) code, and the behaviour of perfect and Hsiao codes.
+// the bench's survey as its (32,21) code's, and the behaviour of perfect and Hsiao codes.
 #include "analysis/code_survey.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +191,9 @@ TEST(SurveyCode, EqualsDecodingEveryPatternOfTheGolayAndHsiaoCodes) {
                             "hsiao-22-16, repeated column");
 }
 
-TEST(SurveyCode, EqualsTheBenchsSurveyOnThe32_21Code) {
+// The bench's survey is the survey of its code: by the walk in every cell width and by the
+// transform on one thread or several, the same counts.
+TEST(SurveyCode, TheBenchsSurveyIsThe32_21CodesInEveryMethod) {
     using testmatrices::MatrixFromColumns;
     auto damaged = testmatrices::DuplicateColumn();
     damaged[20 - 1] = 0;
@@ -202,36 +204,18 @@ TEST(SurveyCode, EqualsTheBenchsSurveyOnThe32_21Code) {
         {"damaged", MatrixFromColumns(damaged)},
         {"random", testmatrices::RandomMatrix(random)},
     };
-    const auto same = [](const CodeOutcomeCounts& core, const OutcomeCounts& bench) {
-        return core == CodeOutcomeCounts{bench.corrected, bench.flagged, bench.miscorrected,
-                                         bench.dataBitErrors, bench.flaggedDataBitErrors};
-    };
     for (const auto& [name, matrix] : matrices) {
         const DecoderPair pair = MakeDecoderPair(matrix);
-        const WeightSurvey bench = SurveyWeightsAndBursts(pair);
+        const CodeSurvey bench = SurveyWeightsAndBursts(pair, 1);
         const TableDecoder reference = TableDecoderOf(pair.reference);
-        linearcode::CodeDescription description;
-        for (int j = 0; j < 21; ++j) description.dataIndices.push_back(j);
-        const LinearCode code(reference.matrix(), description);
         const TableDecoder underTest = TableDecoderOf(pair.underTest);
-        const CodeSurvey core = SurveyCode(code, reference, underTest);
-        ExpectTheSameInEveryCellWidth(code, reference, underTest, core, name);
-        EXPECT_EQ(core.caseDimension, bench.codeSyndromeDimension) << name;
-        for (int w = 0; w <= 32; ++w) {
-            EXPECT_EQ(core.byWeight[w].patterns, Count(bench.byWeight[w].patterns)) << name << w;
-            EXPECT_TRUE(same(core.byWeight[w].reference, bench.byWeight[w].reference))
-                << name << ", reference, weight " << w;
-            EXPECT_TRUE(same(core.byWeight[w].underTest, bench.byWeight[w].underTest))
-                << name << ", under test, weight " << w;
-        }
-        for (int length = 1; length <= 32; ++length) {
-            EXPECT_EQ(core.byBurst[length].patterns, Count(bench.byBurst[length].patterns))
-                << name << length;
-            EXPECT_TRUE(same(core.byBurst[length].reference, bench.byBurst[length].reference))
-                << name << ", reference, burst " << length;
-            EXPECT_TRUE(same(core.byBurst[length].underTest, bench.byBurst[length].underTest))
-                << name << ", under test, burst " << length;
-        }
+        const LinearCode code = BenchCodeOf(pair.reference);
+        EXPECT_EQ(bench.length, 32) << name;
+        EXPECT_EQ(bench.dimension, 21) << name;
+        EXPECT_EQ(bench.caseDimension, CodeSyndromeDimension(pair)) << name;
+        EXPECT_EQ(SurveyWeightsAndBursts(pair, 4), bench) << name;
+        ExpectTheSameInEveryCellWidth(code, reference, underTest, bench, name);
+        EXPECT_EQ(detail::SurveyCodeByTransform(code, reference, underTest, 3), bench) << name;
     }
 }
 
@@ -265,29 +249,22 @@ TEST(SurveyCodeWeightsOnRange, EqualsDecodingEveryPatternOfRangesOfLongerCodes) 
     }
 }
 
-TEST(SurveyCodeWeightsOnRange, EqualsTheBenchsRangesOnThe32_21Code) {
-    const auto same = [](const CodeOutcomeCounts& core, const OutcomeCounts& bench) {
-        return core == CodeOutcomeCounts{bench.corrected, bench.flagged, bench.miscorrected,
-                                         bench.dataBitErrors, bench.flaggedDataBitErrors};
-    };
+// The bench's ranges, which fix the high positions, against its brute force.
+TEST(SurveyCodeWeightsOnRange, EqualsTheBenchsBruteForceOnRangesOfThe32_21Code) {
     for (const ParityMatrix& matrix :
          {testmatrices::ReferenceMatrix(), testmatrices::SwappedMatrix()}) {
         const DecoderPair pair = MakeDecoderPair(matrix);
+        const LinearCode code = BenchCodeOf(pair.reference);
         const TableDecoder reference = TableDecoderOf(pair.reference);
-        linearcode::CodeDescription description;
-        for (int j = 0; j < 21; ++j) description.dataIndices.push_back(j);
-        const LinearCode code(reference.matrix(), description);
         const TableDecoder underTest = TableDecoderOf(pair.underTest);
         for (const BlockRange benchRange : {BlockRange{12, 0x9F3}, BlockRange{20, 0x5A5A5}}) {
             const int free = 32 - benchRange.fixedBits;
-            const WeightRows bench = CountWeightOutcomes(pair, benchRange);
+            const std::vector<CodeSurveyRow> brute =
+                CountWeightOutcomesByBruteForce(pair, benchRange, 2);
             const CodeSurvey core = SurveyCodeWeightsOnRange(
                 code, reference, underTest, {free, Word::FromUint32(benchRange.prefix << free)});
-            for (int w = 0; w <= 32; ++w) {
-                EXPECT_EQ(core.byWeight[w].patterns, Count(bench[w].patterns)) << w;
-                EXPECT_TRUE(same(core.byWeight[w].reference, bench[w].reference)) << w;
-                EXPECT_TRUE(same(core.byWeight[w].underTest, bench[w].underTest)) << w;
-            }
+            EXPECT_EQ(core.byWeight, brute) << benchRange.fixedBits;
+            EXPECT_EQ(CountWeightOutcomes(pair, benchRange), brute) << benchRange.fixedBits;
         }
     }
     const LinearCode seven = linearcode::MakePreset("hamming-7-4");

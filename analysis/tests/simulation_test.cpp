@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include "analysis/channel.h"
+#include "analysis/weight_survey.h"
 #include "analysis/workers.h"
 #include "test_matrices.h"
 
@@ -46,7 +47,7 @@ TEST(Simulate, AgreesWithTheExactRates) {
     };
     for (const Case& c : cases) {
         const DecoderPair pair = MakeDecoderPair(c.matrix);
-        const WeightSurvey survey = SurveyWeightsAndBursts(pair);
+        const CodeSurvey survey = SurveyWeightsAndBursts(pair);
         const ChannelRates exact = c.noise.uncodedAtEbN0 ? ExactRatesAtEbN0(survey, c.noise.ebN0Db)
                                                          : ExactRatesAt(survey, c.noise.crossover);
         const SimulationResult result =

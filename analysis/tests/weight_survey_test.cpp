@@ -1,12 +1,13 @@
-// The survey by weight and burst: the reference's counts from the code's weight distribution,
-// both decoders against the literal decoders pattern by pattern, and the walk against the brute
-// force on slices of the 2^32 patterns.
+// The bench's survey by weight and burst: the reference's counts from the code's weight
+// distribution, both decoders against the literal decoders pattern by pattern, and the survey
+// against the brute force on slices of the 2^32 patterns.
 #include "analysis/weight_survey.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <random>
+#include <vector>
 
 #include "literal_algorithms.h"
 #include "literal_block_code.h"
@@ -18,7 +19,7 @@ namespace {
 using testmatrices::MatrixFromColumns;
 using testmatrices::ReferenceMatrix;
 
-std::uint64_t Binomial(int n, int k) {
+std::uint64_t Choose(int n, int k) {
     if (k < 0 || k > n) return 0;
     std::uint64_t b = 1;
     for (int i = 1; i <= k; ++i) b = b * (n - k + i) / i;
@@ -78,24 +79,24 @@ TEST(WeightSurvey, ReferenceCountsFollowFromTheWeightDistribution) {
     // code block within distance 2 of e, if any: corrected when that block is 0, miscorrected
     // when it is another code block c (|c| = i, a of its ones cleared and b zeros set), flagged
     // otherwise.
-    const WeightSurvey survey = SurveyWeightsAndBursts(MakeDecoderPair(ReferenceMatrix()));
-    EXPECT_EQ(survey.codeSyndromeDimension, 0);
+    const CodeSurvey survey = SurveyWeightsAndBursts(MakeDecoderPair(ReferenceMatrix()));
+    EXPECT_EQ(survey.caseDimension, 0);
     for (int w = 0; w <= 32; ++w) {
         std::uint64_t miscorrected = 0;
         for (int i = 6; i <= 32; ++i) {
             for (int removed = 0; removed <= 2; ++removed) {
                 for (int added = 0; removed + added <= 2; ++added) {
                     if (i - removed + added == w)
-                        miscorrected += a[i] * Binomial(i, removed) * Binomial(32 - i, added);
+                        miscorrected += a[i] * Choose(i, removed) * Choose(32 - i, added);
                 }
             }
         }
-        const std::uint64_t corrected = w <= 2 ? Binomial(32, w) : 0;
-        const OutcomeCounts& reference = survey.byWeight[w].reference;
-        EXPECT_EQ(survey.byWeight[w].patterns, Binomial(32, w)) << w;
+        const std::uint64_t corrected = w <= 2 ? Choose(32, w) : 0;
+        const CodeOutcomeCounts& reference = survey.byWeight[w].reference;
+        EXPECT_EQ(survey.byWeight[w].patterns, Choose(32, w)) << w;
         EXPECT_EQ(reference.corrected, corrected) << w;
         EXPECT_EQ(reference.miscorrected, miscorrected) << w;
-        EXPECT_EQ(reference.flagged, Binomial(32, w) - corrected - miscorrected) << w;
+        EXPECT_EQ(reference.flagged, Choose(32, w) - corrected - miscorrected) << w;
     }
     EXPECT_EQ(survey.byWeight[3].reference.flagged, 4960u);  // every triple error flagged
     EXPECT_GT(survey.byWeight[4].reference.miscorrected, 0u);
@@ -119,7 +120,7 @@ Delivery DecodeLiterally(const DecoderPair& pair, CodeWord sent, CodeWord patter
     return {blockcode::PackBits(bits) ^ sent, result.nonzero && result.count == 0};
 }
 
-void Tally(OutcomeCounts& counts, const Delivery& delivery) {
+void Tally(CodeOutcomeCounts& counts, const Delivery& delivery) {
     const std::uint64_t wrongData = std::popcount(delivery.errorsLeft & kDataMask);
     counts.flagged += delivery.flagged;
     counts.corrected += !delivery.flagged && delivery.errorsLeft == 0;
@@ -159,10 +160,10 @@ TEST(WeightSurvey, LowAndHighWeightsMatchTheLiteralDecoders) {
     for (const ParityMatrix& matrix : {ReferenceMatrix(), SwappedMatrix(), DamagedColumns()}) {
         const DecoderPair pair = MakeDecoderPair(matrix);
         const std::vector<CodeWord> codeBlocks = CodeBlocksOfEachSyndrome(pair);
-        WeightRows expected{};
+        std::vector<CodeSurveyRow> expected(33);
         const auto add = [&](CodeWord pattern) {
-            SurveyRow& row = expected[std::popcount(pattern)];
-            ++row.patterns;
+            CodeSurveyRow& row = expected[std::popcount(pattern)];
+            row.patterns += 1;
             for (const CodeWord sent : codeBlocks) {
                 Tally(row.reference, DecodeLiterally(pair, sent, pattern, false));
                 Tally(row.underTest, DecodeLiterally(pair, sent, pattern, true));
@@ -180,10 +181,10 @@ TEST(WeightSurvey, LowAndHighWeightsMatchTheLiteralDecoders) {
             add(pattern);
             add(~pattern);
         }
-        const WeightSurvey survey = SurveyWeightsAndBursts(pair);
+        const CodeSurvey survey = SurveyWeightsAndBursts(pair);
         EXPECT_EQ(survey.casesPerPattern(), codeBlocks.size());
         for (const int w : {0, 1, 2, 3, 4, 28, 29, 30, 31, 32}) {
-            EXPECT_EQ(expected[w].patterns, Binomial(32, w)) << w;
+            EXPECT_EQ(expected[w].patterns, Choose(32, w)) << w;
             EXPECT_EQ(survey.byWeight[w], expected[w]) << "weight " << w;
         }
     }
@@ -204,8 +205,9 @@ TEST(WeightSurvey, WalkEqualsBruteForceOnSlices) {
         const DecoderPair pair = MakeDecoderPair(c.matrix);
         for (const CodeWord prefix : {0u, 0x5A5u, (1u << c.fixedBits) - 1}) {
             const BlockRange range{c.fixedBits, prefix};
-            const WeightRows walk = CountWeightOutcomes(pair, range);
-            const WeightRows brute = CountWeightOutcomesByBruteForce(pair, range, 4);
+            const std::vector<CodeSurveyRow> walk = CountWeightOutcomes(pair, range);
+            const std::vector<CodeSurveyRow> brute =
+                CountWeightOutcomesByBruteForce(pair, range, 4);
             for (int w = 0; w <= 32; ++w) {
                 ASSERT_EQ(walk[w], brute[w]) << "weight " << w << ", prefix " << prefix << ", k "
                                              << CodeSyndromeDimension(pair);
@@ -218,16 +220,16 @@ TEST(WeightSurvey, BurstsMatchTheLiteralDecoders) {
     for (const ParityMatrix& matrix : {ReferenceMatrix(), SwappedMatrix(), DamagedColumns()}) {
         const DecoderPair pair = MakeDecoderPair(matrix);
         const std::vector<CodeWord> codeBlocks = CodeBlocksOfEachSyndrome(pair);
-        const WeightSurvey survey = SurveyWeightsAndBursts(pair);
+        const CodeSurvey survey = SurveyWeightsAndBursts(pair);
         for (int length = 1; length <= 32; ++length) {
             const std::uint64_t patterns =
                 length == 1 ? 32 : std::uint64_t{33u - length} << (length - 2);
             ASSERT_EQ(survey.byBurst[length].patterns, patterns) << length;
-            const SurveyRow& row = survey.byBurst[length];
+            const CodeSurveyRow& row = survey.byBurst[length];
             EXPECT_EQ(row.reference.cases(), patterns * codeBlocks.size());
             EXPECT_EQ(row.underTest.cases(), patterns * codeBlocks.size());
             if (length > 12) continue;
-            OutcomeCounts reference, underTest;
+            CodeOutcomeCounts reference, underTest;
             for (int first = 0; first + length <= 32; ++first) {
                 const int interior = std::max(0, length - 2);
                 for (CodeWord inside = 0; inside < (CodeWord{1} << interior); ++inside) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "analysis/workers.h"
 #include "bchbench_decoder.h"
@@ -183,25 +185,32 @@ Word ReorderWord(const Word& word, int length, CBlockOrder order) {
                                         : linearcode::ReverseLowBits(word, length);
 }
 
-// The reference decoder's batch form in position order: the syndrome of bit j is that of
-// CodeWord bit 31 - j, and a bit k it toggles is bit 31 - k. So the sweep decodes the blocks as
-// the function is given them, with no step per block to turn them round.
+// A table decoder in the order the function is given its blocks, compiled for batches, its
+// flagged syndromes reported as `flaggedReport`. In position order the syndrome of bit j is that
+// of the core's index n - 1 - j, and a bit k it toggles is index n - 1 - k; so the sweeps decode
+// the blocks as the function is given them, with no step per block to turn them round.
+linearcode::BatchTableDecoder InOrderOfCalls(const linearcode::TableDecoder& core,
+                                             CBlockOrder order, std::uint8_t flaggedReport) {
+    if (order == CBlockOrder::kIndex) return linearcode::BatchTableDecoder(core, flaggedReport);
+    const int n = core.length();
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j)
+        columns[static_cast<std::size_t>(j)] = core.matrix().column(n - 1 - j);
+    return linearcode::BatchTableDecoder(
+        linearcode::TableDecoder::FromFunction(
+            linearcode::ParityCheckMatrix(core.checkCount(), std::move(columns)),
+            [&](std::uint32_t s) {
+                return linearcode::TableEntry{linearcode::ReverseLowBits(core.toggle(s), n),
+                                              core.report(s)};
+            }),
+        flaggedReport);
+}
+
+// The reference decoder's batch form in position order.
 const linearcode::BatchTableDecoder& PositionOrderReference() {
-    static const linearcode::BatchTableDecoder decoder = [] {
-        const linearcode::TableDecoder core =
-            linearcode::BuildBoundedDistanceDecoder(linearcode::MakePreset("bch-32-21"));
-        std::vector<std::uint32_t> columns(kPositions);
-        for (int j = 0; j < kPositions; ++j)
-            columns[static_cast<std::size_t>(j)] = core.matrix().column(kPositions - 1 - j);
-        return linearcode::BatchTableDecoder(
-            linearcode::TableDecoder::FromFunction(
-                linearcode::ParityCheckMatrix(core.checkCount(), std::move(columns)),
-                [&](std::uint32_t s) {
-                    return linearcode::TableEntry{
-                        linearcode::ReverseLowBits(core.toggle(s), kPositions), core.report(s)};
-                }),
-            blockcode::kRefUncorrectable);
-    }();
+    static const linearcode::BatchTableDecoder decoder =
+        InOrderOfCalls(linearcode::BuildBoundedDistanceDecoder(linearcode::MakePreset("bch-32-21")),
+                       CBlockOrder::kPosition, blockcode::kRefUncorrectable);
     return decoder;
 }
 
@@ -220,19 +229,18 @@ struct WorkerTally {
     std::vector<Disagreement> examples;  // the lowest blocks, a heap (KeepLowest)
 };
 
-// Keeps the `limit` lowest disagreeing blocks, a max-heap on the block: a unit's blocks are not
-// met in ascending order (see SweepUnit).
-void KeepLowest(std::vector<Disagreement>& kept, std::size_t limit, const Disagreement& d) {
-    const auto byBlock = [](const Disagreement& a, const Disagreement& b) {
-        return a.block < b.block;
-    };
+// Keeps the `limit` items of lowest key, a max-heap on the key: where the blocks are not met in
+// ascending order (see SweepUnit).
+template <class T, class Key>
+void KeepLowest(std::vector<T>& kept, std::size_t limit, const T& item, Key key) {
+    const auto byKey = [&key](const T& a, const T& b) { return key(a) < key(b); };
     if (kept.size() < limit) {
-        kept.push_back(d);
-        std::ranges::push_heap(kept, byBlock);
-    } else if (limit > 0 && d.block < kept.front().block) {
-        std::ranges::pop_heap(kept, byBlock);
-        kept.back() = d;
-        std::ranges::push_heap(kept, byBlock);
+        kept.push_back(item);
+        std::ranges::push_heap(kept, byKey);
+    } else if (limit > 0 && key(item) < key(kept.front())) {
+        std::ranges::pop_heap(kept, byKey);
+        kept.back() = item;
+        std::ranges::push_heap(kept, byKey);
     }
 }
 
@@ -291,8 +299,9 @@ void SweepUnit(bchbench_decoder* decode, CBlockOrder order, CodeWord first,
             }
             if (!agree) {
                 KeepLowest(tally.examples, exampleLimit,
-                           {CoreOfGiven(block, order), CoreOfGiven(reference[i], order),
-                            referenceResult, CoreOfGiven(underTest, order), result});
+                           Disagreement{CoreOfGiven(block, order), CoreOfGiven(reference[i], order),
+                                        referenceResult, CoreOfGiven(underTest, order), result},
+                           [](const Disagreement& d) { return d.block; });
             }
         }
     }
@@ -538,46 +547,95 @@ void SampleBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
     total.Publish(exampleLimit, shared);
 }
 
-// Units [firstUnit, endUnit) of every block of a code: each worker takes the next unit, so that
-// its blocks come in ascending order and its first disagreements are its lowest.
+// A block of a code as the batch decoder takes it: 32 bits where the code fits them (and the
+// narrow kernels where its table does), else a Word.
+std::uint64_t LaneOf(std::uint32_t block) { return block; }
+std::uint64_t LaneOf(const Word& block) { return block.lane(0); }
+template <class Block>
+Block BlockOfLane(std::uint64_t lane) {
+    if constexpr (std::is_same_v<Block, std::uint32_t>) {
+        return static_cast<std::uint32_t>(lane);
+    } else {
+        return Word(lane, 0);
+    }
+}
+
+// One unit of every block of a code, run in the function's own numbering: the unit's blocks are
+// `fixed` with each count of its free bits at `shift` (in position order the low bits, in index
+// order the high ones, which are the number's low positions turned round), the reference decodes
+// them in chunks as they are given, and only a disagreement is turned back into the core's Words
+// and the block's number. The slot announces the block as given, the failure turned back where
+// it is reported.
+template <class Block>
+void SweepCodeUnit(bchbench_decoder* decode, CBlockOrder order,
+                   const linearcode::BatchTableDecoder& reference, std::uint64_t fixed, int shift,
+                   std::uint64_t perUnit, std::size_t exampleLimit, WorkerScope& worker,
+                   SampleTally& tally) {
+    const int n = reference.length();
+    const std::uint64_t mask = ~std::uint64_t{0} >> (64 - n);
+    const auto flagged = static_cast<std::uint8_t>(n + 1);
+    std::array<Block, kStepBlocks> given{}, corrected{};
+    std::array<std::uint8_t, kStepBlocks> reports{};
+    const auto core = [&](std::uint64_t lane) { return ReorderWord(Word(lane, 0), n, order); };
+    for (std::uint64_t step = 0; step < perUnit; step += kStepBlocks) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kStepBlocks, perUnit - step));
+        for (std::size_t i = 0; i < count; ++i)
+            given[i] = BlockOfLane<Block>(fixed | (step + i) << shift);
+        reference.Decode(std::span<const Block>(given.data(), count),
+                         std::span<Block>(corrected.data(), count),
+                         std::span<std::uint8_t>(reports.data(), count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t block = LaneOf(given[i]);
+            const std::uint64_t in[2] = {block, 0};
+            std::uint64_t out[2] = {block, 0};
+            worker.slot().Announce(block, 0, worker.calls());
+            const int result = decode(in, out);
+            const std::uint64_t underTest = out[0] & mask;
+            const std::uint8_t report = reports[i];
+            const int referenceResult = report == flagged ? BCHBENCH_UNCORRECTABLE : report;
+            const bool agree = underTest == LaneOf(corrected[i]) && result == referenceResult;
+            analysis::Tally& row = tally.byWeight[report];
+            ++(agree ? row.agree : row.disagree);
+            if (!agree) {
+                const Word received = core(block);
+                KeepLowest(tally.examples, exampleLimit,
+                           {NumberOfBlock(received, n),
+                            {0, received, core(LaneOf(corrected[i])), referenceResult,
+                             core(underTest), result}},
+                           [](const auto& example) { return example.first; });
+            }
+        }
+    }
+}
+
+// Units [firstUnit, endUnit) of every block of a code, `reference` in the order of the calls and
+// its flagged report n + 1: each worker takes the next unit.
 void SweepCodeBlocks(bchbench_decoder* decode, CBlockOrder order, Shared& shared,
-                     const linearcode::TableDecoder& reference, std::uint64_t firstUnit,
+                     const linearcode::BatchTableDecoder& reference, std::uint64_t firstUnit,
                      std::uint64_t endUnit, const CodeSweepOptions& options) {
     const std::size_t exampleLimit = std::min(options.exampleLimit, kMaxExamples);
     const int n = reference.length();
     const std::uint64_t perUnit = BlocksPerCodeUnit(n);
-    const auto flaggedRow = static_cast<std::size_t>(n) + 1;
+    const int shift = order == CBlockOrder::kIndex ? n - std::countr_zero(perUnit) : 0;
+    const auto rows = static_cast<std::size_t>(n) + 2;
     std::atomic<std::uint64_t> nextUnit{firstUnit};
     std::atomic<unsigned> nextSlot{0};
     std::mutex mutex;
-    SampleTally total{std::vector<analysis::Tally>(flaggedRow + 1), {}};
+    SampleTally total{std::vector<analysis::Tally>(rows), {}};
     const auto work = [&] {
-        SampleTally tally{std::vector<analysis::Tally>(flaggedRow + 1), {}};
+        SampleTally tally{std::vector<analysis::Tally>(rows), {}};
         {
             WorkerScope worker(shared, nextSlot);
             for (std::uint64_t unit = nextUnit++; unit < endUnit; unit = nextUnit++) {
-                const std::uint64_t first = unit * perUnit;
-                for (std::uint64_t number = first; number < first + perUnit; ++number) {
-                    const Word received = BlockOfNumber(number, n);
-                    const linearcode::Decoded decoded = reference.Decode(received);
-                    const bool flagged = decoded.report == linearcode::kFlagged;
-                    const int referenceResult = flagged ? BCHBENCH_UNCORRECTABLE : decoded.report;
-                    const Word given = ReorderWord(received, n, order);
-                    const std::uint64_t in[2] = {given.lane(0), 0};
-                    std::uint64_t out[2] = {given.lane(0), 0};
-                    worker.slot().Announce(received.lane(0), 0, worker.calls());
-                    const int result = decode(in, out);
-                    const Word underTest = ReorderWord(Word(out[0], 0), n, order);
-                    const bool agree = underTest == decoded.word && result == referenceResult;
-                    analysis::Tally& row =
-                        tally.byWeight[flagged ? flaggedRow
-                                               : static_cast<std::size_t>(decoded.report)];
-                    ++(agree ? row.agree : row.disagree);
-                    if (!agree && tally.examples.size() < exampleLimit) {
-                        tally.examples.push_back(
-                            {number,
-                             {0, received, decoded.word, referenceResult, underTest, result}});
-                    }
+                const std::uint64_t fixed =
+                    ReorderWord(BlockOfNumber(unit * perUnit, n), n, order).lane(0);
+                if (n <= 32) {
+                    SweepCodeUnit<std::uint32_t>(decode, order, reference, fixed, shift, perUnit,
+                                                 exampleLimit, worker, tally);
+                } else {
+                    SweepCodeUnit<Word>(decode, order, reference, fixed, shift, perUnit,
+                                        exampleLimit, worker, tally);
                 }
                 shared.blocksDone += perUnit;
             }
@@ -850,11 +908,11 @@ std::optional<SweepFailure> RunWatched(Shared& shared, const CDecoderSource& sou
     return std::nullopt;
 }
 
-// The blocks of a failure of the bench's sweep, whose slots announce them as the function was
-// given them, as the core's Words.
-void ToCore(SweepFailure& failure, CBlockOrder order) {
-    if (failure.block) *failure.block = ReorderWord(*failure.block, kPositions, order);
-    for (Word& block : failure.inFlight) block = ReorderWord(block, kPositions, order);
+// The blocks of a failure of a sweep of a code of `length` positions, whose slots announce them
+// as the function was given them, as the core's Words.
+void ToCore(SweepFailure& failure, int length, CBlockOrder order) {
+    if (failure.block) *failure.block = ReorderWord(*failure.block, length, order);
+    for (Word& block : failure.inFlight) block = ReorderWord(block, length, order);
 }
 
 }  // namespace
@@ -891,7 +949,7 @@ SweepOutcome SweepCDecoder(const CDecoderSource& source, const analysis::BlockRa
         },
         outputBytes);
     if (failure) {
-        ToCore(*failure, source.order);
+        ToCore(*failure, kPositions, source.order);
         return {std::nullopt, std::move(failure), outputBytes};
     }
     SweepResult result;
@@ -951,6 +1009,9 @@ CodeSweepOutcome SweepCodeCDecoder(const CDecoderSource& source, const linearcod
     const int n = code.length();
     if (firstUnit > endUnit || endUnit > CodeUnitsOf(n))
         throw std::invalid_argument("units outside the code's blocks");
+    // Compiled before the child starts, so that its memory is not counted as the function's.
+    const linearcode::BatchTableDecoder inOrder =
+        InOrderOfCalls(reference, source.order, static_cast<std::uint8_t>(n + 1));
     const SharedPage page;
     Shared& shared = *page;
     std::uint64_t outputBytes = 0;
@@ -959,10 +1020,13 @@ CodeSweepOutcome SweepCodeCDecoder(const CDecoderSource& source, const linearcod
         {options.callLimit, options.memoryLimit, options.output},
         (endUnit - firstUnit) * BlocksPerCodeUnit(n), progress,
         [&](bchbench_decoder* decode, Shared& page) {
-            SweepCodeBlocks(decode, source.order, page, reference, firstUnit, endUnit, options);
+            SweepCodeBlocks(decode, source.order, page, inOrder, firstUnit, endUnit, options);
         },
         outputBytes);
-    if (failure) return {std::nullopt, std::move(failure), outputBytes};
+    if (failure) {
+        ToCore(*failure, n, source.order);
+        return {std::nullopt, std::move(failure), outputBytes};
+    }
     CodeSweepResult result;
     result.byReport.assign(shared.byWeight.begin(), shared.byWeight.begin() + n + 2);
     result.first.assign(

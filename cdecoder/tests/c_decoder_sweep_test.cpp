@@ -7,6 +7,7 @@
 #include "blockcode/reference_decoder.h"
 #include "files/io_error.h"
 #include "linearcode/code_presets.h"
+#include "linearcode/table_decoder.h"
 #include "linearcode/word_stream.h"
 
 namespace cdecoder {
@@ -271,6 +272,62 @@ TEST(CDecoderSweep, TheMarkerTellsTheOrderAFunctionIsCalledIn) {
     ASSERT_TRUE(read.responses);
     EXPECT_EQ((*read.responses)[0].corrected, Word());
     EXPECT_EQ((*read.responses)[0].result, 1);
+}
+
+// The sweep of every block of a code, on units of the bench's code away from the first, held
+// against its table decoder block by block: the same rows and the lowest disagreeing numbers,
+// whichever order the function numbers its bits in and on any number of threads.
+TEST(CDecoderCodeSweep, CountsAndListsAsTheReferenceBlockByBlockInEitherOrder) {
+    using linearcode::Word;
+    const linearcode::LinearCode code = linearcode::MakePreset("bch-32-21");
+    const linearcode::TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+    const int n = code.length();
+    constexpr std::uint64_t kFirst = 40000, kEnd = 40003;  // units of 2^16 numbers
+    // The wrong fixture's single error at bit 27 toggles bit 26.
+    const auto wrongOf = [](const linearcode::Decoded& d, const Word& block) {
+        return d.report == 1 && (d.word ^ block) == Word::Bit(27);
+    };
+    std::vector<analysis::Tally> rows(static_cast<std::size_t>(n) + 2);
+    std::vector<std::uint64_t> wrong;
+    for (std::uint64_t number = kFirst << 16; number < kEnd << 16; ++number) {
+        const Word block = BlockOfNumber(number, n);
+        const linearcode::Decoded d = reference.Decode(block);
+        const bool flagged = d.report == linearcode::kFlagged;
+        ++rows[flagged ? static_cast<std::size_t>(n) + 1 : d.report].agree;
+        if (wrongOf(d, block)) wrong.push_back(number);
+    }
+    ASSERT_GT(wrong.size(), 10u);
+
+    const CDecoderSource position{BCH_FIXTURE_DECODER, "bch_fixture_decode"};
+    const CDecoderSource index{BCH_FIXTURE_INDEX_DECODER, "bch_fixture_decode",
+                               CBlockOrder::kIndex};
+    const CDecoderSource faulty{BCH_FIXTURE_WRONG_DECODER, "bch_fixture_decode"};
+    for (const CDecoderSource& source : {position, index, faulty}) {
+        const bool isFaulty = source.library == faulty.library;
+        for (const unsigned threads : {1u, 3u}) {
+            CodeSweepOptions options;
+            options.threads = threads;
+            const CodeSweepOutcome outcome =
+                SweepCodeCDecoder(source, code, reference, kFirst, kEnd, options);
+            ASSERT_TRUE(outcome.result) << outcome.failure->what;
+            std::vector<analysis::Tally> expected = rows;
+            if (isFaulty) {
+                expected[1].agree -= wrong.size();
+                expected[1].disagree = wrong.size();
+            }
+            EXPECT_EQ(outcome.result->byReport, expected) << source.library << " " << threads;
+            const std::size_t listed = isFaulty ? 10 : 0;
+            ASSERT_EQ(outcome.result->first.size(), listed);
+            for (std::size_t i = 0; i < listed; ++i) {
+                const SampleDisagreement& d = outcome.result->first[i];
+                EXPECT_EQ(NumberOfBlock(d.block, n), wrong[i]);
+                EXPECT_EQ(d.referenceBlock, d.block ^ Word::Bit(27));
+                EXPECT_EQ(d.referenceResult, 1);
+                EXPECT_EQ(d.underTestBlock, d.block ^ Word::Bit(26));
+                EXPECT_EQ(d.underTestResult, 1);
+            }
+        }
+    }
 }
 
 TEST(CDecoderSweep, ALibraryThatDoesNotLoadOrLacksTheSymbolIsAnErrorNamingIt) {

@@ -385,17 +385,8 @@ void CheckRomShape(const RomFormatOptions& options, int tables, int checks,
 
 std::string RomTableSuffix(int table) { return TableSuffix(static_cast<std::size_t>(table)); }
 
-linearcode::DecoderRom GenericRomOf(const DecoderRom& rom) {
-    linearcode::DecoderRom generic;
-    generic.length = matrixdecoder::kPositions;
-    generic.fieldBits = linearcode::kBenchFieldBits;
-    generic.tables = {{rom.decRomA.begin(), rom.decRomA.end()},
-                      {rom.decRomB.begin(), rom.decRomB.end()}};
-    return generic;
-}
-
 std::vector<RomFile> RomFiles(const DecoderRom& rom, const RomFormatOptions& options) {
-    return RomFiles(GenericRomOf(rom), options, kBenchTitle);
+    return RomFiles(matrixdecoder::CoreRomOf(rom), options, kBenchTitle);
 }
 
 std::vector<RomFile> RomFiles(const LinearRom& rom, const RomFormatOptions& options,
@@ -404,10 +395,7 @@ std::vector<RomFile> RomFiles(const LinearRom& rom, const RomFormatOptions& opti
     CheckRomShape(options, static_cast<int>(rom.tables.size()), checks, codeTitle);
     const std::string title = PlainTitle(codeTitle);
     if (options.format == RomFormat::kAsm) {
-        DecoderRom bench;
-        std::copy(rom.tables[0].begin(), rom.tables[0].end(), bench.decRomA.begin());
-        std::copy(rom.tables[1].begin(), rom.tables[1].end(), bench.decRomB.begin());
-        return {{"", matrixdecoder::RomListingText(bench)}};
+        return {{"", matrixdecoder::RomListingText(matrixdecoder::BenchRomOf(rom))}};
     }
 
     const bool sourceArrays = options.format == RomFormat::kVhdl || options.format == RomFormat::kC;

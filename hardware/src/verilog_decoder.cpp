@@ -640,13 +640,8 @@ std::string VerilogShapeProblem(int tables, int checks, const VerilogDecoderOpti
 std::string VerilogDecoderText(const ParityMatrix& matrix, const VerilogDecoderOptions& options) {
     DecoderRom rom;
     matrixdecoder::BuildDecoderRom(matrix, rom);
-    std::vector<std::uint32_t> columns(matrixdecoder::kPositions);
-    for (int a = 1; a <= matrixdecoder::kPositions; ++a) {
-        columns[static_cast<std::size_t>(
-            linearcode::IndexOfPosition(matrixdecoder::kPositions, a))] = matrix.column(a);
-    }
-    return VerilogDecoderText(linearcode::ParityCheckMatrix(matrixdecoder::kCheckRows, columns),
-                              GenericRomOf(rom), "the (32,21) BCH code", options);
+    return VerilogDecoderText(matrix.matrix(), matrixdecoder::CoreRomOf(rom),
+                              "the (32,21) BCH code", options);
 }
 
 std::string VerilogDecoderText(const linearcode::ParityCheckMatrix& matrix,

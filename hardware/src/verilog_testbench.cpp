@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/count.h"
 #include "hardware/verilog_decoder.h"
 #include "linearcode/hex_text.h"
 #include "linearcode/word.h"
@@ -37,11 +38,9 @@ constexpr std::uint64_t kPatternBudget = 20000;
 constexpr std::uint64_t kDisagreementSearch = std::uint64_t{1} << 20;
 constexpr int kListedMismatches = 10;
 
-std::uint64_t Binomial(int n, int k) {
-    std::uint64_t value = 1;
-    for (int i = 1; i <= k; ++i) value = value * static_cast<std::uint64_t>(n - k + i) / i;
-    return value;
-}
+// The patterns of `weight` errors among n positions: for the small weights the testbench tries,
+// far within 64 bits.
+std::uint64_t PatternCount(int n, int weight) { return analysis::Binomial(n, weight).limb(0); }
 
 // Calls visit(pattern) for every pattern of `weight` ones among the n indices.
 void ForEachPattern(int n, int weight, const std::function<void(const Word&)>& visit) {
@@ -222,7 +221,7 @@ Disagreements FindDisagreements(const TableDecoder& reference, const TableDecode
     const int n = reference.length();
     std::uint64_t tried = 0;
     for (int w = 1; w <= std::min(errors, n); ++w) {
-        tried += Binomial(n, w);
+        tried += PatternCount(n, w);
         if (tried > kDisagreementSearch) break;
         ForEachPattern(n, w, [&](const Word& pattern) {
             const Decoded ours = underTest.Decode(pattern);
@@ -560,7 +559,7 @@ VerilogTestbench WriteVerilogTestbench(const linearcode::LinearCode& code,
     const Widths widths{n, code.checkCount(), linearcode::FieldBitsFor(tables)};
 
     std::uint64_t perBlock = 0;
-    for (int w = 0; w <= std::min(3, n); ++w) perBlock += Binomial(n, w);
+    for (int w = 0; w <= std::min(3, n); ++w) perBlock += PatternCount(n, w);
     const int codeBlocks =
         static_cast<int>(std::clamp<std::uint64_t>(kPatternBudget / perBlock, 1, kMaxCodeBlocks));
 

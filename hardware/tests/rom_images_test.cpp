@@ -77,7 +77,8 @@ TEST(RomImages, EveryFormatAndLayoutReadsBackAsTheBenchsRom) {
             SCOPED_TRACE(std::string(NameOf(c.format)) + " " + std::string(NameOf(c.layout)) +
                          (c.split ? " split" : ""));
             const auto files = ImageOf(RomFiles(rom, {c.format, c.layout, c.split}));
-            EXPECT_EQ(ReadRomImage(files, c.format, c.layout, BenchRomShape()), GenericRomOf(rom));
+            EXPECT_EQ(ReadRomImage(files, c.format, c.layout, BenchRomShape()),
+                      matrixdecoder::CoreRomOf(rom));
         }
     }
 }
@@ -85,7 +86,7 @@ TEST(RomImages, EveryFormatAndLayoutReadsBackAsTheBenchsRom) {
 // An image read in the wrong layout decodes most syndromes apart from its matrix's ROM; the
 // layout it was written in is named, the best one, and only where it reads far closer.
 TEST(RomImages, AWrongLayoutIsNamedWhereAnotherReadsFarCloser) {
-    const linearcode::DecoderRom expected = GenericRomOf(ReferenceRom());
+    const linearcode::DecoderRom expected = matrixdecoder::CoreRomOf(ReferenceRom());
     matrixdecoder::DecoderRom oneChanged = ReferenceRom();
     oneChanged.decRomA[0x123] ^= 1;
     const struct {
@@ -139,7 +140,7 @@ TEST(RomImages, AWrongLayoutIsNamedWhereAnotherReadsFarCloser) {
 // Syndromes decoded apart: the positions an entry names, in whichever table, read through the
 // field; a stored 32 reads as 0, and the tables' order does not count.
 TEST(RomImages, SyndromesDecodedApartCountsThePositionsNamed) {
-    const linearcode::DecoderRom rom = GenericRomOf(ReferenceRom());
+    const linearcode::DecoderRom rom = matrixdecoder::CoreRomOf(ReferenceRom());
     EXPECT_EQ(SyndromesDecodedApart(rom, rom), 0u);
     linearcode::DecoderRom swapped = rom;
     std::swap(swapped.tables[0], swapped.tables[1]);
@@ -155,7 +156,7 @@ TEST(RomImages, TheWindowsListingIsAnImage) {
     const matrixdecoder::DecoderRom rom = ReferenceRom();
     EXPECT_EQ(ReadRomImage({{"rom.asm", matrixdecoder::RomListingText(rom)}}, RomFormat::kAsm,
                            RomLayout::kTwoTables, BenchRomShape()),
-              GenericRomOf(rom));
+              matrixdecoder::CoreRomOf(rom));
 }
 
 // Three tables of 2^15 entries: one memory beyond 64 KiB (extended linear address records in

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,9 @@
 
 #include "children/interruption.h"
 #include "hardware/verilog_decoder.h"
+#include "linearcode/gf2.h"
 #include "linearcode/hex_text.h"
+#include "linearcode/word_stream.h"
 
 extern char** environ;
 
@@ -1075,48 +1078,27 @@ PortMap ParsePortMap(std::string_view text) {
 }
 
 std::string PortHex(const Word& word, int length) {
-    static const char* const kDigits = "0123456789abcdef";
-    std::string hex;
-    for (int nibble = (length + 3) / 4 - 1; nibble >= 0; --nibble) {
-        unsigned value = 0;
-        for (int bit = 3; bit >= 0; --bit) {
-            const int p = nibble * 4 + bit + 1;
-            value = value << 1 |
-                    (p <= length && word.test(linearcode::IndexOfPosition(length, p)) ? 1u : 0u);
-        }
-        hex += kDigits[value];
-    }
-    return hex;
+    // Position p is bit p - 1 of the port's value.
+    return linearcode::HexDigitsOfWord(linearcode::ReverseLowBits(word, length), (length + 3) / 4,
+                                       linearcode::LetterCase::kLower);
 }
 
 std::vector<std::optional<Word>> BlockOfEachSyndrome(const linearcode::ParityCheckMatrix& matrix) {
-    // An echelon basis of the column space, each vector with the block it is the syndrome of,
-    // sorted by decreasing value: reducing v by min(v, v ^ b) clears the leading bits in turn.
-    struct Pivot {
-        std::uint32_t syndrome;
-        Word block;
-    };
-    std::vector<Pivot> basis;
-    const auto reduce = [&basis](std::uint32_t s, Word block) {
-        for (const Pivot& pivot : basis) {
-            if ((s ^ pivot.syndrome) < s) {
-                s ^= pivot.syndrome;
-                block ^= pivot.block;
-            }
-        }
-        return Pivot{s, block};
-    };
+    // The columns that enlarge the span of those before them are a basis of the column space, and
+    // the block of a syndrome in it is the one sum of basis columns that makes it.
+    linearcode::NarrowSpan span;
+    std::vector<int> basisColumns;
     for (int i = 0; i < matrix.length(); ++i) {
-        const Pivot reduced = reduce(matrix.column(i), Word::Bit(i));
-        if (reduced.syndrome == 0) continue;
-        basis.push_back(reduced);
-        std::ranges::sort(basis,
-                          [](const Pivot& a, const Pivot& b) { return a.syndrome > b.syndrome; });
+        if (span.Add(matrix.column(i))) basisColumns.push_back(i);
     }
     std::vector<std::optional<Word>> blocks(matrix.syndromeCount());
     for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
-        const Pivot reduced = reduce(s, Word());
-        if (reduced.syndrome == 0) blocks[s] = reduced.block;
+        const std::optional<std::uint32_t> combination = span.CombinationOf(s);
+        if (!combination) continue;
+        Word block;
+        for (std::uint32_t k = *combination; k != 0; k &= k - 1)
+            block.set(basisColumns[static_cast<std::size_t>(std::countr_zero(k))]);
+        blocks[s] = block;
     }
     return blocks;
 }

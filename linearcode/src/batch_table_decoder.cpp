@@ -17,61 +17,114 @@ using ByteTable = std::array<std::uint32_t, 256>;
 static_assert(sizeof(Word128) == 16,
               "a Word128 is two 64-bit lanes, byte b of the word at offset b");
 
-// The bytes are read from memory one by one (a byte load is cheaper than a shift and a mask of
-// the word's lane), through unsigned char, which may alias the Word128.
+// The syndrome by bytes: the bytes are read from memory one by one (a byte load is cheaper than a
+// shift and a mask of the word's lane), through unsigned char, which may alias the Word128. The
+// byte count is a template argument so that the lookups of a word unroll.
 template <int kBytes>
-std::uint32_t SyndromeOf(const ByteTable* tables, const Word128* word) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(word);
-    std::uint32_t syndrome = 0;
-    for (int b = 0; b < kBytes; ++b) syndrome ^= tables[b][bytes[b]];
-    return syndrome;
-}
+struct ByByte {
+    const ByteTable* tables;
+    explicit ByByte(const BatchTableDecoder& decoder)
+        : tables(&decoder.syndromeTables().ofByte(0)) {}
+    std::uint32_t operator()(const Word128* word) const {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(word);
+        std::uint32_t syndrome = 0;
+        for (int b = 0; b < kBytes; ++b) syndrome ^= tables[b][bytes[b]];
+        return syndrome;
+    }
+};
 
-// Four blocks at a time: their lookups are independent, so the processor overlaps them, and all
-// four are read before any is written back, so no load waits on a block just stored. The byte
-// count is a template argument so that the lookups of a word unroll.
-template <int kBytes>
-void DecodeScalarOf(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
+// The syndrome of a code of r <= 8 by pieces of 12 indices (BatchTableDecoder::pieceSyndromes):
+// six lookups for 72 positions in place of nine, from shifts of the word's lanes; the piece
+// across the lanes takes its high bits from lane 1.
+template <int kPieces>
+struct ByPiece {
+    static constexpr int kBits = BatchTableDecoder::kPieceBits;
+    const std::uint8_t* tables;
+    explicit ByPiece(const BatchTableDecoder& decoder) : tables(decoder.pieceSyndromes()) {}
+    std::uint32_t operator()(const Word128* word) const {
+        const std::uint64_t lane0 = word->lane(0);
+        const std::uint64_t lane1 = word->lane(1);
+        std::uint32_t syndrome = 0;
+        for (int p = 0; p < kPieces; ++p) {
+            const int first = kBits * p;
+            std::uint64_t bits = 0;
+            if (first + kBits <= 64) {
+                bits = lane0 >> first;
+            } else if (first >= 64) {
+                bits = lane1 >> (first - 64);
+            } else {
+                bits = lane0 >> first | lane1 << (64 - first);
+            }
+            const std::uint8_t* table = tables + (static_cast<std::size_t>(p) << kBits);
+            syndrome ^= table[static_cast<std::uint32_t>(bits) & BatchTableDecoder::kPieceMask];
+        }
+        return syndrome;
+    }
+};
+
+// Four blocks at a time: their lookups are independent, so the processor overlaps them. The
+// entries of the next four are looked up before this four's toggles are read and written back,
+// so that the lookups of one group run while the toggles of the one before wait on its entries;
+// every block is read before it is written, and no load waits on a block just stored.
+template <class Syndrome>
+void DecodeScalarBy(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
                     std::uint8_t* reports, std::size_t count) {
-    const ByteTable* tables = &decoder.syndromeTables().ofByte(0);
+    const Syndrome syndromeOf(decoder);
     const std::uint32_t* entries = decoder.entries();
     const Word128* toggles = decoder.toggles();
-    constexpr std::size_t kGroup = 4;
-    std::size_t i = 0;
-    for (; i + kGroup <= count; i += kGroup) {
-        Word128 word[kGroup];
-        std::uint32_t entry[kGroup];
-        for (std::size_t k = 0; k < kGroup; ++k)
-            entry[k] = entries[SyndromeOf<kBytes>(tables, received + i + k)];
-        for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
-        for (std::size_t k = 0; k < kGroup; ++k) {
-            corrected[i + k] = word[k] ^ toggles[entry[k] & BatchTableDecoder::kToggleIndex];
-            reports[i + k] = static_cast<std::uint8_t>(entry[k] >> BatchTableDecoder::kReportShift);
-        }
-    }
-    for (; i < count; ++i) {
-        const std::uint32_t entry = entries[SyndromeOf<kBytes>(tables, received + i)];
-        const Word128 word = received[i];
+    const auto finish = [&](std::size_t i, const Word128& word, std::uint32_t entry) {
         corrected[i] = word ^ toggles[entry & BatchTableDecoder::kToggleIndex];
         reports[i] = static_cast<std::uint8_t>(entry >> BatchTableDecoder::kReportShift);
+    };
+    constexpr std::size_t kGroup = 4;
+    std::size_t i = 0;
+    if (count >= kGroup) {
+        std::uint32_t entry[kGroup];
+        for (std::size_t k = 0; k < kGroup; ++k) entry[k] = entries[syndromeOf(received + k)];
+        for (; i + 2 * kGroup <= count; i += kGroup) {
+            Word128 word[kGroup];
+            std::uint32_t next[kGroup];
+            for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
+            for (std::size_t k = 0; k < kGroup; ++k)
+                next[k] = entries[syndromeOf(received + i + kGroup + k)];
+            for (std::size_t k = 0; k < kGroup; ++k) finish(i + k, word[k], entry[k]);
+            for (std::size_t k = 0; k < kGroup; ++k) entry[k] = next[k];
+        }
+        Word128 word[kGroup];
+        for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
+        for (std::size_t k = 0; k < kGroup; ++k) finish(i + k, word[k], entry[k]);
+        i += kGroup;
+    }
+    for (; i < count; ++i) {
+        const std::uint32_t entry = entries[syndromeOf(received + i)];
+        finish(i, received[i], entry);
     }
 }
 
 using ScalarDecode = void (*)(const BatchTableDecoder&, const Word128*, Word128*, std::uint8_t*,
                               std::size_t);
 
-// kScalarPaths[b - 1] decodes words of b bytes, b = 1..16.
+// kByteKernels[b - 1] decodes words of b bytes, b = 1..16; kPieceKernels[p - 1] of p pieces.
 template <std::size_t... kIndex>
-constexpr std::array<ScalarDecode, sizeof...(kIndex)> MakeScalarPaths(
+constexpr std::array<ScalarDecode, sizeof...(kIndex)> MakeByteKernels(
     std::index_sequence<kIndex...>) {
-    return {&DecodeScalarOf<static_cast<int>(kIndex) + 1>...};
+    return {&DecodeScalarBy<ByByte<static_cast<int>(kIndex) + 1>>...};
 }
-constexpr auto kScalarPaths = MakeScalarPaths(std::make_index_sequence<16>());
+template <std::size_t... kIndex>
+constexpr std::array<ScalarDecode, sizeof...(kIndex)> MakePieceKernels(
+    std::index_sequence<kIndex...>) {
+    return {&DecodeScalarBy<ByPiece<static_cast<int>(kIndex) + 1>>...};
+}
+constexpr auto kByteKernels = MakeByteKernels(std::make_index_sequence<16>());
+constexpr auto kPieceKernels =
+    MakePieceKernels(std::make_index_sequence<BatchTableDecoder::kMostPieces>());
 
 void DecodeScalar(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
                   std::uint8_t* reports, std::size_t count) {
-    kScalarPaths[decoder.syndromeTables().bytes() - 1](decoder, received, corrected, reports,
-                                                       count);
+    const int pieces = decoder.pieceCount();
+    const ScalarDecode kernel = pieces > 0 ? kPieceKernels[static_cast<std::size_t>(pieces - 1)]
+                                           : kByteKernels[decoder.syndromeTables().bytes() - 1];
+    kernel(decoder, received, corrected, reports, count);
 }
 
 void DecodeOnPath(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
@@ -105,6 +158,7 @@ BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder, std::uint8_t f
     if (NarrowBatchTables::Fits(decoder, flaggedReport))
         narrow_ = std::make_shared<const NarrowBatchTables>(decoder, flaggedReport);
     CompilePairEntries();
+    CompilePieceSyndromes(decoder.matrix());
     // Row 7 - i of matrix (b, o) holds, at bit j, bit 8 o + i of the column of index 8 b + j.
     const ParityCheckMatrix& matrix = decoder.matrix();
     for (int index = 0; index < length_; ++index) {
@@ -139,6 +193,21 @@ void BatchTableDecoder::CompilePairEntries() {
         pairs[s] = shifts | std::uint64_t{entries_[s] >> kReportShift} << 32;
     }
     pairEntries_ = std::move(pairs);
+}
+
+void BatchTableDecoder::CompilePieceSyndromes(const ParityCheckMatrix& matrix) {
+    const int pieces = (length_ + kPieceBits - 1) / kPieceBits;
+    if (checks_ > 8 || pieces > kMostPieces) return;
+    pieces_ = pieces;
+    pieceSyndromes_.assign(static_cast<std::size_t>(pieces) << kPieceBits, 0);
+    for (int p = 0; p < pieces; ++p) {
+        std::uint8_t* table = pieceSyndromes_.data() + (static_cast<std::size_t>(p) << kPieceBits);
+        for (std::uint32_t v = 1; v <= kPieceMask; ++v) {
+            const int index = kPieceBits * p + std::countr_zero(v);
+            const std::uint32_t column = index < length_ ? matrix.column(index) : 0;
+            table[v] = static_cast<std::uint8_t>(table[v & (v - 1)] ^ column);
+        }
+    }
 }
 
 void BatchTableDecoder::Decode(std::span<Word128> words, std::span<std::uint8_t> reports) const {

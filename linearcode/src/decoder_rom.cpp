@@ -9,6 +9,7 @@
 // entries a lighter pattern holds, as the bench skips the pairs where a single matched.
 #include "linearcode/decoder_rom.h"
 
+#include <array>
 #include <string>
 
 #include "combinations.h"
@@ -30,15 +31,47 @@ DecoderRom BuildDecoderRom(const ParityCheckMatrix& matrix, int errors, int fiel
     DecoderRom rom;
     rom.length = n;
     rom.fieldBits = fieldBits;
-    rom.tables.assign(static_cast<std::size_t>(errors), std::vector<std::uint8_t>(count));
+    rom.tables.resize(static_cast<std::size_t>(errors));
+    for (std::vector<std::uint8_t>& table : rom.tables) table.assign(count, 0);
+
+    // Singles and pairs, which every ROM of one or two tables is made of, run as plain loops over
+    // the columns by position (column[p - 1]), in the order of the enumeration. Their entries show
+    // which weight wrote them, positions being nonzero: a single has only table 0's entry.
+    std::array<std::uint32_t, kMaxLength> column{};
+    for (int p = 1; p <= n; ++p)
+        column[static_cast<std::size_t>(p - 1)] = matrix.columnOfPosition(p);
+    if (errors >= 1) {
+        std::vector<std::uint8_t>& first = rom.tables[0];
+        for (int p = 1; p <= n; ++p)
+            first[column[static_cast<std::size_t>(p - 1)]] = static_cast<std::uint8_t>(p);
+    }
+    if (errors >= 2) {
+        std::vector<std::uint8_t>& first = rom.tables[0];
+        std::vector<std::uint8_t>& second = rom.tables[1];
+        for (int q = 2; q <= n; ++q) {
+            for (int p = 1; p < q; ++p) {
+                const std::uint32_t s = column[static_cast<std::size_t>(q - 1)] ^
+                                        column[static_cast<std::size_t>(p - 1)];
+                if (first[s] != 0 && second[s] == 0) continue;  // a single's
+                first[s] = static_cast<std::uint8_t>(q);
+                second[s] = static_cast<std::uint8_t>(p);
+            }
+        }
+    }
+    if (errors <= 2) return rom;
 
     std::vector<std::uint8_t> weightOf(count);  // the weight that wrote entry s, 0 for none
     std::uint32_t written = 0;
-    for (int w = 1; w <= errors && written < count; ++w) {
+    for (std::uint32_t s = 0; s < count; ++s) {
+        if (rom.tables[0][s] == 0) continue;
+        weightOf[s] = rom.tables[1][s] == 0 ? 1 : 2;
+        ++written;
+    }
+    for (int w = 3; w <= errors && written < count; ++w) {
         // Element e of a subset is position e + 1.
         ForEachCombination(n, w, [&](const std::vector<int>& elements) {
             std::uint32_t s = 0;
-            for (const int e : elements) s ^= matrix.columnOfPosition(e + 1);
+            for (const int e : elements) s ^= column[static_cast<std::size_t>(e)];
             if (weightOf[s] != 0 && weightOf[s] < w) return;
             if (weightOf[s] == 0) ++written;
             weightOf[s] = static_cast<std::uint8_t>(w);

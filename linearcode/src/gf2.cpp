@@ -66,17 +66,31 @@ std::vector<Word> KernelBasis(std::span<const Word> rows, int length) {
 
 bool NarrowSpan::Add(std::uint32_t v) {
     const std::uint32_t added = v;
+    std::uint32_t sum = 0;  // of the vectors added before, reducing v
     while (v != 0) {
         const auto top = static_cast<std::size_t>(31 - std::countl_zero(v));
         if (pivot_[top] == 0) {
             pivot_[top] = v;
+            sumOf_[top] = sum ^ std::uint32_t{1} << dimension_;
             added_.push_back(added);
             ++dimension_;
             return true;
         }
         v ^= pivot_[top];
+        sum ^= sumOf_[top];
     }
     return false;
+}
+
+std::optional<std::uint32_t> NarrowSpan::CombinationOf(std::uint32_t v) const {
+    std::uint32_t sum = 0;
+    while (v != 0) {
+        const auto top = static_cast<std::size_t>(31 - std::countl_zero(v));
+        if (pivot_[top] == 0) return std::nullopt;
+        v ^= pivot_[top];
+        sum ^= sumOf_[top];
+    }
+    return sum;
 }
 
 std::uint32_t NarrowSpan::Reduce(std::uint32_t v) const {

@@ -3,12 +3,27 @@
 #include <bit>
 
 namespace linearcode {
+namespace {
+
+const char* AlphabetOf(LetterCase letters) {
+    return letters == LetterCase::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+}
+
+}  // namespace
 
 std::string HexDigits(std::uint64_t value, int digits, LetterCase letters) {
-    const char* alphabet = letters == LetterCase::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-        text[static_cast<std::size_t>(i)] = alphabet[value & 0xF];
+    WriteHexDigits(text.data(), value, digits, letters);
+    return text;
+}
+
+std::string HexDigitsOfWord(const Word& value, int digits, LetterCase letters) {
+    const char* alphabet = AlphabetOf(letters);
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = 0; i < digits; ++i) {
+        const int shift = 4 * i;  // of digit i from the right
+        text[static_cast<std::size_t>(digits - 1 - i)] =
+            alphabet[value.lane(shift / Word::kLaneBits) >> (shift % Word::kLaneBits) & 0xF];
     }
     return text;
 }

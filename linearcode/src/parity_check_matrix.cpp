@@ -30,6 +30,14 @@ ParityCheckMatrix::ParityCheckMatrix(int checks, std::vector<std::uint32_t> colu
     }
 }
 
+void ParityCheckMatrix::setColumn(int index, std::uint32_t value) {
+    if (value >> checks_ != 0) {
+        throw CodeError("column of index " + std::to_string(index) + " has more than " +
+                        std::to_string(checks_) + " rows");
+    }
+    columns_.at(static_cast<std::size_t>(index)) = value;
+}
+
 Word ParityCheckMatrix::row(int row) const {
     Word word;
     const int bit = checks_ - row;

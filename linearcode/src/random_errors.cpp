@@ -1,11 +1,11 @@
 #include "linearcode/random_errors.h"
 
-#include <bit>
 #include <string>
 #include <utility>
 
 #include "linearcode/code_error.h"
 #include "linearcode/splitmix.h"
+#include "linearcode/xoshiro.h"
 
 namespace linearcode {
 
@@ -22,15 +22,9 @@ RandomErrors::RandomErrors(int length, int weight, std::uint64_t seed)
     for (int i = 0; i < length; ++i) indices_[i] = static_cast<std::uint16_t>(i);
 }
 
-std::uint64_t RandomErrors::NextRandom() {  // xoshiro256**
-    const std::uint64_t result = std::rotl(state_[1] * 5, 7) * 9;
-    const std::uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = std::rotl(state_[3], 45);
+std::uint64_t RandomErrors::NextRandom() {
+    const std::uint64_t result = XoshiroStarStar(state_[1]);
+    XoshiroStep(state_[0], state_[1], state_[2], state_[3]);
     return result;
 }
 

@@ -76,7 +76,7 @@ TEST(BatchTableDecoder, EqualsTheOneBlockDecoderForArbitraryEntries) {
 
 TEST(BatchTableDecoder, TakesShortAndEmptyArrays) {
     const TableDecoder decoder = BuildBoundedDistanceDecoder(MakePreset("hsiao-39-32"));
-    for (const std::size_t count : {0u, 1u, 63u, 64u, 65u}) {
+    for (const std::size_t count : {0u, 1u, 5u, 8u, 63u, 64u, 65u}) {
         SCOPED_TRACE(count);
         ExpectEqualToOneBlock(decoder, RandomWords(count, count));
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -77,8 +78,8 @@ TEST(Gf2, KernelBasisOfRandomMatricesIsIndependentAndOrthogonalToEveryRow) {
 }
 
 // The narrow span against its definitions on random sets of 11-bit vectors, some dependent: the
-// elements are the distinct sums of subsets, and two vectors reduce alike exactly when their sum
-// is one of them.
+// elements are the distinct sums of subsets, two vectors reduce alike exactly when their sum is
+// one of them, and an element is the sum of the vectors its combination names.
 TEST(Gf2, NarrowSpanEnumeratesAndReducesModuloTheSpan) {
     std::mt19937_64 random(11);
     for (int trial = 0; trial < 40; ++trial) {
@@ -88,7 +89,12 @@ TEST(Gf2, NarrowSpanEnumeratesAndReducesModuloTheSpan) {
 
         NarrowSpan span;
         int grew = 0;
-        for (const std::uint32_t v : vectors) grew += span.Add(v) ? 1 : 0;
+        std::vector<std::uint32_t> enlarged;
+        for (const std::uint32_t v : vectors) {
+            if (!span.Add(v)) continue;
+            ++grew;
+            enlarged.push_back(v);
+        }
         std::set<std::uint32_t> sums;
         for (std::uint32_t subset = 0; subset < (1u << vectors.size()); ++subset) {
             std::uint32_t sum = 0;
@@ -106,6 +112,18 @@ TEST(Gf2, NarrowSpanEnumeratesAndReducesModuloTheSpan) {
             const auto a = static_cast<std::uint32_t>(random() & 0x7FF);
             const auto b = static_cast<std::uint32_t>(random() & 0x7FF);
             EXPECT_EQ(span.Reduce(a) == span.Reduce(b), sums.contains(a ^ b)) << a << " " << b;
+            EXPECT_EQ(span.CombinationOf(a).has_value(), sums.contains(a)) << a;
+        }
+        // Each element is the sum of the vectors that enlarged the span its combination names.
+        for (const std::uint32_t element : elements) {
+            const std::optional<std::uint32_t> combination = span.CombinationOf(element);
+            ASSERT_TRUE(combination) << element;
+            std::uint32_t sum = 0;
+            for (std::size_t k = 0; k < enlarged.size(); ++k) {
+                if ((*combination >> k & 1u) != 0) sum ^= enlarged[k];
+            }
+            EXPECT_EQ(sum, element);
+            EXPECT_EQ(*combination >> enlarged.size(), 0u);
         }
     }
 }

@@ -1,33 +1,44 @@
-// The ROM build.
-//
-// The designer's algorithm searches, for every syndrome s, all 32 columns and then all 992
-// ordered pairs (j, k), k != j, each match overwriting the previous one. The build below gets
-// the same tables from the matrix directly: it visits the columns and the ordered pairs once, in
-// that same order, writing each into the entry its value addresses, so the last writer of an
-// entry is the algorithm's last match. A pair never overwrites an entry that a column holds,
-// since the algorithm only searches pairs where no column matched.
+// The bench's ROM as the core's: built by the core, and carried between the two forms.
 #include "matrixdecoder/decoder_rom.h"
+
+#include <algorithm>
+#include <string>
+
+#include "linearcode/code_error.h"
 
 namespace matrixdecoder {
 
-void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom) {
-    std::array<std::uint16_t, kPositions + 1> column{};  // column[a], a = 1..32
-    for (int a = 1; a <= kPositions; ++a) column[a] = matrix.column(a);
+linearcode::DecoderRom CoreRomOf(const DecoderRom& rom) {
+    linearcode::DecoderRom core;
+    core.length = kPositions;
+    core.fieldBits = linearcode::kBenchFieldBits;
+    core.tables = {{rom.decRomA.begin(), rom.decRomA.end()},
+                   {rom.decRomB.begin(), rom.decRomB.end()}};
+    return core;
+}
 
-    rom = DecoderRom{};
-    std::array<bool, kSyndromeCount> single{};
-    for (int a = 1; a <= kPositions; ++a) {
-        rom.decRomA[column[a]] = static_cast<std::uint8_t>(a);
-        single[column[a]] = true;
+DecoderRom BenchRomOf(const linearcode::DecoderRom& rom) {
+    const bool benchShape =
+        rom.tables.size() == 2 && std::ranges::all_of(rom.tables, [](const auto& table) {
+            return table.size() == static_cast<std::size_t>(kSyndromeCount);
+        });
+    if (!benchShape) {
+        throw linearcode::CodeError("a ROM of " + std::to_string(rom.tables.size()) +
+                                    " tables is not the bench's two tables of " +
+                                    std::to_string(kSyndromeCount) + " entries");
     }
-    for (int j = 1; j <= kPositions; ++j) {
-        for (int k = 1; k <= kPositions; ++k) {
-            const auto s = static_cast<std::uint16_t>(column[j] ^ column[k]);
-            if (k == j || single[s]) continue;
-            rom.decRomA[s] = static_cast<std::uint8_t>(j);
-            rom.decRomB[s] = static_cast<std::uint8_t>(k);
-        }
-    }
+    DecoderRom bench;
+    std::ranges::copy(rom.tables[0], bench.decRomA.begin());
+    std::ranges::copy(rom.tables[1], bench.decRomB.begin());
+    return bench;
+}
+
+linearcode::TableDecoder TableDecoderOfRom(const ParityMatrix& matrix, const DecoderRom& rom) {
+    return linearcode::DecoderOfRom(matrix.matrix(), CoreRomOf(rom));
+}
+
+void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom) {
+    rom = BenchRomOf(linearcode::BuildDecoderRom(matrix.matrix(), 2, linearcode::kBenchFieldBits));
 }
 
 }  // namespace matrixdecoder

@@ -18,6 +18,7 @@
 
 #include "files/input_file.h"
 #include "files/io_error.h"
+#include "linearcode/code_error.h"
 
 namespace matrixdecoder {
 namespace {
@@ -252,11 +253,26 @@ void RequireShape(MatrixShape shape) {
 
 }  // namespace
 
+ParityMatrix::ParityMatrix()
+    : matrix_(kCheckRows, std::vector<std::uint32_t>(static_cast<std::size_t>(kPositions))) {}
+
+ParityMatrix::ParityMatrix(const linearcode::ParityCheckMatrix& matrix) : matrix_(matrix) {
+    if (matrix.checks() != kCheckRows || matrix.length() != kPositions) {
+        throw linearcode::CodeError("a matrix of " + std::to_string(matrix.checks()) + " x " +
+                                    std::to_string(matrix.length()) + " is not the bench's " +
+                                    std::to_string(kCheckRows) + " x " +
+                                    std::to_string(kPositions));
+    }
+    syndromes_ = blockcode::SyndromeTable(matrix_);
+}
+
 void ParityMatrix::set(int row, int column, std::uint8_t value) {
     const auto weight = static_cast<std::uint16_t>(1u << (kCheckRows - row));
-    if (((columns_[column - 1] & weight) != 0) == ((value & 1u) != 0)) return;
-    columns_[column - 1] ^= weight;
-    syndromes_.ToggleColumnBits(blockcode::IndexOfPosition(column), weight);
+    const std::uint32_t entries = this->column(column);
+    if (((entries & weight) != 0) == ((value & 1u) != 0)) return;
+    const int index = blockcode::IndexOfPosition(column);
+    matrix_.setColumn(index, entries ^ weight);
+    syndromes_.ToggleColumnBits(index, weight);
 }
 
 std::array<std::uint8_t, kPositions> ParityMatrix::row(int row) const {

@@ -8,6 +8,7 @@
 
 #include "blockcode/encoder.h"
 #include "blockcode/reference_decoder.h"
+#include "linearcode/code_error.h"
 #include "literal_algorithms.h"
 #include "test_matrices.h"
 
@@ -154,6 +155,27 @@ TEST(RomDecode, EqualsTheLiteralDecoderOnRandomBlocksAndMatrices) {
             ASSERT_EQ(fast, slow);
         }
     }
+}
+
+// The bench's two tables are the core's ROM of the five-bit field, carried over entry for entry
+// (a stored 32 included); a core ROM of another shape is not the bench's.
+TEST(CoreRom, IsTheBenchsTablesAndOnlyOfTheirShape) {
+    DecoderRom rom = Built(ReferenceMatrix());
+    rom.decRomB[7] = 0xE0;  // bits beyond the field are kept as stored
+    const linearcode::DecoderRom core = CoreRomOf(rom);
+    EXPECT_EQ(core.length, 32);
+    EXPECT_EQ(core.fieldBits, 5);
+    ASSERT_EQ(core.tables.size(), 2u);
+    EXPECT_TRUE(std::ranges::equal(core.tables[0], rom.decRomA));
+    EXPECT_TRUE(std::ranges::equal(core.tables[1], rom.decRomB));
+    EXPECT_EQ(BenchRomOf(core), rom);
+
+    linearcode::DecoderRom three = core;
+    three.tables.push_back(three.tables[0]);
+    linearcode::DecoderRom shortTable = core;
+    shortTable.tables[1].pop_back();
+    for (const linearcode::DecoderRom& other : {three, shortTable})
+        EXPECT_THROW(BenchRomOf(other), linearcode::CodeError);
 }
 
 TEST(RomDecode, EmptyRomCorrectsNothing) {

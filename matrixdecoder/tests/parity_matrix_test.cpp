@@ -14,6 +14,7 @@
 
 #include "blockcode/encoder.h"
 #include "files/io_error.h"
+#include "linearcode/code_error.h"
 #include "temp_dir.h"
 #include "test_matrices.h"
 
@@ -374,6 +375,7 @@ TEST(Syndrome, FollowsTheEntriesThroughEveryChange) {
         const auto value = static_cast<std::uint8_t>(random() & 1);
         matrix.set(r, a, value);
         ASSERT_EQ(matrix.at(r, a), value);
+        ASSERT_EQ(matrix.matrix().columnOfPosition(a), matrix.column(a));
         const CodeBits bits = blockcode::UnpackBits(random());
         SyndromeBits syndrome{};
         ComputeSyndrome(matrix, bits, syndrome);
@@ -386,6 +388,30 @@ TEST(Syndrome, FollowsTheEntriesThroughEveryChange) {
     ComputeSyndrome(ParityMatrix{}, blockcode::UnpackBits(0xFFFFFFFF), syndrome);
     EXPECT_EQ(SyndromeIndexOf(syndrome), 0);
     for (int a = 1; a <= 32; ++a) EXPECT_EQ(ColumnValue(ParityMatrix{}, a), 0);
+}
+
+// The bench's matrix is the core's of the same columns: read back, it is the same matrix with the
+// same syndromes; the core's matrix of another size is not the bench's.
+TEST(CoresMatrix, HoldsTheBenchsColumnsByPositionAndOnlyItsSize) {
+    std::mt19937 random(3);
+    for (const ParityMatrix& bench : {ReferenceMatrix(), testmatrices::RandomMatrix(random)}) {
+        const linearcode::ParityCheckMatrix& core = bench.matrix();
+        ASSERT_EQ(core.checks(), 11);
+        ASSERT_EQ(core.length(), 32);
+        for (int r = 1; r <= 11; ++r) {
+            std::string digits;
+            for (const std::uint8_t entry : bench.row(r)) digits += static_cast<char>('0' + entry);
+            EXPECT_EQ(linearcode::RowText(core, r), digits) << r;
+        }
+        const ParityMatrix again(core);
+        EXPECT_EQ(again, bench);
+        EXPECT_EQ(again.syndromeTable(), bench.syndromeTable());
+    }
+    for (const auto& [checks, length] : {std::pair{11, 31}, {10, 32}, {12, 32}, {11, 33}}) {
+        const linearcode::ParityCheckMatrix other(
+            checks, std::vector<std::uint32_t>(static_cast<std::size_t>(length)));
+        EXPECT_THROW(ParityMatrix{other}, linearcode::CodeError) << checks << " x " << length;
+    }
 }
 
 // Another code's matrix: the same rules, with the code's sizes in the rows read and the messages.

@@ -527,6 +527,7 @@ def survey(
     code: CodeLike = None,
     *,
     memory: Optional[int] = None,
+    threads: Optional[int] = None,
     rom: Optional[PathLike] = None,
     rom_b: Optional[PathLike] = None,
     layout: Optional[str] = None,
@@ -537,19 +538,23 @@ def survey(
 ) -> Result:
     """What both decoders do with every error pattern, by weight and by burst length, exactly.
 
-    ``bchtool survey MATRIX --json [--code CODE] [--memory BYTES]``.
+    ``bchtool survey MATRIX --json [--code CODE] [--memory BYTES] [--threads T]``: on ``threads``
+    threads (default all available), the counts the same on any number.
 
     ``rom``, ``rom_b``, ``layout`` and ``rom_format`` judge a ROM image in place of the ROM built
     from the matrix, as ``decoder_under_test`` reads it (bchtool's ``--rom`` and its options);
     the result then has bchtool's ``decoderUnderTest`` field.
 
     ``decoder`` judges a Python function by its table, as ``compare`` does; the survey is then
-    ``survey --code``'s (the code given, or the bench's), the ``underTest`` counts its table's.
+    ``survey --code``'s (the code given, or the bench's), the ``underTest`` counts its table's,
+    on all available threads.
     """
     if decoder is not None:
         return _judged("survey", matrix, code, decoder, memory, samples, seed,
                        _image(rom, rom_b, layout, rom_format))
-    return _run("survey", matrix, code, _memory(memory), _image(rom, rom_b, layout, rom_format))
+    threads_option = [] if threads is None else ["--threads", _integer(threads, "threads")]
+    return _run("survey", matrix, code, _memory(memory) + threads_option,
+                _image(rom, rom_b, layout, rom_format))
 
 
 def curve(

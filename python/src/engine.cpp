@@ -1,9 +1,9 @@
 // bchbench._engine: the engine's codes, decoders and verdicts for Python (pybind11).
 //
-// Codes are read as bchtool reads --code, through its own CodeOption, so that a matrix file is
-// taken or refused by the same rules in the same words. Decoders decode numpy arrays of blocks
-// with the input's buffer used as it is when it is C-contiguous and of the block's type, and with
-// the GIL released while they run:
+// Codes are read as bchtool reads --code, through the one judged::CodeOption, so that a matrix
+// file is taken or refused by the same rules in the same words. Decoders decode numpy arrays of
+// blocks with the input's buffer used as it is when it is C-contiguous and of the block's type, and
+// with the GIL released while they run:
 //   - the bench's code (bch-32-21, or any code with its matrix): the tables of the bench's
 //     decoders (its reference, or the ROM and the matrix of the decoder under test) compiled into
 //     a linearcode::BatchTableDecoder, the one batch decoder (its narrow kernels);
@@ -36,9 +36,9 @@
 #include <pybind11/stl.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -55,15 +55,15 @@
 #include "analysis/code_agreement.h"
 #include "analysis/code_survey.h"
 #include "analysis/outcomes.h"
+#include "analysis/workers.h"
 #include "bchtool/cli.h"
 #include "blockcode/batch_decode.h"
 #include "blockcode/bit_strings.h"
 #include "blockcode/reference_decoder.h"
-#include "code_option.h"
-#include "command.h"
-#include "decoder_option.h"
 #include "files/io_error.h"
 #include "hardware/rom_formats.h"
+#include "judged/code_option.h"
+#include "judged/decoder_option.h"
 #include "linearcode/code_error.h"
 #include "linearcode/code_presets.h"
 #include "linearcode/decoder_rom.h"
@@ -233,33 +233,49 @@ std::string PythonWords(const std::string& message) {
 
 // ---- codes ----
 
+// The descriptor a matrix named "-" is read from.
+constexpr int kStandardInput = 0;
+
 bchtool::RunOptions EngineRunOptions() {
     bchtool::RunOptions options;
     options.throwFailures = true;
     return options;
 }
 
-// bchtool's --code, read from `spec` as the command line would give it.
-bchtool::CodeOption ReadCodeOption(const std::string& spec, const std::string& matrixFile) {
-    bchtool::CodeOption option;
-    CLI::App app;
-    option.Add(app);
-    const char* argv[] = {"bchbench", "--code", spec.c_str()};
-    app.parse(3, argv);
-    option.Read(EngineRunOptions(), matrixFile);
+// The code `spec` names, as bchtool reads --code; `matrixFile` may not be standard input as well.
+judged::CodeOption ReadCodeOption(const std::string& spec, const std::string& matrixFile) {
+    judged::CodeOption option(spec);
+    option.Read(kStandardInput, matrixFile);
     return option;
 }
 
-// bchtool's --rom, --rom-b, --layout and --rom-format, read from `args` as the command line
-// gives them to a verdict command, and checked as its Prepare checks them.
-bchtool::DecoderOption ReadDecoderOption(const std::vector<std::string>& args) {
-    bchtool::DecoderOption option;
-    CLI::App app;
-    option.Add(app);
-    std::vector<const char*> argv{"bchbench"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    app.parse(static_cast<int>(argv.size()), argv.data());
-    option.Prepare(EngineRunOptions());
+// The origin of the decoder under test that bchtool's --rom, --rom-b, --layout and --rom-format
+// name, each given as "--NAME=VALUE", checked as a verdict command checks them.
+judged::DecoderOption ReadDecoderOption(const std::vector<std::string>& args) {
+    judged::DecoderOption option;
+    std::vector<std::string> named;
+    for (const std::string& arg : args) {
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : arg.substr(equals + 1);
+        if (name == "--rom") {
+            option.NameRom(value);
+        } else if (name == "--rom-b") {
+            option.NameRomB(value);
+        } else if (name == "--layout") {
+            option.NameLayout(value);
+        } else if (name == "--rom-format") {
+            option.NameFormat(value);
+        } else {
+            throw std::invalid_argument("no option of a ROM image is " + name);
+        }
+        named.push_back(name);
+    }
+    for (const char* needsRom : {"--rom-b", "--layout", "--rom-format"}) {
+        if (!option.given() && std::find(named.begin(), named.end(), needsRom) != named.end())
+            throw std::invalid_argument(std::string(needsRom) + " requires --rom");
+    }
+    option.Prepare();
     return option;
 }
 
@@ -299,9 +315,9 @@ public:
 
     static Code Named(const std::string& spec) {
         try {
-            const bchtool::CodeOption option = ReadCodeOption(spec, "");
+            const judged::CodeOption option = ReadCodeOption(spec, "");
             return Code(spec, option.code());
-        } catch (const bchtool::UsageError& e) {
+        } catch (const judged::UsageError& e) {
             // "--code SPEC: why" names the code by its keyword and the text given.
             const std::string message = e.what();
             const std::string given = "--code " + spec + ": ";
@@ -577,19 +593,6 @@ std::size_t HashOf(const Code& code) {
 
 // ---- decoders ----
 
-// The matrix of the bench's decoder under test as the bench holds it.
-matrixdecoder::ParityMatrix BenchMatrixOf(const linearcode::ParityCheckMatrix& matrix) {
-    matrixdecoder::ParityMatrix bench;
-    for (int row = 1; row <= blockcode::kCheckRows; ++row) {
-        for (int position = 1; position <= blockcode::kPositions; ++position) {
-            bench.set(row, position,
-                      static_cast<std::uint8_t>(
-                          matrix.columnOfPosition(position) >> (blockcode::kCheckRows - row) & 1u));
-        }
-    }
-    return bench;
-}
-
 // A table decoder whose syndromes fit the batch decoders' 2048 and whose outcomes their two
 // toggled bits and 2-bit result, on 32-bit blocks.
 bool FitsBatchDecoder(const linearcode::TableDecoder& table, int correctable) {
@@ -649,16 +652,13 @@ public:
     // an array, written to a file for the read).
     static Decoder UnderTest(const Code& code, const std::string& matrixFile,
                              const std::vector<std::string>& image, const std::string& spec) {
-        const bchtool::DecoderOption origin = ReadDecoderOption(image);
-        std::ostringstream out, err;
-        const bchtool::RunOptions options = EngineRunOptions();
-        const bchtool::CommandContext context{out, err, options, {}};
-        bchtool::CodeOption option =
+        const judged::DecoderOption origin = ReadDecoderOption(image);
+        const judged::CodeOption option =
             ReadCodeOption(code.spec().empty() ? spec : code.spec(), matrixFile);
-        const bchtool::CodeUnderTest tested = option.LoadMatrix(context, matrixFile);
+        const judged::CodeUnderTest tested = option.LoadMatrix(kStandardInput, matrixFile);
         const linearcode::DecoderRom rom = origin.CodeRom(tested, option.romTables());
         return FromRom(code, tested.matrix, rom, origin.given(), matrixFile,
-                       std::string(bchtool::NameOf(origin.origin())),
+                       std::string(judged::NameOf(origin.origin())),
                        origin.Description(matrixFile));
     }
 
@@ -677,13 +677,10 @@ public:
         decoder.rom_ = rom;
         decoder.romGiven_ = given;
         if (decoder.bench_) {
-            decoder.benchMatrix_ = BenchMatrixOf(matrix);
+            decoder.benchMatrix_ = matrixdecoder::ParityMatrix(matrix);
             if (given) {
                 // The image's entries as they were stored, as the bench's own pair takes them.
-                std::copy(rom.tables[0].begin(), rom.tables[0].end(),
-                          decoder.benchRom_.decRomA.begin());
-                std::copy(rom.tables[1].begin(), rom.tables[1].end(),
-                          decoder.benchRom_.decRomB.begin());
+                decoder.benchRom_ = matrixdecoder::BenchRomOf(rom);
             } else {
                 matrixdecoder::BuildDecoderRom(decoder.benchMatrix_, decoder.benchRom_);
             }
@@ -920,6 +917,49 @@ void RefuseOverlaps(const py::array& blocks, const py::array& corrected, const p
     if (Overlap(reports, corrected)) throw std::invalid_argument("reports overlaps out");
 }
 
+// 32-bit blocks into outputs just made, on as many threads as their size warrants: a new array's
+// pages are mapped and cleared by the system at their first write, which on one thread takes
+// longer than the decoding itself, so each thread writes its own part of the outputs first, one
+// run of chunks (the system maps a large array in pages of up to 2 MiB, which one thread then
+// clears while the others wait on it if they share it). Each chunk is checked for blocks beyond n
+// right after it is decoded; the first such block refuses the array.
+constexpr std::size_t kBlocksPerThread = std::size_t{1} << 18;
+
+void DecodeBatchIntoNew(const Decoder& decoder, const std::uint32_t* in, std::uint32_t* result,
+                        std::uint8_t* rep, std::size_t count, int n) {
+    const auto threads = static_cast<unsigned>(
+        std::clamp<std::size_t>(count / kBlocksPerThread, 1, analysis::AvailableProcessors()));
+    const std::size_t chunks = (count + kCheckChunk - 1) / kCheckChunk;
+    const std::size_t chunksPerThread = (chunks + threads - 1) / threads;
+    std::atomic<std::size_t> nextPart{0};
+    std::atomic<std::ptrdiff_t> firstBad{-1};
+    const auto work = [&] {
+        const std::size_t part = nextPart.fetch_add(1);
+        const std::size_t end = std::min(count, (part + 1) * chunksPerThread * kCheckChunk);
+        for (std::size_t start = part * chunksPerThread * kCheckChunk; start < end;
+             start += kCheckChunk) {
+            const std::size_t size = std::min(kCheckChunk, end - start);
+            decoder.DecodeBatch({in + start, size}, {result + start, size}, {rep + start, size});
+            const std::ptrdiff_t bad = n == 32 ? -1 : FirstBlockBeyond(in + start, size, n);
+            if (bad < 0) continue;
+            const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(start) + bad;
+            std::ptrdiff_t seen = firstBad.load();
+            while ((seen < 0 || index < seen) && !firstBad.compare_exchange_weak(seen, index)) {
+            }
+            return;  // the blocks after it cannot hold an earlier one
+        }
+    };
+    if (threads == 1) {
+        work();
+    } else {
+        analysis::RunWorkers(threads, work, {});
+    }
+    if (firstBad.load() >= 0) {
+        py::gil_scoped_acquire acquire;
+        RefuseBlockBeyond(firstBad.load(), n);
+    }
+}
+
 py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
                  const std::optional<py::array>& out, const std::optional<py::array>& reportsOut) {
     const int n = decoder.code().code().length();
@@ -955,7 +995,9 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
         std::uint8_t* rep = reports.mutable_data();
         {
             py::gil_scoped_release release;
-            if (decoder.batch() && n == 32) {
+            if (decoder.batch() && (!out || !reportsOut)) {
+                DecodeBatchIntoNew(decoder, in, result, rep, count, n);
+            } else if (decoder.batch() && n == 32) {
                 decoder.DecodeBatch({in, count}, {result, count}, {rep, count});
             } else if (decoder.batch()) {
                 // Chunk by chunk, each checked right after it is decoded, while its blocks are
@@ -1121,12 +1163,9 @@ public:
 
     TableJudge(const Code& code, const std::string& matrixFile, const std::string& spec)
         : code_(code), matrix_(1, {0}), given_(1, {0}) {
-        std::ostringstream out, err;
-        const bchtool::RunOptions options = EngineRunOptions();
-        const bchtool::CommandContext context{out, err, options, {}};
-        bchtool::CodeOption option =
+        const judged::CodeOption option =
             ReadCodeOption(code.spec().empty() ? spec : code.spec(), matrixFile);
-        matrix_ = option.LoadMatrix(context, matrixFile).matrix;
+        matrix_ = option.LoadMatrix(kStandardInput, matrixFile).matrix;
         if (matrix_.checks() > kMaxChecks) {
             throw std::invalid_argument(
                 "a Python decoder is judged by its table, one call on a block of each of the "
@@ -1259,14 +1298,14 @@ public:
     // The survey's rows of the table beside the reference's: byWeight and byBurst, each a list
     // of dicts {"reference": counts, "underTest": counts} with exact ints.
     py::dict Survey(std::uint64_t memory) const {
-        const linearcode::TableDecoder reference = bchtool::ReferenceDecoderOf(code_.code());
+        const linearcode::TableDecoder reference = judged::ReferenceDecoderOf(code_.code());
         const linearcode::TableDecoder underTest = Decoder();
         analysis::CodeSurvey survey;
         try {
             py::gil_scoped_release release;
             survey = analysis::SurveyCode(code_.code(), reference, underTest, memory);
         } catch (const analysis::MemoryLimitError& e) {
-            bchtool::RefuseAboveMemoryLimit(e);
+            judged::RefuseAboveMemoryLimit(e);
         }
         const auto counts = [](const analysis::CodeOutcomeCounts& c, bool dataBits) {
             py::dict json;
@@ -1300,14 +1339,15 @@ public:
     // The agreement of the table with the reference over all 2^n blocks, exactly: the counts by
     // the reference's report (its flagged blocks last) and the syndromes where the two differ.
     py::dict Agreement(std::uint64_t memory) const {
-        const linearcode::TableDecoder reference = bchtool::ReferenceDecoderOf(code_.code());
+        const linearcode::TableDecoder reference = judged::ReferenceDecoderOf(code_.code());
         const linearcode::TableDecoder underTest = Decoder();
         analysis::CodeAgreement agreement;
         try {
             py::gil_scoped_release release;
-            agreement = analysis::CountCodeAgreement(reference, underTest, memory);
+            agreement = analysis::CountCodeAgreement(reference, underTest, memory,
+                                                     analysis::AvailableProcessors());
         } catch (const analysis::MemoryLimitError& e) {
-            bchtool::RefuseAboveMemoryLimit(e);
+            judged::RefuseAboveMemoryLimit(e);
         }
         const auto counts = [](const analysis::AgreementCounts& c) {
             py::dict json;
@@ -1382,14 +1422,11 @@ py::object RomOf(const std::string& matrixFile, const Code& code, const std::str
     hardware::RomFormatOptions options;
     options = {hardware::RomFormatNamed(format), hardware::RomLayoutNamed(layout), split};
     {
-        bchtool::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
+        const judged::CodeOption option = ReadCodeOption(code.spec(), matrixFile);
         const std::string title = hardware::CodeTitle(option.code());
         hardware::CheckRomShape(options, option.romTables(), option.code().checkCount(), title);
-        std::ostringstream out, err;
-        const bchtool::RunOptions run = EngineRunOptions();
-        const bchtool::CommandContext context{out, err, run, {}};
-        const linearcode::DecoderRom rom =
-            bchtool::BuildRomUnderTest(option.LoadMatrix(context, matrixFile), option.romTables());
+        const linearcode::DecoderRom rom = judged::BuildRomUnderTest(
+            option.LoadMatrix(kStandardInput, matrixFile), option.romTables());
         files = hardware::RomFiles(rom, options, title);
     }
     const auto contents = [&](const std::string& bytes) -> py::object {

@@ -114,6 +114,8 @@ def test_from_parity_check_is_the_code_of_its_rows():
     # the preset's hardware: its ROM reads every position).
     assert bchbench.survey(BENCH_MATRIX, code=code)["byWeight"] == \
         bchbench.survey(BENCH_MATRIX, code=BENCH_MATRIX)["byWeight"]
+    on_two, on_one = (bchbench.survey(BENCH_MATRIX, code=code, threads=t) for t in (2, 1))
+    assert (on_two["byWeight"], on_two["byBurst"]) == (on_one["byWeight"], on_one["byBurst"])
     assert bchbench.decoder_under_test(BENCH_MATRIX, code).code == bench
     for bad, error in [
         (h[:1, 0], r"shape \(r, n\)"),

@@ -182,9 +182,24 @@ def test_strided_input_and_given_outputs():
     assert np.array_equal(wide, before)  # the input is never written
 
 
-def one_beyond(count, index, bit):
+def test_new_outputs_of_a_large_array_equal_given_ones():
+    # Large enough to be decoded on several threads into the new arrays, with a short last chunk.
+    for code in (None, "bch-15-7"):
+        decoder = bchbench.reference_decoder(code)
+        rng = np.random.default_rng(RNG_SEED)
+        n = decoder.code.n
+        blocks = rng.integers(0, 2**n, 2**21 + 37, dtype=np.uint64).astype(np.uint32)
+        out = np.empty_like(blocks)
+        reports = np.empty(blocks.shape, dtype=np.uint8)
+        decoder.decode(blocks, out=out, reports=reports)
+        corrected, new_reports = decoder.decode(blocks)
+        assert np.array_equal(corrected, out) and np.array_equal(new_reports, reports)
+
+
+def one_beyond(count, index, bit, *more):
     blocks = np.zeros(count, dtype=bit.dtype)
-    blocks[index] = bit
+    for i in (index, *more):
+        blocks[i] = bit
     return blocks
 
 
@@ -197,6 +212,9 @@ def one_beyond(count, index, bit):
          "block 1 has a 1 at bit 15 or above"),
         ("bch-15-7", one_beyond(10**5, 70001, np.uint32(1 << 31)), "block 70001 "),
         ("golay-24-12", one_beyond(10**5, 99999, np.uint32(1 << 24)), "block 99999 "),
+        # The first of several, wherever the threads that decode a large array meet them.
+        ("bch-15-7", one_beyond(2**21, 2**21 - 1, np.uint32(1 << 15), 300007, 1500001),
+         "block 300007 "),
         ("bch-63-51", np.zeros(3, dtype=np.uint32), "uint64"),
         ("hsiao-72-64", np.zeros(3, dtype=np.uint64), r"shape \(N, 2\)"),
         ("hsiao-72-64", np.array([[0, 0], [0, 1 << 8]], dtype=np.uint64), "block 1"),

@@ -11,10 +11,15 @@
 #pragma once
 
 #include "analysis/syndrome_decoders.h"
+#include "linearcode/linear_code.h"
 #include "linearcode/table_decoder.h"
 
 namespace analysis {
 
 linearcode::TableDecoder TableDecoderOf(const SyndromeDecoder& decoder);
+
+// The bench's (32,21) code as a code of the core: the reference decoder's matrix (as in
+// TableDecoderOf), its 21 data bits at indices 0..20.
+linearcode::LinearCode BenchCodeOf(const SyndromeDecoder& reference);
 
 }  // namespace analysis

@@ -21,7 +21,7 @@
 // the coding gain (ExactRatesAtEbN0).
 #pragma once
 
-#include "analysis/weight_survey.h"
+#include "analysis/code_survey.h"
 
 namespace analysis {
 
@@ -41,12 +41,13 @@ struct ChannelRates {
     ErrorRates uncoded;
 };
 
-// The rates at crossover p (0 <= p <= 1) from the weight rows of a whole survey.
-ChannelRates ExactRatesAt(const WeightSurvey& survey, double crossover);
+// The rates at crossover p (0 <= p <= 1) from the weight rows of a whole survey of the bench's
+// code (weight_survey.h): code_channel.h's rates, which are these at n = 32 and k = 21.
+ChannelRates ExactRatesAt(const CodeSurvey& survey, double crossover);
 
 // The rates at Eb/N0 in decibels: both decoders at CrossoverOfEbN0, uncoded transmission at
 // CrossoverOfEbN0(ebN0Db, 1), its uncodedCrossover.
-ChannelRates ExactRatesAtEbN0(const WeightSurvey& survey, double ebN0Db);
+ChannelRates ExactRatesAtEbN0(const CodeSurvey& survey, double ebN0Db);
 
 // Q(sqrt(2 R Eb/N0)) for Eb/N0 given in decibels.
 double CrossoverOfEbN0(double ebN0Db, double rate = kCodeRate);

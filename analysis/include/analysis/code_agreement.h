@@ -68,17 +68,20 @@ struct CodeAgreement {
 // Bytes the count's tables take for a decoder under test of r2 checks.
 std::uint64_t CodeAgreementBytes(int testChecks);
 
-// Throws std::invalid_argument when the decoders' lengths differ, MemoryLimitError when the tables
-// exceed memoryLimit bytes.
+// The walk over the reference syndromes runs on `threads` workers (workers.h), the same counts for
+// any number. Throws std::invalid_argument when the decoders' lengths differ, MemoryLimitError
+// when the tables exceed memoryLimit bytes.
 CodeAgreement CountCodeAgreement(const linearcode::TableDecoder& reference,
                                  const linearcode::TableDecoder& underTest,
-                                 std::uint64_t memoryLimit = kDefaultMemoryLimit);
+                                 std::uint64_t memoryLimit = kDefaultMemoryLimit,
+                                 unsigned threads = 1);
 
 // The same over a range of the blocks; also throws std::invalid_argument when the base is not 0
 // on the free indices or reaches beyond index n - 1.
 CodeAgreement CountCodeAgreement(const linearcode::TableDecoder& reference,
                                  const linearcode::TableDecoder& underTest,
                                  const CodeBlockRange& range,
-                                 std::uint64_t memoryLimit = kDefaultMemoryLimit);
+                                 std::uint64_t memoryLimit = kDefaultMemoryLimit,
+                                 unsigned threads = 1);
 
 }  // namespace analysis

@@ -34,11 +34,12 @@
 // position between free, no wrap-around) take the same route per start position, growing the
 // free interior one position at a time; their rows count no data bits.
 //
-// The walk costs O(n^2 2^(r - dim V)) additions on one thread. A decoder of more than 2^10 classes
-// is counted instead by the MacWilliams identities (code_survey_transform.h): the Walsh–Hadamard
-// transform of its flagged syndromes, and one per data bit its toggles hold, each summed against
-// Krawtchouk polynomials by the weight of its dual word, O(k r 2^r) on the worker threads (the
-// (128,104) code in seconds). Both give the same counts; the tests hold them against each other
+// The walk costs O(n^2 2^(r - dim V)) additions on one thread (the two decoders' walks side by
+// side). A decoder of more than 2^10 classes is counted instead by the MacWilliams identities
+// (code_survey_transform.h): the Walsh–Hadamard transform of its flagged syndromes, and one per
+// data bit its toggles hold, each summed against Krawtchouk polynomials by the weight of its dual
+// word, O(k r 2^r) on the worker threads, one for every 2^12 syndromes at most (the (128,104)
+// code in seconds). Both give the same counts; the tests hold them against each other
 // and against brute force.
 //
 // Counts are exact (count.h): up to 2^128 patterns times 2^24 cases, and 128 times as many data
@@ -108,12 +109,13 @@ std::uint64_t CodeSurveyBytes(const linearcode::LinearCode& code,
                               const linearcode::TableDecoder& reference,
                               const linearcode::TableDecoder& underTest);
 
-// Both decoders on every pattern and every code block of the code. Throws std::invalid_argument
-// when a decoder's length is not the code's, MemoryLimitError when CodeSurveyBytes exceeds
-// memoryLimit.
+// Both decoders on every pattern and every code block of the code, the transform on `threads`
+// worker threads (0: all available), the counts the same on any number. Throws
+// std::invalid_argument when a decoder's length is not the code's, MemoryLimitError when
+// CodeSurveyBytes exceeds memoryLimit.
 CodeSurvey SurveyCode(const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
                       const linearcode::TableDecoder& underTest,
-                      std::uint64_t memoryLimit = kDefaultMemoryLimit);
+                      std::uint64_t memoryLimit = kDefaultMemoryLimit, unsigned threads = 0);
 
 // The weight rows alone over the error patterns of a range (code_range.h), by the same walk
 // started at the base's weight and class and run over the free positions; byBurst is left empty.

@@ -1,21 +1,25 @@
 // Monte-Carlo over a noisy channel: random data blocks, encoded, sent through the channel,
-// decoded by both batch decoders, frame and bit errors counted with confidence intervals.
+// decoded by both batch decoders, frame and bit errors counted with confidence intervals; for the
+// bench's (32,21) code (Simulate(pair, ...)) and for any code through its two table decoders
+// (Simulate(code, reference, underTest, ...)), one driver of chunks, threads, stopping rule and
+// tallies under both, each code's frames drawn by a chain of its own.
 //
-// Call Simulate(pair, settings, progress). A frame is 21 random data bits (three frames per
-// 64-bit draw, the draws from eight generators side by side) encoded by table (the XOR of the
-// code blocks of its low 11 and high 10 data bits); the received block is decoded by
-// blockcode::ReferenceDecodeBatch and matrixdecoder::BatchDecoderUnderTest and counted as in
-// weight_survey.h: a frame error is a block not corrected (flagged or miscorrected), a
-// miscorrected block a wrong one delivered without a flag, bit errors the wrong data bits
-// delivered. Only the frames a vector compare marks (a wrong word or a flag) are counted one by
-// one. Uncoded transmission sends the data bits alone:
+// Counting. A frame error is a block not corrected (flagged or miscorrected), a miscorrected
+// block a wrong one delivered without a flag, bit errors the wrong data bits delivered (a flagged
+// block as received), as the surveys count them. Uncoded transmission sends the data bits alone:
 // over a binary symmetric channel they see the same noise as the code blocks; at Eb/N0 they carry
 // all of each bit's energy (R = 1), so with `uncodedAtEbN0` they cross a channel of their own, of
 // crossover Q(sqrt(2 Eb/N0)), as channel.h compares them. That noise is drawn from a stream of its
 // own, so the coded frames' noise is the same with or without it.
 //
-// Noise. Over a binary symmetric channel of crossover p the gaps between errors in the stream of
-// bits are geometric, one draw per error, so error-free frames cost nothing: for 1/4096 <= p <
+// The bench's chain. A frame is 21 random data bits (three frames per 64-bit draw, the draws from
+// eight generators side by side) encoded by table (the XOR of the code blocks of its low 11 and
+// high 10 data bits); the received block is decoded by both decoders as BatchTableDecoders on
+// 32-bit blocks (the bench's shape takes the narrow kernels). Only the frames a vector compare
+// marks (a wrong word or a flag) are counted one by one.
+//
+// Its noise. Over a binary symmetric channel of crossover p the gaps between errors in the stream
+// of bits are geometric, one draw per error, so error-free frames cost nothing: for 1/4096 <= p <
 // 1/32 each gap comes from an alias table of the gaps 0..1022 and "1023 or more" (Walker's
 // method, integer work alone; a gap past the table's end is 1023 plus a gap drawn anew), below
 // 1/4096 as floor(log U / log(1 - p)); from 1/32 on each bit compares a 32-bit uniform with
@@ -26,20 +30,27 @@
 // likewise, at R = 1). Most bits are decided from the layer and the top 8 uniform bits of their
 // draw alone, where every draw they stand for decides alike; the rest complete their draw
 // (normal_draws.h in the sources). The channel's tables are built once
-// per run (PreparedNoise).
+// per run (PreparedNoise). Its generators are xoshiro256++ seeded by splitmix64 from (seed, i),
+// one per stream (the data, each channel's noise); every vector path draws the same numbers.
 //
-// Reproducibility. The frames are cut into chunks of kChunkFrames, chunk i drawing from
-// xoshiro256++ generators seeded by splitmix64 from (seed, i), one per stream (the data, each
-// channel's noise); every vector path draws the same numbers; threads take chunks in turn and
-// the totals are summed in chunk order (a sweep's points each draw from a seed of their own,
-// SeedOfPoint). The run stops after the first chunk at which each
-// decoder has made frameErrorTarget frame errors, or at frameBudget frames (the last chunk cut
-// short), so the result depends on the seed and the settings only, never on the threads.
+// Any code's chain. A frame is k random data bits, encoded by the code (LinearCode::Encode), its
+// errors placed by geometric gaps (floor(log U / log(1 - p)), one draw per error, so an
+// error-free frame costs one draw), decoded by each TableDecoder as a BatchTableDecoder and
+// counted frame by frame. Its draws are splitmix64's own, seeded from (seed, i, stream), the
+// data and the coded noise from one stream, uncoded transmission's own noise from another. The
+// channel is binary symmetric: `gaussianSamples` is refused.
+//
+// Reproducibility. The frames are cut into chunks of kChunkFrames, chunk i drawing from streams
+// of (seed, i) alone; threads take chunks in turn and the totals are summed in chunk order (a
+// sweep's points each draw from a seed of their own, SeedOfPoint). The run stops after the first
+// chunk at which each decoder has made frameErrorTarget frame errors, or at frameBudget frames
+// (the last chunk cut short), so the result depends on the seed and the settings only, never on
+// the threads.
 //
 // Intervals. Frame and miscorrected-block rates get the Wilson score interval. Bit errors come in
 // clusters within a frame, so the bit error rate's Wilson interval is taken over the effective
 // number of bits, the bits divided by the design effect (the observed variance of a frame's bit
-// errors over the variance independent bits would have, between 1 and 21; 21 when no bit
+// errors over the variance independent bits would have, between 1 and k; k when no bit
 // error was seen).
 #pragma once
 
@@ -49,7 +60,9 @@
 #include <memory>
 
 #include "analysis/syndrome_decoders.h"
-#include "matrixdecoder/batch_decode.h"
+#include "linearcode/batch_table_decoder.h"
+#include "linearcode/linear_code.h"
+#include "linearcode/table_decoder.h"
 
 namespace analysis {
 
@@ -115,7 +128,9 @@ private:
     static constexpr unsigned kLowValues = 1u << kLowBits;
     std::array<CodeWord, kLowValues> codeOfLow_{};
     std::array<CodeWord, 1u << (blockcode::kDataBits - kLowBits)> codeOfHigh_{};
-    matrixdecoder::BatchDecoderUnderTest underTest_;
+    // Both decoders as the one batch decoder, the report 3 for a flagged block.
+    linearcode::BatchTableDecoder reference_;
+    linearcode::BatchTableDecoder underTest_;
 };
 
 struct SimulationSettings {
@@ -143,6 +158,16 @@ struct SimulationResult {
 };
 
 SimulationResult Simulate(const DecoderPair& pair, const SimulationSettings& settings,
+                          const SimulationProgressSink& progress = {});
+
+// Any code through its two table decoders over a binary symmetric channel of
+// settings.noise.crossover (uncoded transmission at CrossoverOfEbN0(ebN0Db, 1) with
+// uncodedAtEbN0). Throws std::invalid_argument for gaussianSamples or a decoder of another
+// length.
+SimulationResult Simulate(const linearcode::LinearCode& code,
+                          const linearcode::TableDecoder& reference,
+                          const linearcode::TableDecoder& underTest,
+                          const SimulationSettings& settings,
                           const SimulationProgressSink& progress = {});
 
 // The seed point `point` of a sweep over a channel axis draws from, given the sweep's seed: the

@@ -43,47 +43,31 @@ namespace detail {
 
 // The decoder's outcome depends on the received word only through its 11-bit syndrome: the
 // syndrome picks the result code and the bits to toggle. So the syndrome is computed a byte at
-// a time (SyndromeTable), and one 2048-entry table, filled at compile time, holds every
-// syndrome's outcome.
+// a time (SyndromeTable), and one 2048-entry table holds every syndrome's outcome: the core's
+// bounded-distance decoder of bch-32-21 (linearcode::BuildBoundedDistanceDecoder, t = 2), whose
+// entries are the search the decoder is defined by (the 32 column syndromes give result 1, and
+// only syndromes that match no column are looked up among the 496 pair XORs, result 2; all others
+// are 3), compiled on first use into the packing below.
 //
-// The outcome table follows the search the decoder is defined by: the 32 column syndromes
-// give result 1, and only syndromes that match no column are looked up among the 496 pair XORs
-// (result 2); all others are 3. The 32 columns are distinct and no two pairs share an XOR, so no
-// entry is claimed twice.
-
 // An outcome packs the result code (bits 12-13) and up to two word bits to toggle, each as a
 // 5-bit bit number with a flag above it (bits 0-4 and 5, bits 6-10 and 11).
-constexpr std::uint16_t Outcome(unsigned result, int first = -1, int second = -1) {
-    unsigned outcome = result << 12;
-    if (first >= 0) outcome |= static_cast<unsigned>(first) | 1u << 5;
-    if (second >= 0) outcome |= static_cast<unsigned>(second) << 6 | 1u << 11;
-    return static_cast<std::uint16_t>(outcome);
-}
+using Outcomes = std::array<std::uint16_t, kSyndromeCount>;
+Outcomes CompileOutcomes();
 
-constexpr std::array<std::uint16_t, kSyndromeCount> MakeOutcomes() {
-    std::array<std::uint16_t, kSyndromeCount> table{};
-    table.fill(Outcome(kRefUncorrectable));
-    for (int i = 0; i < kPositions; ++i)
-        table[RefColumnSyndromes[i]] = Outcome(kRefOneCorrected, i);
-    for (int i = 0; i < kPositions - 1; ++i) {
-        for (int j = i + 1; j < kPositions; ++j) {
-            const unsigned s = RefColumnSyndromes[i] ^ RefColumnSyndromes[j];
-            if (table[s] >> 12 != kRefOneCorrected) table[s] = Outcome(kRefTwoCorrected, i, j);
-        }
-    }
-    table[0] = Outcome(kRefNoError);
-    return table;
+inline const Outcomes& ReferenceOutcomes() {
+    static const Outcomes outcomes = CompileOutcomes();
+    return outcomes;
 }
 
 inline constexpr SyndromeTable kReferenceSyndromes{RefColumnSyndromes};
-inline constexpr auto kOutcomes = MakeOutcomes();
 
 }  // namespace detail
 
 // Corrects the word in place; returns 0, 1, 2 or 3 (see RefResult). Defined here so that a
 // caller decoding many words gets it inlined.
 inline std::uint16_t ReferenceDecode(CodeWord& word) {
-    const unsigned outcome = detail::kOutcomes[detail::kReferenceSyndromes.SyndromeOf(word)];
+    const unsigned outcome =
+        detail::ReferenceOutcomes()[detail::kReferenceSyndromes.SyndromeOf(word)];
     word ^= (CodeWord{outcome >> 5 & 1u} << (outcome & 31u)) ^
             (CodeWord{outcome >> 11 & 1u} << (outcome >> 6 & 31u));
     return static_cast<std::uint16_t>(outcome >> 12);

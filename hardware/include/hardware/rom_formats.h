@@ -93,9 +93,6 @@ std::vector<RomFile> RomFiles(const linearcode::DecoderRom& rom, const RomFormat
 // The suffix of table j's file when the tables are split: "_a", "_b", ...
 std::string RomTableSuffix(int table);
 
-// The bench's two tables as the generic ROM, read through the bench's five-bit field.
-linearcode::DecoderRom GenericRomOf(const matrixdecoder::DecoderRom& rom);
-
 // The name of a file with a suffix: the suffix goes before the last extension of the name's last
 // component ("out/rom.mem" + "_a" is "out/rom_a.mem"), or at the end when there is none.
 std::string RomFileName(const std::string& fileName, const std::string& suffix);

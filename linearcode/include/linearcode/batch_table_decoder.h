@@ -16,7 +16,8 @@
 //     the word, the XOR of the syndromes of its bytes; the decision is a lookup of the syndrome's
 //     entry (report and toggle index) and of its toggle mask:
 //       - scalar: the byte tables of the decoder's matrix (SyndromeTables, 1 KiB per byte of the
-//         word), four blocks at a time so that their lookups overlap;
+//         word), or for r <= 8 and n <= 72 tables of 12-bit pieces (4 KiB each, six lookups for
+//         72 positions in place of nine), four blocks at a time so that their lookups overlap;
 //       - AVX-512 with VBMI and GFNI, 64 blocks a step: a byte permutation gathers each byte
 //         position of eight blocks into one qword, GF2P8AFFINEQB multiplies it with that
 //         position's 8x8 bit matrix (one per syndrome byte), and lane shuffles and XORs fold the
@@ -84,6 +85,14 @@ public:
     const SyndromeTables& syndromeTables() const { return syndromes_; }
     const std::uint32_t* entries() const { return entries_.data(); }
     const Word128* toggles() const { return toggles_.data(); }
+    // For codes of r <= 8 and n <= 72, the scalar kernel's syndromes by pieces of kPieceBits
+    // indices, in place of bytes: piece p's 2^kPieceBits syndromes from pieceSyndromes() +
+    // (p << kPieceBits), 4 KiB a piece. pieceCount() is 0 for the other codes.
+    static constexpr int kPieceBits = 12;
+    static constexpr int kMostPieces = 6;
+    static constexpr std::uint32_t kPieceMask = (std::uint32_t{1} << kPieceBits) - 1;
+    int pieceCount() const { return pieces_; }
+    const std::uint8_t* pieceSyndromes() const { return pieceSyndromes_.data(); }
     static constexpr int kReportShift = 24;
     static constexpr std::uint32_t kToggleIndex = (std::uint32_t{1} << kReportShift) - 1;
 
@@ -102,6 +111,7 @@ public:
 
 private:
     void CompilePairEntries();
+    void CompilePieceSyndromes(const ParityCheckMatrix& matrix);
 
     void DecodeWide(const std::uint32_t* received, std::uint32_t* corrected, std::uint8_t* reports,
                     std::size_t count) const;
@@ -115,6 +125,8 @@ private:
     std::vector<Word> wideToggles_;       // n > 128
     std::array<std::array<std::uint64_t, 16>, 3> affine_{};  // [syndrome byte][word byte]
     std::vector<std::uint64_t> pairEntries_;
+    int pieces_ = 0;
+    std::vector<std::uint8_t> pieceSyndromes_;  // [piece << kPieceBits | its value]
 };
 
 }  // namespace linearcode

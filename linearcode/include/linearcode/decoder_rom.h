@@ -13,7 +13,7 @@
 // ordered pairs (j, k), the one with the highest j and then the highest k, stored as A = j,
 // B = k. Weight 0 holds nothing, so a pair of equal columns writes entry 0. For an 11 x 32 matrix
 // and t = 2 this is the bench's ROM byte for byte, for every matrix (zero, repeated and pair-sum
-// columns included).
+// columns included): matrixdecoder::BuildDecoderRom is this build with the five-bit field.
 //
 // Entries hold positions as built; the decoder reads an entry through its position field, the low
 // fieldBits bits, by default ceil(log2(n + 1)) so that every position reads back. The bench's

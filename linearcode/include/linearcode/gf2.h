@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
     // Whether bit b leads a basis vector.
     bool leads(int b) const { return pivot_[static_cast<std::size_t>(b)] != 0; }
     std::uint32_t Reduce(std::uint32_t v) const;
+    // Which of the vectors that enlarged the span sum to v, bit k standing for the k-th of them in
+    // the order they were added: the one such set, they being independent; none when v lies
+    // outside the span.
+    std::optional<std::uint32_t> CombinationOf(std::uint32_t v) const;
     // The basis, lowest leading bit first.
     std::vector<std::uint32_t> Basis() const;
     // Every element of the span, each once: 0, then for each vector that enlarged the span, in the
@@ -63,6 +68,7 @@ public:
 
 private:
     std::array<std::uint32_t, 32> pivot_{};  // pivot_[b]: the basis vector whose top bit is b
+    std::array<std::uint32_t, 32> sumOf_{};  // the vectors added that sum to pivot_[b], as above
     std::vector<std::uint32_t> added_;       // the vectors that enlarged the span, as added
     int dimension_ = 0;
 };

@@ -43,6 +43,10 @@ public:
     }
     const std::vector<std::uint32_t>& columns() const { return columns_; }
 
+    // Replaces the column of index i, for a matrix filled entry by entry (the bench's matrix file
+    // is read row by row into a matrix of its size). Throws CodeError unless value < 2^checks.
+    void setColumn(int index, std::uint32_t value);
+
     // Row 1..r: bit i is the entry in the column of index i.
     Word row(int row) const;
     std::vector<Word> rows() const;

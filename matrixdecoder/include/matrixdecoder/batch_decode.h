@@ -5,7 +5,7 @@
 // reference decoder's result: 0 for a zero syndrome, 1 or 2 for the positions toggled, 3 for a
 // nonzero syndrome on which nothing was toggled (the decoder saw an error it could not locate).
 //
-// The decoder is compiled from the core's table decoder of the ROM (linearcode::DecoderOfRom, the
+// The decoder is compiled from the core's table decoder of the ROM (TableDecoderOfRom, the
 // matrix's columns and the low five bits of both ROM entries, a position toggled twice being
 // toggled back but counted twice) into the one batch decoder, linearcode::BatchTableDecoder, with
 // the report 3 for a flagged syndrome; the bench's shape takes its narrow kernels.
@@ -21,10 +21,6 @@
 #include "matrixdecoder/parity_matrix.h"
 
 namespace matrixdecoder {
-
-// The ROM's decoder as a core table decoder (linearcode::DecoderOfRom): as column k the matrix's
-// syndrome of CodeWord bit k, the two tables read through their five-bit position field.
-linearcode::TableDecoder TableDecoderOfRom(const ParityMatrix& matrix, const DecoderRom& rom);
 
 class BatchDecoderUnderTest {
 public:

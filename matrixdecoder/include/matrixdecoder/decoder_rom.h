@@ -9,11 +9,18 @@
 //
 // The decoder reads only the low five bits of an entry, as the hardware's position field holds:
 // a stored position 32 reads as 0 and is not corrected.
+//
+// These are the bench's face of the core's ROM (linearcode/decoder_rom.h): its two tables of an
+// 11 x 32 matrix read through the five-bit field. The core builds them and turns them into the
+// one decoder form, linearcode::TableDecoder; the conversions below are the only place the two
+// forms meet.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "linearcode/decoder_rom.h"
+#include "linearcode/table_decoder.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace matrixdecoder {
@@ -25,7 +32,19 @@ struct DecoderRom {
     bool operator==(const DecoderRom&) const = default;
 };
 
-// Fills both tables from the matrix, in a few microseconds. The designer's algorithm reports its
+// The bench's tables as the core's ROM: 32 positions, two tables, the five-bit field.
+linearcode::DecoderRom CoreRomOf(const DecoderRom& rom);
+
+// The core's ROM of two tables of 2048 entries as the bench's, each entry as stored. Throws
+// linearcode::CodeError on a ROM of another shape.
+DecoderRom BenchRomOf(const linearcode::DecoderRom& rom);
+
+// The decoder the ROM makes of the matrix (linearcode::DecoderOfRom): as column k the matrix's
+// syndrome of CodeWord bit k, the two tables read through their five-bit position field.
+linearcode::TableDecoder TableDecoderOfRom(const ParityMatrix& matrix, const DecoderRom& rom);
+
+// Fills both tables from the matrix: the core's ROM of two tables with the five-bit field
+// (linearcode::BuildDecoderRom), in a few microseconds. The designer's algorithm reports its
 // progress after each syndrome index s as floor(100 * s / 2048); BuildPercentAfter gives that
 // figure to a caller that shows it (the window steps its gauge through it).
 void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom);
@@ -34,7 +53,7 @@ void BuildDecoderRom(const ParityMatrix& matrix, DecoderRom& rom);
 constexpr int BuildPercentAfter(int s) { return s * 100 / kSyndromeCount; }
 
 // The hardware's position field is five bits wide; a stored 32 (0x20) falls outside it.
-inline constexpr std::uint8_t kPositionField = 0x1F;
+inline constexpr std::uint8_t kPositionField = (1u << linearcode::kBenchFieldBits) - 1;
 
 // The position a ROM entry makes the decoder toggle, 0 for none.
 constexpr int PositionOfEntry(std::uint8_t entry) { return entry & kPositionField; }

@@ -21,6 +21,7 @@
 
 #include "blockcode/bit_strings.h"
 #include "blockcode/syndrome_table.h"
+#include "linearcode/parity_check_matrix.h"
 
 namespace matrixdecoder {
 
@@ -31,14 +32,22 @@ using blockcode::kPositions;
 using SyndromeIndex = std::uint16_t;  // 0..2047
 using blockcode::kSyndromeCount;
 
-// The matrix keeps, beside its entries (held as the 32 column values), the SyndromeTable of its
-// columns, so that a syndrome costs four lookups. The entries change only through set and
-// setRow, which keep the two in step.
+// The bench's face of the core's matrix type: a linearcode::ParityCheckMatrix of 11 rows and 32
+// columns (column a of the bench being the core's column of position a, with the same weights),
+// read and written in the bench's terms, with the SyndromeTable of its columns beside it so that
+// a syndrome costs four lookups. The entries change only through set and setRow, which keep the
+// two in step.
 class ParityMatrix {
 public:
+    // All zero.
+    ParityMatrix();
+    // The core's matrix as the bench holds it. Throws linearcode::CodeError unless it has 11 rows
+    // and 32 columns.
+    explicit ParityMatrix(const linearcode::ParityCheckMatrix& matrix);
+
     // Entry of row 1..11, column 1..32: 0 or 1. All zero until set.
     std::uint8_t at(int row, int column) const {
-        return static_cast<std::uint8_t>(columns_[column - 1] >> (kCheckRows - row) & 1u);
+        return static_cast<std::uint8_t>(this->column(column) >> (kCheckRows - row) & 1u);
     }
     void set(int row, int column, std::uint8_t value);
 
@@ -47,7 +56,12 @@ public:
     void setRow(int row, const std::array<std::uint8_t, kPositions>& entries);
 
     // Column a (1..32) as an 11-bit number, row 1 the most significant bit.
-    std::uint16_t column(int a) const { return columns_[a - 1]; }
+    std::uint16_t column(int a) const {
+        return static_cast<std::uint16_t>(matrix_.columnOfPosition(a));
+    }
+
+    // The matrix in the core's form, for everything the core computes from it.
+    const linearcode::ParityCheckMatrix& matrix() const { return matrix_; }
 
     // Syndrome index of a packed block: the XOR of the columns of its ones (CodeWord bit k is
     // position 32 - k).
@@ -59,10 +73,10 @@ public:
     // tables.
     const blockcode::SyndromeTable& syndromeTable() const { return syndromes_; }
 
-    bool operator==(const ParityMatrix& other) const { return columns_ == other.columns_; }
+    bool operator==(const ParityMatrix& other) const { return matrix_ == other.matrix_; }
 
 private:
-    std::array<std::uint16_t, kPositions> columns_{};  // columns_[a - 1]
+    linearcode::ParityCheckMatrix matrix_;
     blockcode::SyndromeTable syndromes_;
 };
 

@@ -8,7 +8,7 @@
 _bchtool_options() {
     case $1 in
         listing) echo "--code" ;;
-        check) echo "--json --code --output" ;;
+        check) echo "--json --code --threads --output" ;;
         survey) echo "--json --csv --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --list-ports --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --threads --output" ;;
         compare) echo "--json --strict --map --brute-force --threads --code --memory --rom --rom-b --layout --rom-format --hdl --top --ports --latency --proof-seconds --list-ports --c-library --symbol --call-seconds --call-memory --call-output --c-order --samples --seed --confidence --every-block --slice --shard --partial --output" ;;
         merge) echo "--json --output" ;;

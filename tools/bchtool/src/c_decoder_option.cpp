@@ -104,10 +104,15 @@ void CallOutput::Write(const CommandContext& context, const std::string& fileNam
 }
 
 void CDecoderOption::AddLibrary(CLI::App& sub, const std::string& how) {
-    library_ = sub.add_option("--c-library", libraryFile_,
-                              "Judge the C function --symbol of this shared library "
-                              "(bchbench_decoder.h) instead of the ROM, " +
-                                  how)
+    library_ = sub.add_option_function<std::string>(
+                      "--c-library",
+                      [this](const std::string& file) {
+                          libraryFile_ = file;
+                          named_ = true;
+                      },
+                      "Judge the C function --symbol of this shared library (bchbench_decoder.h) "
+                      "instead of the ROM, " +
+                          how)
                    ->type_name("LIB.so");
     CLI::Option* symbol = sub.add_option("--symbol", symbol_, "The decoder function of --c-library")
                               ->type_name("NAME");
@@ -147,8 +152,7 @@ void CDecoderOption::AddLibrary(CLI::App& sub, const std::string& how) {
 }
 
 cdecoder::ChildOptions CDecoderOption::Child(CallOutput& output) const {
-    return {std::chrono::milliseconds(static_cast<long long>(callSeconds_ * 1000)), callMemory_,
-            output.Sink()};
+    return {callLimit(), callMemory(), output.Sink()};
 }
 
 void CDecoderOption::Finish(const CommandContext& context, const CallOutput& output) const {
@@ -191,37 +195,11 @@ void CDecoderOption::AddTableJudge(CLI::App& sub) {
                           ->needs(library_)};
 }
 
-std::string CDecoderOption::Path() const {
-    // dlopen searches its library path for a name without a slash; the user means the file.
-    return libraryFile_.find('/') == std::string::npos ? "./" + libraryFile_ : libraryFile_;
-}
-
-cdecoder::CDecoderSource CDecoderOption::Source() const {
-    return {
-        Path(), symbol_,
-        orderName_ == "index" ? cdecoder::CBlockOrder::kIndex : cdecoder::CBlockOrder::kPosition};
-}
-
-std::string CDecoderOption::Identity() const {
-    return "sha256:" + shards::Sha256OfFile(libraryFile_) + " " + symbol_ +
-           (orderName_ == "index" ? " --c-order index" : "");
-}
-
-std::string CDecoderOption::Origin() const {
-    return "the C function " + symbol_ + " in " + libraryFile_ +
-           (orderName_ == "index" ? " (--c-order index)" : "");
-}
-
 std::optional<std::string> CDecoderOption::sampleOptionGiven() const {
     for (const CLI::Option* option : sampleOptions_) {
         if (option->count() > 0) return option->get_name();
     }
     return std::nullopt;
-}
-
-std::vector<std::string> CDecoderOption::Inputs() const {
-    if (!given()) return {};
-    return {libraryFile_};
 }
 
 // The C function takes and gives a block as two 64-bit lanes.
@@ -457,16 +435,6 @@ int CDecoderOption::RunEveryBlock(const CommandContext& context, const std::stri
     return RenderAgreementSweep(context.out, result, json);
 }
 
-void CDecoderOption::RefuseEveryBlockOf(int length) {
-    if (length <= cdecoder::kMaxEveryBlockLength) return;
-    throw UsageError("--every-block runs the code's 2^" + std::to_string(length) +
-                     " blocks: a code of " + std::to_string(length) +
-                     " positions has too many to run one by one (at most " +
-                     std::to_string(cdecoder::kMaxEveryBlockLength) +
-                     " positions, 2^40 blocks); without --every-block the C function is run on a "
-                     "sample of them");
-}
-
 int CDecoderOption::WriteFailure(std::ostream& err, const cdecoder::SweepFailure& failure,
                                  int length) const {
     using Kind = cdecoder::SweepFailure::Kind;
@@ -509,7 +477,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeBench(const CommandContext& 
                                                           unsigned threads) const {
     const int n = analysis::kPositions;
     const std::vector<std::optional<linearcode::Word>> ofEach =
-        hdljudge::BlockOfEachSyndrome(CoreMatrixOf(pair.matrix));
+        hdljudge::BlockOfEachSyndrome(pair.matrix.matrix());
     CallOutput output(outputOption_->count() > 0);
     const std::optional<std::vector<cdecoder::Response>> read =
         ReadTable(context, ofEach, n, output);

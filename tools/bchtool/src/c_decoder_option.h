@@ -24,6 +24,7 @@
 #include "code_option.h"
 #include "command.h"
 #include "files/output_file.h"
+#include "judged/c_decoder_option.h"
 #include "linearcode/table_decoder.h"
 #include "matrixdecoder/parity_matrix.h"
 #include "nlohmann/json.hpp"
@@ -31,20 +32,7 @@
 
 namespace bchtool {
 
-// A C function judged into its table.
-struct CTableJudgement {
-    std::size_t tableBlocks = 0;           // calls that read the table, one per syndrome
-    std::uint64_t checkedBlocks = 0;       // calls of the check beside the table
-    std::uint64_t samplesPerWeight = 0;    // a code's check: blocks of each weight; 0: every block
-    bool equal = true;                     // the function met its table on every block checked
-    analysis::SyndromeDecoder benchTable;  // the bench's code: the table read
-    std::optional<linearcode::TableDecoder> codeTable;  // --code's
-    // !equal: a block where the function left its table, what each gives there, and the block
-    // its syndrome's entry was read with.
-    linearcode::Word block, functionBlock, tableBlock, readWith;
-    int functionResult = 0, tableResult = 0;  // as the function returns them: a count, or -1
-    std::uint64_t outputBytes = 0;            // what the function wrote on its standard output
-};
+using judged::CTableJudgement;
 
 // The function's standard output over a command's calls, which never reaches bchtool's: counted,
 // and for --call-output kept in an unnamed temporary file until the calls are over.
@@ -66,14 +54,12 @@ private:
     std::uint64_t bytes_ = 0;
 };
 
-class CDecoderOption {
+class CDecoderOption : public judged::CDecoderOption {
 public:
     void Add(CLI::App& sub);
 
-    bool given() const { return library_->count() > 0; }
     // The option of a sample that was given, for refusals without --code.
     std::optional<std::string> sampleOptionGiven() const;
-    std::vector<std::string> Inputs() const;
     // --call-output's file, when given.
     std::vector<files::PlannedOutput> Outputs() const;
 
@@ -95,8 +81,6 @@ public:
     int RunEveryBlock(const CommandContext& context, const std::string& matrixFile,
                       const CodeOption& code, const SweepOption& sweep, unsigned threads,
                       bool json) const;
-    // Refuses (UsageError) --every-block for a code of more than 40 positions.
-    static void RefuseEveryBlockOf(int length);
 
     // --c-library, --symbol, --call-seconds and --samples, for a command whose verdict is taken
     // from the function's table.
@@ -111,7 +95,6 @@ public:
     // of more than kMaxTableChecks checks, whose table is too long to read.
     std::optional<CTableJudgement> JudgeCode(const CommandContext& context,
                                              const CodeUnderTest& tested, unsigned threads) const;
-    static constexpr int kMaxTableChecks = 16;
     // The exit status of the last judgement that gave none.
     int stopStatus() const { return stopStatus_; }
 
@@ -121,18 +104,12 @@ public:
                    int length) const;
     nlohmann::ordered_json Json(const CTableJudgement& judged, int length) const;
     // The title of a picture: its subject and the function.
-    std::string Title(const std::string& subject) const { return subject + ", C " + symbol_; }
+    std::string Title(const std::string& subject) const { return subject + ", C " + symbol(); }
 
 private:
     // --c-library (its help ending in `how` the function is judged), --symbol, --call-seconds,
     // --call-memory, --call-output.
     void AddLibrary(CLI::App& sub, const std::string& how);
-    std::string Path() const;
-    // The library, the function and --c-order's order.
-    cdecoder::CDecoderSource Source() const;
-    std::string Origin() const;
-    // The decoder as a partial result names it: the library's digest, the function, the order.
-    std::string Identity() const;
     // The child's limits and the sink of its standard output.
     cdecoder::ChildOptions Child(CallOutput& output) const;
     // Writes --call-output's file, when given.
@@ -146,17 +123,9 @@ private:
         int length, CallOutput& output) const;
 
     CLI::Option* library_ = nullptr;
-    std::string libraryFile_;
-    std::string symbol_;
-    std::string orderName_ = "position";
-    double callSeconds_ = 10;
-    std::uint64_t callMemory_ = cdecoder::DefaultMemoryLimit();
     CLI::Option* outputOption_ = nullptr;
     std::string outputFile_;
     mutable int stopStatus_ = 0;
-    std::uint64_t samples_ = 100000;
-    std::uint64_t seed_ = 1;
-    double confidence_ = 0.95;
     std::vector<CLI::Option*> sampleOptions_;
     CLI::Option* everyBlock_ = nullptr;
     bool everyBlockGiven_ = false;

@@ -20,23 +20,19 @@
 
 #include "bchtool/cli.h"
 #include "files/output_file.h"
+#include "judged/errors.h"
 #include "matrixdecoder/parity_matrix.h"
 
 namespace bchtool {
 
 // A value on the command line that parses but cannot be used (an empty range, a probability
-// outside [0, 0.5]); its message is shown as it stands.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// outside [0, 0.5]); its message is shown as it stands. The judged decoder's library throws the
+// same for the options whose meaning it holds.
+using UsageError = judged::UsageError;
 
-// A part of bchtool itself that cannot be found or loaded (the drawing module): the user's line
-// was right, so the message comes without the pointer to --help.
-class MissingPartError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// A part of bchtool itself that cannot be found or loaded (the drawing module, a simulator): the
+// user's line was right, so the message comes without the pointer to --help.
+using MissingPartError = judged::MissingPartError;
 
 struct CommandContext {
     std::ostream& out;  // the report: standard output, standard error or the -o file

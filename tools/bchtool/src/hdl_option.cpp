@@ -1,13 +1,10 @@
+// --hdl and its options on the command line, and the module's judgement in the reports.
 #include "hdl_option.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 
 #include "bchtool/report.h"
 #include "command.h"
-#include "files/io_error.h"
 #include "hardware/verilog_decoder.h"
 #include "linearcode/decoder_rom.h"
 
@@ -29,110 +26,52 @@ std::string ReportText(const hdljudge::Response& response, bool flag) {
 }  // namespace
 
 void HdlOption::Add(CLI::App& sub) {
-    hdlOption_ =
-        sub.add_option("--hdl", module_.file,
-                       "Judge a Verilog module (combinational, or registered with --latency) "
-                       "as the decoder under test: "
-                       "its table read by simulation (Icarus Verilog) through MATRIX's "
-                       "syndrome, and the module proven equal to bchtool's module of "
-                       "that table (Yosys); a code of more than 12 checks (--code) is "
-                       "proven against its reference decoder instead")
+    CLI::Option* hdl =
+        sub.add_option_function<std::string>(
+               "--hdl",
+               [this](const std::string& file) {
+                   module_.file = file;
+                   named_ = true;
+               },
+               "Judge a Verilog module (combinational, or registered with --latency) "
+               "as the decoder under test: "
+               "its table read by simulation (Icarus Verilog) through MATRIX's "
+               "syndrome, and the module proven equal to bchtool's module of "
+               "that table (Yosys); a code of more than 12 checks (--code) is "
+               "proven against its reference decoder instead")
             ->type_name("FILE.v");
     sub.add_option("--top", module_.top, "The module's name (with --hdl)")
         ->type_name("NAME")
-        ->needs(hdlOption_);
+        ->needs(hdl);
     sub.add_option("--ports", ports_,
                    "The module's ports, as ROLE=NAME,...: received, corrected, and count (a "
                    "correction count) or flag (1 for uncorrectable); default bchtool's own: "
                    "received=received,corrected=corrected,count=count; a registered module adds "
                    "clock, and reset, valid_in and valid_out where it has them")
         ->type_name("MAP")
-        ->needs(hdlOption_);
+        ->needs(hdl);
     sub.add_option("--latency", module_.latency,
                    "With --hdl, for a registered module (--ports clock=NAME, and reset=, "
                    "valid_in=, valid_out= where it has them): the clock cycles from the rising "
                    "edge that takes a block with valid_in to valid_out")
         ->type_name("N")
         ->check(CLI::Range(1, 64))
-        ->needs(hdlOption_);
+        ->needs(hdl);
     sub.add_flag("--list-ports", listPorts_,
                  "With --hdl and --top: list the module's ports with the roles bchtool gives them "
                  "(by --ports), and judge nothing")
-        ->needs(hdlOption_);
+        ->needs(hdl);
     sub.add_option("--proof-seconds", proofSeconds_,
                    "Time limit of the proof, in seconds (default 180); a proof beyond it decides "
                    "nothing (exit status 4)")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.1, 86400.0))
-        ->needs(hdlOption_);
-}
-
-void HdlOption::Check() const {
-    if (!given()) return;
-    if (module_.top.empty()) throw UsageError("--hdl needs --top NAME, the module to judge");
-    files::RequireFileName(module_.file, "Verilog file");
-    try {
-        if (!ports_.empty()) hdljudge::ParsePortMap(ports_);
-    } catch (const hdljudge::HdlInputError& e) {
-        throw UsageError(e.what());
-    }
-}
-
-hdljudge::Judgement HdlOption::Judge(const linearcode::ParityCheckMatrix& matrix, int tables,
-                                     int fieldBits) const {
-    return WithModule([&](const hdljudge::ModuleUnderTest& module, const hdljudge::Limits& limits) {
-        return hdljudge::JudgeByTable(module, matrix, tables, fieldBits, limits);
-    });
-}
-
-std::vector<std::string> HdlOption::Inputs() const {
-    if (!given()) return {};
-    std::vector<std::string> inputs = {module_.file};
-    try {
-        for (std::string& file : hdljudge::FilesModuleReads(module_, {})) {
-            inputs.push_back(std::move(file));
-        }
-    } catch (const hdljudge::ToolError& e) {
-        throw MissingPartError(e.what());
-    }
-    return inputs;
-}
-
-hdljudge::Judgement HdlOption::WithModule(
-    const std::function<hdljudge::Judgement(const hdljudge::ModuleUnderTest&,
-                                            const hdljudge::Limits&)>& judge) const {
-    hdljudge::ModuleUnderTest module = module_;
-    hdljudge::Limits limits;
-    limits.proof =
-        std::chrono::milliseconds(static_cast<long long>(std::llround(proofSeconds_ * 1000)));
-    if (progressTo_ != nullptr) {
-        // "\rHDL proof: 12.3 s of at most 180 s (--proof-seconds)" redrawn in place.
-        limits.proofProgress = [err = progressTo_, most = proofSeconds_](double seconds,
-                                                                         bool ended) {
-            char line[96];
-            std::snprintf(line, sizeof line,
-                          "\rHDL proof: %.1f s of at most %g s (--proof-seconds)", seconds, most);
-            *err << line << (ended ? "\n" : "") << std::flush;
-        };
-    }
-    try {
-        if (!ports_.empty()) module.ports = hdljudge::ParsePortMap(ports_);
-        return judge(module, limits);
-    } catch (const hdljudge::HdlInputError& e) {
-        throw files::IoError("", e.what());
-    } catch (const hdljudge::ToolError& e) {
-        throw MissingPartError(e.what());
-    }
+        ->needs(hdl);
 }
 
 int HdlOption::ListPorts(std::ostream& out) const {
-    std::vector<hdljudge::ModulePort> ports;
     hdljudge::PortMap map;
-    WithModule([&](const hdljudge::ModuleUnderTest& module, const hdljudge::Limits& limits) {
-        map = module.ports;
-        ports = hdljudge::ListPorts(module, limits);
-        return hdljudge::Judgement{};
-    });
+    const std::vector<hdljudge::ModulePort> ports = Ports(map);
     std::size_t width = 4;
     for (const hdljudge::ModulePort& port : ports) width = std::max(width, port.name.size());
     out << "Module " << module_.top << " in " << module_.file << ", its ports and their roles:\n";
@@ -156,20 +95,6 @@ int HdlOption::ListPorts(std::ostream& out) const {
         }
     }
     return kExitSuccess;
-}
-
-hdljudge::Judgement HdlOption::JudgeAgainstReference(const linearcode::LinearCode& code, int errors,
-                                                     int fieldBits) const {
-    const int n = code.length();
-    if (fieldBits < 8 && n >= 1 << fieldBits) {
-        throw UsageError("the decoder's " + std::to_string(fieldBits) +
-                         "-bit position field does not read every one of the " + std::to_string(n) +
-                         " positions, so a proof against the reference decoder would not say "
-                         "whether a disagreement is forced");
-    }
-    return WithModule([&](const hdljudge::ModuleUnderTest& module, const hdljudge::Limits& limits) {
-        return hdljudge::ProveEqualToReference(module, code.matrix(), errors, limits);
-    });
 }
 
 std::optional<int> HdlOption::StatusWithoutVerdict(const hdljudge::Judgement& judged) {
@@ -330,7 +255,7 @@ void HdlOption::WriteJudgement(std::ostream& out, const hdljudge::Judgement& jud
 
 void HdlOption::UseTable(const hdljudge::Judgement& judged, analysis::DecoderPair& pair) {
     if (judged.romForm) {
-        pair.rom = BenchRomOf(judged.rom);
+        pair.rom = matrixdecoder::BenchRomOf(judged.rom);
         pair.underTest = analysis::MakeDecoderUnderTest(pair.matrix, pair.rom);
         return;
     }
@@ -358,38 +283,8 @@ linearcode::TableDecoder HdlOption::TableDecoderOf(const hdljudge::Judgement& ju
         matrix, [&](std::uint32_t s) { return judged.entries[s]; });
 }
 
-linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix) {
-    std::vector<std::uint32_t> columns(matrixdecoder::kPositions);
-    for (int a = 1; a <= matrixdecoder::kPositions; ++a) {
-        columns[static_cast<std::size_t>(
-            linearcode::IndexOfPosition(matrixdecoder::kPositions, a))] = matrix.column(a);
-    }
-    return linearcode::ParityCheckMatrix(matrixdecoder::kCheckRows, columns);
-}
-
-matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom) {
-    matrixdecoder::DecoderRom bench;
-    for (std::size_t s = 0; s < bench.decRomA.size(); ++s) {
-        bench.decRomA[s] = rom.tables.at(0).at(s);
-        bench.decRomB[s] = rom.tables.at(1).at(s);
-    }
-    return bench;
-}
-
 hdljudge::Judgement HdlOption::JudgeBench(const matrixdecoder::ParityMatrix& matrix) const {
-    return Judge(CoreMatrixOf(matrix), 2, linearcode::kBenchFieldBits);
-}
-
-hdljudge::Judgement HdlOption::JudgeCodeTable(const CodeUnderTest& tested, int tables,
-                                              const std::string& command) const {
-    if (tested.code.checkCount() > hardware::kMaxCaseTableChecks) {
-        throw UsageError(command + " --hdl reads the module's table, of up to " +
-                         std::to_string(hardware::kMaxCaseTableChecks) +
-                         " checks; compare --hdl proves a module of a longer code against the "
-                         "reference");
-    }
-    const linearcode::DecoderRom rom = BuildRomUnderTest(tested, tables);
-    return Judge(tested.matrix, static_cast<int>(rom.tables.size()), rom.fieldBits);
+    return Judge(matrix.matrix(), 2, linearcode::kBenchFieldBits);
 }
 
 std::optional<int> HdlOption::StopWithoutVerdict(std::ostream& out,

@@ -1,27 +1,23 @@
-// --hdl FILE.v --top NAME [--ports MAP] [--proof-seconds S]: a Verilog module as the decoder under
-// test (hdljudge/hdl_judge.h). Its table is read by simulation, one block per syndrome of the
-// matrix, and the module proven equal to bchtool's module of that table; the verdict is then the
-// table's, as for the ROM built from the matrix. A module the proof finds another function is
-// reported with the block that shows it; a proof beyond its time limit decides nothing (exit
-// status 4); a module faulty by design (a latch, a combinational loop, x or z on an output, a
-// simulation that never settles) is exit status 5. A code of more than 12 checks is proven
-// against its reference decoder instead. --list-ports lists the module's ports and judges nothing.
+// --hdl FILE.v --top NAME [--ports MAP] [--latency N] [--proof-seconds S] on the command line: a
+// Verilog module as the decoder under test (judged/hdl_option.h), and its judgement in the
+// reports. A module the proof finds another function is reported with the block that shows it; a
+// proof beyond its time limit decides nothing (exit status 4); a module faulty by design (a
+// latch, a combinational loop, x or z on an output, a simulation that never settles) is exit
+// status 5. --list-ports lists the module's ports and judges nothing.
 #pragma once
 
 #include <CLI/CLI.hpp>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "analysis/syndrome_decoders.h"
 #include "code_option.h"
 #include "command.h"
 #include "decoder_option.h"
 #include "hdljudge/hdl_judge.h"
+#include "judged/hdl_option.h"
 #include "linearcode/decoder_rom.h"
-#include "linearcode/linear_code.h"
 #include "linearcode/parity_check_matrix.h"
 #include "linearcode/table_decoder.h"
 #include "matrixdecoder/decoder_rom.h"
@@ -30,45 +26,20 @@
 
 namespace bchtool {
 
-class HdlOption {
+class HdlOption : public judged::HdlOption {
 public:
     void Add(CLI::App& sub);
-    bool given() const { return hdlOption_ != nullptr && hdlOption_->count() > 0; }
     // --list-ports: the command lists the module's ports (ListPorts) in place of judging it.
     bool listingPorts() const { return given() && listPorts_; }
     // The module's ports in its order, each with the role the port map gives it and the roles it
     // names that the module lacks; exit status 0. Throws as Judge does.
     int ListPorts(std::ostream& out) const;
-    // Checks the options that go with --hdl; throws UsageError.
-    void Check() const;
-    const std::string& file() const { return module_.file; }
-    // The module's file and the files it reads itself ($readmemh files, `include files), as
-    // the tools find them: none of them may be an output. Throws MissingPartError when a tool
-    // is missing.
-    std::vector<std::string> Inputs() const;
     // The title of a picture: its subject and the module ("the (32,21) BCH code, module dec"),
     // short, as the title line has room for little more than the names.
-    std::string Title(const std::string& subject) const {
-        return subject + ", module " + module_.top;
-    }
+    std::string Title(const std::string& subject) const { return subject + ", module " + top(); }
 
-    // Judges the module against the matrix's syndrome with `tables` position fields of
-    // `fieldBits` bits. Throws UsageError on a module that cannot be judged as given,
-    // MissingPartError when a tool is missing.
-    hdljudge::Judgement Judge(const linearcode::ParityCheckMatrix& matrix, int tables,
-                              int fieldBits) const;
-    // Proves the module equal to the code's reference decoder of `errors` errors, for a code too
-    // long to read a table of. Refuses (UsageError) a field that does not read every position,
-    // where a disagreement might be forced and a counterexample would decide nothing.
     // The module of the bench's code: the matrix's syndrome over the bench's two tables.
     hdljudge::Judgement JudgeBench(const matrixdecoder::ParityMatrix& matrix) const;
-    // The module of any code, through the position fields of the ROM of `tables` tables that the
-    // code's matrix makes; `command` names the caller in the refusal of a code whose table is
-    // too long to read (UsageError).
-    hdljudge::Judgement JudgeCodeTable(const CodeUnderTest& tested, int tables,
-                                       const std::string& command) const;
-    hdljudge::Judgement JudgeAgainstReference(const linearcode::LinearCode& code, int errors,
-                                              int fieldBits) const;
 
     // "Decoder under test: Verilog module NAME in FILE, judged by table extraction and proof: ..."
     // and, when the judgement decides nothing or finds another function, why, with the block.
@@ -100,31 +71,16 @@ public:
     // On a terminal (context.options.progressOnTerminal), the proofs that follow draw their
     // elapsed time against --proof-seconds on context.err.
     void ShowProofProgress(const CommandContext& context) const {
-        if (context.options.progressOnTerminal) progressTo_ = &context.err;
+        if (context.options.progressOnTerminal) ShowProofProgressOn(&context.err);
     }
 
 private:
-    // Runs `judge` on the module with its port map and the proof's time limit, the judge's
-    // errors turned into bchtool's (bad input, a missing tool).
-    hdljudge::Judgement WithModule(
-        const std::function<hdljudge::Judgement(const hdljudge::ModuleUnderTest&,
-                                                const hdljudge::Limits&)>& judge) const;
-
-    CLI::Option* hdlOption_ = nullptr;
-    hdljudge::ModuleUnderTest module_;
-    std::string ports_;
-    double proofSeconds_ = 180;
     bool listPorts_ = false;
-    mutable std::ostream* progressTo_ = nullptr;
 };
 
-// The bench's matrix and ROM in the core's form, and back.
 // The decoder under test's options of a verdict command read and checked: a ROM image's names,
 // the options that go with --hdl, and not both of them. Throws UsageError.
 void PrepareDecoderUnderTest(DecoderOption& decoder, const HdlOption& hdl,
                              const RunOptions& options);
-
-linearcode::ParityCheckMatrix CoreMatrixOf(const matrixdecoder::ParityMatrix& matrix);
-matrixdecoder::DecoderRom BenchRomOf(const linearcode::DecoderRom& rom);
 
 }  // namespace bchtool

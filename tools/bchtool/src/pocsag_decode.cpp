@@ -18,6 +18,7 @@
 #include "bchtool/version.h"
 #include "blockcode/batch_decode.h"
 #include "files/io_error.h"
+#include "linearcode/hex_text.h"
 #include "matrixdecoder/batch_decode.h"
 #include "matrixdecoder/decoder_rom.h"
 #include "pocsag/messages.h"
@@ -50,28 +51,8 @@ char* Put(char* at, std::string_view text) {
 
 char* PutNumber(char* at, std::uint64_t value) { return std::to_chars(at, at + 20, value).ptr; }
 
-char* PutHex(char* at, std::uint32_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int i = digits - 1; i >= 0; --i) *at++ = kDigits[value >> (4 * i) & 15u];
-    return at;
-}
-
-// The two hexadecimal digits of every byte value, for the codewords of every line.
-constexpr std::array<std::array<char, 2>, 256> MakeHexPairs() {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (unsigned v = 0; v < 256; ++v) pairs[v] = {kDigits[v >> 4], kDigits[v & 15u]};
-    return pairs;
-}
-constexpr auto kHexPairs = MakeHexPairs();
-
-char* PutWord(char* at, std::uint32_t word) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        std::memcpy(at, kHexPairs[word >> shift & 0xFFu].data(), 2);
-        at += 2;
-    }
-    return at;
-}
+// A codeword's eight digits.
+char* PutWord(char* at, std::uint32_t word) { return linearcode::WriteHexDigits(at, word, 8); }
 
 // A value of one digit (a frame, a slot, errors found).
 char* PutDigit(char* at, unsigned value) {
@@ -102,7 +83,7 @@ char* PutQuoted(char* at, std::string_view text) {
             *at++ = '\\';
             *at++ = *c;
         } else {
-            at = PutHex(Put(at, "\\x"), static_cast<unsigned char>(*c), 2);
+            at = linearcode::WriteHexDigits(Put(at, "\\x"), static_cast<unsigned char>(*c), 2);
         }
         ++c;
     }
@@ -322,7 +303,7 @@ private:
                 p = PutNumber(Put(p, "address:"), meaning.address);
                 return PutDigit(Put(p, ":"), static_cast<unsigned>(meaning.function));
             case pocsag::WordKind::kMessage:
-                return PutHex(Put(p, "message:"), meaning.content, 5);
+                return linearcode::WriteHexDigits(Put(p, "message:"), meaning.content, 5);
         }
         return p;
     }
@@ -338,9 +319,9 @@ private:
                               static_cast<std::uint64_t>(meaning.function));
                 return Put(p, "}");
             case pocsag::WordKind::kMessage:
-                return Put(
-                    PutHex(Put(p, "{\"kind\":\"message\",\"content\":\""), meaning.content, 5),
-                    "\"}");
+                return Put(linearcode::WriteHexDigits(
+                               Put(p, "{\"kind\":\"message\",\"content\":\""), meaning.content, 5),
+                           "\"}");
         }
         return p;
     }
@@ -385,11 +366,11 @@ private:
                 p = PutNumber(Put(p, ",\"batch\":"), r.batch);
                 p = PutNumber(Put(p, ",\"frame\":"), static_cast<std::uint64_t>(r.index / 2));
                 p = PutNumber(Put(p, ",\"slot\":"), static_cast<std::uint64_t>(r.index % 2));
-                p = Put(PutHex(Put(p, ",\"received\":\""), r.word, 8), "\"");
+                p = Put(linearcode::WriteHexDigits(Put(p, ",\"received\":\""), r.word, 8), "\"");
                 for (int d = 0; d < 2; ++d) {
                     p = Put(Put(Put(p, ",\""), kDecoderKeys[static_cast<std::size_t>(d)]),
                             "\":{\"codeword\":\"");
-                    p = Put(PutHex(p, words[d], 8), "\",\"errors\":");
+                    p = Put(linearcode::WriteHexDigits(p, words[d], 8), "\",\"errors\":");
                     p = flagged[d] ? Put(p, "null,\"flagged\":true")
                                    : Put(PutNumber(p, reports_[d][i]), ",\"flagged\":false");
                     p = Put(PutJsonMeaning(Put(p, ",\"word\":"), meanings[d], flagged[d]), "}");

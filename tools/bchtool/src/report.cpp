@@ -38,7 +38,6 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr int kPosition32 = analysis::kPositionOutsideField;
-constexpr int kPairs = analysis::kPositions * (analysis::kPositions - 1) / 2;
 
 // "1 entry", "2 entries": a count with its noun in the right number.
 std::string Count(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -277,21 +276,23 @@ CheckReport MakeCheckReport(const std::string& matrixName, const analysis::Matri
     report.rank = check.rank;
     report.dataBitsNotInKernel = check.dataBitsNotInKernel;
     report.zeroColumns = check.zeroColumns;
-    for (const analysis::ColumnGroup& group : check.repeatedColumns)
-        report.repeatedColumns.push_back({group.value, group.positions});
-    for (const analysis::SyndromeClash& clash : check.clashes) {
+    for (const analysis::MatrixCheck::ColumnGroup& group : check.repeatedColumns)
+        report.repeatedColumns.push_back({group.column, group.positions});
+    for (const analysis::MatrixCheck::Clash& clash : check.clashes) {
         CheckReport::Clash& out = report.clashes.emplace_back();
         out.syndrome = clash.syndrome;
-        for (const CodeWord pattern : clash.patterns) out.patterns.push_back(PositionsOf(pattern));
-        out.romStores = RomPositions(clash.romA, clash.romB);
+        for (const linearcode::Word& pattern : clash.patterns)
+            out.patterns.push_back(PositionsOf(pattern.toUint32()));
+        out.romStores = RomPositions(clash.entries[0], clash.entries[1]);
     }
     report.pairsWithBadColumns = check.pairsWithBadColumns;
-    report.otherPairs = kPairs - check.pairsWithBadColumns;
-    for (const analysis::RomEntry& entry : check.position32Entries) {
-        report.position32Entries.push_back({entry.syndrome, entry.romA, entry.romB});
-        report.position32InA += entry.romA == kPosition32;
-        report.position32InB += entry.romB == kPosition32;
-        if (entry.romA == 0 || entry.romB == 0) {
+    report.otherPairs = check.otherPairs;
+    for (const analysis::MatrixCheck::Entries& entry : check.entriesBeyondTheField) {
+        const std::uint8_t a = entry.entries[0], b = entry.entries[1];
+        report.position32Entries.push_back({entry.syndrome, a, b});
+        report.position32InA += a == kPosition32;
+        report.position32InB += b == kPosition32;
+        if (a == 0 || b == 0) {
             ++report.position32Singles;
         } else {
             ++report.position32Doubles;

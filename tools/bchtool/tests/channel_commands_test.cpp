@@ -115,6 +115,25 @@ TEST_F(ChannelCommands, SurveyCsvHasARowPerWeightAndPerBurstLength) {
     }
 }
 
+// The survey runs on --threads of its own, a C function or not; the report is the same on any
+// number, the bench's (whose reference is counted by the transform on the threads) and a code's.
+TEST_F(ChannelCommands, SurveyIsTheSameOnAnyNumberOfThreads) {
+    const std::string m = Reference();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"survey", m, "--json"},
+          std::vector<std::string>{"survey", m, "--code", "poly:0x769,31,+parity"}}) {
+        const Invocation all = Bchtool(arguments);
+        ASSERT_EQ(all.status, 0) << all.err;
+        for (const char* threads : {"1", "3"}) {
+            std::vector<std::string> withThreads = arguments;
+            withThreads.insert(withThreads.end(), {"--threads", threads});
+            const Invocation run = Bchtool(withThreads);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, all.out) << arguments.back() << ", " << threads << " threads";
+        }
+    }
+}
+
 TEST_F(ChannelCommands, CurveGivesTheExactRatesAsCsvAndJson) {
     const Invocation csv = Bchtool({"curve", Reference(), "--p", "0.01", "0.05", "0.01", "--csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;

@@ -101,8 +101,8 @@ TEST_F(BchtoolCommand, WrongUseExits2WithOneLineAndWhereHelpIs) {
         {{"curve", matrix, "--ebn0", "1"}, "--ebn0: at least 3 required", "bchtool curve --help"},
         {{"check", matrix, "extra"}, "not expected: extra", "bchtool check --help"},
         // An option the mode given would ignore.
-        {{"compare", matrix, "--threads", "2"},
-         "--threads requires --brute-force",
+        {{"compare", matrix, "--slice", "0"},
+         "--slice requires --brute-force",
          "bchtool compare --help"},
         {{"compare", matrix, "--brute-force", "--threads", "0"},
          "--threads: 0 is less than 1, the least it takes",

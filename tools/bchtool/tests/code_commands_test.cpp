@@ -315,6 +315,25 @@ TEST(CodeCommands, CheckOfTheBenchsCodeFindsWhatTheBenchFinds) {
     }
 }
 
+// The exact count walks the bench's 2^11 reference syndromes and the check scans its 2^11 ROM
+// entries in chunks of 1024 on the workers: one thread and three give the same report.
+TEST(CodeCommands, CompareAndCheckReportTheSameOnAnyNumberOfThreads) {
+    for (const char* shipped : kShippedMatrices) {
+        for (const std::vector<std::string>& line : std::vector<std::vector<std::string>>{
+                 {"compare", SourcePath(shipped)},
+                 {"compare", SourcePath(shipped), "--code", "bch-32-21", "--json"},
+                 {"check", SourcePath(shipped), "--json"},
+                 {"check", SourcePath(shipped), "--code", "bch-32-21"}}) {
+            SCOPED_TRACE(line[0] + " " + shipped + " " + std::to_string(line.size()));
+            const Invocation one = RunBchtoolWith(With(line, {"--threads", "1"}));
+            const Invocation three = RunBchtoolWith(With(line, {"--threads", "3"}));
+            EXPECT_EQ(one.status, three.status);
+            EXPECT_EQ(one.out, three.out);
+            EXPECT_FALSE(one.out.empty());
+        }
+    }
+}
+
 TEST(CodeCommands, CheckOfOtherCodesTellsTheirMatrixFromOthers) {
     struct Case {
         std::string name, text;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/matrix_check.h"
+#include "analysis/workers.h"
 #include "bchtool/report.h"
 #include "blockcode/bit_strings.h"
 #include "code_option.h"
@@ -15,105 +16,28 @@
 #include "hardware/rom_formats.h"
 #include "linearcode/decoder_rom.h"
 #include "linearcode/gf2.h"
+#include "numbers.h"
 
 namespace bchtool {
 namespace {
 
-// What check finds in a matrix of any code.
-struct CodeCheck {
-    int rank = 0;
-    std::vector<int> dataBitsNotInKernel;  // positions, highest first
-    std::vector<int> zeroColumns;
-    std::vector<std::pair<std::uint32_t, std::vector<int>>> repeatedColumns;  // highest first
-    struct Unreadable {
-        int position = 0;
-        std::vector<int> entries;  // of each table
-    };
-    std::vector<Unreadable> unreadable;  // stored positions the field reads as 0
-    int fieldBits = 0;
-    int checks = 0;  // r, for the width of a syndrome in hex
-    // For a code that corrects two errors or more: the syndromes shared by several single or
-    // double errors without a zero or repeated column, of which the ROM corrects one; the double
-    // errors with such a column are counted, not listed.
-    using Clash = CheckReport::Clash;
-    bool pairsChecked = false;
-    std::vector<Clash> clashes;
-    int pairsWithBadColumns = 0;
-    int otherPairs = 0;
+using CodeCheck = analysis::MatrixCheck;
 
-    bool checksTheCode(int checks) const { return rank == checks && dataBitsNotInKernel.empty(); }
-};
+// The stored positions of a clash, as the report lists them: the tables' nonzero entries.
+std::vector<int> RomStores(const CodeCheck::Clash& clash) {
+    std::vector<int> stores;
+    for (const std::uint8_t entry : clash.entries) {
+        if (entry != 0) stores.push_back(entry);
+    }
+    return stores;
+}
 
-CodeCheck CheckCodeMatrix(const CodeUnderTest& tested, const linearcode::DecoderRom& rom) {
-    const linearcode::LinearCode& code = tested.code;
-    const linearcode::ParityCheckMatrix& matrix = tested.matrix;
-    const int n = code.length();
-    CodeCheck check;
-    check.rank = linearcode::Rank(matrix.rows());
-    const linearcode::SyndromeTables syndromes(matrix);
-    for (std::size_t j = 0; j < code.generator().size(); ++j) {
-        if (syndromes.Of(code.generator()[j]) != 0)
-            check.dataBitsNotInKernel.push_back(
-                linearcode::PositionOfIndex(n, code.dataIndices()[j]));
-    }
-    std::map<std::uint32_t, std::vector<int>> byColumn;
-    for (int position = n; position >= 1; --position)
-        byColumn[matrix.columnOfPosition(position)].push_back(position);
-    for (const auto& [column, positions] : byColumn) {
-        if (column == 0) {
-            check.zeroColumns = positions;
-        } else if (positions.size() > 1) {
-            check.repeatedColumns.emplace_back(column, positions);
-        }
-    }
-    std::ranges::sort(check.repeatedColumns, [](const auto& a, const auto& b) {
-        return a.second.front() > b.second.front();
+// The repeated columns as the report lists them: by their highest position, highest first.
+std::vector<CodeCheck::ColumnGroup> ByHighestPosition(std::vector<CodeCheck::ColumnGroup> groups) {
+    std::ranges::sort(groups, [](const auto& a, const auto& b) {
+        return a.positions.front() > b.positions.front();
     });
-    std::ranges::sort(check.dataBitsNotInKernel, std::greater<>());
-    check.fieldBits = rom.fieldBits;
-    check.checks = matrix.checks();
-    if (rom.tables.size() >= 2) {
-        check.pairsChecked = true;
-        std::vector<bool> bad(static_cast<std::size_t>(n) + 1, false);
-        for (const int p : check.zeroColumns) bad[static_cast<std::size_t>(p)] = true;
-        for (const auto& group : check.repeatedColumns) {
-            for (const int p : group.second) bad[static_cast<std::size_t>(p)] = true;
-        }
-        std::map<std::uint32_t, std::vector<std::vector<int>>> patternsOfSyndrome;
-        for (int p = n; p >= 1; --p) {
-            if (!bad[static_cast<std::size_t>(p)])
-                patternsOfSyndrome[matrix.columnOfPosition(p)].push_back({p});
-        }
-        for (int p = n; p >= 1; --p) {
-            for (int q = p - 1; q >= 1; --q) {
-                if (bad[static_cast<std::size_t>(p)] || bad[static_cast<std::size_t>(q)]) {
-                    ++check.pairsWithBadColumns;
-                } else {
-                    ++check.otherPairs;
-                    patternsOfSyndrome[matrix.columnOfPosition(p) ^ matrix.columnOfPosition(q)]
-                        .push_back({p, q});
-                }
-            }
-        }
-        for (auto& [syndrome, patterns] : patternsOfSyndrome) {
-            if (patterns.size() < 2) continue;
-            CodeCheck::Clash clash{syndrome, std::move(patterns), {}};
-            for (const std::vector<std::uint8_t>& table : rom.tables) {
-                if (table[syndrome] != 0) clash.romStores.push_back(table[syndrome]);
-            }
-            check.clashes.push_back(std::move(clash));
-        }
-    }
-    for (int position = n; position >= 1; --position) {
-        if (rom.PositionOfEntry(static_cast<std::uint8_t>(position)) != 0) continue;
-        CodeCheck::Unreadable unreadable{position, {}};
-        for (const std::vector<std::uint8_t>& table : rom.tables) {
-            unreadable.entries.push_back(
-                static_cast<int>(std::ranges::count(table.begin() + 1, table.end(), position)));
-        }
-        check.unreadable.push_back(std::move(unreadable));
-    }
-    return check;
+    return groups;
 }
 
 std::string ColumnHex(std::uint32_t column, int checks) {
@@ -161,6 +85,11 @@ public:
               "carry")) {
         subcommand().add_option("MATRIX", matrixFile_, "Matrix file")->required();
         subcommand().add_flag("--json", json_, "Print the findings as JSON");
+        subcommand()
+            .add_option("--threads", threads_,
+                        "Threads of the scan of the ROM's entries, 1 to 1024 (default: all "
+                        "available); the findings are the same for any number")
+            ->transform(Count(1, 1024));
         code_.Add(subcommand());
     }
 
@@ -172,7 +101,8 @@ public:
         if (code_.given()) return RunCode(context);
         const analysis::DecoderPair pair =
             analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-        const CheckReport report = MakeCheckReport(matrixFile_, analysis::CheckMatrix(pair));
+        const CheckReport report =
+            MakeCheckReport(matrixFile_, analysis::CheckMatrix(pair, threads_));
         if (json_) {
             WriteJson(context.out, ToJson(report));
         } else {
@@ -190,14 +120,14 @@ public:
 private:
     int RunCode(const CommandContext& context) const {
         const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-        const CodeCheck check =
-            CheckCodeMatrix(tested, BuildRomUnderTest(tested, code_.romTables()));
+        const CodeCheck check = analysis::CheckCodeMatrix(
+            tested.code, tested.matrix, BuildRomUnderTest(tested, code_.romTables()), threads_);
         if (json_) {
             WriteJson(context.out, CodeJson(check));
         } else {
             WriteCodeText(context.out, check);
         }
-        return check.checksTheCode(code_.code().checkCount()) ? kExitSuccess : kExitVerdictFails;
+        return check.checksTheCode() ? kExitSuccess : kExitVerdictFails;
     }
 
     void WriteCodeText(std::ostream& out, const CodeCheck& check) const {
@@ -205,7 +135,7 @@ private:
         const int n = code.length(), k = code.dimension(), r = code.checkCount();
         const std::string title = hardware::CodeTitle(code);
         out << "Matrix: " << matrixFile_ << "\n";
-        if (check.checksTheCode(r)) {
+        if (check.checksTheCode()) {
             out << "Code: the matrix checks " << title
                 << ": every code block has syndrome 0 and the rank is " << r << "\n";
         }
@@ -250,7 +180,7 @@ private:
             return std::ranges::any_of(
                 check.unreadable, [position](const auto& u) { return u.position == position; });
         };
-        for (const auto& [column, positions] : check.repeatedColumns) {
+        for (const auto& [column, positions] : ByHighestPosition(check.repeatedColumns)) {
             const int stored = positions.front();
             out << "Positions " << JoinPositions(positions) << " share column "
                 << ColumnHex(column, r) << ": the ROM stores position " << stored
@@ -265,8 +195,16 @@ private:
             }
         }
         if (check.pairsChecked) {
-            WriteDoubleErrorFindings(out, check.pairsWithBadColumns, check.otherPairs,
-                                     check.clashes, check.checks);
+            std::vector<CheckReport::Clash> clashes;
+            for (const CodeCheck::Clash& clash : check.clashes) {
+                CheckReport::Clash& listed = clashes.emplace_back();
+                listed.syndrome = clash.syndrome;
+                for (const linearcode::Word& pattern : clash.patterns)
+                    listed.patterns.push_back(PositionsOf(pattern));
+                listed.romStores = RomStores(clash);
+            }
+            WriteDoubleErrorFindings(out, check.pairsWithBadColumns, check.otherPairs, clashes,
+                                     check.checks);
         }
         if (check.unreadable.empty()) {
             out << "Positions: the decoder's " << check.fieldBits
@@ -288,23 +226,36 @@ private:
         }
     }
 
+    // The pattern's positions, highest first.
+    std::vector<int> PositionsOf(const linearcode::Word& pattern) const {
+        const int n = code_.code().length();
+        std::vector<int> positions;
+        for (int i = 0; i < n; ++i) {
+            if (pattern.test(i)) positions.push_back(linearcode::PositionOfIndex(n, i));
+        }
+        return positions;
+    }
+
     nlohmann::ordered_json CodeJson(const CodeCheck& check) const {
         using nlohmann::ordered_json;
         ordered_json repeated = ordered_json::array();
-        for (const auto& [column, positions] : check.repeatedColumns)
+        for (const auto& [column, positions] : ByHighestPosition(check.repeatedColumns))
             repeated.push_back({{"column", column}, {"positions", positions}});
         ordered_json clashes = ordered_json::array();
         for (const CodeCheck::Clash& clash : check.clashes) {
+            ordered_json patterns = ordered_json::array();
+            for (const linearcode::Word& pattern : clash.patterns)
+                patterns.push_back(PositionsOf(pattern));
             clashes.push_back({{"syndrome", clash.syndrome},
-                               {"patterns", clash.patterns},
-                               {"romStores", clash.romStores}});
+                               {"patterns", std::move(patterns)},
+                               {"romStores", RomStores(clash)}});
         }
         ordered_json unreadable = ordered_json::array();
         for (const CodeCheck::Unreadable& u : check.unreadable)
             unreadable.push_back({{"position", u.position}, {"entries", u.entries}});
         return {{"code", CodeJsonOf(code_.code(), code_.romTables())},
                 {"matrix", matrixFile_},
-                {"checksTheCode", check.checksTheCode(code_.code().checkCount())},
+                {"checksTheCode", check.checksTheCode()},
                 {"rank", check.rank},
                 {"dataPositions", DataPositions(code_.code())},
                 {"dataBitsNotInKernel", check.dataBitsNotInKernel},
@@ -318,6 +269,7 @@ private:
 
     std::string matrixFile_;
     bool json_ = false;
+    unsigned threads_ = analysis::AvailableProcessors();
     CodeOption code_;
 };
 

@@ -12,6 +12,7 @@
 #include "analysis/code_agreement.h"
 #include "analysis/error_patterns.h"
 #include "analysis/outcomes.h"
+#include "analysis/pattern_judge.h"
 #include "analysis/workers.h"
 #include "bchtool/drawing.h"
 #include "bchtool/report.h"
@@ -45,124 +46,10 @@ analysis::BruteForceProgress TerminalProgress(std::ostream& err) {
 
 // ---- the comparison of --code's decoders ----
 
-// The error patterns on which no ROM read through its position field can agree with the reference:
-// a pattern the reference corrects, holding positions the field reads as 0, on which the decoder
-// under test corrects every other position of it, toggles nothing else and reports that count
-// (flags it, when nothing is left), alike on every code block. Such a pattern's blocks are
-// distinct from every other corrected pattern's, the reference's patterns lying in disjoint
-// spheres.
-struct ForcedCount {
-    analysis::Count blocks;
-    std::uint64_t patterns = 0;
-};
-
-// What one error pattern meets: the reference's entry (its matrix checks the code, so it is the
-// same on every code block) and the decoder under test's on each class of code blocks, the
-// syndromes H_test e ^ x for x in H_test ker H_code. A disagreement is judged against the pattern
-// itself, as the bench's pattern lines are: a wrong bit toggled is a toggle outside the pattern.
-class PatternJudge {
-public:
-    PatternJudge(const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
-                 const linearcode::TableDecoder& underTest, int fieldBits)
-        : reference_(reference), underTest_(underTest) {
-        const int n = code.length();
-        for (int position = 1; position <= n; ++position) {
-            if ((position & ((1 << fieldBits) - 1)) == 0)
-                unreadable_.set(linearcode::IndexOfPosition(n, position));
-        }
-        linearcode::NarrowSpan span;
-        for (const linearcode::Word& block : code.generator())
-            span.Add(underTest.syndromeOf(block));
-        offsets_ = span.Elements();
-        blocksPerClass_ = analysis::Count(1) << (code.dimension() - span.dimension());
-    }
-
-    bool anyUnreadable() const { return unreadable_.any(); }
-    std::size_t classes() const { return offsets_.size(); }
-    const analysis::Count& blocksPerClass() const { return blocksPerClass_; }
-
-    // Forced: the reference corrects the pattern, which holds a position the field reads as 0,
-    // and the decoder under test corrects every other position of it, toggles nothing else and
-    // reports that count (flags it when nothing is left), alike on every code block.
-    bool Forced(const linearcode::Word& pattern) const {
-        if ((pattern & unreadable_).none()) return false;
-        const linearcode::TableEntry corrected{pattern,
-                                               static_cast<std::uint8_t>(pattern.popcount())};
-        if (reference_.entry(reference_.syndromeOf(pattern)) != corrected) return false;
-        const linearcode::Word left = pattern & ~unreadable_;
-        const linearcode::TableEntry expected{
-            left, left.none() ? linearcode::kFlagged : static_cast<std::uint8_t>(left.popcount())};
-        const std::uint32_t s = underTest_.syndromeOf(pattern);
-        return std::ranges::all_of(
-            offsets_, [&](std::uint32_t x) { return underTest_.entry(s ^ x) == expected; });
-    }
-
-    struct Verdict {
-        std::array<std::uint64_t, analysis::kAgreementCount> classes{};  // by agreement
-        bool same = true;                  // one entry of the decoder under test on every class
-        linearcode::TableEntry underTest;  // the first class's
-        analysis::Agreement worst = analysis::Agreement::kAgree;
-    };
-
-    Verdict Judge(const linearcode::Word& pattern) const {
-        const linearcode::TableEntry ref = reference_.entry(reference_.syndromeOf(pattern));
-        const std::uint32_t s = underTest_.syndromeOf(pattern);
-        Verdict verdict;
-        verdict.underTest = underTest_.entry(s);
-        for (const std::uint32_t x : offsets_) {
-            const linearcode::TableEntry test = underTest_.entry(s ^ x);
-            verdict.same &= test == verdict.underTest;
-            const analysis::Agreement agreement = test == ref ? analysis::Agreement::kAgree
-                                                  : (test.toggle & ~pattern).any()
-                                                      ? analysis::Agreement::kWrongBitToggled
-                                                      : analysis::Agreement::kLeftUncorrected;
-            ++verdict.classes[static_cast<std::size_t>(agreement)];
-            verdict.worst = std::max(verdict.worst, agreement);
-        }
-        return verdict;
-    }
-
-private:
-    const linearcode::TableDecoder& reference_;
-    const linearcode::TableDecoder& underTest_;
-    linearcode::Word unreadable_;
-    std::vector<std::uint32_t> offsets_;
-    analysis::Count blocksPerClass_;
-};
-
-// Calls visit(pattern) for every pattern of `weight` errors among n positions.
-void ForEachPattern(int n, int weight, const std::function<void(const linearcode::Word&)>& visit) {
-    // Indices in increasing order: position n first, then its pairs with n - 1, n - 2, ..., as
-    // the reports list them.
-    const std::function<void(linearcode::Word, int, int)> ordered = [&](linearcode::Word pattern,
-                                                                        int left, int from) {
-        if (left == 0) {
-            visit(pattern);
-            return;
-        }
-        for (int i = from; i <= n - left; ++i) {
-            linearcode::Word wider = pattern;
-            wider.set(i);
-            ordered(wider, left - 1, i + 1);
-        }
-    };
-    ordered(linearcode::Word(), weight, 0);
-}
-
-ForcedCount CountForced(const linearcode::LinearCode& code, const PatternJudge& judge, int errors) {
-    ForcedCount forced;
-    if (!judge.anyUnreadable()) return forced;
-    const analysis::Count blocksPerPattern = analysis::Count(1) << code.dimension();
-    for (int weight = 1; weight <= errors; ++weight) {
-        ForEachPattern(code.length(), weight, [&](const linearcode::Word& pattern) {
-            if (judge.Forced(pattern)) {
-                ++forced.patterns;
-                forced.blocks += blocksPerPattern;
-            }
-        });
-    }
-    return forced;
-}
+using analysis::CountForced;
+using analysis::ForcedCount;
+using analysis::ForEachPattern;
+using analysis::PatternJudge;
 
 // "0 no error", "1 one corrected", ..., "3 uncorrectable" after the last count the reference
 // corrects, as the bench's table numbers its rows.
@@ -196,10 +83,11 @@ public:
         sub.add_flag("--brute-force", bruteForce_,
                      "Also decode every one of the 2^32 blocks with both decoders and print that "
                      "table (a few seconds on 2 threads)");
-        threadsOption_ = sub.add_option("--threads", threads_,
-                                        "Threads of the brute force or the C function, 1 to 1024 "
-                                        "(default: all available)")
-                             ->transform(Count(1, 1024));
+        sub.add_option("--threads", threads_,
+                       "Threads of the exact count, the brute force or the C "
+                       "function, 1 to 1024 (default: all available); the "
+                       "report is the same for any number")
+            ->transform(Count(1, 1024));
         code_.Add(sub);
         memory_.Add(sub);
         cDecoder_.Add(sub);
@@ -259,7 +147,7 @@ public:
             }
             HdlOption::UseTable(*judged, pair);
         }
-        comparison.exact = analysis::CountAgreementExactly(pair);
+        comparison.exact = analysis::CountAgreementExactly(pair, {}, threads_);
         comparison.survey = analysis::SurveyErrorPatterns(pair);
         if (bruteForce_) {
             comparison.threads = threads_;
@@ -322,8 +210,6 @@ private:
     // makes pointless.
     void RefuseWhatTheModeIgnores() const {
         const bool exhaustive = bruteForce_ || cDecoder_.given();
-        if (threadsOption_->count() > 0 && !exhaustive)
-            throw UsageError("--threads requires --brute-force or --c-library");
         if (const std::optional<std::string> sweepOption = sweep_.anyGiven();
             sweepOption && !exhaustive) {
             throw UsageError(*sweepOption +
@@ -418,7 +304,7 @@ private:
                                                : analysis::BruteForceProgress{});
         const shards::PartialResult result =
             BruteForcePartial(matrix, pair, first, end, bruteForce,
-                              analysis::CountAgreementExactlyOnHalves(pair, first, end));
+                              analysis::CountAgreementExactlyOnHalves(pair, first, end, threads_));
         sweep_.Write(context, result);
         return RenderAgreementSweep(context.out, result, json_);
     }
@@ -460,7 +346,8 @@ private:
         const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
         analysis::CodeAgreement agreement;
         try {
-            agreement = analysis::CountCodeAgreement(reference, underTest, memory_.limit());
+            agreement =
+                analysis::CountCodeAgreement(reference, underTest, memory_.limit(), threads_);
         } catch (const analysis::MemoryLimitError& e) {
             RefuseAboveMemoryLimit(e);
         }
@@ -785,7 +672,6 @@ private:
     CLI::Option* mapOption_ = nullptr;
     bool bruteForce_ = false;
     unsigned threads_ = analysis::AvailableProcessors();
-    CLI::Option* threadsOption_ = nullptr;
     CodeOption code_;
     MemoryOption memory_;
     CDecoderOption cDecoder_;

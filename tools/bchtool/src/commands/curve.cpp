@@ -5,7 +5,9 @@
 // outputs sized by its k data bits and rate k / n.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "analysis/channel.h"
 #include "analysis/code_channel.h"
 #include "analysis/code_survey.h"
+#include "analysis/weight_survey.h"
 #include "bchtool/report.h"
 #include "brought_decoder.h"
 #include "channel_axis.h"
@@ -86,44 +89,12 @@ public:
 
     int Run(const CommandContext& context) override {
         const std::vector<Point> points = Points();
+        const std::optional<ExactRatesAt> exactAt =
+            codeGiven() ? CodeRates(context) : BenchRates(context);
+        if (!exactAt) return judgedStatus_;
         std::vector<analysis::ChannelRates> rates;
         rates.reserve(points.size());
-        if (codeGiven()) {
-            const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
-            if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(), "curve",
-                                                       brought_.Threads(0), json_, matrixFile_))
-                return *status;
-            RefuseSurveyBeyondCountedLength(tested.code, "the curve");
-            analysis::CodeSurvey survey;
-            try {
-                survey = analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),
-                                              brought_.given()
-                                                  ? brought_.CodeDecoder(tested)
-                                                  : decoder_.CodeDecoder(tested, code_.romTables()),
-                                              memory_.limit());
-            } catch (const analysis::MemoryLimitError& e) {
-                RefuseAboveMemoryLimit(e);
-            }
-            for (const Point& point : points) {
-                rates.push_back(onEbN0() ? analysis::ExactCodeRatesAtEbN0(survey, point.ebN0Db)
-                                         : analysis::ExactCodeRatesAt(survey, point.p));
-            }
-        } else {
-            analysis::DecoderPair pair;
-            if (brought_.given()) {
-                pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
-                if (const auto status =
-                        brought_.JudgeBench(context, pair, brought_.Threads(0), json_, matrixFile_))
-                    return *status;
-            } else {
-                pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
-            }
-            const analysis::WeightSurvey survey = analysis::SurveyWeightsAndBursts(pair);
-            for (const Point& point : points) {
-                rates.push_back(onEbN0() ? analysis::ExactRatesAtEbN0(survey, point.ebN0Db)
-                                         : analysis::ExactRatesAt(survey, point.p));
-            }
-        }
+        for (const Point& point : points) rates.push_back((*exactAt)(point));
 
         // The plot first: a plot that cannot be written refuses the whole command.
         if (plotOption_->count() > 0) WritePlot(context, points, rates);
@@ -174,6 +145,56 @@ private:
         double ebN0Db = 0;  // when the axis is Eb/N0
         double p = 0;
     };
+
+    // The exact rates at a point of the axis, from the survey taken once.
+    using ExactRatesAt = std::function<analysis::ChannelRates(const Point&)>;
+
+    // Any code's survey, or none when judging the decoder brought ended the command (with
+    // judgedStatus_).
+    std::optional<ExactRatesAt> CodeRates(const CommandContext& context) {
+        const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
+        if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(), "curve",
+                                                   brought_.Threads(0), json_, matrixFile_)) {
+            judgedStatus_ = *status;
+            return std::nullopt;
+        }
+        RefuseSurveyBeyondCountedLength(tested.code, "the curve");
+        auto survey = std::make_shared<analysis::CodeSurvey>();
+        try {
+            *survey = analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),
+                                           brought_.given()
+                                               ? brought_.CodeDecoder(tested)
+                                               : decoder_.CodeDecoder(tested, code_.romTables()),
+                                           memory_.limit());
+        } catch (const analysis::MemoryLimitError& e) {
+            RefuseAboveMemoryLimit(e);
+        }
+        return [this, survey](const Point& point) {
+            return onEbN0() ? analysis::ExactCodeRatesAtEbN0(*survey, point.ebN0Db)
+                            : analysis::ExactCodeRatesAt(*survey, point.p);
+        };
+    }
+
+    // The bench's survey, or none as above.
+    std::optional<ExactRatesAt> BenchRates(const CommandContext& context) {
+        analysis::DecoderPair pair;
+        if (brought_.given()) {
+            pair = analysis::MakeDecoderPair(LoadMatrix(context, matrixFile_));
+            if (const auto status =
+                    brought_.JudgeBench(context, pair, brought_.Threads(0), json_, matrixFile_)) {
+                judgedStatus_ = *status;
+                return std::nullopt;
+            }
+        } else {
+            pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
+        }
+        auto survey =
+            std::make_shared<const analysis::CodeSurvey>(analysis::SurveyWeightsAndBursts(pair));
+        return [this, survey](const Point& point) {
+            return onEbN0() ? analysis::ExactRatesAtEbN0(*survey, point.ebN0Db)
+                            : analysis::ExactRatesAt(*survey, point.p);
+        };
+    }
 
     bool onEbN0() const { return crossover_.empty(); }
     bool codeGiven() const { return code_.given(); }
@@ -325,6 +346,7 @@ private:
     MemoryOption memory_;
     DecoderOption decoder_;
     BroughtDecoder brought_;
+    int judgedStatus_ = kExitSuccess;
 };
 
 }  // namespace

@@ -39,10 +39,8 @@ public:
         }
         const linearcode::DecoderRom rom =
             BuildRomUnderTest(code_.LoadMatrix(context, matrixFile_), code_.romTables());
-        matrixdecoder::DecoderRom tables;
-        std::ranges::copy(rom.tables[0], tables.decRomA.begin());
-        std::ranges::copy(rom.tables[1], tables.decRomB.begin());
-        matrixdecoder::WriteRomListing(listingFile_, tables, context.output);
+        matrixdecoder::WriteRomListing(listingFile_, matrixdecoder::BenchRomOf(rom),
+                                       context.output);
         return kExitSuccess;
     }
 

@@ -2,8 +2,8 @@
 // noise with hard decisions (analysis/simulation.h), each simulated rate with its confidence
 // interval beside the exact rate of `curve`; at Eb/N0 uncoded transmission has R = 1, as in
 // `curve`, the two being drawn together. With --code, frames of any code through its two table
-// decoders (code_simulation.h), beside the exact rates of its survey. Over an axis of points
-// (the axes of `curve`), each point is a run of its own, with the frame budget and the error
+// decoders (the same analysis::Simulate), beside the exact rates of its survey. Over an axis of
+// points (the axes of `curve`), each point is a run of its own, with the frame budget and the error
 // target each, drawing from the seed of its place on the axis (analysis::SeedOfPoint).
 #include <chrono>
 #include <cmath>
@@ -23,11 +23,11 @@
 #include "analysis/code_channel.h"
 #include "analysis/code_survey.h"
 #include "analysis/simulation.h"
+#include "analysis/weight_survey.h"
 #include "bchtool/report.h"
 #include "brought_decoder.h"
 #include "channel_axis.h"
 #include "code_option.h"
-#include "code_simulation.h"
 #include "command.h"
 #include "decoder_option.h"
 #include "hardware/rom_formats.h"
@@ -149,15 +149,15 @@ public:
 
     int Run(const CommandContext& context) override {
         const std::vector<double> axis = Axis();
-        std::vector<PointRun> runs;
         ExactRatesAt exactAt;
+        Simulator simulate;
         if (code_.given()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
             if (const auto status =
                     brought_.JudgeCode(context, tested, code_.romTables(), "simulate",
                                        brought_.Threads(threads_), json_, matrixFile_))
                 return *status;
-            exactAt = RunCode(context, tested, axis, runs);
+            std::tie(exactAt, simulate) = CodeEngine(tested);
         } else {
             analysis::DecoderPair pair;
             if (brought_.given()) {
@@ -168,21 +168,26 @@ public:
             } else {
                 pair = decoder_.BenchPair(LoadMatrix(context, matrixFile_));
             }
-            auto survey = std::make_shared<const analysis::WeightSurvey>(
-                analysis::SurveyWeightsAndBursts(pair));
+            auto shared = std::make_shared<const analysis::DecoderPair>(pair);
+            auto survey = std::make_shared<const analysis::CodeSurvey>(
+                analysis::SurveyWeightsAndBursts(*shared));
             exactAt = [this, survey](double x) {
                 return onEbN0() ? analysis::ExactRatesAtEbN0(*survey, x)
                                 : analysis::ExactRatesAt(*survey, x);
             };
-            for (std::size_t i = 0; i < axis.size(); ++i) {
-                PointRun run;
-                run.ebN0Db = onEbN0() ? axis[i] : 0;
-                run.exact = exactAt(axis[i]);
-                run.result =
-                    analysis::Simulate(pair, Settings(run, i), Progress(context, i, axis.size()));
-                EndProgress(context);
-                runs.push_back(run);
-            }
+            simulate = [shared](const analysis::SimulationSettings& settings,
+                                const analysis::SimulationProgressSink& progress) {
+                return analysis::Simulate(*shared, settings, progress);
+            };
+        }
+        std::vector<PointRun> runs;
+        for (std::size_t i = 0; i < axis.size(); ++i) {
+            PointRun run;
+            run.ebN0Db = onEbN0() ? axis[i] : 0;
+            run.exact = exactAt(axis[i]);
+            run.result = simulate(Settings(run, i), Progress(context, i, axis.size()));
+            EndProgress(context);
+            runs.push_back(run);
         }
         // The plot first: a plot that cannot be written refuses the whole command.
         if (plotOption_->count() > 0) WritePlot(context, axis, runs, exactAt);
@@ -238,20 +243,26 @@ public:
 
 private:
     using ExactRatesAt = std::function<analysis::ChannelRates(double)>;
+    using Simulator = std::function<analysis::SimulationResult(
+        const analysis::SimulationSettings&, const analysis::SimulationProgressSink&)>;
 
-    // The points of the axis for --code, into runs; returns the exact rates at any point. The
-    // decoder under test is the judged module's or function's table when there is one.
-    ExactRatesAt RunCode(const CommandContext& context, const CodeUnderTest& tested,
-                         const std::vector<double>& axis, std::vector<PointRun>& runs) const {
-        const linearcode::TableDecoder reference = ReferenceDecoderOf(tested.code);
-        const linearcode::TableDecoder underTest =
-            brought_.given() ? brought_.CodeDecoder(tested)
-                             : decoder_.CodeDecoder(tested, code_.romTables());
+    // The exact rates and the simulation of any code, its survey taken once. The decoder under
+    // test is the judged module's or function's table when there is one.
+    std::pair<ExactRatesAt, Simulator> CodeEngine(const CodeUnderTest& tested) const {
+        struct Engine {
+            linearcode::LinearCode code;
+            linearcode::TableDecoder reference;
+            linearcode::TableDecoder underTest;
+        };
+        auto engine = std::make_shared<const Engine>(
+            Engine{tested.code, ReferenceDecoderOf(tested.code),
+                   brought_.given() ? brought_.CodeDecoder(tested)
+                                    : decoder_.CodeDecoder(tested, code_.romTables())});
         RefuseSurveyBeyondCountedLength(tested.code, "the exact rates");
         std::shared_ptr<const analysis::CodeSurvey> survey;
         try {
-            survey = std::make_shared<const analysis::CodeSurvey>(
-                analysis::SurveyCode(tested.code, reference, underTest, memory_.limit()));
+            survey = std::make_shared<const analysis::CodeSurvey>(analysis::SurveyCode(
+                engine->code, engine->reference, engine->underTest, memory_.limit()));
         } catch (const analysis::MemoryLimitError& e) {
             RefuseAboveMemoryLimit(e);
         }
@@ -259,22 +270,12 @@ private:
             return onEbN0() ? analysis::ExactCodeRatesAtEbN0(*survey, x)
                             : analysis::ExactCodeRatesAt(*survey, x);
         };
-        for (std::size_t i = 0; i < axis.size(); ++i) {
-            PointRun run;
-            run.ebN0Db = onEbN0() ? axis[i] : 0;
-            run.exact = exactAt(axis[i]);
-            CodeSimulationSettings settings;
-            settings.noise = {run.exact.crossover, onEbN0(), run.exact.uncodedCrossover};
-            settings.seed = analysis::SeedOfPoint(seed_, i);
-            settings.frameErrorTarget = errorTarget_;
-            settings.frameBudget = frameBudget_;
-            settings.threads = threads_;
-            run.result = SimulateCode(tested.code, reference, underTest, settings,
-                                      Progress(context, i, axis.size()));
-            EndProgress(context);
-            runs.push_back(run);
-        }
-        return exactAt;
+        Simulator simulate = [engine](const analysis::SimulationSettings& settings,
+                                      const analysis::SimulationProgressSink& progress) {
+            return analysis::Simulate(engine->code, engine->reference, engine->underTest, settings,
+                                      progress);
+        };
+        return {std::move(exactAt), std::move(simulate)};
     }
 
     analysis::SimulationProgressSink Progress(const CommandContext& context, std::size_t point,
