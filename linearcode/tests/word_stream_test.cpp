@@ -141,6 +141,34 @@ TEST(WordStreamTest, WideBlocksKeepBitPMinus1AsPositionP) {
     EXPECT_EQ(ShiftDown(Word::Bit(1000), 937), Word::Bit(63));
 }
 
+// The 16-byte forms that the streams of n <= 128 use read, reorder and write as the Word forms.
+TEST(WordStreamTest, SixteenByteFormsAgreeWithWords) {
+    std::mt19937_64 random(11);
+    for (int width = 1; width <= 128; ++width) {
+        const Word value = RandomWord(random) & Word::FirstBits(width);
+        const Word128 narrow(value);
+        ASSERT_EQ(Word(Reorder(narrow, width, BitOrder::kMsbFirst)),
+                  Reorder(value, width, BitOrder::kMsbFirst))
+            << width;
+        ASSERT_EQ(Word(Reorder(narrow, width, BitOrder::kLsbFirst)), value) << width;
+        std::string wide(static_cast<std::size_t>(HexDigitsOfWidth(width)), ' ');
+        std::string text = wide;
+        WriteHex(wide.data(), value, width);
+        WriteHex(text.data(), narrow, width);
+        ASSERT_EQ(text, wide) << width;
+        for (const std::string& line : {text, " 0x" + text + "\r", "1" + text, "G" + text,
+                                        std::string("  # comment"), std::string()}) {
+            const NarrowLineReading read = ReadNarrowHexLine(line, width);
+            const LineReading expected = ReadHexLine(line, width);
+            ASSERT_EQ(read.problem, expected.problem) << width << " '" << line << "'";
+            ASSERT_EQ(read.digits, expected.digits) << width << " '" << line << "'";
+            ASSERT_EQ(Word(read.value), expected.value) << width << " '" << line << "'";
+            ASSERT_EQ(DescribeLineProblem(read, width, "block"),
+                      DescribeLineProblem(expected, width, "block"));
+        }
+    }
+}
+
 TEST(RandomErrorsTest, EverySetOfPositionsIsEquallyLikely) {
     // 5 positions, 2 errors: 10 sets, each drawn about 1/10 of the time. 100,000 draws give each
     // count a standard deviation near 95; 6 of those is a bound no correct draw reaches.
