@@ -16,7 +16,11 @@ TableDecoder::TableDecoder(const ParityCheckMatrix& matrix, std::vector<Word> to
     : matrix_(matrix),
       syndromes_(matrix),
       toggles_(std::move(toggles)),
-      entries_(std::move(entries)) {}
+      entries_(std::move(entries)) {
+    if (matrix.length() > Word128::kBits) return;
+    narrowToggles_.reserve(toggles_.size());
+    for (const Word& toggle : toggles_) narrowToggles_.emplace_back(toggle);
+}
 
 TableDecoder TableDecoder::FromFunction(const ParityCheckMatrix& matrix,
                                         const std::function<TableEntry(std::uint32_t)>& entryOf) {

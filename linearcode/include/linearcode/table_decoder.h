@@ -46,6 +46,14 @@ struct TableEntry {
     bool operator==(const TableEntry&) const = default;
 };
 
+// The decoding of a block of a code of n <= 128 held in the 16 bytes of a Word128.
+struct NarrowDecoded {
+    Word128 word;
+    std::uint8_t report = 0;  // positions toggled, or kFlagged
+
+    bool flagged() const { return report == kFlagged; }
+};
+
 // An entry of a code of n <= 128, its mask in the 16 bytes of a Word128.
 struct NarrowTableEntry {
     Word128 toggle;
@@ -79,6 +87,16 @@ public:
         return {received ^ toggles_[entry & kToggleIndex],
                 static_cast<std::uint8_t>(entry >> kReportShift)};
     }
+    // The same for a code of n <= 128 on 16-byte blocks, its masks read as 16 bytes: the path of
+    // a caller that decodes one block at a time.
+    NarrowDecoded Decode(const Word128& received) const {
+        std::uint32_t syndrome = 0;
+        for (std::size_t b = 0; b < syndromes_.bytes(); ++b)
+            syndrome ^= syndromes_.ofByte(b)[received.byte(static_cast<int>(b))];
+        const std::uint32_t entry = entries_[syndrome];
+        return {received ^ narrowToggles_[entry & kToggleIndex],
+                static_cast<std::uint8_t>(entry >> kReportShift)};
+    }
 
     // The distinct toggle masks and each syndrome's index among them, for a caller that compiles
     // the table into another form.
@@ -106,6 +124,7 @@ private:
     ParityCheckMatrix matrix_;
     SyndromeTables syndromes_;
     std::vector<Word> toggles_;
+    std::vector<Word128> narrowToggles_;  // n <= 128: toggles_ in 16 bytes each
     std::vector<std::uint32_t> entries_;
 };
 
