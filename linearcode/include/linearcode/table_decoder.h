@@ -18,6 +18,7 @@
 // every pattern of weight <= t is alone in its coset.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -90,9 +91,11 @@ public:
     // The same for a code of n <= 128 on 16-byte blocks, its masks read as 16 bytes: the path of
     // a caller that decodes one block at a time.
     NarrowDecoded Decode(const Word128& received) const {
+        // At most the 16 bytes of the block: a bound the compiler can unroll to.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&received);
+        const std::size_t count = std::min<std::size_t>(syndromes_.bytes(), sizeof received);
         std::uint32_t syndrome = 0;
-        for (std::size_t b = 0; b < syndromes_.bytes(); ++b)
-            syndrome ^= syndromes_.ofByte(b)[received.byte(static_cast<int>(b))];
+        for (std::size_t b = 0; b < count; ++b) syndrome ^= syndromes_.ofByte(b)[bytes[b]];
         const std::uint32_t entry = entries_[syndrome];
         return {received ^ narrowToggles_[entry & kToggleIndex],
                 static_cast<std::uint8_t>(entry >> kReportShift)};
