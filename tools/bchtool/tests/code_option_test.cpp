@@ -300,6 +300,8 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
         {{"survey", bch255, "--code", "bch-255-239"},
          "the survey of a code of 255 positions has counts beyond the exact survey's cells"},
         {{"curve", bch255, "--code", "bch-255-239"}, "the curve of a code of 255"},
+        {{"simulate", bch255, "--code", "bch-255-239", "--p", "0.01"},
+         "the exact rates of a code of 255"},
     };
     for (const auto& c : cases) {
         const Invocation run = RunBchtoolWith(c.line);
