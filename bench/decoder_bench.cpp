@@ -231,7 +231,8 @@ void BM_BuildDecoderRom_Literal(benchmark::State& state, bool withProgress) {
 // The batch table decoder of any code beside the bench's batch decoders: random code blocks of
 // the preset with error patterns of weight 0..3 in equal shares, 1024 blocks (16 KiB) so that
 // they, their reports and the tables stay in the first-level cache. "TableDecode/<code>" is the
-// one-block TableDecoder::Decode on the same blocks.
+// one-block TableDecoder::Decode on the same blocks, "TableDecode16/<code>" on them as 16-byte
+// Word128 blocks.
 constexpr std::size_t kTableBatchBlocks = 1024;
 
 std::vector<linearcode::Word> CodeBlocksWithErrors(const linearcode::LinearCode& code) {
@@ -248,12 +249,16 @@ std::vector<linearcode::Word> CodeBlocksWithErrors(const linearcode::LinearCode&
     return words;
 }
 
+// Blocks as Words (WordType linearcode::Word, the decoder's any-width form) or as the kernels'
+// own 16-byte Word128 blocks.
+template <class WordType>
 void BM_TableDecodeBatch(benchmark::State& state, const char* name, BatchPath path) {
     const linearcode::ForcedBatchPath forced(path);
     const linearcode::LinearCode code = linearcode::MakePreset(name);
     const linearcode::BatchTableDecoder decoder(linearcode::BuildBoundedDistanceDecoder(code));
-    const std::vector<linearcode::Word> blocks = CodeBlocksWithErrors(code);
-    std::vector<linearcode::Word> words;
+    const std::vector<linearcode::Word> wide = CodeBlocksWithErrors(code);
+    const std::vector<WordType> blocks(wide.begin(), wide.end());
+    std::vector<WordType> words;
     std::vector<std::uint8_t> reports(blocks.size());
     for (auto _ : state) {
         words = blocks;
@@ -267,20 +272,28 @@ void BM_TableDecodeBatch(benchmark::State& state, const char* name, BatchPath pa
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blocks.size()));
 }
 
+// One block at a time as a Word, or as a 16-byte Word128.
+template <class WordType>
 void BM_TableDecode(benchmark::State& state, const char* name) {
     const linearcode::LinearCode code = linearcode::MakePreset(name);
     const linearcode::TableDecoder decoder = linearcode::BuildBoundedDistanceDecoder(code);
-    RunOverBlocks(state, CodeBlocksWithErrors(code), [&decoder](linearcode::Word& word) {
-        const linearcode::Decoded out = decoder.Decode(word);
-        word = out.word;
-        return unsigned{out.report};
-    });
+    const std::vector<linearcode::Word> wide = CodeBlocksWithErrors(code);
+    RunOverBlocks(state, std::vector<WordType>(wide.begin(), wide.end()),
+                  [&decoder](WordType& word) {
+                      const auto out = decoder.Decode(word);
+                      word = out.word;
+                      return unsigned{out.report};
+                  });
 }
 
 void RegisterTableDecoders() {
     for (const char* name : {"bch-32-21", "hsiao-72-64", "bch-63-51"}) {
         const std::string code = std::string("/") + name;
-        benchmark::RegisterBenchmark(("TableDecode" + code).c_str(), BM_TableDecode, name)
+        benchmark::RegisterBenchmark(("TableDecode" + code).c_str(),
+                                     BM_TableDecode<linearcode::Word>, name)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(("TableDecode16" + code).c_str(),
+                                     BM_TableDecode<linearcode::Word128>, name)
             ->UseManualTime();
         // The generic kernels have no AVX2 code: that path is the scalar one.
         for (const BatchPath path : linearcode::RunnableBatchPaths()) {
@@ -290,7 +303,10 @@ void RegisterTableDecoders() {
                 if (std::isalnum(static_cast<unsigned char>(c))) suffix += c;
             }
             benchmark::RegisterBenchmark(("TableDecode" + suffix + code).c_str(),
-                                         BM_TableDecodeBatch, name, path)
+                                         BM_TableDecodeBatch<linearcode::Word128>, name, path)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark(("TableDecodeWords" + suffix + code).c_str(),
+                                         BM_TableDecodeBatch<linearcode::Word>, name, path)
                 ->UseManualTime();
         }
     }

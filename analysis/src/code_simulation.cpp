@@ -69,8 +69,9 @@ struct Channel {
 };
 
 // The errors of one frame of `length` bits over the channel, a draw per error and one more.
-Word Noise(Stream& stream, int length, const Channel& channel) {
-    Word noise;
+template <class W>
+W Noise(Stream& stream, int length, const Channel& channel) {
+    W noise;
     if (channel.crossover <= 0) return noise;
     std::uint64_t draw = stream.Next();
     if ((draw >> 11) < channel.wholeBelow) return noise;
@@ -82,10 +83,10 @@ Word Noise(Stream& stream, int length, const Channel& channel) {
     }
 }
 
-void Count(FrameTally& tally, const Word& sent, const Word& delivered, bool flagged,
-           const Word& data) {
+template <class W>
+void Count(FrameTally& tally, const W& sent, const W& delivered, bool flagged, const W& data) {
     // Most frames arrive whole: their count of wrong bits is 0 without counting.
-    const Word wrongBits = (delivered ^ sent) & data;
+    const W wrongBits = (delivered ^ sent) & data;
     const auto wrong =
         wrongBits.any() ? static_cast<std::uint64_t>(wrongBits.popcount()) : std::uint64_t{0};
     const bool corrected = !flagged && delivered == sent;
@@ -99,6 +100,8 @@ void Count(FrameTally& tally, const Word& sent, const Word& delivered, bool flag
 // in the order of one frame after another, so the batches change no result.
 constexpr std::uint64_t kBatchFrames = 1024;
 
+// The blocks of a code of n <= 128 are W = Word128, 16 bytes, those of a longer one Word.
+template <class W>
 class CodeChain {
 public:
     CodeChain(const linearcode::LinearCode& code, const linearcode::TableDecoder& reference,
@@ -108,7 +111,8 @@ public:
           underTest_(underTest),
           coded_(noise.crossover, code.length()),
           uncoded_(noise.uncodedAtEbN0 ? CrossoverOfEbN0(noise.ebN0Db, 1) : 0, code.dimension()),
-          uncodedAtEbN0_(noise.uncodedAtEbN0) {
+          uncodedAtEbN0_(noise.uncodedAtEbN0),
+          dataMask_(code.dataMask()) {
         for (int j = 0; j < code.dimension(); ++j)
             dataBitOf_[static_cast<std::size_t>(code.dataIndices()[static_cast<std::size_t>(j)])] =
                 j;
@@ -117,7 +121,7 @@ public:
             for (unsigned v = 1; v < 256; ++v) {
                 const int j = 8 * static_cast<int>(b) + std::countr_zero(v);
                 codeOfByte_[b][v] = codeOfByte_[b][v & (v - 1)] ^
-                                    (j < code.dimension() ? code.Encode(Word::Bit(j)) : Word());
+                                    (j < code.dimension() ? W(code.Encode(Word::Bit(j))) : W());
             }
         }
     }
@@ -127,21 +131,27 @@ public:
         Stream draws(seed, chunk, 0);
         Stream uncodedDraws(seed, chunk, 1);
         const int n = code_.length(), k = code_.dimension();
-        const Word dataBits = Word::FirstBits(k);
+        const W dataBits = W::FirstBits(k);
         SimulationTally tally;
         tally.frames = frames;
-        std::vector<Word> sent(kBatchFrames), received(kBatchFrames), delivered(kBatchFrames);
+        std::vector<W> sent(kBatchFrames), received(kBatchFrames), delivered(kBatchFrames);
         std::vector<std::uint8_t> reports(kBatchFrames);
         for (std::uint64_t first = 0; first < frames; first += kBatchFrames) {
             const auto batch = static_cast<std::size_t>(std::min(kBatchFrames, frames - first));
             for (std::size_t f = 0; f < batch; ++f) {
-                const Word data = Word(draws.Next(), draws.Next()) & dataBits;
+                // Two draws give the data of k <= 128; a longer data word takes a draw per lane.
+                W data(draws.Next(), draws.Next());
+                if constexpr (W::kLanes > 2) {
+                    for (int lane = 2; lane * W::kLaneBits < k; ++lane)
+                        data.setLane(lane, draws.Next());
+                }
+                data &= dataBits;
                 sent[f] = Encode(data);
-                received[f] = sent[f] ^ Noise(draws, n, coded_);
+                received[f] = sent[f] ^ Noise<W>(draws, n, coded_);
                 // The data bits alone: the noise of the data positions, or a channel of their own.
-                Word uncoded;
+                W uncoded;
                 if (uncodedAtEbN0_) {
-                    uncoded = Noise(uncodedDraws, k, uncoded_);
+                    uncoded = Noise<W>(uncodedDraws, k, uncoded_);
                 } else {
                     linearcode::ForEachBit(received[f] ^ sent[f], [&](int i) {
                         const int j = dataBitOf_[static_cast<std::size_t>(i)];
@@ -157,7 +167,7 @@ public:
                 for (std::size_t f = 0; f < batch; ++f) {
                     const bool flagged = reports[f] == linearcode::kFlagged;
                     Count(*counts, sent[f], flagged ? received[f] : delivered[f], flagged,
-                          code_.dataMask());
+                          dataMask_);
                 }
             }
         }
@@ -166,8 +176,8 @@ public:
 
 private:
     // LinearCode::Encode by table: the code block of the data is the XOR of those of its bytes.
-    Word Encode(const Word& data) const {
-        Word block;
+    W Encode(const W& data) const {
+        W block;
         for (std::size_t b = 0; b < codeOfByte_.size(); ++b)
             block ^= codeOfByte_[b][data.byte(static_cast<int>(b))];
         return block;
@@ -179,10 +189,11 @@ private:
     Channel coded_;
     Channel uncoded_;
     bool uncodedAtEbN0_;
+    W dataMask_;
     // The data bit at each index of the block, -1 at the checks: the errors of a frame, few,
     // visited instead of its k data positions.
     std::array<int, linearcode::kMaxLength> dataBitOf_ = MinusOnes();
-    std::vector<std::array<Word, 256>> codeOfByte_;  // [data byte][its value]
+    std::vector<std::array<W, 256>> codeOfByte_;  // [data byte][its value]
 
     static std::array<int, linearcode::kMaxLength> MinusOnes() {
         std::array<int, linearcode::kMaxLength> ones{};
@@ -202,13 +213,17 @@ SimulationResult Simulate(const linearcode::LinearCode& code,
         throw std::invalid_argument("any code's frames cross binary symmetric channels only");
     if (reference.length() != code.length() || underTest.length() != code.length())
         throw std::invalid_argument("a decoder's length is not the code's");
-    const CodeChain chain(code, reference, underTest, settings.noise);
-    return RunChunks(
-        settings,
-        [&](std::uint64_t chunk, std::uint64_t frames) {
-            return chain.SimulateChunk(settings.seed, chunk, frames);
-        },
-        progress);
+    const auto run = [&]<class W>(const CodeChain<W>& chain) {
+        return RunChunks(
+            settings,
+            [&](std::uint64_t chunk, std::uint64_t frames) {
+                return chain.SimulateChunk(settings.seed, chunk, frames);
+            },
+            progress);
+    };
+    if (code.length() <= linearcode::Word128::kBits)
+        return run(CodeChain<linearcode::Word128>(code, reference, underTest, settings.noise));
+    return run(CodeChain<Word>(code, reference, underTest, settings.noise));
 }
 
 }  // namespace analysis

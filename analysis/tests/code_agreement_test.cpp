@@ -46,7 +46,7 @@ TEST(CountCodeAgreement, EqualsTheBruteForceOnRangesOfLongerCodes) {
         const int n = code.length();
         const Word fixed = Word::FirstBits(n) & ~Word::FirstBits(20);
         for (const NamedDecoder& underTest : DecodersUnderTest(code)) {
-            for (const Word base : {Word(), Word(random(), random()) & fixed}) {
+            for (const Word& base : {Word(), Word(random(), random()) & fixed}) {
                 const CodeBlockRange range{20, base};
                 const std::string name = std::string(preset) + ", " + underTest.name + ", base " +
                                          linearcode::TextOfWord(base, n);

@@ -232,7 +232,7 @@ TEST(SurveyCodeWeightsOnRange, EqualsDecodingEveryPatternOfRangesOfLongerCodes) 
         const Word fixed = Word::FirstBits(n) & ~Word::FirstBits(16);
         for (const NamedDecoder& underTest : DecodersUnderTest(code)) {
             if (SpanOfCodeSyndromes(code, underTest.decoder).size() > 4) continue;
-            for (const Word base : {Word(), Word(random(), random()) & fixed}) {
+            for (const Word& base : {Word(), Word(random(), random()) & fixed}) {
                 const CodeBlockRange range{16, base};
                 const std::string name = std::string(preset) + ", " + underTest.name + ", base " +
                                          linearcode::TextOfWord(base, n);

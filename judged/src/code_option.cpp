@@ -193,7 +193,8 @@ linearcode::LinearCode LoadCodeFile(int standardInput, const std::string& fileNa
     if (shape.columns > linearcode::kMaxLength) {
         throw files::IoError(fileName, "line " + std::to_string(shape.firstLine) + " has " +
                                            std::to_string(shape.columns) +
-                                           " binary digits, more than a code's 128 positions");
+                                           " binary digits, more than a code's " +
+                                           std::to_string(linearcode::kMaxLength) + " positions");
     }
     if (shape.longerLine != 0) {
         throw files::IoError(fileName, "line " + std::to_string(shape.longerLine) + " has " +
@@ -289,7 +290,25 @@ CodeUnderTest CodeOption::LoadMatrix(int standardInput, const std::string& matri
     return {code(), LoadShapedMatrix(standardInput, matrixFile, code(), given())};
 }
 
+void RefuseSurveyBeyondCountedLength(const linearcode::LinearCode& code, const char* what) {
+    if (code.length() <= linearcode::kMaxCountedLength) return;
+    throw UsageError("--code " + code.name() + ": " + what + " of a code of " +
+                     std::to_string(code.length()) + " positions has counts beyond the exact " +
+                     "survey's cells, which hold codes of up to " +
+                     std::to_string(linearcode::kMaxCountedLength) + " positions");
+}
+
 linearcode::DecoderRom BuildRomUnderTest(const CodeUnderTest& tested, int tables) {
+    // Every decoder under test is read from a ROM of byte entries, whose position field holds
+    // at most 8 bits: positions up to 255.
+    if (tested.code.romFieldBits() > 8) {
+        throw UsageError("--code " + tested.code.name() + ": a code of " +
+                         std::to_string(tested.code.length()) +
+                         " positions needs a ROM position field of " +
+                         std::to_string(tested.code.romFieldBits()) +
+                         " bits, beyond the 8 bits of the decoder ROM's entries (codes of up "
+                         "to 255 positions)");
+    }
     return linearcode::BuildDecoderRom(tested.matrix, tables, tested.code.romFieldBits());
 }
 

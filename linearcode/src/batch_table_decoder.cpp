@@ -14,17 +14,18 @@ namespace {
 
 using ByteTable = std::array<std::uint32_t, 256>;
 
-static_assert(sizeof(Word) == 16, "a Word is two 64-bit lanes, byte b of the word at offset b");
+static_assert(sizeof(Word128) == 16,
+              "a Word128 is two 64-bit lanes, byte b of the word at offset b");
 
 // The syndrome by bytes: the bytes are read from memory one by one (a byte load is cheaper than a
-// shift and a mask of the word's lane), through unsigned char, which may alias the Word. The byte
-// count is a template argument so that the lookups of a word unroll.
+// shift and a mask of the word's lane), through unsigned char, which may alias the Word128. The
+// byte count is a template argument so that the lookups of a word unroll.
 template <int kBytes>
 struct ByByte {
     const ByteTable* tables;
     explicit ByByte(const BatchTableDecoder& decoder)
         : tables(&decoder.syndromeTables().ofByte(0)) {}
-    std::uint32_t operator()(const Word* word) const {
+    std::uint32_t operator()(const Word128* word) const {
         const auto* bytes = reinterpret_cast<const unsigned char*>(word);
         std::uint32_t syndrome = 0;
         for (int b = 0; b < kBytes; ++b) syndrome ^= tables[b][bytes[b]];
@@ -40,7 +41,7 @@ struct ByPiece {
     static constexpr int kBits = BatchTableDecoder::kPieceBits;
     const std::uint8_t* tables;
     explicit ByPiece(const BatchTableDecoder& decoder) : tables(decoder.pieceSyndromes()) {}
-    std::uint32_t operator()(const Word* word) const {
+    std::uint32_t operator()(const Word128* word) const {
         const std::uint64_t lane0 = word->lane(0);
         const std::uint64_t lane1 = word->lane(1);
         std::uint32_t syndrome = 0;
@@ -66,12 +67,12 @@ struct ByPiece {
 // so that the lookups of one group run while the toggles of the one before wait on its entries;
 // every block is read before it is written, and no load waits on a block just stored.
 template <class Syndrome>
-void DecodeScalarBy(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
+void DecodeScalarBy(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
                     std::uint8_t* reports, std::size_t count) {
     const Syndrome syndromeOf(decoder);
     const std::uint32_t* entries = decoder.entries();
-    const Word* toggles = decoder.toggles();
-    const auto finish = [&](std::size_t i, const Word& word, std::uint32_t entry) {
+    const Word128* toggles = decoder.toggles();
+    const auto finish = [&](std::size_t i, const Word128& word, std::uint32_t entry) {
         corrected[i] = word ^ toggles[entry & BatchTableDecoder::kToggleIndex];
         reports[i] = static_cast<std::uint8_t>(entry >> BatchTableDecoder::kReportShift);
     };
@@ -81,7 +82,7 @@ void DecodeScalarBy(const BatchTableDecoder& decoder, const Word* received, Word
         std::uint32_t entry[kGroup];
         for (std::size_t k = 0; k < kGroup; ++k) entry[k] = entries[syndromeOf(received + k)];
         for (; i + 2 * kGroup <= count; i += kGroup) {
-            Word word[kGroup];
+            Word128 word[kGroup];
             std::uint32_t next[kGroup];
             for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
             for (std::size_t k = 0; k < kGroup; ++k)
@@ -89,7 +90,7 @@ void DecodeScalarBy(const BatchTableDecoder& decoder, const Word* received, Word
             for (std::size_t k = 0; k < kGroup; ++k) finish(i + k, word[k], entry[k]);
             for (std::size_t k = 0; k < kGroup; ++k) entry[k] = next[k];
         }
-        Word word[kGroup];
+        Word128 word[kGroup];
         for (std::size_t k = 0; k < kGroup; ++k) word[k] = received[i + k];
         for (std::size_t k = 0; k < kGroup; ++k) finish(i + k, word[k], entry[k]);
         i += kGroup;
@@ -100,7 +101,7 @@ void DecodeScalarBy(const BatchTableDecoder& decoder, const Word* received, Word
     }
 }
 
-using ScalarDecode = void (*)(const BatchTableDecoder&, const Word*, Word*, std::uint8_t*,
+using ScalarDecode = void (*)(const BatchTableDecoder&, const Word128*, Word128*, std::uint8_t*,
                               std::size_t);
 
 // kByteKernels[b - 1] decodes words of b bytes, b = 1..16; kPieceKernels[p - 1] of p pieces.
@@ -118,7 +119,7 @@ constexpr auto kByteKernels = MakeByteKernels(std::make_index_sequence<16>());
 constexpr auto kPieceKernels =
     MakePieceKernels(std::make_index_sequence<BatchTableDecoder::kMostPieces>());
 
-void DecodeScalar(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
+void DecodeScalar(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
                   std::uint8_t* reports, std::size_t count) {
     const int pieces = decoder.pieceCount();
     const ScalarDecode kernel = pieces > 0 ? kPieceKernels[static_cast<std::size_t>(pieces - 1)]
@@ -126,7 +127,7 @@ void DecodeScalar(const BatchTableDecoder& decoder, const Word* received, Word* 
     kernel(decoder, received, corrected, reports, count);
 }
 
-void DecodeOnPath(const BatchTableDecoder& decoder, const Word* received, Word* corrected,
+void DecodeOnPath(const BatchTableDecoder& decoder, const Word128* received, Word128* corrected,
                   std::uint8_t* reports, std::size_t count) {
     std::size_t done = 0;
     if (ChosenBatchPath() == BatchPath::kAvx512Gfni)
@@ -140,8 +141,15 @@ BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder, std::uint8_t f
     : length_(decoder.length()),
       checks_(decoder.checkCount()),
       syndromes_(decoder.matrix()),
-      entries_(decoder.syndromeCount()),
-      toggles_(decoder.distinctToggleMasks()) {
+      entries_(decoder.syndromeCount()) {
+    // The kernels hold a code of n <= 128 in 16-byte blocks; a longer one keeps its masks whole
+    // for the loop over lanes.
+    if (length_ <= Word128::kBits) {
+        toggles_.reserve(decoder.distinctToggles());
+        for (const Word& mask : decoder.distinctToggleMasks()) toggles_.emplace_back(mask);
+    } else {
+        wideToggles_ = decoder.distinctToggleMasks();
+    }
     for (std::uint32_t s = 0; s < decoder.syndromeCount(); ++s) {
         const std::uint8_t report =
             decoder.report(s) == kFlagged ? flaggedReport : decoder.report(s);
@@ -166,11 +174,12 @@ BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder, std::uint8_t f
 }
 
 void BatchTableDecoder::CompilePairEntries() {
+    if (length_ > Word128::kBits) return;
     // Shift p of a 1 in lane 0 makes index p; in lane 1, p - 64, which wraps to 192 and more for
     // an index of lane 0. 0xFF makes no one in either lane.
     std::vector<std::uint64_t> pairs(entries_.size());
     for (std::size_t s = 0; s < entries_.size(); ++s) {
-        const Word& toggle = toggles_[entries_[s] & kToggleIndex];
+        const Word128& toggle = toggles_[entries_[s] & kToggleIndex];
         if (toggle.popcount() > 2) return;
         std::uint64_t shifts = 0xFFFF'FFFFu;
         int one = 0;
@@ -201,17 +210,52 @@ void BatchTableDecoder::CompilePieceSyndromes(const ParityCheckMatrix& matrix) {
     }
 }
 
-void BatchTableDecoder::Decode(std::span<Word> words, std::span<std::uint8_t> reports) const {
-    assert(words.size() == reports.size());
+void BatchTableDecoder::Decode(std::span<Word128> words, std::span<std::uint8_t> reports) const {
+    assert(length_ <= Word128::kBits && words.size() == reports.size());
     DecodeOnPath(*this, words.data(), words.data(), reports.data(), words.size());
+}
+
+void BatchTableDecoder::Decode(std::span<const Word128> received, std::span<Word128> corrected,
+                               std::span<std::uint8_t> reports) const {
+    assert(length_ <= Word128::kBits);
+    assert(received.size() == corrected.size() && received.size() == reports.size());
+    assert(received.empty() || corrected.data() + corrected.size() <= received.data() ||
+           received.data() + received.size() <= corrected.data());
+    DecodeOnPath(*this, received.data(), corrected.data(), reports.data(), received.size());
+}
+
+void BatchTableDecoder::Decode(std::span<Word> words, std::span<std::uint8_t> reports) const {
+    Decode(words, words, reports);
 }
 
 void BatchTableDecoder::Decode(std::span<const Word> received, std::span<Word> corrected,
                                std::span<std::uint8_t> reports) const {
     assert(received.size() == corrected.size() && received.size() == reports.size());
-    assert(received.empty() || corrected.data() + corrected.size() <= received.data() ||
-           received.data() + received.size() <= corrected.data());
-    DecodeOnPath(*this, received.data(), corrected.data(), reports.data(), received.size());
+    if (length_ > Word128::kBits) {
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            const std::uint32_t entry = entries_[syndromes_.Of(received[i])];
+            corrected[i] = received[i] ^ wideToggles_[entry & kToggleIndex];
+            reports[i] = static_cast<std::uint8_t>(entry >> kReportShift);
+        }
+        return;
+    }
+    // Through the kernels a cache-sized chunk at a time, as 16-byte blocks.
+    constexpr std::size_t kChunk = 1024;
+    std::array<Word128, kChunk> words;
+    for (std::size_t first = 0; first < received.size(); first += kChunk) {
+        const std::size_t n = std::min(kChunk, received.size() - first);
+        for (std::size_t i = 0; i < n; ++i) words[i] = Word128(received[first + i]);
+        DecodeOnPath(*this, words.data(), words.data(), reports.data() + first, n);
+        if (received.data() == corrected.data()) {
+            // In place: the lanes above the first two are the code's zeros already.
+            for (std::size_t i = 0; i < n; ++i) {
+                corrected[first + i].setLane(0, words[i].lane(0));
+                corrected[first + i].setLane(1, words[i].lane(1));
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) corrected[first + i] = Word(words[i]);
+        }
+    }
 }
 
 void BatchTableDecoder::Decode(std::span<std::uint32_t> words,
@@ -245,10 +289,10 @@ void BatchTableDecoder::Decode(std::span<const std::uint32_t> received,
 void BatchTableDecoder::DecodeWide(const std::uint32_t* received, std::uint32_t* corrected,
                                    std::uint8_t* reports, std::size_t count) const {
     constexpr std::size_t kChunk = 1024;
-    std::array<Word, kChunk> words;
+    std::array<Word128, kChunk> words;
     for (std::size_t first = 0; first < count; first += kChunk) {
         const std::size_t n = std::min(kChunk, count - first);
-        for (std::size_t i = 0; i < n; ++i) words[i] = Word::FromUint32(received[first + i]);
+        for (std::size_t i = 0; i < n; ++i) words[i] = Word128::FromUint32(received[first + i]);
         DecodeOnPath(*this, words.data(), words.data(), reports + first, n);
         for (std::size_t i = 0; i < n; ++i) corrected[first + i] = words[i].toUint32();
     }

@@ -28,7 +28,8 @@
 namespace linearcode::detail {
 namespace {
 
-static_assert(sizeof(Word) == 16, "a Word is two 64-bit lanes, byte b of the word at offset b");
+static_assert(sizeof(Word128) == 16,
+              "a Word128 is two 64-bit lanes, byte b of the word at offset b");
 
 // Byte 8 b + k of the result is byte `first + b` of block k, the eight blocks' 128 bytes in order.
 constexpr std::array<std::uint8_t, 64> MakeGroupBytes(int first) {
@@ -74,12 +75,12 @@ struct SyndromeSteps {
         }
     }
 
-    BCH_TARGET_AVX512_GFNI void Of(const Word* received, std::uint32_t* syndromes) const {
+    BCH_TARGET_AVX512_GFNI void Of(const Word128* received, std::uint32_t* syndromes) const {
         __m512i folded[kOut];
         {
             __m512i shares[kOut][8];
             for (int g = 0; g < 8; ++g) {
-                const Word* blocks = received + 8 * g;
+                const Word128* blocks = received + 8 * g;
                 const __m512i a = _mm512_loadu_si512(blocks);
                 const __m512i b = _mm512_loadu_si512(blocks + 4);
                 const __m512i low = _mm512_permutex2var_epi8(a, lowBytes, b);
@@ -113,13 +114,13 @@ struct SyndromeSteps {
 // Toggles the 64 blocks by their syndromes' entries and stores their reports.
 BCH_TARGET_AVX512_GFNI inline void ApplyEntries(const BatchTableDecoder& decoder,
                                                 const std::uint32_t* syndromes,
-                                                const Word* received, Word* corrected,
+                                                const Word128* received, Word128* corrected,
                                                 std::uint8_t* reports) {
     const std::uint32_t* entries = decoder.entries();
-    const Word* toggles = decoder.toggles();
+    const Word128* toggles = decoder.toggles();
     for (std::size_t j = 0; j < 64; j += 4) {
         std::uint32_t entry[4];
-        Word word[4];
+        Word128 word[4];
         for (std::size_t k = 0; k < 4; ++k) {
             entry[k] = entries[syndromes[j + k]];
             word[k] = received[j + k];
@@ -152,7 +153,7 @@ alignas(64) constexpr std::array<std::array<std::uint8_t, 64>, 4> kShiftBytes = 
 // entries in a register, two permutations spreading each block's shifts to its two lanes.
 BCH_TARGET_AVX512_GFNI inline void ApplyPairEntries(const std::uint64_t* pairs,
                                                     const std::uint32_t* syndromes,
-                                                    const Word* received, Word* corrected,
+                                                    const Word128* received, Word128* corrected,
                                                     std::uint8_t* reports) {
     alignas(64) std::uint64_t entries[64];
     for (std::size_t j = 0; j < 64; ++j) entries[j] = pairs[syndromes[j]];
@@ -167,7 +168,7 @@ BCH_TARGET_AVX512_GFNI inline void ApplyPairEntries(const std::uint64_t* pairs,
                 one, _mm512_maskz_permutexvar_epi8(lowBytes, shiftBytes[2 * half], entry));
             const __m512i second = _mm512_sllv_epi64(
                 one, _mm512_maskz_permutexvar_epi8(lowBytes, shiftBytes[2 * half + 1], entry));
-            const Word* in = received + 8 * h + 4 * half;
+            const Word128* in = received + 8 * h + 4 * half;
             // 0x96: the XOR of the three operands.
             _mm512_storeu_si512(
                 corrected + 8 * h + 4 * half,
@@ -183,7 +184,7 @@ BCH_TARGET_AVX512_GFNI inline void ApplyPairEntries(const std::uint64_t* pairs,
 // blocks that the application of step s does not write.
 template <bool kWide, int kOut>
 BCH_TARGET_AVX512_GFNI std::size_t DecodeSteps(const BatchTableDecoder& decoder,
-                                               const Word* received, Word* corrected,
+                                               const Word128* received, Word128* corrected,
                                                std::uint8_t* reports, std::size_t count) {
     if (count < 64) return 0;
     const SyndromeSteps<kWide, kOut> steps(decoder);
@@ -214,8 +215,8 @@ BCH_TARGET_AVX512_GFNI std::size_t DecodeSteps(const BatchTableDecoder& decoder,
 
 bool HasTableAvx512Code() { return true; }
 
-std::size_t DecodeTableAvx512(const BatchTableDecoder& decoder, const Word* received,
-                              Word* corrected, std::uint8_t* reports, std::size_t count) {
+std::size_t DecodeTableAvx512(const BatchTableDecoder& decoder, const Word128* received,
+                              Word128* corrected, std::uint8_t* reports, std::size_t count) {
     const bool wide = decoder.length() > 64;
     switch (decoder.syndromeBytes()) {
         case 1:
@@ -240,7 +241,7 @@ namespace linearcode::detail {
 
 bool HasTableAvx512Code() { return false; }
 
-std::size_t DecodeTableAvx512(const BatchTableDecoder&, const Word*, Word*, std::uint8_t*,
+std::size_t DecodeTableAvx512(const BatchTableDecoder&, const Word128*, Word128*, std::uint8_t*,
                               std::size_t) {
     return 0;
 }

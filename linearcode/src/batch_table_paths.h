@@ -14,7 +14,7 @@ namespace linearcode::detail {
 // Whether this build holds the path's code (the processor may still lack it).
 bool HasTableAvx512Code();
 
-std::size_t DecodeTableAvx512(const BatchTableDecoder& decoder, const Word* received,
-                              Word* corrected, std::uint8_t* reports, std::size_t count);
+std::size_t DecodeTableAvx512(const BatchTableDecoder& decoder, const Word128* received,
+                              Word128* corrected, std::uint8_t* reports, std::size_t count);
 
 }  // namespace linearcode::detail

@@ -2,7 +2,10 @@
 #include "linearcode/bch_decoder.h"
 
 #include <array>
+#include <bit>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "linearcode/code_error.h"
 
@@ -12,6 +15,8 @@ static constexpr int kMaxFieldDegree = 20;
 
 // Coefficients over GF(2^m) of degree up to 2t + 1 <= N: the error locator and the syndromes.
 using Polynomial = std::array<std::uint32_t, kMaxLength + 2>;
+// The terms of a locator of degree <= t <= N / 2.
+static constexpr std::size_t kMaxLocatorTerms = kMaxLength / 2 + 1;
 
 // The multiplicative order of 2 modulo an odd n >= 3: the m with n | 2^m - 1.
 static int OrderOfTwoModulo(int n) {
@@ -91,6 +96,12 @@ BchDecoder::BchDecoder(const LinearCode& code) : syndromes_(code.syndromeTables(
     }
     designedDistance_ = bestRun + 1;
     gammaLog_ = betaLog * static_cast<std::uint32_t>(bestU) % order_;
+
+    // The position e of each locator gamma^e, e < N, and a y with y^2 + y = c for each c.
+    locatorPosition_.assign(static_cast<std::size_t>(order_) + 1, -1);
+    for (int e = 0; e < length_; ++e) locatorPosition_[Power(static_cast<std::uint64_t>(e))] = e;
+    halfSolution_.assign(static_cast<std::size_t>(order_) + 1, kNoSolution);
+    for (std::uint32_t y = 0; y <= order_; ++y) halfSolution_[Multiply(y, y) ^ y] = y;
 }
 
 std::uint32_t BchDecoder::Multiply(std::uint32_t a, std::uint32_t b) const {
@@ -154,19 +165,52 @@ Decoded BchDecoder::Decode(const Word& received) const {
                 }
             }
             if (length > t) return flagged;
-            // Chien search: X = gamma^e is a locator when lambda(gamma^-e) = 0.
+            // The locators X = gamma^e, e < N, are the inverses of lambda's roots. For degree 1
+            // X = lambda_1; for degree 2 X1 + X2 = lambda_1 and X1 X2 = lambda_2, so X = lambda_1 y
+            // with y^2 + y = lambda_2 / lambda_1^2, read from the table of y^2 + y. Higher degrees
+            // take the Chien search. Both find the same roots; the table takes no pass over N.
             int roots = 0;
-            for (int e = 0; e < length_; ++e) {
-                std::uint32_t value = 0;
-                for (int i = 0; i <= length; ++i) {
-                    const std::uint64_t inverse =
-                        (order_ -
-                         static_cast<std::uint64_t>(e) * static_cast<std::uint64_t>(i) % order_);
-                    value ^= Multiply(lambda[static_cast<std::size_t>(i)], Power(inverse));
+            if (length <= 2) {
+                std::array<std::uint32_t, 2> locators{};
+                if (length == 1) {
+                    locators[0] = lambda[1];
+                } else if (lambda[1] != 0 && lambda[2] != 0) {
+                    const std::uint32_t c =
+                        Multiply(lambda[2], Inverse(Multiply(lambda[1], lambda[1])));
+                    const std::uint32_t y = halfSolution_[c];
+                    if (y != kNoSolution) {
+                        locators[0] = Multiply(lambda[1], y);
+                        locators[1] = Multiply(lambda[1], y ^ 1u);
+                    }
                 }
-                if (value == 0) {
+                for (int l = 0; l < length; ++l) {
+                    const int e = locatorPosition_[locators[static_cast<std::size_t>(l)]];
+                    if (e < 0) break;
                     corrected.flip(length_ - 1 - e);
                     ++roots;
+                }
+            } else {
+                // Chien search: X = gamma^e is a locator when lambda(gamma^-e) = 0. Term i of the
+                // sum, lambda_i gamma^(-e i), is carried from e to e + 1 by one product with
+                // gamma^-i, and the search ends once it has found as many roots as lambda's degree.
+                std::array<std::uint32_t, kMaxLocatorTerms> term{};
+                std::array<std::uint32_t, kMaxLocatorTerms> step{};
+                for (int i = 0; i <= length; ++i) {
+                    term[static_cast<std::size_t>(i)] = lambda[static_cast<std::size_t>(i)];
+                    step[static_cast<std::size_t>(i)] =
+                        Power(order_ - static_cast<std::uint64_t>(i) % order_);
+                }
+                for (int e = 0; e < length_ && roots < length; ++e) {
+                    std::uint32_t value = 0;
+                    for (int i = 0; i <= length; ++i) {
+                        auto& t_i = term[static_cast<std::size_t>(i)];
+                        value ^= t_i;
+                        t_i = Multiply(t_i, step[static_cast<std::size_t>(i)]);
+                    }
+                    if (value == 0) {
+                        corrected.flip(length_ - 1 - e);
+                        ++roots;
+                    }
                 }
             }
             if (roots != length) return flagged;
@@ -190,6 +234,59 @@ TableDecoder BuildAlgebraicDecoder(const LinearCode& code) {
         const Decoded decoded = bch.Decode(representative);
         return TableEntry{decoded.word ^ representative, decoded.report};
     });
+}
+
+std::uint64_t MultiplyPolynomials(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t product = 0;
+    for (int j = 0; j < 64; ++j) {
+        if ((b >> j & 1u) != 0) product ^= a << j;
+    }
+    return product;
+}
+
+std::uint64_t MinimalPolynomial(std::uint32_t primitive, int power) {
+    const int m = 31 - std::countl_zero(primitive);
+    if (m < 1 || m > kMaxFieldDegree) {
+        throw CodeError("a primitive polynomial of degree " + std::to_string(m) +
+                        " is beyond GF(2^20)");
+    }
+    const std::uint32_t order = (std::uint32_t{1} << m) - 1;
+    const auto times = [&](std::uint32_t a, std::uint32_t b) {  // in GF(2^m), bit by bit
+        std::uint32_t product = 0;
+        for (; b != 0; b >>= 1) {
+            if ((b & 1u) != 0) product ^= a;
+            a <<= 1;
+            if ((a >> m & 1u) != 0) a ^= primitive;
+        }
+        return product;
+    };
+    const auto alphaTo = [&](std::uint64_t e) {
+        std::uint32_t value = 1, base = 2;
+        for (e %= order; e != 0; e >>= 1) {
+            if ((e & 1u) != 0) value = times(value, base);
+            base = times(base, base);
+        }
+        return value;
+    };
+    // The coefficients over GF(2^m), constant first, of the product of (x + beta) so far.
+    std::vector<std::uint32_t> coefficients{1};
+    const auto first = static_cast<std::uint64_t>(power) % order;
+    std::uint64_t exponent = first;
+    do {
+        const std::uint32_t beta = alphaTo(exponent);
+        coefficients.push_back(0);
+        for (std::size_t i = coefficients.size() - 1; i > 0; --i)
+            coefficients[i] = coefficients[i - 1] ^ times(coefficients[i], beta);
+        coefficients[0] = times(coefficients[0], beta);
+        exponent = exponent * 2 % order;
+    } while (exponent != first);
+    std::uint64_t polynomial = 0;
+    for (std::size_t i = 0; i < coefficients.size(); ++i) {
+        if (coefficients[i] > 1)
+            throw CodeError("the minimal polynomial left GF(2)");  // not reached
+        polynomial |= std::uint64_t{coefficients[i]} << i;
+    }
+    return polynomial;
 }
 
 }  // namespace linearcode

@@ -46,7 +46,8 @@ static LinearCode MakeNamedCyclicCode(const std::string& name, std::uint32_t gen
     const int r = m + (extended ? 1 : 0);
     if (n > kMaxLength || r > kMaxChecks) {
         throw CodeError(codeName + ": a code of length " + std::to_string(n) + " with " +
-                        std::to_string(r) + " checks is beyond 128 positions and 24 checks");
+                        std::to_string(r) + " checks is beyond " + std::to_string(kMaxLength) +
+                        " positions and 24 checks");
     }
     if (PowerOfXMod(length, generator) != 1) {
         throw CodeError(codeName + ": the generator does not divide x^" + std::to_string(length) +
@@ -77,7 +78,8 @@ LinearCode MakeCyclicCode(std::uint32_t generator, int length, bool extended) {
 static LinearCode MakeNamedHsiaoCode(const std::string& name, int checks, int dataBits) {
     if (checks < 1 || checks > kMaxChecks || dataBits < 1 || checks + dataBits > kMaxLength) {
         throw CodeError("a Hsiao code with " + std::to_string(dataBits) + " data bits and " +
-                        std::to_string(checks) + " checks is beyond 128 positions and 24 checks");
+                        std::to_string(checks) + " checks is beyond " + std::to_string(kMaxLength) +
+                        " positions and 24 checks");
     }
     std::vector<std::uint32_t> columns;
     // Row sets of weight w in lexicographic order: the next set after {a_1 < ... < a_w} raises the
@@ -146,6 +148,15 @@ const std::vector<Preset>& Presets() {
         {"hsiao-22-16", hsiao(6, 16)},
         {"hsiao-39-32", hsiao(7, 32)},
         {"hsiao-72-64", hsiao(8, 64)},
+        // The wide codes of memory buses: SEC-DED for 128- and 256-bit words, and the
+        // double-error-correcting BCH codes of length 2^m - 1, m = 7..10, each g(x) the product of
+        // the minimal polynomials of alpha and alpha^3 over the primitive polynomial named.
+        {"hsiao-137-128", hsiao(9, 128)},
+        {"hsiao-266-256", hsiao(10, 256)},
+        {"bch-127-113", cyclic(0x4377, 127, false)},       // x^7 + x^3 + 1
+        {"bch-255-239", cyclic(0x16F63, 255, false)},      // 0x11D
+        {"bch-511-493", cyclic(0x495C9, 511, false)},      // 0x211
+        {"bch-1023-1003", cyclic(0x101877, 1023, false)},  // 0x409
     };
     return presets;
 }

@@ -109,8 +109,8 @@ TableDecoder DecoderOfRom(const ParityCheckMatrix& matrix, const DecoderRom& rom
                             std::to_string(matrix.syndromeCount()) + " syndromes");
         }
     }
-    return TableDecoder::FromFunction(matrix, [&](std::uint32_t s) {
-        TableEntry entry;
+    // A code of n <= 128 builds its 2^r entries as 16-byte masks.
+    const auto entryOf = [&]<class Entry>(std::uint32_t s, Entry entry) {
         if (s == 0) return entry;  // a zero syndrome leaves the block alone
         int toggled = 0;
         for (const auto& table : rom.tables) {
@@ -125,7 +125,13 @@ TableDecoder DecoderOfRom(const ParityCheckMatrix& matrix, const DecoderRom& rom
         }
         entry.report = toggled == 0 ? kFlagged : static_cast<std::uint8_t>(toggled);
         return entry;
-    });
+    };
+    if (n <= Word128::kBits) {
+        return TableDecoder::FromNarrowFunction(
+            matrix, [&](std::uint32_t s) { return entryOf(s, NarrowTableEntry{}); });
+    }
+    return TableDecoder::FromFunction(matrix,
+                                      [&](std::uint32_t s) { return entryOf(s, TableEntry{}); });
 }
 
 }  // namespace linearcode

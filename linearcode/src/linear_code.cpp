@@ -138,8 +138,10 @@ LinearCode::LinearCode(ParityCheckMatrix matrix, CodeDescription description)
     } else {
         names_ = std::move(description.positionNames);
     }
+    // A field beyond the ROM's 8-bit entries is kept (a code of n >= 256 needs 9 bits or more):
+    // the ROM build refuses it, naming the limit, while the code serves every other decoder.
     romFieldBits_ = description.romFieldBits == 0 ? FieldBitsFor(n) : description.romFieldBits;
-    if (romFieldBits_ < 1 || romFieldBits_ > 8) {
+    if (romFieldBits_ < 1 || (description.romFieldBits != 0 && romFieldBits_ > 8)) {
         throw CodeError("a ROM position field of " + std::to_string(romFieldBits_) +
                         " bits is not in 1..8");
     }

@@ -113,7 +113,7 @@ void ByteSyndromeTables<Entry, kBytes>::ThrowTooLong(int length, int most) {
                     std::to_string(length));
 }
 
-template class ByteSyndromeTables<std::uint32_t, 16>;
+template class ByteSyndromeTables<std::uint32_t, kMaxLength / 8>;
 template class ByteSyndromeTables<std::uint16_t, 4>;
 
 }  // namespace linearcode

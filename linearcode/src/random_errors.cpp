@@ -19,7 +19,7 @@ RandomErrors::RandomErrors(int length, int weight, std::uint64_t seed)
                         std::to_string(length) + " positions");
     }
     for (auto& word : state_) word = SplitMix64(seed);
-    for (int i = 0; i < length; ++i) indices_[i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < length; ++i) indices_[i] = static_cast<std::uint16_t>(i);
 }
 
 std::uint64_t RandomErrors::NextRandom() {

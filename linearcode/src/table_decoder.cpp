@@ -16,17 +16,42 @@ TableDecoder::TableDecoder(const ParityCheckMatrix& matrix, std::vector<Word> to
     : matrix_(matrix),
       syndromes_(matrix),
       toggles_(std::move(toggles)),
-      entries_(std::move(entries)) {}
+      entries_(std::move(entries)) {
+    if (matrix.length() > Word128::kBits) return;
+    narrowToggles_.reserve(toggles_.size());
+    for (const Word& toggle : toggles_) narrowToggles_.emplace_back(toggle);
+}
 
 TableDecoder TableDecoder::FromFunction(const ParityCheckMatrix& matrix,
                                         const std::function<TableEntry(std::uint32_t)>& entryOf) {
-    TogglePool pool;
     std::vector<std::uint32_t> entries(matrix.syndromeCount());
+    if (matrix.length() <= Word128::kBits) {
+        return FromNarrowFunction(matrix, [&](std::uint32_t s) {
+            const TableEntry entry = entryOf(s);
+            return NarrowTableEntry{Word128(entry.toggle), entry.report};
+        });
+    }
+    TogglePool<Word> pool;
     for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
         const TableEntry entry = entryOf(s);
         entries[s] = Pack(pool.IndexOf(entry.toggle), entry.report);
     }
     return {matrix, pool.Release(), std::move(entries)};
+}
+
+TableDecoder TableDecoder::FromNarrowFunction(
+    const ParityCheckMatrix& matrix,
+    const std::function<NarrowTableEntry(std::uint32_t)>& entryOf) {
+    // The masks pooled as 16-byte words, widened once at the end.
+    std::vector<std::uint32_t> entries(matrix.syndromeCount());
+    TogglePool<Word128> pool;
+    for (std::uint32_t s = 0; s < matrix.syndromeCount(); ++s) {
+        const NarrowTableEntry entry = entryOf(s);
+        entries[s] = Pack(pool.IndexOf(entry.toggle), entry.report);
+    }
+    const std::vector<Word128> narrow = pool.Release();
+    std::vector<Word> toggles(narrow.begin(), narrow.end());
+    return {matrix, std::move(toggles), std::move(entries)};
 }
 
 bool operator==(const TableDecoder& a, const TableDecoder& b) {

@@ -1,11 +1,13 @@
 // The two walks, the MacWilliams identity in exact integers, and the decimal form of a count.
 #include "linearcode/weight_distribution.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <ostream>
 #include <string>
 
+#include "combinations.h"
 #include "linearcode/code_error.h"
 
 namespace linearcode {
@@ -39,19 +41,34 @@ std::ostream& operator<<(std::ostream& out, const ExactCount& count) {
 }
 
 // counts[w] += 1 for every sum of a subset of the basis, visited in Gray code order: step i
-// changes the subset by basis vector countr_zero(i).
+// changes the subset by basis vector countr_zero(i). The walk runs on words as narrow as the
+// code allows: for n <= 128 the two lanes of a Word128, where a 1024-bit Word would cost the
+// popcount and the XOR of 16 lanes at each of the 2^24 steps.
+template <class Lanes>
+static void CountWeightsOfSpanIn(const std::vector<Word>& basis,
+                                 std::array<std::uint64_t, kMaxLength + 1>& counts) {
+    std::vector<Lanes> narrow;
+    narrow.reserve(basis.size());
+    for (const Word& v : basis) narrow.emplace_back(v);
+    const std::uint64_t words = std::uint64_t{1} << basis.size();
+    Lanes word;
+    for (std::uint64_t i = 0;;) {
+        ++counts[static_cast<std::size_t>(word.popcount())];
+        if (++i == words) break;
+        word ^= narrow[static_cast<std::size_t>(std::countr_zero(i))];
+    }
+}
+
 static std::vector<std::uint64_t> CountWeightsOfSpan(const std::vector<Word>& basis, int length) {
     if (basis.size() > static_cast<std::size_t>(kMaxWalkBits)) {
         throw CodeError("a walk over 2^" + std::to_string(basis.size()) +
                         " words is beyond the 2^24 the core walks");
     }
     std::array<std::uint64_t, kMaxLength + 1> counts{};
-    const std::uint64_t words = std::uint64_t{1} << basis.size();
-    Word word;
-    for (std::uint64_t i = 0;;) {
-        ++counts[static_cast<std::size_t>(word.popcount())];
-        if (++i == words) break;
-        word ^= basis[static_cast<std::size_t>(std::countr_zero(i))];
+    if (length <= Word128::kBits) {
+        CountWeightsOfSpanIn<Word128>(basis, counts);
+    } else {
+        CountWeightsOfSpanIn<Word>(basis, counts);
     }
     return {counts.begin(), counts.begin() + length + 1};
 }
@@ -108,6 +125,11 @@ private:
 
 std::vector<ExactCount> WeightDistributionFromDual(const LinearCode& code) {
     const int n = code.length();
+    if (n > kMaxCountedLength) {
+        throw CodeError("the weight distribution of a code of length " + std::to_string(n) +
+                        " has counts beyond 2^128; the core counts codes of up to " +
+                        std::to_string(kMaxCountedLength) + " positions");
+    }
     const std::vector<std::uint64_t> dual = CountWeightsOfSpan(code.parityRows(), n);
 
     // C(a, b) for a, b <= n: at most C(128, 64) < 2^125.
@@ -148,7 +170,42 @@ std::vector<ExactCount> WeightDistribution(const LinearCode& code) {
                                                  : WeightDistributionFromDual(code);
 }
 
+// The distance of a code too long for its weight distribution. Two distinct patterns e1, e2 with
+// one syndrome differ by a nonzero code block of weight at most wt(e1) + wt(e2), and the halves
+// of a lightest code block are two such patterns: so d is the least wt(e1) + wt(e2) over the
+// pairs of patterns that share a syndrome. The patterns are enumerated by weight w, each
+// syndrome keeping the weight of the first that reached it. Once weight u is done with no shared
+// syndrome, d > 2u; at weight u + 1 a pair then gives at least 2u + 1, so the first pair of
+// exactly that ends the search, and any pair at all makes d the least found by the end of the
+// weight. d <= r + 1, so the search ends by weight ceil((r + 1) / 2).
+static int DistanceBySharedSyndromes(const LinearCode& code) {
+    const ParityCheckMatrix& matrix = code.matrix();
+    const int n = matrix.length();
+    constexpr std::uint8_t kUnreached = 0xFF;
+    std::vector<std::uint8_t> weightOf(matrix.syndromeCount(), kUnreached);
+    weightOf[0] = 0;
+    int best = n + 1;
+    for (int w = 1; w <= n && best > n; ++w) {
+        const int least = 2 * (w - 1) + 1;  // no shared syndrome below weight w
+        bool done = false;
+        ForEachCombination(n, w, [&](const std::vector<int>& indices) {
+            if (done) return;
+            std::uint32_t s = 0;
+            for (const int i : indices) s ^= matrix.column(i);
+            if (weightOf[s] == kUnreached) {
+                weightOf[s] = static_cast<std::uint8_t>(w);
+                return;
+            }
+            best = std::min(best, w + weightOf[s]);
+            done = best <= std::max(least, w);
+        });
+        if (best <= n) break;
+    }
+    return best;
+}
+
 int MinimumDistance(const LinearCode& code) {
+    if (code.length() > kMaxCountedLength) return DistanceBySharedSyndromes(code);
     const std::vector<ExactCount> a = WeightDistribution(code);
     for (std::size_t w = 1; w < a.size(); ++w) {
         if (a[w] != ExactCount{}) return static_cast<int>(w);

@@ -3,6 +3,7 @@
 #include "linearcode/word_stream.h"
 
 #include <array>
+#include <optional>
 
 namespace linearcode {
 namespace {
@@ -32,6 +33,34 @@ constexpr char kHexCharacters[] = "0123456789ABCDEF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// The digits of a value wider than 128 bits, the last digit bits 0..3: each digit lands in its
+// own place, so no shift of the whole word runs per digit.
+LineReading ReadWideHex(std::string_view digits, int width) {
+    LineReading reading;
+    reading.digits = static_cast<int>(digits.size());
+    for (std::size_t d = 0; d < digits.size(); ++d) {
+        const unsigned digit =
+            kDigitValues[static_cast<unsigned char>(digits[digits.size() - 1 - d])];
+        if (digit > 15) {
+            reading.problem = LineProblem::kNotHexadecimal;
+            return reading;
+        }
+        const std::size_t bit = 4 * d;
+        if (bit < static_cast<std::size_t>(Word::kBits)) {
+            const int lane = static_cast<int>(bit / Word::kLaneBits);
+            reading.value.setLane(
+                lane, reading.value.lane(lane) | std::uint64_t{digit} << (bit % Word::kLaneBits));
+        }
+    }
+    if (reading.digits > HexDigitsOfWidth(width)) {
+        reading.problem = LineProblem::kTooLong;
+        reading.value = Word();
+        return reading;
+    }
+    if ((reading.value & ~Word::FirstBits(width)).any()) reading.problem = LineProblem::kTooWide;
+    return reading;
+}
+
 }  // namespace
 
 std::string_view BitOrderName(BitOrder order) {
@@ -40,43 +69,71 @@ std::string_view BitOrderName(BitOrder order) {
 
 Word ShiftDown(const Word& value, int count) {
     if (count == 0) return value;
-    if (count >= Word::kLaneBits) return {value.lane(1) >> (count - Word::kLaneBits), 0};
-    return {value.lane(0) >> count | value.lane(1) << (Word::kLaneBits - count),
-            value.lane(1) >> count};
+    const int lanes = count / Word::kLaneBits, bits = count % Word::kLaneBits;
+    Word shifted;
+    for (int j = 0; j + lanes < Word::kLanes; ++j) {
+        std::uint64_t lane = value.lane(j + lanes) >> bits;
+        if (bits != 0 && j + lanes + 1 < Word::kLanes)
+            lane |= value.lane(j + lanes + 1) << (Word::kLaneBits - bits);
+        shifted.setLane(j, lane);
+    }
+    return shifted;
 }
 
 Word ShiftUp(const Word& value, int count) {
     if (count == 0) return value;
-    if (count >= Word::kLaneBits) return {0, value.lane(0) << (count - Word::kLaneBits)};
-    return {value.lane(0) << count,
-            value.lane(1) << count | value.lane(0) >> (Word::kLaneBits - count)};
+    const int lanes = count / Word::kLaneBits, bits = count % Word::kLaneBits;
+    Word shifted;
+    for (int j = lanes; j < Word::kLanes; ++j) {
+        std::uint64_t lane = value.lane(j - lanes) << bits;
+        if (bits != 0 && j - lanes >= 1)
+            lane |= value.lane(j - lanes - 1) >> (Word::kLaneBits - bits);
+        shifted.setLane(j, lane);
+    }
+    return shifted;
+}
+
+Word128 ReverseLowBits(const Word128& value, int width) {
+    if (width <= Word128::kLaneBits) {
+        return {Reverse64(value.lane(0)) >> (Word128::kLaneBits - width), 0};
+    }
+    // Reversing the low 128 bits puts bit i at 127 - i; moving down by 128 - width puts it at
+    // width - 1 - i and drops the bits from width on, which land below bit 0.
+    const std::uint64_t high = Reverse64(value.lane(0)), low = Reverse64(value.lane(1));
+    const int count = Word128::kBits - width;
+    if (count == 0) return {low, high};
+    return {low >> count | high << (Word128::kLaneBits - count), high >> count};
 }
 
 Word ReverseLowBits(const Word& value, int width) {
-    if (width <= Word::kLaneBits) {
-        return {Reverse64(value.lane(0)) >> (Word::kLaneBits - width), 0};
-    }
-    // Reversing all 128 bits puts bit i at 127 - i; moving down by 128 - width puts it at
-    // width - 1 - i and drops the bits from width on, which land below bit 0.
-    const Word reversed(Reverse64(value.lane(1)), Reverse64(value.lane(0)));
-    return ShiftDown(reversed, kMaxLength - width);
+    if (width <= Word128::kBits) return Word(ReverseLowBits(Word128(value), width));
+    // The same over every lane: bit i at kBits - 1 - i, then down by kBits - width.
+    Word reversed;
+    for (int j = 0; j < Word::kLanes; ++j)
+        reversed.setLane(j, Reverse64(value.lane(Word::kLanes - 1 - j)));
+    return ShiftDown(reversed, Word::kBits - width);
 }
 
-LineReading ReadHexLine(std::string_view line, int width) {
+namespace {
+
+// The line's digits between blanks and after "0x", or the reading that skips it.
+std::optional<std::string_view> DigitsOfLine(std::string_view line) {
     std::size_t begin = 0, end = line.size();
     while (begin < end && IsBlank(line[begin])) ++begin;
     while (end > begin && IsBlank(line[end - 1])) --end;
-    LineReading reading;
-    if (begin == end || line[begin] == '#') {
-        reading.problem = LineProblem::kSkipped;
-        return reading;
-    }
+    if (begin == end || line[begin] == '#') return std::nullopt;
     if (end - begin > 2 && line[begin] == '0' && (line[begin + 1] == 'x' || line[begin + 1] == 'X'))
         begin += 2;
-    reading.digits = static_cast<int>(end - begin);
+    return line.substr(begin, end - begin);
+}
+
+// The digits of a value of up to 128 bits.
+NarrowLineReading ReadNarrowHex(std::string_view digits, int width) {
+    NarrowLineReading reading;
+    reading.digits = static_cast<int>(digits.size());
     std::uint64_t low = 0, high = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-        const unsigned digit = kDigitValues[static_cast<unsigned char>(line[i])];
+    for (const char c : digits) {
+        const unsigned digit = kDigitValues[static_cast<unsigned char>(c)];
         if (digit > 15) {
             reading.problem = LineProblem::kNotHexadecimal;
             return reading;
@@ -88,9 +145,35 @@ LineReading ReadHexLine(std::string_view line, int width) {
         reading.problem = LineProblem::kTooLong;
         return reading;
     }
-    reading.value = Word(low, high);
-    if ((reading.value & ~Word::FirstBits(width)).any()) reading.problem = LineProblem::kTooWide;
+    reading.value = Word128(low, high);
+    // The bits from `width` on, in the two lanes the digits filled.
+    const bool tooWide = width < Word128::kLaneBits
+                             ? (low >> width | high) != 0
+                             : width < Word128::kBits && high >> (width - Word128::kLaneBits) != 0;
+    if (tooWide) reading.problem = LineProblem::kTooWide;
     return reading;
+}
+
+}  // namespace
+
+NarrowLineReading ReadNarrowHexLine(std::string_view line, int width) {
+    const std::optional<std::string_view> digits = DigitsOfLine(line);
+    if (!digits) return {LineProblem::kSkipped, {}, 0};
+    return ReadNarrowHex(*digits, width);
+}
+
+LineReading ReadHexLine(std::string_view line, int width) {
+    const std::optional<std::string_view> digits = DigitsOfLine(line);
+    if (!digits) return {LineProblem::kSkipped, {}, 0};
+    if (width > Word128::kBits) return ReadWideHex(*digits, width);
+    const NarrowLineReading narrow = ReadNarrowHex(*digits, width);
+    return {narrow.problem, Word(narrow.value), narrow.digits};
+}
+
+std::string DescribeLineProblem(const NarrowLineReading& reading, int width,
+                                std::string_view what) {
+    return DescribeLineProblem(LineReading{reading.problem, Word(reading.value), reading.digits},
+                               width, what);
 }
 
 std::string DescribeLineProblem(const LineReading& reading, int width, std::string_view what) {
@@ -112,14 +195,27 @@ std::string DescribeLineProblem(const LineReading& reading, int width, std::stri
     return "is fine";
 }
 
-char* WriteHex(char* out, const Word& value, int width) {
+char* WriteHex(char* out, const Word128& value, int width) {
     const int digits = HexDigitsOfWidth(width);
-    if (width <= Word::kLaneBits) {
-        const std::uint64_t lane = value.lane(0);
+    const std::uint64_t low = value.lane(0);
+    if (width <= Word128::kLaneBits) {
         for (int d = 0; d < digits; ++d)
-            out[d] = kHexCharacters[lane >> (4 * (digits - 1 - d)) & 0xFu];
+            out[d] = kHexCharacters[low >> (4 * (digits - 1 - d)) & 0xFu];
         return out + digits;
     }
+    // The digits of lane 1, then the sixteen of lane 0.
+    const int highDigits = digits - Word128::kLaneBits / 4;
+    const std::uint64_t high = value.lane(1);
+    for (int d = 0; d < highDigits; ++d)
+        out[d] = kHexCharacters[high >> (4 * (highDigits - 1 - d)) & 0xFu];
+    for (int d = 0; d < Word128::kLaneBits / 4; ++d)
+        out[highDigits + d] = kHexCharacters[low >> (4 * (15 - d)) & 0xFu];
+    return out + digits;
+}
+
+char* WriteHex(char* out, const Word& value, int width) {
+    const int digits = HexDigitsOfWidth(width);
+    if (width <= Word128::kBits) return WriteHex(out, Word128(value), width);
     for (int d = 0; d < digits; ++d) {
         const int shift = 4 * (digits - 1 - d);
         const std::uint64_t lane = value.lane(shift / Word::kLaneBits);
@@ -135,10 +231,12 @@ void AppendHex(std::string& out, const Word& value, int width) {
 }
 
 Word ValueOfRecord(std::span<const std::uint8_t> record) {
-    std::uint64_t lanes[Word::kLanes] = {0, 0};
-    for (std::size_t b = 0; b < record.size() && b < 16; ++b)
-        lanes[b / 8] |= std::uint64_t{record[b]} << (8 * (b % 8));
-    return {lanes[0], lanes[1]};
+    Word value;
+    for (std::size_t b = 0; b < record.size() && b < Word::kBits / 8; ++b) {
+        const int lane = static_cast<int>(b / 8);
+        value.setLane(lane, value.lane(lane) | std::uint64_t{record[b]} << (8 * (b % 8)));
+    }
+    return value;
 }
 
 void AppendRecord(std::string& out, const Word& value, int bytes) {

@@ -16,9 +16,11 @@ TEST(BchDecoder, FindsTheFieldAndTheDesignedDistance) {
         const char* name;
         int m, delta;
     };
-    for (const Case& c : {Case{"hamming-7-4", 3, 3}, Case{"hamming-8-4", 3, 3},
-                          Case{"bch-15-7", 4, 5}, Case{"bch-32-21", 5, 5}, Case{"bch-63-51", 6, 5},
-                          Case{"golay-23-12", 11, 5}, Case{"golay-24-12", 11, 5}}) {
+    for (const Case& c :
+         {Case{"hamming-7-4", 3, 3}, Case{"hamming-8-4", 3, 3}, Case{"bch-15-7", 4, 5},
+          Case{"bch-32-21", 5, 5}, Case{"bch-63-51", 6, 5}, Case{"golay-23-12", 11, 5},
+          Case{"golay-24-12", 11, 5}, Case{"bch-127-113", 7, 5}, Case{"bch-255-239", 8, 5},
+          Case{"bch-511-493", 9, 5}, Case{"bch-1023-1003", 10, 5}}) {
         const BchDecoder bch(MakePreset(c.name));
         EXPECT_EQ(bch.fieldDegree(), c.m) << c.name;
         EXPECT_EQ(bch.designedDistance(), c.delta) << c.name;
@@ -28,7 +30,8 @@ TEST(BchDecoder, FindsTheFieldAndTheDesignedDistance) {
 }
 
 TEST(BchDecoder, EqualsTheBoundedDistanceDecoderOnEverySyndrome) {
-    for (const char* name : {"hamming-7-4", "hamming-8-4", "bch-15-7", "bch-32-21", "bch-63-51"}) {
+    for (const char* name : {"hamming-7-4", "hamming-8-4", "bch-15-7", "bch-32-21", "bch-63-51",
+                             "bch-127-113", "bch-255-239", "bch-511-493", "bch-1023-1003"}) {
         const LinearCode code = MakePreset(name);
         ASSERT_EQ(BchDecoder(code).correctable(), CorrectableErrors(code)) << name;
         const TableDecoder algebraic = BuildAlgebraicDecoder(code);
@@ -41,6 +44,30 @@ TEST(BchDecoder, EqualsTheBoundedDistanceDecoderOnEverySyndrome) {
             << TextOfWord(bounded.toggle(*difference), code.length()) << " report "
             << int{bounded.report(*difference)};
     }
+}
+
+// Each double-error-correcting preset's generator is m1(x) m3(x) over its primitive polynomial:
+// the bench's code and bch-15-7 among them, their fields of x^5 + x^2 + 1 and x^4 + x + 1.
+TEST(MinimalPolynomial, TheDoubleErrorCorrectingGeneratorsAreM1TimesM3) {
+    struct Case {
+        const char* name;
+        std::uint32_t primitive;
+    };
+    for (const Case& c :
+         {Case{"bch-15-7", 0x13}, Case{"bch-32-21", 0x25}, Case{"bch-127-113", 0x89},
+          Case{"bch-255-239", 0x11D}, Case{"bch-511-493", 0x211}, Case{"bch-1023-1003", 0x409}}) {
+        const LinearCode code = MakePreset(c.name);
+        ASSERT_TRUE(code.cyclic().has_value()) << c.name;
+        EXPECT_EQ(MinimalPolynomial(c.primitive, 1), c.primitive) << c.name;
+        EXPECT_EQ(MultiplyPolynomials(MinimalPolynomial(c.primitive, 1),
+                                      MinimalPolynomial(c.primitive, 3)),
+                  code.cyclic()->generator)
+            << c.name;
+    }
+    // Conjugates share their polynomial; alpha^0 = 1 has x + 1; alpha^5 in GF(16) has degree 2.
+    EXPECT_EQ(MinimalPolynomial(0x13, 3), MinimalPolynomial(0x13, 6));
+    EXPECT_EQ(MinimalPolynomial(0x13, 0), 0x3u);
+    EXPECT_EQ(MinimalPolynomial(0x13, 5), 0x7u);
 }
 
 TEST(BchDecoder, CorrectsTheGolayCodeOnlyToItsDesignedDistance) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <random>
 #include <string>
@@ -38,7 +39,10 @@ TEST(LinearCode, EveryPresetHasItsSizesASystematicGeneratorAndACosetWordForEvery
          {Case{"bch-32-21", 32, 21}, Case{"hamming-7-4", 7, 4}, Case{"hamming-8-4", 8, 4},
           Case{"golay-23-12", 23, 12}, Case{"golay-24-12", 24, 12}, Case{"bch-15-7", 15, 7},
           Case{"bch-63-51", 63, 51}, Case{"hsiao-22-16", 22, 16}, Case{"hsiao-39-32", 39, 32},
-          Case{"hsiao-72-64", 72, 64}}) {
+          Case{"hsiao-72-64", 72, 64}, Case{"hsiao-137-128", 137, 128},
+          Case{"hsiao-266-256", 266, 256}, Case{"bch-127-113", 127, 113},
+          Case{"bch-255-239", 255, 239}, Case{"bch-511-493", 511, 493},
+          Case{"bch-1023-1003", 1023, 1003}}) {
         const LinearCode code = MakePreset(c.name);
         EXPECT_EQ(code.name(), c.name);
         EXPECT_EQ(code.length(), c.n) << c.name;
@@ -52,7 +56,7 @@ TEST(LinearCode, EveryPresetHasItsSizesASystematicGeneratorAndACosetWordForEvery
             ASSERT_TRUE((w & code.dataMask()).none()) << c.name;
         }
     }
-    EXPECT_EQ(PresetNames().size(), 10u);
+    EXPECT_EQ(PresetNames().size(), 16u);
 }
 
 TEST(LinearCode, EncodeIsTheSumOfTheDataBitsGeneratorWords) {
@@ -90,7 +94,8 @@ TEST(LinearCode, RefusesWhatIsNotACodeItCanHold) {
     refuses([] { return ParityCheckMatrix(0, {1, 2}); }, "no rows");
     refuses([] { return ParityCheckMatrix(25, {1, 2}); }, "25 rows");
     refuses([] { return ParityCheckMatrix(2, {1, 4}); }, "a column beyond the rows");
-    refuses([] { return ParityCheckMatrix(2, std::vector<std::uint32_t>(129, 1)); }, "129 columns");
+    refuses([] { return ParityCheckMatrix(2, std::vector<std::uint32_t>(1025, 1)); },
+            "1025 columns");
     refuses([] { return ParityCheckMatrix(2, {}); }, "no columns");
     refuses(
         [] {
@@ -213,10 +218,10 @@ TEST(MakeCode, ReadsPresetsAndPolynomialsAndRefusesTheRest) {
     EXPECT_EQ(MakeCode("poly:11,7,+parity").matrix(), MakePreset("hamming-8-4").matrix());
     for (const char* bad : {"bch-31-21", "poly:", "poly:0x769", "poly:0x769,31,parity",
                             "poly:0x769,31,+parity,", "poly:0xZ,7", "poly:0xB,0x7",
-                            "poly:0xB,6",            // x^3 + x + 1 does not divide x^6 - 1
-                            "poly:0xA,7",            // no constant term
-                            "poly:0x3,128,+parity",  // 129 positions
-                            "poly:0x1,7"}) {         // degree 0: no checks
+                            "poly:0xB,6",             // x^3 + x + 1 does not divide x^6 - 1
+                            "poly:0xA,7",             // no constant term
+                            "poly:0x3,1024,+parity",  // 1025 positions
+                            "poly:0x1,7"}) {          // degree 0: no checks
         EXPECT_THROW(MakeCode(bad), CodeError) << bad;
     }
     EXPECT_THROW(MakeHsiaoCode(4, 6), CodeError);  // 4 rows hold 4 + 0 odd columns of weight >= 3
@@ -245,6 +250,23 @@ TEST(MakeHsiaoCode, TakesWeight3ColumnsInLexicographicOrderThenWeight5ThenTheUni
         seen.push_back(column);
     }
     EXPECT_EQ(wide.matrix().column(56), 0b11111000u);
+
+    // The wide ones: all C(9, 3) = 84 columns of weight 3 and then 44 of weight 5 for 128 data
+    // bits; C(10, 3) = 120, then 136 of the 252 of weight 5 for 256.
+    for (const auto& [name, threes] : {std::pair{"hsiao-137-128", 84}, {"hsiao-266-256", 120}}) {
+        const LinearCode code = MakePreset(name);
+        const int k = code.dimension(), r = code.checkCount();
+        std::vector<std::uint32_t> columns = code.matrix().columns();
+        for (int i = 0; i < k; ++i) {
+            EXPECT_EQ(std::popcount(columns[i]), i < threes ? 3 : 5) << name << " " << i;
+            if (i > 0 && i != threes) {
+                EXPECT_LT(columns[i], columns[i - 1]) << name << " " << i;
+            }
+        }
+        for (int j = 0; j < r; ++j) EXPECT_EQ(columns[k + j], 1u << (r - 1 - j)) << name;
+        std::sort(columns.begin(), columns.end());
+        EXPECT_EQ(std::adjacent_find(columns.begin(), columns.end()), columns.end()) << name;
+    }
 }
 
 }  // namespace

@@ -191,5 +191,27 @@ TEST(TableDecoder, IsComparedByItsEntriesAndKeepsEachToggleMaskOnce) {
     EXPECT_EQ(bounded.Decode(received), (Decoded{code.Encode(Word(0x1234u, 0)), 2}));
 }
 
+// The one-block decoding of 16-byte blocks gives what that of Words gives, on both lanes and at
+// the top position.
+TEST(TableDecoder, DecodesSixteenByteBlocksAsWords) {
+    std::mt19937_64 random(5);
+    for (const char* name : {"bch-32-21", "hsiao-72-64", "bch-127-113"}) {
+        const LinearCode code = MakePreset(name);
+        const TableDecoder decoder = BuildBoundedDistanceDecoder(code);
+        const int n = code.length();
+        for (int trial = 0; trial < 2000; ++trial) {
+            Word received =
+                code.Encode(Word(random(), random()) & Word::FirstBits(code.dimension()));
+            for (int e = static_cast<int>(random() % 4); e > 0; --e)
+                received.flip(static_cast<int>(random() % static_cast<std::uint64_t>(n)));
+            if (trial == 0) received = Word::Bit(n - 1);
+            const Decoded wide = decoder.Decode(received);
+            const NarrowDecoded narrow = decoder.Decode(Word128(received));
+            ASSERT_EQ(Word(narrow.word), wide.word) << name << " " << trial;
+            ASSERT_EQ(narrow.report, wide.report) << name << " " << trial;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace linearcode

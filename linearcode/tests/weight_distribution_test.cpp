@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <map>
 #include <vector>
 
@@ -38,14 +39,46 @@ TEST(WeightDistribution, EqualsThePublishedOnes) {
 
 TEST(WeightDistribution, GivesTheMinimumDistanceOfEveryPreset) {
     const std::map<std::string, int> distance = {
-        {"bch-32-21", 6},   {"hamming-7-4", 3}, {"hamming-8-4", 4}, {"golay-23-12", 7},
-        {"golay-24-12", 8}, {"bch-15-7", 5},    {"bch-63-51", 5},   {"hsiao-22-16", 4},
-        {"hsiao-39-32", 4}, {"hsiao-72-64", 4}};
+        {"bch-32-21", 6},   {"hamming-7-4", 3}, {"hamming-8-4", 4},   {"golay-23-12", 7},
+        {"golay-24-12", 8}, {"bch-15-7", 5},    {"bch-63-51", 5},     {"hsiao-22-16", 4},
+        {"hsiao-39-32", 4}, {"hsiao-72-64", 4}, {"hsiao-137-128", 4}, {"hsiao-266-256", 4},
+        {"bch-127-113", 5}, {"bch-255-239", 5}, {"bch-511-493", 5},   {"bch-1023-1003", 5}};
     for (const auto& [name, d] : distance) {
         const LinearCode code = MakePreset(name);
         EXPECT_EQ(MinimumDistance(code), d) << name;
         EXPECT_EQ(CorrectableErrors(code), (d - 1) / 2) << name;
     }
+}
+
+// The duals of the double-error-correcting BCH codes of length n = 2^m - 1 have the published
+// weights: for odd m, 2^(m-1) and 2^(m-1) +- 2^((m-1)/2), with n (2^(m-1) + 1) and
+// n (2^(m-2) -+ 2^((m-3)/2)) words; for even m five weights 2^(m-1), 2^(m-1) +- 2^(m/2 - 1),
+// 2^(m-1) +- 2^(m/2), their numbers fixed by the first moments of a dual of distance 5. Counted
+// here by brute force over the 2^r sums of the rows. For (127, 113), whose counts fit, the
+// MacWilliams sum from them gives the code's published low weights.
+TEST(WeightDistribution, TheWideBchPresetsHaveThePublishedDualWeights) {
+    const std::map<std::string, std::map<int, std::uint64_t>> published = {
+        {"bch-127-113", {{56, 4572}, {64, 8255}, {72, 3556}}},
+        {"bch-255-239", {{112, 3060}, {120, 23120}, {128, 16575}, {136, 20400}, {144, 2380}}},
+        {"bch-511-493", {{240, 69496}, {256, 131327}, {272, 61320}}},
+        {"bch-1023-1003",
+         {{480, 46376}, {496, 360096}, {512, 262911}, {528, 338272}, {544, 40920}}}};
+    for (const auto& [name, weights] : published) {
+        const LinearCode code = MakePreset(name);
+        const std::vector<Word>& rows = code.parityRows();
+        std::map<int, std::uint64_t> counted;
+        Word sum;
+        for (std::uint64_t i = 1; i < code.syndromeCount(); ++i) {
+            sum ^= rows[static_cast<std::size_t>(std::countr_zero(i))];
+            ++counted[sum.popcount()];
+        }
+        EXPECT_EQ(counted, weights) << name;
+    }
+    const std::vector<ExactCount> a = WeightDistribution(MakePreset("bch-127-113"));
+    EXPECT_EQ(a[5], ExactCount{16002});
+    EXPECT_EQ(a[6], ExactCount{325374});
+    EXPECT_EQ(a[7], ExactCount{5455539});
+    EXPECT_THROW(WeightDistribution(MakePreset("bch-255-239")), CodeError);
 }
 
 TEST(WeightDistribution, TheCodeWalkAndTheMacWilliamsSumAgree) {

@@ -105,6 +105,70 @@ TEST(WordStreamTest, HexAndRecordsWriteWhatTheyRead) {
     EXPECT_EQ(ValueOfRecord(littleEndian), Word(0x7A89C197, 0));
 }
 
+// Beyond 128 positions a value's bit p - 1 is still position p, lane 0 holding positions 1-64,
+// lane 1 65-128 and so on; msb-first reversal, the digits, the records and the shifts cross
+// every lane, and the checks of a line's width hold at the top lane too.
+TEST(WordStreamTest, WideBlocksKeepBitPMinus1AsPositionP) {
+    for (const int width : {129, 137, 255, 266, 1023, 1024}) {
+        Word value = Word::Bit(0) | Word::Bit(63) | Word::Bit(64) | Word::Bit(width - 1);
+        if (width > 200) value |= Word::Bit(200);
+        const Word word = Reorder(value, width, BitOrder::kMsbFirst);
+        // Value bit p - 1 is position p, index width - p.
+        ForEachBit(value, [&](int bit) { EXPECT_TRUE(word.test(width - 1 - bit)) << width; });
+        EXPECT_EQ(word.popcount(), value.popcount()) << width;
+        EXPECT_EQ(Reorder(word, width, BitOrder::kMsbFirst), value) << width;
+
+        std::string text;
+        AppendHex(text, value, width);
+        ASSERT_EQ(text.size(), static_cast<std::size_t>(HexDigitsOfWidth(width)));
+        const LineReading reading = ReadHexLine(" 0x" + text + "\r", width);
+        EXPECT_EQ(reading.problem, LineProblem::kNone) << width << " " << text;
+        EXPECT_EQ(reading.value, value) << width;
+
+        std::string record;
+        AppendRecord(record, value, RecordBytesOfWidth(width));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.data());
+        EXPECT_EQ(ValueOfRecord({bytes, record.size()}), value) << width;
+
+        EXPECT_EQ(ShiftDown(ShiftUp(value, 5), 5), value & Word::FirstBits(1019)) << width;
+    }
+    // A digit too many, and a value one bit too wide for 137 positions.
+    EXPECT_EQ(ReadHexLine(std::string(36, '0'), 137).problem, LineProblem::kTooLong);
+    EXPECT_EQ(ReadHexLine("2" + std::string(34, '0'), 137).problem, LineProblem::kTooWide);
+    EXPECT_EQ(ReadHexLine("1" + std::string(34, '0'), 137).value, Word::Bit(136));
+    EXPECT_EQ(ReadHexLine("1" + std::string(33, 'G'), 137).problem, LineProblem::kNotHexadecimal);
+    EXPECT_EQ(ShiftUp(Word::Bit(100), 900), Word::Bit(1000));
+    EXPECT_EQ(ShiftDown(Word::Bit(1000), 937), Word::Bit(63));
+}
+
+// The 16-byte forms that the streams of n <= 128 use read, reorder and write as the Word forms.
+TEST(WordStreamTest, SixteenByteFormsAgreeWithWords) {
+    std::mt19937_64 random(11);
+    for (int width = 1; width <= 128; ++width) {
+        const Word value = RandomWord(random) & Word::FirstBits(width);
+        const Word128 narrow(value);
+        ASSERT_EQ(Word(Reorder(narrow, width, BitOrder::kMsbFirst)),
+                  Reorder(value, width, BitOrder::kMsbFirst))
+            << width;
+        ASSERT_EQ(Word(Reorder(narrow, width, BitOrder::kLsbFirst)), value) << width;
+        std::string wide(static_cast<std::size_t>(HexDigitsOfWidth(width)), ' ');
+        std::string text = wide;
+        WriteHex(wide.data(), value, width);
+        WriteHex(text.data(), narrow, width);
+        ASSERT_EQ(text, wide) << width;
+        for (const std::string& line : {text, " 0x" + text + "\r", "1" + text, "G" + text,
+                                        std::string("  # comment"), std::string()}) {
+            const NarrowLineReading read = ReadNarrowHexLine(line, width);
+            const LineReading expected = ReadHexLine(line, width);
+            ASSERT_EQ(read.problem, expected.problem) << width << " '" << line << "'";
+            ASSERT_EQ(read.digits, expected.digits) << width << " '" << line << "'";
+            ASSERT_EQ(Word(read.value), expected.value) << width << " '" << line << "'";
+            ASSERT_EQ(DescribeLineProblem(read, width, "block"),
+                      DescribeLineProblem(expected, width, "block"));
+        }
+    }
+}
+
 TEST(RandomErrorsTest, EverySetOfPositionsIsEquallyLikely) {
     // 5 positions, 2 errors: 10 sets, each drawn about 1/10 of the time. 100,000 draws give each
     // count a standard deviation near 95; 6 of those is a bound no correct draw reaches.

@@ -305,9 +305,17 @@ std::string PathText(const py::object& path) {
 
 class Code {
 public:
+    // The module's block arrays hold two lanes, so a code of more than 128 positions, which the
+    // core holds, is refused here rather than given blocks cut short.
     Code(std::string spec, linearcode::LinearCode code)
         : spec_(std::move(spec)),
-          code_(std::make_shared<const linearcode::LinearCode>(std::move(code))) {}
+          code_(std::make_shared<const linearcode::LinearCode>(std::move(code))) {
+        if (code_->length() > linearcode::Word128::kBits) {
+            throw std::invalid_argument("code \"" + spec_ + "\": a code of " +
+                                        std::to_string(code_->length()) +
+                                        " positions is beyond the module's blocks of up to 128");
+        }
+    }
 
     static Code Named(const std::string& spec) {
         try {

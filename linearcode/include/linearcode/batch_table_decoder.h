@@ -1,6 +1,7 @@
 // BatchTableDecoder: a TableDecoder compiled for arrays of blocks, for the sweeps and simulations
-// of any code (n <= 128, r <= 24). Every block gets exactly what TableDecoder::Decode gives it:
-// the received word XOR the toggle mask of its syndrome, and the syndrome's report beside it.
+// of any code (n <= 1024, r <= 24; the kernels n <= 128). Every block gets exactly what
+// TableDecoder::Decode gives it: the received word XOR the toggle mask of its syndrome, and the
+// syndrome's report beside it.
 //
 //   const BatchTableDecoder batch(BuildBoundedDistanceDecoder(code));
 //   batch.Decode(words, reports);                 // in place, on the chosen path
@@ -59,9 +60,17 @@ public:
     // The narrow kernels' tables, for the benchmarks; null for a table that does not fit them.
     const NarrowBatchTables* narrowTables() const { return narrow_.get(); }
 
-    // Words, on the generic kernels. words.size() == reports.size().
-    void Decode(std::span<Word> words, std::span<std::uint8_t> reports) const;
+    // 16-byte blocks of a code of n <= 128, on the generic kernels. words.size() ==
+    // reports.size().
+    void Decode(std::span<Word128> words, std::span<std::uint8_t> reports) const;
     // received, corrected and reports of one size; corrected does not overlap received.
+    void Decode(std::span<const Word128> received, std::span<Word128> corrected,
+                std::span<std::uint8_t> reports) const;
+
+    // Words of any code: for n <= 128 through the kernels above, a chunk copied to 16-byte
+    // blocks at a time; for a longer code a loop over the lanes, TableDecoder::Decode block by
+    // block. received may be corrected itself.
+    void Decode(std::span<Word> words, std::span<std::uint8_t> reports) const;
     void Decode(std::span<const Word> received, std::span<Word> corrected,
                 std::span<std::uint8_t> reports) const;
 
@@ -75,7 +84,7 @@ public:
     // The compiled tables, for the paths.
     const SyndromeTables& syndromeTables() const { return syndromes_; }
     const std::uint32_t* entries() const { return entries_.data(); }
-    const Word* toggles() const { return toggles_.data(); }
+    const Word128* toggles() const { return toggles_.data(); }
     // For codes of r <= 8 and n <= 72, the scalar kernel's syndromes by pieces of kPieceBits
     // indices, in place of bytes: piece p's 2^kPieceBits syndromes from pieceSyndromes() +
     // (p << kPieceBits), 4 KiB a piece. pieceCount() is 0 for the other codes.
@@ -112,7 +121,8 @@ private:
     std::shared_ptr<const NarrowBatchTables> narrow_;  // shared by copies
     SyndromeTables syndromes_;
     std::vector<std::uint32_t> entries_;  // [syndrome] report << 24 | index into toggles_
-    std::vector<Word> toggles_;
+    std::vector<Word128> toggles_;        // n <= 128: the masks as the kernels read them
+    std::vector<Word> wideToggles_;       // n > 128
     std::array<std::array<std::uint64_t, 16>, 3> affine_{};  // [syndrome byte][word byte]
     std::vector<std::uint64_t> pairEntries_;
     int pieces_ = 0;

@@ -15,12 +15,14 @@
 //
 // Decoding. Coefficient x^e of the received word is index N - 1 - e (linear_code.h). The
 // syndromes S_j = r(gamma^j), j = 1..2t, feed Berlekamp-Massey, which gives the shortest error
-// locator Lambda(x) = prod (1 - X_l x) with X_l = gamma^(e_l); the Chien search tries every
-// gamma^(-e), e = 0..N-1. The block is corrected when Lambda has degree <= t and exactly that many
-// roots, and flagged otherwise. An extended code's parity bit is treated as the bench's reference
-// decoder treats it: after the nu corrections in the cyclic part, a block of odd weight has one
-// more error, at the parity bit, and the block is corrected only if nu + 1 <= t. Last, a result
-// that is not a code block (possible only when g(x) has zeros beyond the run) is flagged.
+// locator Lambda(x) = prod (1 - X_l x) with X_l = gamma^(e_l); a locator of degree 1 or 2 is
+// solved in the field (X = lambda_1, or the two roots of a quadratic from a table of y^2 + y),
+// a higher one by the Chien search, which tries every gamma^(-e), e = 0..N-1. The block is
+// corrected when Lambda has degree <= t and exactly that many roots, and flagged otherwise. An
+// extended code's parity bit is treated as the bench's reference decoder treats it: after the nu
+// corrections in the cyclic part, a block of odd weight has one more error, at the parity bit, and
+// the block is corrected only if nu + 1 <= t. Last, a result that is not a code block (possible
+// only when g(x) has zeros beyond the run) is flagged.
 #pragma once
 
 #include <cstdint>
@@ -56,9 +58,21 @@ private:
     std::vector<std::uint32_t> exp_;  // alpha^i, i = 0..2*order_-1
     std::vector<std::uint32_t> log_;  // log_[alpha^i] = i; log_[0] unused
     int designedDistance_ = 1;
+    static constexpr std::uint32_t kNoSolution = ~std::uint32_t{0};
+    std::vector<int> locatorPosition_;         // [gamma^e] = e for e < N, else -1 (0 too)
+    std::vector<std::uint32_t> halfSolution_;  // [y^2 + y] = y, kNoSolution where none
 };
 
 // The BchDecoder's outcome for every syndrome, read on WordOfSyndrome(s).
 TableDecoder BuildAlgebraicDecoder(const LinearCode& code);
+
+// The minimal polynomial over GF(2) of alpha^power, alpha a root of the primitive polynomial of
+// degree m <= 20 given (bit j the coefficient of x^j): the product of (x - beta) over the
+// conjugates beta = alpha^(power * 2^i). A BCH code's generator is the product of the distinct
+// minimal polynomials of its zeros: g = m1 m3 for the double-error-correcting codes.
+std::uint64_t MinimalPolynomial(std::uint32_t primitive, int power);
+
+// The product of two polynomials over GF(2) of degrees summing below 64.
+std::uint64_t MultiplyPolynomials(std::uint64_t a, std::uint64_t b);
 
 }  // namespace linearcode

@@ -22,7 +22,11 @@
 // bench's five-bit position field, where poly:0x769,31,+parity, the same matrix, has the six bits
 // that read every position), hamming-7-4 (g = 0xB), hamming-8-4 (its extension), golay-23-12
 // (g = 0xC75), golay-24-12 (its extension), bch-15-7 (g = 0x1D1), bch-63-51 (g = 0x1539),
-// hsiao-22-16, hsiao-39-32, hsiao-72-64.
+// hsiao-22-16, hsiao-39-32, hsiao-72-64, and the wide ones: hsiao-137-128, hsiao-266-256 and the
+// double-error-correcting BCH codes bch-127-113 (g = 0x4377), bch-255-239 (g = 0x16F63),
+// bch-511-493 (g = 0x495C9) and bch-1023-1003 (g = 0x101877), each g(x) = m1(x) m3(x), the
+// minimal polynomials of alpha and alpha^3 for the primitive polynomials x^7 + x^3 + 1, 0x11D,
+// 0x211 and 0x409.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +39,7 @@
 namespace linearcode {
 
 // Throws CodeError unless g has a constant term and degree 1..N-1, divides x^N - 1, and the code
-// fits the core (n <= 128, r <= 24). The code is named by the text that picks it (`poly:...`).
+// fits the core (n <= 1024, r <= 24). The code is named by the text that picks it (`poly:...`).
 LinearCode MakeCyclicCode(std::uint32_t generator, int length, bool extended);
 
 // Throws CodeError when fewer than k odd-weight columns of weight 3 or more exist in r rows.

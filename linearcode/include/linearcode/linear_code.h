@@ -1,4 +1,4 @@
-// LinearCode: a binary linear (n, k) code, n <= 128 and r = n - k <= 24, given by a parity-check
+// LinearCode: a binary linear (n, k) code, n <= 1024 and r = n - k <= 24, given by a parity-check
 // matrix of full rank r. It holds the matrix and its rows, a generator basis, which positions
 // carry the data, a name for every position and, for a code made from a generator polynomial,
 // that polynomial.
@@ -46,6 +46,7 @@ struct CodeDescription {
     std::vector<std::string> positionNames;  // n names, by index
     std::optional<CyclicForm> cyclic;        // the polynomial the matrix was made from
     int romFieldBits = 0;  // the decoder ROM's position field, 1..8; 0 for FieldBitsFor(n)
+                           // (9..11 for n >= 256, which no ROM of bytes holds)
 };
 
 class LinearCode {

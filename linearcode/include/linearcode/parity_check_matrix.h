@@ -1,4 +1,4 @@
-// A parity-check matrix of r rows and n columns (n <= 128, r <= 24) as the core holds it, with no
+// A parity-check matrix of r rows and n columns (n <= 1024, r <= 24) as the core holds it, with no
 // claim about its rank: the form the decoder ROM is built from, any matrix the bench may be
 // given (zero and repeated columns included), and the base a LinearCode validates.
 //
@@ -29,7 +29,7 @@ inline constexpr int kMaxChecks = 24;  // rows of the largest matrix: 2^24 syndr
 
 class ParityCheckMatrix {
 public:
-    // columns[i] is the column of index i. Throws CodeError unless 1 <= columns.size() <= 128,
+    // columns[i] is the column of index i. Throws CodeError unless 1 <= columns.size() <= 1024,
     // 1 <= checks <= 24 and every column is below 2^checks.
     ParityCheckMatrix(int checks, std::vector<std::uint32_t> columns);
 
@@ -71,7 +71,7 @@ std::string RowText(const ParityCheckMatrix& matrix, int row);
 
 // The syndrome of a word by bytes: table b holds the syndromes of the 256 values of byte b of a
 // word (indices 8b..8b+7), each the XOR of the columns of its ones, in entries of type Entry; a
-// word's syndrome is the XOR of its bytes'. At most kBytes tables: SyndromeTables holds the 16
+// word's syndrome is the XOR of its bytes'. At most kBytes tables: SyndromeTables holds the 128
 // bytes of any word, the bench's tables (blockcode::SyndromeTable) the four of its 32-bit blocks,
 // built at compile time for the reference decoder.
 template <class Entry, int kBytes>
@@ -131,6 +131,6 @@ private:
     std::array<std::array<Entry, 256>, kBytes> byByte_{};  // [byte of the word][its value]
 };
 
-using SyndromeTables = ByteSyndromeTables<std::uint32_t, 16>;
+using SyndromeTables = ByteSyndromeTables<std::uint32_t, kMaxLength / 8>;
 
 }  // namespace linearcode

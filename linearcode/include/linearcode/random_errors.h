@@ -21,7 +21,7 @@ namespace linearcode {
 
 class RandomErrors {
 public:
-    // Throws CodeError when length is not 1..128 or weight not 0..length.
+    // Throws CodeError when length is not 1..1024 or weight not 0..length.
     RandomErrors(int length, int weight, std::uint64_t seed);
 
     Word Next();
@@ -36,7 +36,7 @@ private:
     int length_;
     int weight_;
     std::array<std::uint64_t, 4> state_{};
-    std::array<std::uint8_t, kMaxLength> indices_{};
+    std::array<std::uint16_t, kMaxLength> indices_{};
 };
 
 }  // namespace linearcode

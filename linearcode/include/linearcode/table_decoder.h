@@ -18,6 +18,7 @@
 // every pattern of weight <= t is alone in its coset.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,11 +47,29 @@ struct TableEntry {
     bool operator==(const TableEntry&) const = default;
 };
 
+// The decoding of a block of a code of n <= 128 held in the 16 bytes of a Word128.
+struct NarrowDecoded {
+    Word128 word;
+    std::uint8_t report = 0;  // positions toggled, or kFlagged
+
+    bool flagged() const { return report == kFlagged; }
+};
+
+// An entry of a code of n <= 128, its mask in the 16 bytes of a Word128.
+struct NarrowTableEntry {
+    Word128 toggle;
+    std::uint8_t report = 0;
+};
+
 class TableDecoder {
 public:
     // The decoder whose entry for syndrome s is entryOf(s), for s = 0..2^r-1.
     static TableDecoder FromFunction(const ParityCheckMatrix& matrix,
                                      const std::function<TableEntry(std::uint32_t)>& entryOf);
+    // The same for a matrix of n <= 128, whose 2^r entries then pass as 16-byte masks.
+    static TableDecoder FromNarrowFunction(
+        const ParityCheckMatrix& matrix,
+        const std::function<NarrowTableEntry(std::uint32_t)>& entryOf);
 
     const ParityCheckMatrix& matrix() const { return matrix_; }
     int length() const { return matrix_.length(); }
@@ -67,6 +86,18 @@ public:
     Decoded Decode(const Word& received) const {
         const std::uint32_t entry = entries_[syndromes_.Of(received)];
         return {received ^ toggles_[entry & kToggleIndex],
+                static_cast<std::uint8_t>(entry >> kReportShift)};
+    }
+    // The same for a code of n <= 128 on 16-byte blocks, its masks read as 16 bytes: the path of
+    // a caller that decodes one block at a time.
+    NarrowDecoded Decode(const Word128& received) const {
+        // At most the 16 bytes of the block: a bound the compiler can unroll to.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&received);
+        const std::size_t count = std::min<std::size_t>(syndromes_.bytes(), sizeof received);
+        std::uint32_t syndrome = 0;
+        for (std::size_t b = 0; b < count; ++b) syndrome ^= syndromes_.ofByte(b)[bytes[b]];
+        const std::uint32_t entry = entries_[syndrome];
+        return {received ^ narrowToggles_[entry & kToggleIndex],
                 static_cast<std::uint8_t>(entry >> kReportShift)};
     }
 
@@ -96,6 +127,7 @@ private:
     ParityCheckMatrix matrix_;
     SyndromeTables syndromes_;
     std::vector<Word> toggles_;
+    std::vector<Word128> narrowToggles_;  // n <= 128: toggles_ in 16 bytes each
     std::vector<std::uint32_t> entries_;
 };
 

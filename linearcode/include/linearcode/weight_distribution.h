@@ -10,7 +10,9 @@
 // distribution: A_j = 2^-r * sum_i B_i K_j(i), with the Krawtchouk values
 // K_j(i) = sum_s (-1)^s C(i, s) C(n - i, j - s). Both walks cost at most 2^24 steps. The sums run
 // in exact integers wide enough for n = 128 (the terms reach 2^24 * C(128, 64) > 2^148), never in
-// floating point; the counts themselves stay below 2^127.
+// floating point; the counts themselves stay below 2^127. Beyond n = 128 the counts outgrow
+// ExactCount and the distributions are refused; the minimum distance of such a code is found from
+// the patterns of low weight that share a syndrome (weight_distribution.cpp).
 #pragma once
 
 #include <compare>
@@ -22,6 +24,9 @@
 #include "linearcode/linear_code.h"
 
 namespace linearcode {
+
+// The longest code whose weight distribution the core counts.
+inline constexpr int kMaxCountedLength = 128;
 
 // A count below 2^128 as two 64-bit halves.
 class ExactCount {

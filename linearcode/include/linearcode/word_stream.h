@@ -36,6 +36,8 @@ std::string_view BitOrderName(BitOrder order);  // "msb-first", "lsb-first"
 
 // Bit i of the value moved to bit width - 1 - i, for i < width; the bits from width on cleared.
 Word ReverseLowBits(const Word& value, int width);
+// The same for a width of up to 128 bits, in 16 bytes.
+Word128 ReverseLowBits(const Word128& value, int width);
 
 // The word of a value written in the stream in `order`, and the value of a word: the value
 // itself in lsb-first order, its low `width` bits reversed in msb-first order.
@@ -43,10 +45,14 @@ inline Word Reorder(const Word& value, int width, BitOrder order) {
     return order == BitOrder::kLsbFirst ? value & Word::FirstBits(width)
                                         : ReverseLowBits(value, width);
 }
+inline Word128 Reorder(const Word128& value, int width, BitOrder order) {
+    return order == BitOrder::kLsbFirst ? value & Word128::FirstBits(width)
+                                        : ReverseLowBits(value, width);
+}
 
-// The value moved down by `count` bits (0..127).
+// The value moved down by `count` bits (0..1023).
 Word ShiftDown(const Word& value, int count);
-// The value moved up by `count` bits (0..127), the bits pushed out of bit 127 lost.
+// The value moved up by `count` bits (0..1023), the bits pushed out of bit 1023 lost.
 Word ShiftUp(const Word& value, int count);
 
 // The hexadecimal digits a value of `width` bits is written with: ceil(width / 4).
@@ -62,27 +68,36 @@ enum class LineProblem : std::uint8_t {
     kTooWide,         // the digits fit, the value does not: a bit set from `width` on
 };
 
-struct LineReading {
+template <class W>
+struct BasicLineReading {
     LineProblem problem = LineProblem::kNone;
-    Word value;      // when problem is kNone
+    W value;         // when problem is kNone
     int digits = 0;  // the hexadecimal digits read, for the messages of kTooLong
 };
+using LineReading = BasicLineReading<Word>;
+// The reading of a line of a width of up to 128 bits, its value in 16 bytes.
+using NarrowLineReading = BasicLineReading<Word128>;
 
 // One line of a text stream: blanks (space, tab, a CR of a CR LF line end) around the word are
 // passed over, "0x" or "0X" may lead the digits, either case of letter is taken. The value must
-// fit in `width` bits (1..128) and be written with at most HexDigitsOfWidth(width) digits.
+// fit in `width` bits (1..1024) and be written with at most HexDigitsOfWidth(width) digits.
 LineReading ReadHexLine(std::string_view line, int width);
+// The same for a width of 1..128.
+NarrowLineReading ReadNarrowHexLine(std::string_view line, int width);
 
 // Why a line was refused, in words that follow "line N " in a message ("is not hexadecimal");
 // `what` names the word ("block", "data word").
 std::string DescribeLineProblem(const LineReading& reading, int width, std::string_view what);
+std::string DescribeLineProblem(const NarrowLineReading& reading, int width, std::string_view what);
 
 // Appends HexDigitsOfWidth(width) upper-case digits of the value's low `width` bits.
 void AppendHex(std::string& out, const Word& value, int width);
 // The same written at `out`; returns the end of the digits.
 char* WriteHex(char* out, const Word& value, int width);
+// The same for a width of up to 128 bits.
+char* WriteHex(char* out, const Word128& value, int width);
 
-// The value of a little-endian record of up to 16 bytes.
+// The value of a little-endian record of up to 128 bytes.
 Word ValueOfRecord(std::span<const std::uint8_t> record);
 // Appends the value's low `bytes` bytes, least significant first.
 void AppendRecord(std::string& out, const Word& value, int bytes);

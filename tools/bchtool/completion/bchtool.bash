@@ -22,7 +22,7 @@ _bchtool_options() {
 }
 
 # The presets --code takes, as `bchtool rom --help` lists them; a file name is the other choice.
-_bchtool_presets="bch-32-21 hamming-7-4 hamming-8-4 golay-23-12 golay-24-12 bch-15-7 bch-63-51 hsiao-22-16 hsiao-39-32 hsiao-72-64"
+_bchtool_presets="bch-32-21 hamming-7-4 hamming-8-4 golay-23-12 golay-24-12 bch-15-7 bch-63-51 hsiao-22-16 hsiao-39-32 hsiao-72-64 hsiao-137-128 hsiao-266-256 bch-127-113 bch-255-239 bch-511-493 bch-1023-1003"
 
 # How many values follow option $2 of command $1 (--ebn0 FROM TO STEP in curve).
 _bchtool_values() {

@@ -202,6 +202,13 @@ std::optional<std::string> CDecoderOption::sampleOptionGiven() const {
     return std::nullopt;
 }
 
+// The C function takes and gives a block as two 64-bit lanes.
+static void RefuseBeyondTwoLanes(const linearcode::LinearCode& code) {
+    if (code.length() <= linearcode::Word128::kBits) return;
+    throw UsageError("--code " + code.name() + ": the C function's blocks are two 64-bit lanes, " +
+                     "up to 128 positions; the code has " + std::to_string(code.length()));
+}
+
 int CDecoderOption::Run(const CommandContext& context, const std::string& matrixFile,
                         const SweepOption& sweep, unsigned threads, bool json,
                         const std::optional<std::string>& mapFile) const {
@@ -254,6 +261,7 @@ int CDecoderOption::RunSample(const CommandContext& context, const std::string& 
     }
     static_cast<void>(codeOption.LoadMatrix(context, matrixFile));
     const linearcode::LinearCode& code = codeOption.code();
+    RefuseBeyondTwoLanes(code);
     const int n = code.length();
     const linearcode::TableDecoder reference = ReferenceDecoderOf(code);
     const std::string digest = shards::Sha256OfFile(libraryFile_);
@@ -543,6 +551,7 @@ std::optional<CTableJudgement> CDecoderOption::JudgeCode(const CommandContext& c
                                                          const CodeUnderTest& tested,
                                                          unsigned threads) const {
     const linearcode::LinearCode& code = tested.code;
+    RefuseBeyondTwoLanes(code);
     const int n = code.length();
     const int r = tested.matrix.checks();
     if (r > kMaxTableChecks) {

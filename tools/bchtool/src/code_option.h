@@ -29,6 +29,7 @@ using judged::kMaxMatrixFileBytes;
 using judged::PresetList;
 using judged::ReferenceDecoderOf;
 using judged::RefuseAboveMemoryLimit;
+using judged::RefuseSurveyBeyondCountedLength;
 
 class CodeOption : public judged::CodeOption {
 public:

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "linearcode/word.h"
@@ -64,8 +65,8 @@ private:
 // Reorder), bad.Report for every bad one, and onPause when the input has nothing more for now
 // (see WordInput::ForEachLine). Text: a line of up to `width` bits (`what` names
 // it in the messages); binary: a record of recordBytes bytes, its value unchecked, which the
-// caller checks.
-template <class OnWord, class OnPause>
+// caller checks. The words are W: linearcode::Word, or Word128 for a width of up to 128 bits.
+template <class W = linearcode::Word, class OnWord, class OnPause>
 void ReadWords(WordInput& input, const StreamSettings& settings, int width, int recordBytes,
                std::string_view what, BadWords& bad, OnWord onWord, OnPause onPause) {
     if (settings.binary) {
@@ -73,13 +74,13 @@ void ReadWords(WordInput& input, const StreamSettings& settings, int width, int 
             static_cast<std::size_t>(recordBytes),
             [&](std::span<const std::uint8_t> record, std::uint64_t number) {
                 if (!settings.bigEndian()) {
-                    onWord(linearcode::ValueOfRecord(record), number);
+                    onWord(W(linearcode::ValueOfRecord(record)), number);
                     return;
                 }
                 std::array<std::uint8_t, 16> reversed{};
                 std::reverse_copy(record.begin(), record.end(), reversed.begin());
-                onWord(linearcode::ValueOfRecord(
-                           std::span<const std::uint8_t>(reversed.data(), record.size())),
+                onWord(W(linearcode::ValueOfRecord(
+                           std::span<const std::uint8_t>(reversed.data(), record.size()))),
                        number);
             },
             onPause);
@@ -99,7 +100,13 @@ void ReadWords(WordInput& input, const StreamSettings& settings, int width, int 
                            std::to_string(WordInput::kMaxLineBytes) + " characters");
                 return;
             }
-            const linearcode::LineReading reading = linearcode::ReadHexLine(line, width);
+            const linearcode::BasicLineReading<W> reading = [&] {
+                if constexpr (std::is_same_v<W, linearcode::Word128>) {
+                    return linearcode::ReadNarrowHexLine(line, width);
+                } else {
+                    return linearcode::ReadHexLine(line, width);
+                }
+            }();
             if (reading.problem == linearcode::LineProblem::kSkipped) return;
             if (reading.problem != linearcode::LineProblem::kNone) {
                 bad.Report("line " + std::to_string(number) + " " +

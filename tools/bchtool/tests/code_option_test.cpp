@@ -143,6 +143,45 @@ TEST_F(CodeOption, HdlOfAnotherCodeIsTheLibrarysModuleOfItsRom) {
 }
 
 // A code's file is read by the bench's reader rules, its shape from its own lines.
+// A code beyond 128 positions through the streams: value bit p - 1 is position p in every lane,
+// a data word of k bits encodes to the block the core gives, and a single error at the top
+// position or in the third lane is corrected by both decoders.
+TEST_F(CodeOption, AWideCodesStreamsKeepBitPMinus1AsPositionP) {
+    const linearcode::LinearCode code = linearcode::MakePreset("hsiao-137-128");
+    const std::string matrix = Write("hsiao137.txt", MatrixFileOf(code.matrix()));
+    // Data bit 0 is the data word's most significant bit (position 137), data bit 127 its
+    // least (position 10).
+    const std::string data = Write("data.txt", "80000000000000000000000000000001\n");
+    const Invocation encoded = RunBchtoolWith({"encode", data, "--code", "hsiao-137-128"});
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    const std::string block = encoded.out.substr(encoded.out.find('\n') + 1, 35);
+    const linearcode::Word dataWord = linearcode::Word::Bit(0) | linearcode::Word::Bit(127);
+    const linearcode::Word expected = code.Encode(dataWord);
+    for (int p = 1; p <= 137; ++p) {
+        const int digit = static_cast<int>(block.size()) - 1 - (p - 1) / 4;
+        const int value = std::stoi(block.substr(static_cast<std::size_t>(digit), 1), nullptr, 16);
+        EXPECT_EQ((value >> ((p - 1) % 4) & 1) != 0,
+                  expected.test(linearcode::IndexOfPosition(137, p)))
+            << "position " << p << " of " << block;
+    }
+    // Position 137 (the leading digit's bit 0) and position 130 (lane 2 of the value) flipped.
+    std::string top = block, third = block;
+    top[0] = top[0] == '0' ? '1' : '0';
+    const int digit130 = static_cast<int>(block.size()) - 1 - 129 / 4;
+    third[static_cast<std::size_t>(digit130)] =
+        "0123456789ABCDEF"[std::stoi(block.substr(static_cast<std::size_t>(digit130), 1), nullptr,
+                                     16) ^
+                           (1 << (129 % 4))];
+    const std::string received = Write("received.txt", top + "\n" + third + "\n");
+    const Invocation decoded =
+        RunBchtoolWith({"decode", matrix, received, "--code", "hsiao-137-128"});
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_NE(decoded.out.find(top + " " + block + " 1 " + block + " 1 agree"), std::string::npos)
+        << decoded.out;
+    EXPECT_NE(decoded.out.find(third + " " + block + " 1 " + block + " 1 agree"), std::string::npos)
+        << decoded.out;
+}
+
 TEST_F(CodeOption, ACodeFileIsTheCodeItsRowsMake) {
     const linearcode::LinearCode code = linearcode::MakePreset("hsiao-22-16");
     std::string file = "\xEF\xBB\xBF; the rows of hsiao-22-16\r\n\r\n";
@@ -194,7 +233,7 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
     const std::string uneven = Write("uneven.txt", "; c\n1100\n0110\n10011\n");
     const std::string dependent = Write("dependent.txt", "1100\n0110\n1010\n");
     const std::string noData = Write("empty.txt", "; only a comment\n\n");
-    const std::string wide = Write("wide.txt", std::string(129, '1') + "\n");
+    const std::string wide = Write("wide.txt", std::string(1025, '1') + "\n");
     std::string tall;
     for (int row = 0; row < 25; ++row) tall += std::string(30, '0') + "1\n";
     const std::string tallFile = Write("tall.txt", tall);
@@ -205,6 +244,10 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
                                                              "\n\0",
                                                              8));
     const std::string letters = Write("letters.txt", "; c\nabc\n");
+    const std::string bch511 =
+        Write("bch511.txt", MatrixFileOf(linearcode::MakePreset("bch-511-493").matrix()));
+    const std::string bch255 =
+        Write("bch255.txt", MatrixFileOf(linearcode::MakePreset("bch-255-239").matrix()));
     const auto rom = [&](const std::string& matrix, const std::string& code) {
         return std::vector<std::string>{"rom", matrix,   Path("o.bin"), "--format",
                                         "bin", "--code", code};
@@ -216,13 +259,14 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
         {rom(bench, "hsiao-39-31"),
          "--code hsiao-39-31: no preset and no file has that name; the presets are bch-32-21, "
          "hamming-7-4, hamming-8-4, golay-23-12, golay-24-12, bch-15-7, bch-63-51, hsiao-22-16, "
-         "hsiao-39-32, hsiao-72-64, or poly:0xG,N[,+parity], or a matrix file"},
+         "hsiao-39-32, hsiao-72-64, hsiao-137-128, hsiao-266-256, bch-127-113, bch-255-239, "
+         "bch-511-493, bch-1023-1003, or poly:0xG,N[,+parity], or a matrix file"},
         {rom(bench, "poly:0x769"), "is not poly:G,N or poly:G,N,+parity"},
         {rom(bench, "poly:0x769,30"), "the generator does not divide x^30 - 1"},
         {rom(bench, uneven), "line 4 has 5 binary digits where the first data line, line 2, has 4"},
         {rom(bench, dependent), "is no parity-check matrix of a code: "},
         {rom(bench, noData), "holds no data line"},
-        {rom(bench, wide), "line 1 has 129 binary digits, more than a code's 128 positions"},
+        {rom(bench, wide), "line 1 has 1025 binary digits, more than a code's 1024 positions"},
         {rom(bench, tallFile), "holds more than 24 data lines"},
         {rom(bench, utf16), "the file is UTF-16 text"},
         {rom(bench, dir_.string()), "is not a regular file"},
@@ -249,6 +293,15 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
          "the asm listing is the bench's layout"},
         {{"listing", Path("unread.txt"), Path("o.asm"), "--code", "golay-24-12"},
          "has 3 tables of 4096 entries"},
+        // The wide codes' two limits: a ROM of byte entries, and the survey's cells.
+        {rom(bch511, "bch-511-493"),
+         "a code of 511 positions needs a ROM position field of 9 bits, beyond the 8 bits"},
+        {{"check", bch511, "--code", "bch-511-493"}, "needs a ROM position field of 9 bits"},
+        {{"survey", bch255, "--code", "bch-255-239"},
+         "the survey of a code of 255 positions has counts beyond the exact survey's cells"},
+        {{"curve", bch255, "--code", "bch-255-239"}, "the curve of a code of 255"},
+        {{"simulate", bch255, "--code", "bch-255-239", "--p", "0.01"},
+         "the exact rates of a code of 255"},
     };
     for (const auto& c : cases) {
         const Invocation run = RunBchtoolWith(c.line);

@@ -3,9 +3,10 @@
 // error.
 //
 // The blocks are decoded in batches of kBatchBlocks: on the bench's code by the batch decoders
-// (the reference's and the decoder under test's of MATRIX's ROM), on any other code by its
-// table decoders. With --strict every block is read first, so that a bad line refuses the
-// stream before anything is written.
+// (the reference's and the decoder under test's of MATRIX's ROM), on any other code by the batch
+// decoders of its tables. A code of n <= 128 passes its blocks from the line read to the line
+// written in the 16 bytes of a Word128, a longer one in a Word. With --strict every block is read
+// first, so that a bad line refuses the stream before anything is written.
 //
 // With --fail-on-disagreement the exit status judges the decoder under test as compare does, a
 // block at a time: a disagreement is forced when the reference corrects the block and the only
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +32,7 @@
 #include "command.h"
 #include "data_lines.h"
 #include "hardware/rom_formats.h"
+#include "linearcode/batch_table_decoder.h"
 #include "linearcode/table_decoder.h"
 #include "linearcode/word_stream.h"
 #include "matrixdecoder/batch_decode.h"
@@ -42,17 +45,19 @@ namespace bchtool {
 namespace {
 
 using linearcode::Word;
+using linearcode::Word128;
 
 constexpr std::size_t kBatchBlocks = 1 << 13;
 
 enum class Format : std::uint8_t { kText, kJson, kCsv };
 
 // The blocks of one batch and what both decoders made of them. A report is the number of
-// positions toggled or linearcode::kFlagged.
+// positions toggled or linearcode::kFlagged. The blocks are W: Word128 or Word.
+template <class W>
 struct Batch {
     std::vector<std::uint64_t> numbers;
-    std::vector<Word> received;
-    std::vector<Word> reference, underTest;
+    std::vector<W> received;
+    std::vector<W> reference, underTest;
     std::vector<std::uint8_t> referenceReports, underTestReports;
 
     std::size_t size() const { return received.size(); }
@@ -63,7 +68,8 @@ struct Batch {
     }
 };
 
-// The two decoders: the bench's batch decoders, or a code's tables.
+// The two decoders: the bench's batch decoders, or a code's tables compiled for batches.
+template <class W>
 class StreamDecoders {
 public:
     // The bench's code and MATRIX's decoder under test.
@@ -72,10 +78,11 @@ public:
         matrixdecoder::BuildDecoderRom(matrix, rom);
         bench_.emplace(matrix, rom);
     }
-    StreamDecoders(linearcode::TableDecoder reference, linearcode::TableDecoder underTest)
-        : reference_(std::move(reference)), underTest_(std::move(underTest)) {}
+    StreamDecoders(const linearcode::TableDecoder& reference,
+                   const linearcode::TableDecoder& underTest)
+        : reference_(std::in_place, reference), underTest_(std::in_place, underTest) {}
 
-    void Decode(Batch& batch) {
+    void Decode(Batch<W>& batch) {
         const std::size_t count = batch.size();
         batch.reference.resize(count);
         batch.underTest.resize(count);
@@ -85,18 +92,13 @@ public:
             DecodeOnBench(batch);
             return;
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            const linearcode::Decoded reference = reference_->Decode(batch.received[i]);
-            const linearcode::Decoded underTest = underTest_->Decode(batch.received[i]);
-            batch.reference[i] = reference.word;
-            batch.referenceReports[i] = reference.report;
-            batch.underTest[i] = underTest.word;
-            batch.underTestReports[i] = underTest.report;
-        }
+        const std::span<const W> received(batch.received);
+        reference_->Decode(received, batch.reference, batch.referenceReports);
+        underTest_->Decode(received, batch.underTest, batch.underTestReports);
     }
 
 private:
-    void DecodeOnBench(Batch& batch) {
+    void DecodeOnBench(Batch<W>& batch) {
         const std::size_t count = batch.size();
         received_.resize(count);
         reference32_.resize(count);
@@ -106,8 +108,8 @@ private:
         bench_->Decode(received_, underTest32_, batch.underTestReports);
         // Both decoders report 3 for a block they see in error and leave as received.
         for (std::size_t i = 0; i < count; ++i) {
-            batch.reference[i] = Word::FromUint32(reference32_[i]);
-            batch.underTest[i] = Word::FromUint32(underTest32_[i]);
+            batch.reference[i] = W::FromUint32(reference32_[i]);
+            batch.underTest[i] = W::FromUint32(underTest32_[i]);
             if (batch.referenceReports[i] == blockcode::kRefUncorrectable)
                 batch.referenceReports[i] = linearcode::kFlagged;
             if (batch.underTestReports[i] == blockcode::kRefUncorrectable)
@@ -116,14 +118,15 @@ private:
     }
 
     std::optional<matrixdecoder::BatchDecoderUnderTest> bench_;
-    std::optional<linearcode::TableDecoder> reference_, underTest_;
+    std::optional<linearcode::BatchTableDecoder> reference_, underTest_;
     std::vector<blockcode::CodeWord> received_, reference32_, underTest32_;
 };
 
 // The positions of a code of `length` positions that a position field of `fieldBits` bits reads
 // as another: those from 2^fieldBits on.
-Word UnreadablePositions(int length, int fieldBits) {
-    Word unreadable;
+template <class W>
+W UnreadablePositions(int length, int fieldBits) {
+    W unreadable;
     for (int position = 1 << fieldBits; position <= length; ++position)
         unreadable.set(linearcode::IndexOfPosition(length, position));
     return unreadable;
@@ -131,11 +134,12 @@ Word UnreadablePositions(int length, int fieldBits) {
 
 // Whether the decoders' disagreement on block i is forced by the ROM's position field (see
 // above).
-bool ForcedDisagreement(const Batch& batch, std::size_t i, const Word& unreadable) {
+template <class W>
+bool ForcedDisagreement(const Batch<W>& batch, std::size_t i, const W& unreadable) {
     if (batch.referenceReports[i] == linearcode::kFlagged) return false;
-    const Word pattern = batch.received[i] ^ batch.reference[i];
+    const W pattern = batch.received[i] ^ batch.reference[i];
     if ((pattern & unreadable).none()) return false;
-    const Word readable = pattern & ~unreadable;
+    const W readable = pattern & ~unreadable;
     const int count = readable.popcount();
     const std::uint8_t report =
         count == 0 ? linearcode::kFlagged : static_cast<std::uint8_t>(count);
@@ -164,9 +168,10 @@ std::string SummaryLine(const ReportCounts& counts, int tables) {
 }
 
 // One decoder's part of a block's line.
+template <class W>
 struct DecoderLine {
     std::string_view key;  // in JSON
-    Word word;
+    W word;
     std::uint8_t report;
 
     bool flagged() const { return report == linearcode::kFlagged; }
@@ -250,8 +255,22 @@ public:
                                    pocsag_, CodeJsonOf(code, code_.romTables()));
         }
         order_ = settings_.order();
+        return code.length() <= Word128::kBits ? Stream<Word128>(context, code)
+                                               : Stream<Word>(context, code);
+    }
+
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs = code_.Inputs();
+        inputs.insert(inputs.begin(), {matrixFile_, inputFile_});
+        return inputs;
+    }
+
+private:
+    // The stream through both decoders, its blocks in words of type W.
+    template <class W>
+    int Stream(const CommandContext& context, const linearcode::LinearCode& code) {
         const int length = code.length();
-        std::optional<StreamDecoders> decoders;
+        std::optional<StreamDecoders<W>> decoders;
         if (code_.given()) {
             const CodeUnderTest tested = code_.LoadMatrix(context, matrixFile_);
             decoders.emplace(ReferenceDecoderOf(code),
@@ -265,15 +284,15 @@ public:
         WordInput input(context.options, inputFile_);
         BadWords bad(context.err, inputFile_, settings_.strict);
         const int recordBytes = linearcode::RecordBytesOfWidth(length);
-        const Word outside = ~Word::FirstBits(length);
-        const Word unreadable = UnreadablePositions(length, code.romFieldBits() != 0
+        const W outside = ~W::FirstBits(length);
+        const W unreadable = UnreadablePositions<W>(length, code.romFieldBits() != 0
                                                                 ? code.romFieldBits()
                                                                 : linearcode::FieldBitsFor(length));
 
         bool headerWritten = false;
         ReportCounts referenceCounts{}, underTestCounts{};
         std::uint64_t blocks = 0, agreeing = 0, unforced = 0;
-        Batch batch;
+        Batch<W> batch;
         std::vector<char> text(kBatchBlocks * kMaxLineChars);
         const auto flush = [&] {
             if (!headerWritten && !data_.given()) WriteHeader(context.out, code, title, format);
@@ -294,11 +313,11 @@ public:
                     ++underTestCounts[SlotOf(batch.underTestReports[i])];
                     if (data_.given()) {
                         const bool ut = data_.underTest();
-                        end =
-                            WriteDataLine(end, code, ut ? batch.underTest[i] : batch.reference[i],
-                                          (ut ? batch.underTestReports[i]
-                                              : batch.referenceReports[i]) == linearcode::kFlagged,
-                                          order_);
+                        end = WriteDataLine(
+                            end, code, Word(ut ? batch.underTest[i] : batch.reference[i]),
+                            (ut ? batch.underTestReports[i] : batch.referenceReports[i]) ==
+                                linearcode::kFlagged,
+                            order_);
                         continue;
                     }
                     end = WriteBlock(end, batch, i, length, agree, format);
@@ -308,9 +327,9 @@ public:
             blocks += batch.size();
             batch.clear();
         };
-        ReadWords(
+        ReadWords<W>(
             input, settings_, length, recordBytes, "block", bad,
-            [&](const Word& value, std::uint64_t number) {
+            [&](const W& value, std::uint64_t number) {
                 if (settings_.binary && (value & outside).any()) {
                     bad.Report("record " + std::to_string(number) + " has bits set above " +
                                "the " + std::to_string(length) + " of a block");
@@ -345,13 +364,6 @@ public:
         return kExitSuccess;
     }
 
-    std::vector<std::string> Inputs() const override {
-        std::vector<std::string> inputs = code_.Inputs();
-        inputs.insert(inputs.begin(), {matrixFile_, inputFile_});
-        return inputs;
-    }
-
-private:
     void WriteHeader(std::ostream& out, const linearcode::LinearCode& code,
                      const std::string& title, Format format) const {
         const std::string_view order = linearcode::BitOrderName(order_);
@@ -382,18 +394,20 @@ private:
     }
 
     // Writes the line of block i at `at` and returns its end: at most kMaxLineChars characters.
-    char* WriteBlock(char* at, const Batch& batch, std::size_t i, int length, bool agree,
+    template <class W>
+    char* WriteBlock(char* at, const Batch<W>& batch, std::size_t i, int length, bool agree,
                      Format format) const {
-        const auto hex = [&](char* p, const Word& word) {
+        const auto hex = [&](char* p, const W& word) {
             return linearcode::WriteHex(p, linearcode::Reorder(word, length, order_), length);
         };
-        const DecoderLine lines[2] = {{"reference", batch.reference[i], batch.referenceReports[i]},
-                                      {"underTest", batch.underTest[i], batch.underTestReports[i]}};
+        const DecoderLine<W> lines[2] = {
+            {"reference", batch.reference[i], batch.referenceReports[i]},
+            {"underTest", batch.underTest[i], batch.underTestReports[i]}};
         char* p = at;
         switch (format) {
             case Format::kText:
                 p = hex(p, batch.received[i]);
-                for (const DecoderLine& line : lines) {
+                for (const DecoderLine<W>& line : lines) {
                     p = Put(hex(Put(p, " "), line.word), " ");
                     p = line.flagged() ? Put(p, "flagged") : PutNumber(p, line.report);
                 }
@@ -401,7 +415,7 @@ private:
             case Format::kCsv:
                 p = Put(PutNumber(p, batch.numbers[i]), ",");
                 p = hex(p, batch.received[i]);
-                for (const DecoderLine& line : lines) {
+                for (const DecoderLine<W>& line : lines) {
                     p = Put(hex(Put(p, ","), line.word), ",");
                     p = line.flagged() ? Put(p, ",1") : Put(PutNumber(p, line.report), ",0");
                 }
@@ -409,7 +423,7 @@ private:
             case Format::kJson:
                 p = Put(PutNumber(Put(p, "{\"line\":"), batch.numbers[i]), ",\"received\":\"");
                 p = Put(hex(p, batch.received[i]), "\"");
-                for (const DecoderLine& line : lines) {
+                for (const DecoderLine<W>& line : lines) {
                     p = Put(Put(Put(p, ",\""), line.key), "\":{\"block\":\"");
                     p = Put(hex(p, line.word), "\",\"errors\":");
                     p = line.flagged() ? Put(p, "null,\"flagged\":true}")

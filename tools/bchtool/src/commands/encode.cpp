@@ -1,5 +1,11 @@
 // `bchtool encode [FILE|-]`: data words in, the code blocks out, optionally with a fixed number of
 // random bit errors in every block, for testing receivers.
+//
+// A code of n <= 128 passes its words from the line read to the line written in the 16 bytes of
+// a Word128, a longer one in a Word; the blocks are the XOR of the code blocks of the data
+// word's bytes, from a table of 256 a byte.
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,8 +25,43 @@ namespace bchtool {
 namespace {
 
 using linearcode::Word;
+using linearcode::Word128;
 
 constexpr std::size_t kBatchBlocks = 1 << 16;
+
+// LinearCode::Encode by table: the code block of a data word is the XOR of those of its bytes.
+template <class W>
+class ByteEncoder {
+public:
+    explicit ByteEncoder(const linearcode::LinearCode& code)
+        : ofByte_(static_cast<std::size_t>((code.dimension() + 7) / 8)) {
+        for (std::size_t b = 0; b < ofByte_.size(); ++b) {
+            for (unsigned v = 1; v < 256; ++v) {
+                const int j = 8 * static_cast<int>(b) + std::countr_zero(v);
+                ofByte_[b][v] = ofByte_[b][v & (v - 1)] ^
+                                (j < code.dimension() ? W(code.Encode(Word::Bit(j))) : W());
+            }
+        }
+    }
+
+    W Encode(const W& data) const {
+        W block;
+        for (std::size_t b = 0; b < ofByte_.size(); ++b)
+            block ^= ofByte_[b][data.byte(static_cast<int>(b))];
+        return block;
+    }
+
+private:
+    std::vector<std::array<W, 256>> ofByte_;  // [byte][its value]
+};
+
+// Appends the value's HexDigitsOfWidth(width) digits.
+template <class W>
+void AppendHexOf(std::string& out, const W& value, int width) {
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(linearcode::HexDigitsOfWidth(width)));
+    linearcode::WriteHex(out.data() + start, value, width);
+}
 
 class EncodeCommand : public Command {
 public:
@@ -77,6 +118,21 @@ public:
         }
         const linearcode::LinearCode& code = code_.code();
         order_ = settings_.order();
+        return code.length() <= Word128::kBits ? Stream<Word128>(context, code)
+                                               : Stream<Word>(context, code);
+    }
+
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs = code_.Inputs();
+        inputs.insert(inputs.begin(), inputFile_);
+        return inputs;
+    }
+    bool ReadsMatrixFirst() const override { return false; }
+
+private:
+    // The stream of data words to blocks, in words of type W.
+    template <class W>
+    int Stream(const CommandContext& context, const linearcode::LinearCode& code) {
         const int length = code.length(), dataBits = code.dimension();
         std::optional<linearcode::RandomErrors> errors;
         if (injected_) {
@@ -92,13 +148,13 @@ public:
         BadWords bad(context.err, inputFile_, settings_.strict);
         const int recordBytes = linearcode::RecordBytesOfWidth(length);
         // Where a data word sits in a record: the data bits of a block, in the stream's order.
-        const Word dataInRecord =
-            order_ == linearcode::BitOrder::kMsbFirst
-                ? Word::FirstBits(length) & ~Word::FirstBits(length - dataBits)
-                : Word::FirstBits(dataBits);
+        const W dataInRecord = order_ == linearcode::BitOrder::kMsbFirst
+                                   ? W::FirstBits(length) & ~W::FirstBits(length - dataBits)
+                                   : W::FirstBits(dataBits);
+        const ByteEncoder<W> encoder(code);
 
         bool headerWritten = false;
-        std::vector<Word> blocks;
+        std::vector<W> blocks;
         std::string out;
         const auto flush = [&] {
             if (!headerWritten && !settings_.binary) {
@@ -112,21 +168,21 @@ public:
             }
             headerWritten = true;
             out.clear();
-            for (const Word& block : blocks) {
-                const Word value = linearcode::Reorder(block, length, order_);
+            for (const W& block : blocks) {
+                const W value = linearcode::Reorder(block, length, order_);
                 if (settings_.binary) {
-                    AppendStreamRecord(out, value, recordBytes, settings_);
+                    AppendStreamRecord(out, Word(value), recordBytes, settings_);
                 } else {
-                    linearcode::AppendHex(out, value, length);
+                    AppendHexOf(out, value, length);
                     out += '\n';
                 }
             }
             context.out.write(out.data(), static_cast<std::streamsize>(out.size()));
             blocks.clear();
         };
-        ReadWords(
+        ReadWords<W>(
             input, settings_, dataBits, recordBytes, "data word", bad,
-            [&](Word value, std::uint64_t number) {
+            [&](W value, std::uint64_t number) {
                 if (settings_.binary) {
                     if ((value & ~dataInRecord).any()) {
                         bad.Report("record " + std::to_string(number) +
@@ -135,10 +191,10 @@ public:
                         return;
                     }
                     if (order_ == linearcode::BitOrder::kMsbFirst)
-                        value = linearcode::ShiftDown(value, length - dataBits);
+                        value = W(linearcode::ShiftDown(Word(value), length - dataBits));
                 }
-                Word block = code.Encode(linearcode::Reorder(value, dataBits, order_));
-                if (errors) block ^= errors->Next();
+                W block = encoder.Encode(linearcode::Reorder(value, dataBits, order_));
+                if (errors) block ^= W(errors->Next());
                 blocks.push_back(block);
                 if (!settings_.strict && blocks.size() == kBatchBlocks) flush();
             },
@@ -152,14 +208,6 @@ public:
         return bad.count() == 0 ? kExitSuccess : kExitVerdictFails;
     }
 
-    std::vector<std::string> Inputs() const override {
-        std::vector<std::string> inputs = code_.Inputs();
-        inputs.insert(inputs.begin(), inputFile_);
-        return inputs;
-    }
-    bool ReadsMatrixFirst() const override { return false; }
-
-private:
     std::string inputFile_ = "-";
     StreamSettings settings_;
     linearcode::BitOrder order_ = linearcode::BitOrder::kMsbFirst;  // of settings_, read once
