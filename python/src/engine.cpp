@@ -55,6 +55,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <span>
 #include <vector>
 
 #include "analysis/code_agreement.h"
@@ -736,7 +737,7 @@ public:
     // The path the blocks take: "bench", "batch" or "table".
     std::string path() const {
         if (bench_) return "bench";
-        return batch_ ? "batch" : "table";
+        return batch_ || wideBatch_ ? "batch" : "table";
     }
 
     // One block, as the caller holds it, through the one-block decoders: the bench's
@@ -770,13 +771,24 @@ public:
         batch_->Decode(received, corrected, reports);
     }
 
-    // Blocks of up to 128 positions, as the caller holds them, lane by lane, through the table
-    // decoder.
+    // Blocks of up to 128 positions, as the caller holds them, lane by lane: through the batch
+    // decoder of 16-byte blocks a chunk at a time, or the table decoder where there is none.
     template <class Read, class Write>
     void DecodeTable(std::size_t count, Read read, Write write, std::uint8_t* reports) const {
+        if (wideBatch_) {
+            constexpr std::size_t kChunk = 1024;
+            std::vector<linearcode::Word128> chunk(std::min(kChunk, count));
+            for (std::size_t start = 0; start < count; start += kChunk) {
+                const std::size_t size = std::min(kChunk, count - start);
+                for (std::size_t i = 0; i < size; ++i) chunk[i] = read(start + i);
+                wideBatch_->Decode(std::span(chunk.data(), size), std::span(reports + start, size));
+                for (std::size_t i = 0; i < size; ++i) write(start + i, chunk[i]);
+            }
+            return;
+        }
         const std::uint8_t flagged = static_cast<std::uint8_t>(flaggedReport());
         for (std::size_t i = 0; i < count; ++i) {
-            const linearcode::Decoded out = table_.Decode(read(i));
+            const linearcode::NarrowDecoded out = table_.Decode(read(i));
             write(i, out.word);
             reports[i] = out.flagged() ? flagged : out.report;
         }
@@ -792,6 +804,9 @@ private:
         if (FitsBatchDecoder(table_, code_.correctable())) {
             batch_ = std::make_shared<const linearcode::BatchTableDecoder>(
                 table_, static_cast<std::uint8_t>(flaggedReport()));
+        } else if (table_.length() <= linearcode::Word128::kBits) {
+            wideBatch_ = std::make_shared<const linearcode::BatchTableDecoder>(
+                table_, static_cast<std::uint8_t>(flaggedReport()));
         }
     }
 
@@ -803,6 +818,8 @@ private:
     std::string origin_ = "reference";
     std::string description_ = "the reference decoder";
     std::shared_ptr<const linearcode::BatchTableDecoder> batch_;
+    // Codes of up to 128 positions that the narrow kernels do not take: the generic kernels.
+    std::shared_ptr<const linearcode::BatchTableDecoder> wideBatch_;
     linearcode::ParityCheckMatrix testedMatrix_{1, {0}};
     linearcode::DecoderRom rom_;
     bool romGiven_ = false;
@@ -1023,9 +1040,9 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
                     RefuseBlockBeyond(bad, n);
                 }
                 decoder.DecodeTable(
-                    count, [in](std::size_t i) { return linearcode::Word::FromUint32(in[i]); },
-                    [result](std::size_t i, const linearcode::Word& w) {
-                        result[i] = w.toUint32();
+                    count, [in](std::size_t i) { return linearcode::Word128(in[i], 0); },
+                    [result](std::size_t i, const linearcode::Word128& w) {
+                        result[i] = static_cast<std::uint32_t>(w.lane(0));
                     },
                     rep);
             }
@@ -1050,8 +1067,9 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
                 RefuseBlockBeyond(bad, n);
             }
             decoder.DecodeTable(
-                count, [in](std::size_t i) { return linearcode::Word(in[i], 0); },
-                [result](std::size_t i, const linearcode::Word& w) { result[i] = w.lane(0); }, rep);
+                count, [in](std::size_t i) { return linearcode::Word128(in[i], 0); },
+                [result](std::size_t i, const linearcode::Word128& w) { result[i] = w.lane(0); },
+                rep);
         } else {
             for (std::size_t i = 0; i < count; ++i) {
                 if (FirstBlockBeyond(in + 2 * i + 1, 1, n - 64) >= 0) {
@@ -1060,8 +1078,9 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
                 }
             }
             decoder.DecodeTable(
-                count, [in](std::size_t i) { return linearcode::Word(in[2 * i], in[2 * i + 1]); },
-                [result](std::size_t i, const linearcode::Word& w) {
+                count,
+                [in](std::size_t i) { return linearcode::Word128(in[2 * i], in[2 * i + 1]); },
+                [result](std::size_t i, const linearcode::Word128& w) {
                     result[2 * i] = w.lane(0);
                     result[2 * i + 1] = w.lane(1);
                 },

@@ -36,8 +36,8 @@ def near_code_blocks(code, count, rng):
         (lambda: bchbench.reference_decoder("bch-15-7"), "batch"),
         (lambda: bchbench.decoder_under_test(EXAMPLES / "hamming-7-4.txt", "hamming-7-4"),
          "batch"),
-        (lambda: bchbench.reference_decoder("golay-24-12"), "table"),
-        (lambda: bchbench.reference_decoder("bch-63-51"), "table"),
+        (lambda: bchbench.reference_decoder("golay-24-12"), "batch"),
+        (lambda: bchbench.reference_decoder("bch-63-51"), "batch"),
     ],
 )
 def test_a_million_blocks_decode_as_one_block_decoders_do(decoder, path):
