@@ -159,7 +159,9 @@ BatchTableDecoder::BatchTableDecoder(const TableDecoder& decoder, std::uint8_t f
         narrow_ = std::make_shared<const NarrowBatchTables>(decoder, flaggedReport);
     CompilePairEntries();
     CompilePieceSyndromes(decoder.matrix());
-    // Row 7 - i of matrix (b, o) holds, at bit j, bit 8 o + i of the column of index 8 b + j.
+    // Row 7 - i of matrix (b, o) holds, at bit j, bit 8 o + i of the column of index 8 b + j: the
+    // 16 bytes of the AVX-512 kernels' blocks, so for codes of up to 128 positions only.
+    if (length_ > Word128::kBits) return;
     const ParityCheckMatrix& matrix = decoder.matrix();
     for (int index = 0; index < length_; ++index) {
         const std::uint32_t column = matrix.column(index);
