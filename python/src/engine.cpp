@@ -1155,12 +1155,15 @@ linearcode::Word WordOfInt(const py::int_& value, int n, const char* what = "blo
         throw std::invalid_argument(std::string("a ") + what + of + " is an int of 0 to 2**" +
                                     std::to_string(n) + " - 1");
     }
+    // Lane by lane; the top lane is what is left, below 2^64 as the int has at most n bits.
     linearcode::Word word;
     py::object rest = value;
-    for (int j = 0; j < LanesOf(n); ++j) {
+    const int top = LanesOf(n) - 1;
+    for (int j = 0; j < top; ++j) {
         word.setLane(j, rest.attr("__and__")(mask64).cast<std::uint64_t>());
         rest = rest.attr("__rshift__")(64);
     }
+    word.setLane(top, rest.cast<std::uint64_t>());
     return word;
 }
 
