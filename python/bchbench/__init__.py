@@ -16,8 +16,9 @@ parity bit, the rightmost character of a block's binary text) is bit 0, and the 
 window, bchtool and pagers print is the block, so that ``decode_block(0x7A89C197)``, the POCSAG
 idle word, is a code block. The bench's code decodes numpy ``uint32`` arrays, codes of up to 64
 positions ``uint64`` arrays, longer codes ``uint64`` arrays of shape (N, ceil(n / 64)), lane 0
-(positions 1..64) first, lane 1 positions 65..128 and so on; one block is an int of any width. A report is the count of positions the decoder toggled, 0..t, or t + 1 for a block
-it flags (the bench's 0..3, 3 uncorrectable).
+(positions 1..64) first, lane 1 positions 65..128 and so on; one block is an int of any width.
+A report is the count of positions the decoder toggled, 0..t, or t + 1 for a block it flags (the
+bench's 0..3, 3 uncorrectable).
 
 The verdicts ``compare``, ``survey``, ``curve`` and ``simulate`` return what bchtool's command
 prints with --json, as a ``Result`` (a dict): every count an exact Python int, every rate the

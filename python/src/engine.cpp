@@ -9,11 +9,13 @@
 //     a linearcode::BatchTableDecoder, the one batch decoder (its narrow kernels);
 //   - another code of up to 32 positions, 11 checks and 2 corrected errors: its table compiled
 //     into the same engine;
-//   - any other code: the batch decoder's generic kernels (the table decoder where a block is
-//     checked alone), uint64 blocks up to 64 positions, ceil(n / 64) uint64 lanes per block
-//     (shape (N, 2) up to 128, (N, 3) up to 192, ...), lane 0 first, beyond.
-// A block is the integer its text reads: position p is bit p - 1 (lane (p - 1) / 64 beyond 64
-// positions, bit (p - 1) % 64 of it), the reverse of the core's Word (linearcode/word.h), where index i is position n - i.
+//   - any other code of up to 128 positions: the batch decoder's generic kernels, uint64 blocks
+//     up to 64 positions, two uint64 lanes per block (shape (N, 2), lane 0 first) up to 128;
+//   - a longer code: the table decoder block by block, ceil(n / 64) lanes per block (shape
+//     (N, 3) up to 192 positions, (N, 4) up to 256, ...).
+// A block is the integer its text reads: position p is bit p - 1 (bit (p - 1) % 64 of lane
+// (p - 1) / 64 beyond 64 positions), the reverse of the core's Word (linearcode/word.h), where
+// index i is position n - i.
 // Every table is built in that order (the matrix's columns reversed, each syndrome's toggle
 // turned round), so that the batch and table decoders decode the caller's integers with no step
 // per block; only the bench's own one-block decoders turn a block into a CodeWord and back. A
@@ -52,11 +54,11 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <span>
 #include <vector>
 
 #include "analysis/code_agreement.h"
@@ -535,7 +537,8 @@ std::vector<linearcode::Word> WordsOfLanes(const Lanes& lanes, int width, const 
     const linearcode::Word beyond = ~linearcode::Word::FirstBits(width);
     std::vector<linearcode::Word> words(count);
     for (std::size_t i = 0; i < count; ++i) {
-        for (int j = 0; j < per; ++j) words[i].setLane(j, in[per * i + static_cast<std::size_t>(j)]);
+        for (int j = 0; j < per; ++j)
+            words[i].setLane(j, in[per * i + static_cast<std::size_t>(j)]);
         if ((words[i] & beyond).any()) {
             throw std::invalid_argument(std::string(what) + " " + std::to_string(i) +
                                         " has a 1 at bit " + std::to_string(width) +
@@ -555,7 +558,8 @@ py::array_t<std::uint64_t> EncodeLanes(const Code& code, const Lanes& data) {
         py::gil_scoped_release release;
         for (std::size_t i = 0; i < words.size(); ++i) {
             const linearcode::Word block = EncodeGiven(c, words[i]);
-            for (int j = 0; j < per; ++j) out[per * i + static_cast<std::size_t>(j)] = block.lane(j);
+            for (int j = 0; j < per; ++j)
+                out[per * i + static_cast<std::size_t>(j)] = block.lane(j);
         }
     }
     return blocks;
@@ -784,22 +788,24 @@ public:
     }
 
     // Blocks as the caller holds them, lane by lane, read as Word128 (codes of up to 128
-    // positions) or Word: through the batch decoder of such blocks a chunk at a time, or the
+    // positions) or Word: through the batch decoder of 16-byte blocks a chunk at a time, or the
     // table decoder where there is none.
     template <class Read, class Write>
     void DecodeTable(std::size_t count, Read read, Write write, std::uint8_t* reports) const {
         using Block = std::decay_t<std::invoke_result_t<Read, std::size_t>>;
-        if (wideBatch_) {
-            // 128 KiB of Words, 16 KiB of Word128s.
-            constexpr std::size_t kChunk = 1024;
-            std::vector<Block> chunk(std::min(kChunk, count));
-            for (std::size_t start = 0; start < count; start += kChunk) {
-                const std::size_t size = std::min(kChunk, count - start);
-                for (std::size_t i = 0; i < size; ++i) chunk[i] = read(start + i);
-                wideBatch_->Decode(std::span(chunk.data(), size), std::span(reports + start, size));
-                for (std::size_t i = 0; i < size; ++i) write(start + i, chunk[i]);
+        if constexpr (std::is_same_v<Block, linearcode::Word128>) {
+            if (wideBatch_) {
+                constexpr std::size_t kChunk = 1024;
+                std::vector<Block> chunk(std::min(kChunk, count));
+                for (std::size_t start = 0; start < count; start += kChunk) {
+                    const std::size_t size = std::min(kChunk, count - start);
+                    for (std::size_t i = 0; i < size; ++i) chunk[i] = read(start + i);
+                    wideBatch_->Decode(std::span(chunk.data(), size),
+                                       std::span(reports + start, size));
+                    for (std::size_t i = 0; i < size; ++i) write(start + i, chunk[i]);
+                }
+                return;
             }
-            return;
         }
         const std::uint8_t flagged = static_cast<std::uint8_t>(flaggedReport());
         for (std::size_t i = 0; i < count; ++i) {
@@ -819,7 +825,7 @@ private:
         if (FitsBatchDecoder(table_, code_.correctable())) {
             batch_ = std::make_shared<const linearcode::BatchTableDecoder>(
                 table_, static_cast<std::uint8_t>(flaggedReport()));
-        } else {
+        } else if (table_.length() <= linearcode::Word128::kBits) {
             wideBatch_ = std::make_shared<const linearcode::BatchTableDecoder>(
                 table_, static_cast<std::uint8_t>(flaggedReport()));
         }
@@ -833,8 +839,9 @@ private:
     std::string origin_ = "reference";
     std::string description_ = "the reference decoder";
     std::shared_ptr<const linearcode::BatchTableDecoder> batch_;
-    // Codes that the narrow kernels do not take: the generic kernels, on Word128s up to 128
-    // positions and on Words beyond.
+    // Codes of up to 128 positions that the narrow kernels do not take: the generic kernels. A
+    // longer code's blocks go through the table decoder, which is what the batch decoder's loop
+    // over Words does for them.
     std::shared_ptr<const linearcode::BatchTableDecoder> wideBatch_;
     linearcode::ParityCheckMatrix testedMatrix_{1, {0}};
     linearcode::DecoderRom rom_;
@@ -1011,10 +1018,9 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
                                     ", not " + py::str(any.dtype()).cast<std::string>());
     }
     if (n > 64 && (any.ndim() != 2 || any.shape(1) != LanesOf(n))) {
-        throw std::invalid_argument("blocks of the " + std::to_string(n) +
-                                    "-position code are arrays of shape (N, " +
-                                    std::to_string(LanesOf(n)) +
-                                    ") of uint64, lane 0 (positions 1..64) first");
+        throw std::invalid_argument(
+            "blocks of the " + std::to_string(n) + "-position code are arrays of shape (N, " +
+            std::to_string(LanesOf(n)) + ") of uint64, lane 0 (positions 1..64) first");
     }
     if (n <= 64 && any.ndim() != 1) {
         throw std::invalid_argument("blocks must be a one-dimensional array");

@@ -156,13 +156,15 @@ def test_every_path_decodes_as_bchtool_decodes_the_blocks_it_prints(name, tmp_pa
 
 
 @pytest.mark.parametrize("name, lanes", [("hsiao-72-64", 2), ("hsiao-137-128", 3),
-                                         ("bch-255-239", 4)])
+                                         ("bch-255-239", 4), ("bch-1023-1003", 16)])
 def test_lane_blocks_of_a_long_code(name, lanes, tmp_path):
     code = bchbench.Code.preset(name)
     n = code.n
-    for decoder in (bchbench.reference_decoder(code),
-                    bchbench.decoder_under_test(matrix_file(code, tmp_path / "m.txt"), code)):
-        assert decoder.path == "batch"
+    decoders = [bchbench.reference_decoder(code)]
+    if n < 256:  # the ROM's one-byte entries hold the corrections of fewer than 256 positions
+        decoders.append(bchbench.decoder_under_test(matrix_file(code, tmp_path / "m.txt"), code))
+    for decoder in decoders:
+        assert decoder.path == ("batch" if n <= 128 else "table")
         rng = np.random.default_rng(RNG_SEED)
         blocks = rng.integers(0, 2**63, (2000, lanes), dtype=np.uint64)
         blocks[:, -1] &= np.uint64(2 ** (n - 64 * (lanes - 1)) - 1)
@@ -240,7 +242,8 @@ def one_beyond(count, index, bit, *more):
         ("hsiao-137-128", np.array([[0, 0, 1 << 8], [0, 0, 1 << 9]], dtype=np.uint64),
          "block 1 has a 1 at bit 137"),
         ("bch-255-239", np.zeros((3, 3), dtype=np.uint64), r"shape \(N, 4\)"),
-        ("bch-255-239", np.array([[0, 0, 0, 1 << 63]], dtype=np.uint64), "block 0 has a 1 at bit 255"),
+        ("bch-255-239", np.array([[0, 0, 0, 1 << 63]], dtype=np.uint64),
+         "block 0 has a 1 at bit 255"),
     ],
 )
 def test_bad_blocks_raise_value_error(code, blocks, words):
