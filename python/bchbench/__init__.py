@@ -15,9 +15,10 @@ Blocks: a block is the integer its text reads, position p in bit p - 1: position
 parity bit, the rightmost character of a block's binary text) is bit 0, and the hexadecimal the
 window, bchtool and pagers print is the block, so that ``decode_block(0x7A89C197)``, the POCSAG
 idle word, is a code block. The bench's code decodes numpy ``uint32`` arrays, codes of up to 64
-positions ``uint64`` arrays, longer codes ``uint64`` arrays of shape (N, 2), lane 0 (positions
-1..64) first. A report is the count of positions the decoder toggled, 0..t, or t + 1 for a block
-it flags (the bench's 0..3, 3 uncorrectable).
+positions ``uint64`` arrays, longer codes ``uint64`` arrays of shape (N, ceil(n / 64)), lane 0
+(positions 1..64) first, lane 1 positions 65..128 and so on; one block is an int of any width.
+A report is the count of positions the decoder toggled, 0..t, or t + 1 for a block it flags (the
+bench's 0..3, 3 uncorrectable).
 
 The verdicts ``compare``, ``survey``, ``curve`` and ``simulate`` return what bchtool's command
 prints with --json, as a ``Result`` (a dict): every count an exact Python int, every rate the
@@ -63,6 +64,7 @@ from . import _engine, _judge
 from ._bits import bpsk_awgn, bsc, pack, unpack
 from ._bits import bits_of as _bits_of
 from ._bits import is_bits as _is_bits
+from ._bits import lanes_of as _lanes_of
 from ._engine import Code, Decoder, FileError
 
 __all__ = [
@@ -124,18 +126,21 @@ def _spec_of(code: Code) -> Iterator[str]:
         yield path
 
 
-def _lanes(values: np.ndarray, wide: bool, what: str) -> np.ndarray:
-    """Integer blocks or data words as rows of two uint64 lanes, for the engine."""
+def _lanes(values: np.ndarray, width: int, what: str) -> np.ndarray:
+    """Integer blocks or data words of `width` bits as rows of uint64 lanes, for the engine:
+    two up to 128 bits (one-dimensional arrays padded), ceil(width / 64) beyond."""
     if values.dtype.kind not in "iu" or values.dtype == np.uint8:
         raise ValueError(f"{what} are an array of an integer type (uint32, uint64) or a bit array "
                          f"of uint8, not {values.dtype}")
     if values.size and values.dtype.kind == "i" and values.min() < 0:
         raise ValueError(f"{what} are not negative")
     values = values.astype(np.uint64)
-    if wide:
-        if values.ndim == 0 or values.shape[-1] != 2:
-            raise ValueError(f"{what} beyond 64 bits are uint64 of shape (..., 2), lane 0 first")
-        return values.reshape(-1, 2)
+    if width > 64:
+        lanes = _lanes_of(width)
+        if values.ndim == 0 or values.shape[-1] != lanes:
+            raise ValueError(f"{what} of {width} bits are uint64 of shape (..., {lanes}), lane 0 "
+                             f"first")
+        return values.reshape(-1, lanes)
     lanes = np.zeros((values.size, 2), dtype=np.uint64)
     lanes[:, 0] = values.reshape(-1)
     return lanes
@@ -143,7 +148,7 @@ def _lanes(values: np.ndarray, wide: bool, what: str) -> np.ndarray:
 
 def _blocks_of_lanes(lanes: np.ndarray, shape: Tuple[int, ...], n: int) -> np.ndarray:
     if n > 64:
-        return lanes.reshape(shape + (2,))
+        return lanes.reshape(shape + (_lanes_of(n),))
     return lanes[:, 0].reshape(shape).astype(np.uint32 if n <= 32 else np.uint64)
 
 
@@ -154,7 +159,8 @@ def _encode(self: Code, data: Any) -> Any:
     its most significant bit (bit k - 1) at ``data_positions[0]``, its bit 0 at
     ``data_positions[-1]``; for the bench's code the block is the data word shifted up by the 11
     checks, the window's "first 21 digits". ``data`` is an int (the block an int), an integer
-    array of data words for k <= 64 (``uint64`` of shape (..., 2) beyond), giving blocks as
+    array of data words for k <= 64 (``uint64`` of shape (..., ceil(k / 64)) beyond), giving
+    blocks as
     ``decode`` takes them, or a bit array (..., k) of uint8, giving bit arrays (..., n).
     """
     if _is_bits(data):
@@ -167,7 +173,7 @@ def _encode(self: Code, data: Any) -> Any:
         return self._encode_int(data)
     values = np.asarray(data)
     shape = values.shape[:-1] if self.k > 64 else values.shape
-    return _blocks_of_lanes(self._encode_lanes(_lanes(values, self.k > 64, "data words")), shape,
+    return _blocks_of_lanes(self._encode_lanes(_lanes(values, self.k, "data words")), shape,
                             self.n)
 
 
@@ -188,7 +194,7 @@ def _syndrome(self: Code, blocks: Any) -> Any:
         return self._syndrome_int(blocks)
     values = np.asarray(blocks)
     shape = values.shape[:-1] if self.n > 64 else values.shape
-    return self._syndrome_lanes(_lanes(values, self.n > 64, "blocks")).reshape(shape)
+    return self._syndrome_lanes(_lanes(values, self.n, "blocks")).reshape(shape)
 
 
 def _from_parity_check(array: Any) -> Code:
@@ -224,7 +230,7 @@ def _decode(self: Decoder, blocks: Any, out: Any = None, reports: Any = None) ->
         raise ValueError(f"a bit array of blocks of the {n}-position code has shape (..., {n}), "
                          f"not {bits.shape}")
     packed = pack(bits)
-    flat = packed.reshape((-1, 2) if n > 64 else (-1,))
+    flat = packed.reshape((-1, _lanes_of(n)) if n > 64 else (-1,))
     corrected, found = _decode_blocks(self, flat)
     corrected_bits = unpack(corrected, n).reshape(bits.shape)
     found = found.reshape(bits.shape[:-1])
@@ -248,7 +254,7 @@ def _decode_block(self: Decoder, block: Any) -> Any:
         raise ValueError(f"a block's bit array of the {n}-position code has shape ({n},), "
                          f"not {bits.shape}")
     packed = pack(bits)
-    value = int(packed[0]) | int(packed[1]) << 64 if n > 64 else int(packed)
+    value = sum(int(lane) << 64 * j for j, lane in enumerate(packed)) if n > 64 else int(packed)
     corrected, report = _decode_one(self, value)
     return unpack(corrected, n), report
 

@@ -15,7 +15,12 @@ from typing import Any, Optional
 import numpy as np
 
 #: The most positions of a code.
-MAX_LENGTH = 128
+MAX_LENGTH = 1024
+
+
+def lanes_of(n: int) -> int:
+    """The uint64 lanes of a block of an n-position code beyond 64 positions: ceil(n / 64)."""
+    return (n + 63) // 64
 
 
 def is_bits(value: Any) -> bool:
@@ -49,14 +54,14 @@ def _length(n: Any) -> int:
 def pack(bits: Any) -> np.ndarray:
     """Blocks of bit arrays (..., n), position n first, as the integers of their text.
 
-    ``uint32`` of shape (...) for n <= 32, ``uint64`` for n <= 64, ``uint64`` of shape (..., 2)
-    beyond, lane 0 (positions 1..64) first: the blocks ``decode`` takes.
+    ``uint32`` of shape (...) for n <= 32, ``uint64`` for n <= 64, ``uint64`` of shape
+    (..., ceil(n / 64)) beyond, lane 0 (positions 1..64) first: the blocks ``decode`` takes.
     """
     bits = bits_of(bits)
     n = bits.shape[-1]
     if not 1 <= n <= MAX_LENGTH:
         raise ValueError(f"a bit array has 1 to {MAX_LENGTH} positions on its last axis, not {n}")
-    width = 32 if n <= 32 else 64 if n <= 64 else 128
+    width = 32 if n <= 32 else 64 if n <= 64 else 64 * lanes_of(n)
     padded = np.zeros(bits.shape[:-1] + (width,), dtype=np.uint8)
     padded[..., width - n:] = bits
     packed = np.packbits(padded, axis=-1)  # the text's bytes, the most significant first
@@ -71,7 +76,7 @@ def unpack(blocks: Any, n: int) -> np.ndarray:
     """Blocks of an n-position code as bit arrays (..., n) of 0/1 uint8, position n first.
 
     The blocks are what ``pack`` gives: integers (an int, or an array of an integer type) for n
-    up to 64, ``uint64`` of shape (..., 2) beyond (or an int). A 1 beyond position n is a
+    up to 64, ``uint64`` of shape (..., ceil(n / 64)) beyond (or an int). A 1 beyond position n is a
     ``ValueError``.
     """
     n = _length(n)
@@ -79,7 +84,8 @@ def unpack(blocks: Any, n: int) -> np.ndarray:
         value = operator.index(blocks)
         if value < 0 or value >> n:
             raise ValueError(f"a block of the {n}-position code is an int of 0 to 2**{n} - 1")
-        blocks = np.array([value & (2**64 - 1), value >> 64], dtype=np.uint64)
+        blocks = np.array([value >> 64 * j & (2**64 - 1) for j in range(lanes_of(n))],
+                          dtype=np.uint64)
     array = np.asarray(blocks)
     if array.dtype.kind not in "iu" or array.dtype == np.uint8 and n > 8:
         raise ValueError(f"blocks to unpack are integers, not {array.dtype}")
@@ -87,13 +93,15 @@ def unpack(blocks: Any, n: int) -> np.ndarray:
         raise ValueError("blocks to unpack are not negative")
     array = array.astype(np.uint64)
     if n > 64:
-        if array.ndim == 0 or array.shape[-1] != 2:
-            raise ValueError(f"blocks of the {n}-position code are uint64 of shape (..., 2), "
+        lanes = lanes_of(n)
+        if array.ndim == 0 or array.shape[-1] != lanes:
+            raise ValueError(f"blocks of the {n}-position code are uint64 of shape (..., {lanes}), "
                              "lane 0 (positions 1..64) first")
-        if array.size and (array[..., 1] >> np.uint64(n - 64)).any():
+        top = n - 64 * (lanes - 1)
+        if array.size and top < 64 and (array[..., -1] >> np.uint64(top)).any():
             raise ValueError(f"a block has a 1 beyond the code's {n} positions")
         octets = np.ascontiguousarray(array[..., ::-1], dtype=">u8").view(np.uint8)
-        return np.unpackbits(octets, axis=-1)[..., 128 - n:]
+        return np.unpackbits(octets, axis=-1)[..., 64 * lanes - n:]
     if n < 64 and array.size and (array >> np.uint64(n)).any():
         raise ValueError(f"a block has a 1 beyond the code's {n} positions")
     octets = np.ascontiguousarray(array[..., np.newaxis], dtype=">u8").view(np.uint8)

@@ -15,7 +15,7 @@ from typing import Any, Callable, Dict, Optional, Tuple
 import numpy as np
 
 from . import _engine
-from ._bits import pack, unpack
+from ._bits import lanes_of, pack, unpack
 
 #: Blocks handed to the function at a time in the check: enough that a vectorised function runs
 #: at numpy's speed, few enough that its arrays stay in the cache.
@@ -29,14 +29,14 @@ DecoderFunction = Callable[[np.ndarray], Tuple[Any, Any]]
 
 def _lanes(blocks: np.ndarray, n: int) -> np.ndarray:
     if n > 64:
-        return np.ascontiguousarray(blocks, dtype=np.uint64).reshape(-1, 2)
+        return np.ascontiguousarray(blocks, dtype=np.uint64).reshape(-1, lanes_of(n))
     lanes = np.zeros((blocks.shape[0], 2), dtype=np.uint64)
     lanes[:, 0] = blocks
     return lanes
 
 
 def _blocks(lanes: np.ndarray, n: int) -> np.ndarray:
-    """Blocks as ``Decoder.decode`` takes them, from rows of two lanes."""
+    """Blocks as ``Decoder.decode`` takes them, from rows of lanes."""
     if n > 64:
         return np.ascontiguousarray(lanes)
     return lanes[:, 0].astype(np.uint32 if n <= 32 else np.uint64)
@@ -145,8 +145,8 @@ def judge(
         if bad >= 0:
             judgement["checkedBlocks"] += bad + 1
             lanes = _lanes(blocks[bad:bad + 1], n)
-            received = int(lanes[0, 0]) | int(lanes[0, 1]) << 64
-            block = int(got[bad, 0]) | int(got[bad, 1]) << 64
+            received = sum(int(lane) << 64 * j for j, lane in enumerate(lanes[0]))
+            block = sum(int(lane) << 64 * j for j, lane in enumerate(got[bad]))
             _, table_block, table_result, read_with = table.entry_of(received)
             text = lambda value: "".join(map(str, unpack(value, n)))  # noqa: E731
             counterexample = {

@@ -9,10 +9,13 @@
 //     a linearcode::BatchTableDecoder, the one batch decoder (its narrow kernels);
 //   - another code of up to 32 positions, 11 checks and 2 corrected errors: its table compiled
 //     into the same engine;
-//   - any other code: the table decoder block by block, uint64 blocks up to 64 positions, two
-//     uint64 lanes per block (shape (N, 2), lane 0 first) up to 128.
-// A block is the integer its text reads: position p is bit p - 1 (lane (p - 1) / 64 beyond 64
-// positions), the reverse of the core's Word (linearcode/word.h), where index i is position n - i.
+//   - any other code of up to 128 positions: the batch decoder's generic kernels, uint64 blocks
+//     up to 64 positions, two uint64 lanes per block (shape (N, 2), lane 0 first) up to 128;
+//   - a longer code: the table decoder block by block, ceil(n / 64) lanes per block (shape
+//     (N, 3) up to 192 positions, (N, 4) up to 256, ...).
+// A block is the integer its text reads: position p is bit p - 1 (bit (p - 1) % 64 of lane
+// (p - 1) / 64 beyond 64 positions), the reverse of the core's Word (linearcode/word.h), where
+// index i is position n - i.
 // Every table is built in that order (the matrix's columns reversed, each syndrome's toggle
 // turned round), so that the batch and table decoders decode the caller's integers with no step
 // per block; only the bench's own one-block decoders turn a block into a CodeWord and back. A
@@ -51,11 +54,11 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <span>
 #include <vector>
 
 #include "analysis/code_agreement.h"
@@ -306,17 +309,9 @@ std::string PathText(const py::object& path) {
 
 class Code {
 public:
-    // The module's block arrays hold two lanes, so a code of more than 128 positions, which the
-    // core holds, is refused here rather than given blocks cut short.
     Code(std::string spec, linearcode::LinearCode code)
         : spec_(std::move(spec)),
-          code_(std::make_shared<const linearcode::LinearCode>(std::move(code))) {
-        if (code_->length() > linearcode::Word128::kBits) {
-            throw std::invalid_argument("code \"" + spec_ + "\": a code of " +
-                                        std::to_string(code_->length()) +
-                                        " positions is beyond the module's blocks of up to 128");
-        }
-    }
+          code_(std::make_shared<const linearcode::LinearCode>(std::move(code))) {}
 
     static Code Named(const std::string& spec) {
         try {
@@ -396,11 +391,18 @@ public:
 
     // A code pickled by its matrix: its rows as the core holds them, its name and data indices.
     static Code FromState(const std::string& spec, const std::string& name, int n,
-                          const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rows,
+                          const std::vector<std::vector<std::uint64_t>>& rows,
                           const std::vector<int>& dataIndices) {
         std::vector<linearcode::Word> words;
         words.reserve(rows.size());
-        for (const auto& [low, high] : rows) words.emplace_back(low, high);
+        for (const std::vector<std::uint64_t>& lanes : rows) {
+            if (lanes.size() > static_cast<std::size_t>(linearcode::Word::kLanes))
+                throw std::invalid_argument("not a code's state");
+            linearcode::Word word;
+            for (std::size_t j = 0; j < lanes.size(); ++j)
+                word.setLane(static_cast<int>(j), lanes[j]);
+            words.push_back(word);
+        }
         linearcode::CodeDescription description;
         description.name = name;
         description.dataIndices = dataIndices;
@@ -517,17 +519,26 @@ std::uint32_t SyndromeGiven(const linearcode::LinearCode& code, const linearcode
 
 using Lanes = py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>;
 
-// Words held as rows of two uint64 lanes, lane 0 (bits 0..63) first, checked to have no 1 at
-// bit `width` or above.
+// The uint64 lanes of a row of words of `width` bits as the engine's calls pass them: two up to
+// 128 bits (the narrower words of the arrays of one dimension padded to two), one for each 64
+// bits beyond.
+int LanesOf(int width) { return std::max(2, (width + 63) / 64); }
+
+// Words held as rows of LanesOf(width) uint64 lanes, lane 0 (bits 0..63) first, checked to have
+// no 1 at bit `width` or above.
 std::vector<linearcode::Word> WordsOfLanes(const Lanes& lanes, int width, const char* what) {
-    if (lanes.ndim() != 2 || lanes.shape(1) != 2)
-        throw std::invalid_argument(std::string(what) + " are held as rows of two lanes");
+    const int per = LanesOf(width);
+    if (lanes.ndim() != 2 || lanes.shape(1) != per) {
+        throw std::invalid_argument(std::string(what) + " are held as rows of " +
+                                    std::to_string(per) + " lanes");
+    }
     const std::size_t count = static_cast<std::size_t>(lanes.shape(0));
     const std::uint64_t* in = lanes.data();
     const linearcode::Word beyond = ~linearcode::Word::FirstBits(width);
     std::vector<linearcode::Word> words(count);
     for (std::size_t i = 0; i < count; ++i) {
-        words[i] = linearcode::Word(in[2 * i], in[2 * i + 1]);
+        for (int j = 0; j < per; ++j)
+            words[i].setLane(j, in[per * i + static_cast<std::size_t>(j)]);
         if ((words[i] & beyond).any()) {
             throw std::invalid_argument(std::string(what) + " " + std::to_string(i) +
                                         " has a 1 at bit " + std::to_string(width) +
@@ -540,14 +551,15 @@ std::vector<linearcode::Word> WordsOfLanes(const Lanes& lanes, int width, const 
 py::array_t<std::uint64_t> EncodeLanes(const Code& code, const Lanes& data) {
     const linearcode::LinearCode& c = code.code();
     const std::vector<linearcode::Word> words = WordsOfLanes(data, c.dimension(), "data word");
-    py::array_t<std::uint64_t> blocks({static_cast<py::ssize_t>(words.size()), py::ssize_t{2}});
+    const int per = LanesOf(c.length());
+    py::array_t<std::uint64_t> blocks({static_cast<py::ssize_t>(words.size()), py::ssize_t{per}});
     std::uint64_t* out = blocks.mutable_data();
     {
         py::gil_scoped_release release;
         for (std::size_t i = 0; i < words.size(); ++i) {
             const linearcode::Word block = EncodeGiven(c, words[i]);
-            out[2 * i] = block.lane(0);
-            out[2 * i + 1] = block.lane(1);
+            for (int j = 0; j < per; ++j)
+                out[per * i + static_cast<std::size_t>(j)] = block.lane(j);
         }
     }
     return blocks;
@@ -569,8 +581,12 @@ py::array_t<std::uint32_t> SyndromeLanes(const Code& code, const Lanes& blocks) 
 py::tuple CodeState(const Code& code) {
     if (code.specDefines()) return py::make_tuple(py::str("spec"), code.spec());
     py::list rows, data;
-    for (const linearcode::Word& row : code.code().parityRows())
-        rows.append(py::make_tuple(row.lane(0), row.lane(1)));
+    const int per = LanesOf(code.code().length());
+    for (const linearcode::Word& row : code.code().parityRows()) {
+        py::list lanes;
+        for (int j = 0; j < per; ++j) lanes.append(row.lane(j));
+        rows.append(py::tuple(lanes));
+    }
     for (const int index : code.code().dataIndices()) data.append(index);
     return py::make_tuple(py::str("matrix"), code.spec(), code.code().name(), code.code().length(),
                           rows, data);
@@ -582,16 +598,16 @@ Code CodeOfState(const py::tuple& state) {
     if (kind != "matrix" || state.size() != 6) throw std::invalid_argument("not a code's state");
     return Code::FromState(state[1].cast<std::string>(), state[2].cast<std::string>(),
                            state[3].cast<int>(),
-                           state[4].cast<std::vector<std::pair<std::uint64_t, std::uint64_t>>>(),
+                           state[4].cast<std::vector<std::vector<std::uint64_t>>>(),
                            state[5].cast<std::vector<int>>());
 }
 
 std::size_t HashOf(const Code& code) {
     py::list key;
     key.append(code.code().length());
+    const int per = LanesOf(code.code().length());
     for (const linearcode::Word& row : code.canonicalRows()) {
-        key.append(row.lane(0));
-        key.append(row.lane(1));
+        for (int j = 0; j < per; ++j) key.append(row.lane(j));
     }
     return py::hash(py::tuple(key));
 }
@@ -771,24 +787,29 @@ public:
         batch_->Decode(received, corrected, reports);
     }
 
-    // Blocks of up to 128 positions, as the caller holds them, lane by lane: through the batch
-    // decoder of 16-byte blocks a chunk at a time, or the table decoder where there is none.
+    // Blocks as the caller holds them, lane by lane, read as Word128 (codes of up to 128
+    // positions) or Word: through the batch decoder of 16-byte blocks a chunk at a time, or the
+    // table decoder where there is none.
     template <class Read, class Write>
     void DecodeTable(std::size_t count, Read read, Write write, std::uint8_t* reports) const {
-        if (wideBatch_) {
-            constexpr std::size_t kChunk = 1024;
-            std::vector<linearcode::Word128> chunk(std::min(kChunk, count));
-            for (std::size_t start = 0; start < count; start += kChunk) {
-                const std::size_t size = std::min(kChunk, count - start);
-                for (std::size_t i = 0; i < size; ++i) chunk[i] = read(start + i);
-                wideBatch_->Decode(std::span(chunk.data(), size), std::span(reports + start, size));
-                for (std::size_t i = 0; i < size; ++i) write(start + i, chunk[i]);
+        using Block = std::decay_t<std::invoke_result_t<Read, std::size_t>>;
+        if constexpr (std::is_same_v<Block, linearcode::Word128>) {
+            if (wideBatch_) {
+                constexpr std::size_t kChunk = 1024;
+                std::vector<Block> chunk(std::min(kChunk, count));
+                for (std::size_t start = 0; start < count; start += kChunk) {
+                    const std::size_t size = std::min(kChunk, count - start);
+                    for (std::size_t i = 0; i < size; ++i) chunk[i] = read(start + i);
+                    wideBatch_->Decode(std::span(chunk.data(), size),
+                                       std::span(reports + start, size));
+                    for (std::size_t i = 0; i < size; ++i) write(start + i, chunk[i]);
+                }
+                return;
             }
-            return;
         }
         const std::uint8_t flagged = static_cast<std::uint8_t>(flaggedReport());
         for (std::size_t i = 0; i < count; ++i) {
-            const linearcode::NarrowDecoded out = table_.Decode(read(i));
+            const auto out = table_.Decode(read(i));
             write(i, out.word);
             reports[i] = out.flagged() ? flagged : out.report;
         }
@@ -818,7 +839,9 @@ private:
     std::string origin_ = "reference";
     std::string description_ = "the reference decoder";
     std::shared_ptr<const linearcode::BatchTableDecoder> batch_;
-    // Codes of up to 128 positions that the narrow kernels do not take: the generic kernels.
+    // Codes of up to 128 positions that the narrow kernels do not take: the generic kernels. A
+    // longer code's blocks go through the table decoder, which is what the batch decoder's loop
+    // over Words does for them.
     std::shared_ptr<const linearcode::BatchTableDecoder> wideBatch_;
     linearcode::ParityCheckMatrix testedMatrix_{1, {0}};
     linearcode::DecoderRom rom_;
@@ -834,7 +857,8 @@ using Reports = py::array_t<std::uint8_t, py::array::c_style>;
 std::string BlockTypeText(int n) {
     if (n <= 32) return "uint32 (or uint64)";
     if (n <= 64) return "uint64";
-    return "uint64 of shape (N, 2), lane 0 (positions 1..64) first";
+    return "uint64 of shape (N, " + std::to_string(LanesOf(n)) +
+           "), lane 0 (positions 1..64) first";
 }
 
 // Whether any 32-bit block has a 1 in `beyond`, compiled for the vector units beside the
@@ -993,10 +1017,10 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
                                     "-position code are numpy arrays of " + BlockTypeText(n) +
                                     ", not " + py::str(any.dtype()).cast<std::string>());
     }
-    if (n > 64 && (any.ndim() != 2 || any.shape(1) != 2)) {
-        throw std::invalid_argument("blocks of the " + std::to_string(n) +
-                                    "-position code are arrays of shape (N, 2) of uint64, lane 0 "
-                                    "(positions 1..64) first");
+    if (n > 64 && (any.ndim() != 2 || any.shape(1) != LanesOf(n))) {
+        throw std::invalid_argument(
+            "blocks of the " + std::to_string(n) + "-position code are arrays of shape (N, " +
+            std::to_string(LanesOf(n)) + ") of uint64, lane 0 (positions 1..64) first");
     }
     if (n <= 64 && any.ndim() != 1) {
         throw std::invalid_argument("blocks must be a one-dimensional array");
@@ -1070,7 +1094,7 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
                 count, [in](std::size_t i) { return linearcode::Word128(in[i], 0); },
                 [result](std::size_t i, const linearcode::Word128& w) { result[i] = w.lane(0); },
                 rep);
-        } else {
+        } else if (n <= linearcode::Word128::kBits) {
             for (std::size_t i = 0; i < count; ++i) {
                 if (FirstBlockBeyond(in + 2 * i + 1, 1, n - 64) >= 0) {
                     py::gil_scoped_acquire acquire;
@@ -1083,6 +1107,29 @@ py::tuple Decode(const Decoder& decoder, const py::object& blocksObject,
                 [result](std::size_t i, const linearcode::Word128& w) {
                     result[2 * i] = w.lane(0);
                     result[2 * i + 1] = w.lane(1);
+                },
+                rep);
+        } else {
+            // Lane by lane into Words: the top lane holds positions 64 * (lanes - 1) + 1 .. n.
+            const std::size_t per = static_cast<std::size_t>(LanesOf(n));
+            const int top = n - 64 * static_cast<int>(per - 1);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (FirstBlockBeyond(in + per * i + per - 1, 1, top) >= 0) {
+                    py::gil_scoped_acquire acquire;
+                    RefuseBlockBeyond(static_cast<std::ptrdiff_t>(i), n);
+                }
+            }
+            decoder.DecodeTable(
+                count,
+                [in, per](std::size_t i) {
+                    linearcode::Word w;
+                    for (std::size_t j = 0; j < per; ++j)
+                        w.setLane(static_cast<int>(j), in[per * i + j]);
+                    return w;
+                },
+                [result, per](std::size_t i, const linearcode::Word& w) {
+                    for (std::size_t j = 0; j < per; ++j)
+                        result[per * i + j] = w.lane(static_cast<int>(j));
                 },
                 rep);
         }
@@ -1114,15 +1161,27 @@ linearcode::Word WordOfInt(const py::int_& value, int n, const char* what = "blo
         throw std::invalid_argument(std::string("a ") + what + of + " is an int of 0 to 2**" +
                                     std::to_string(n) + " - 1");
     }
-    const auto low = value.attr("__and__")(mask64).cast<std::uint64_t>();
-    const auto high = value.attr("__rshift__")(64).cast<std::uint64_t>();
-    return {low, high};
+    // Lane by lane; the top lane is what is left, below 2^64 as the int has at most n bits.
+    linearcode::Word word;
+    py::object rest = value;
+    const int top = LanesOf(n) - 1;
+    for (int j = 0; j < top; ++j) {
+        word.setLane(j, rest.attr("__and__")(mask64).cast<std::uint64_t>());
+        rest = rest.attr("__rshift__")(64);
+    }
+    word.setLane(top, rest.cast<std::uint64_t>());
+    return word;
 }
 
 py::int_ IntOfWord(const linearcode::Word& word) {
-    const py::int_ high(word.lane(1));
-    return py::reinterpret_steal<py::int_>(
-        PyNumber_Or(high.attr("__lshift__")(64).ptr(), py::int_(word.lane(0)).ptr()));
+    int top = linearcode::Word::kLanes - 1;
+    while (top > 1 && word.lane(top) == 0) --top;
+    py::object value = py::int_(word.lane(top));
+    for (int j = top - 1; j >= 0; --j) {
+        value = py::reinterpret_steal<py::object>(
+            PyNumber_Or(value.attr("__lshift__")(64).ptr(), py::int_(word.lane(j)).ptr()));
+    }
+    return py::reinterpret_borrow<py::int_>(value);
 }
 
 // The blocks decoded one at a time by the one-block decoders, for holding the batch against.
@@ -1223,16 +1282,17 @@ public:
     int length() const { return given_.length(); }
     int checks() const { return given_.checks(); }
 
-    // The syndromes the table is read at, in order, and a block of each as two lanes.
+    // The syndromes the table is read at, in order, and a block of each as LanesOf(n) lanes.
     py::tuple Representatives() const {
         py::array_t<std::uint32_t> syndromes(static_cast<py::ssize_t>(syndromeList_.size()));
+        const int per = LanesOf(length());
         py::array_t<std::uint64_t> blocks(
-            {static_cast<py::ssize_t>(syndromeList_.size()), py::ssize_t{2}});
+            {static_cast<py::ssize_t>(syndromeList_.size()), py::ssize_t{per}});
         std::uint64_t* out = blocks.mutable_data();
         for (std::size_t i = 0; i < syndromeList_.size(); ++i) {
             syndromes.mutable_data()[i] = syndromeList_[i];
-            out[2 * i] = block_[syndromeList_[i]].lane(0);
-            out[2 * i + 1] = block_[syndromeList_[i]].lane(1);
+            for (int j = 0; j < per; ++j)
+                out[per * i + static_cast<std::size_t>(j)] = block_[syndromeList_[i]].lane(j);
         }
         return py::make_tuple(syndromes, blocks);
     }

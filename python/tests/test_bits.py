@@ -10,18 +10,19 @@ from conftest import BENCH_MATRIX
 
 
 @pytest.mark.parametrize("n, dtype", [(7, np.uint32), (32, np.uint32), (33, np.uint64),
-                                      (64, np.uint64), (72, np.uint64), (128, np.uint64)])
+                                      (64, np.uint64), (72, np.uint64), (128, np.uint64),
+                                      (129, np.uint64), (255, np.uint64), (1024, np.uint64)])
 def test_pack_and_unpack_are_inverse_and_read_as_the_text(n, dtype):
     rng = np.random.default_rng(n)
     bits = rng.integers(0, 2, (3, 5, n), dtype=np.uint8)
     blocks = bchbench.pack(bits)
     assert blocks.dtype == dtype
-    assert blocks.shape == ((3, 5, 2) if n > 64 else (3, 5))
+    assert blocks.shape == ((3, 5, (n + 63) // 64) if n > 64 else (3, 5))
     assert (bchbench.unpack(blocks, n) == bits).all()
     # Each block is the integer its text reads, position n (bits[..., 0]) the top bit.
     text = "".join(map(str, bits[1, 2]))
     lanes = blocks[1, 2].tolist()
-    value = lanes[0] | lanes[1] << 64 if n > 64 else lanes
+    value = sum(lane << 64 * j for j, lane in enumerate(lanes)) if n > 64 else lanes
     assert value == int(text, 2)
     assert (bchbench.unpack(value, n) == bits[1, 2]).all()
 
@@ -29,6 +30,8 @@ def test_pack_and_unpack_are_inverse_and_read_as_the_text(n, dtype):
 def test_unpack_refuses_a_block_beyond_its_positions():
     with pytest.raises(ValueError, match="beyond the code's 31 positions"):
         bchbench.unpack(np.array([2**31], dtype=np.uint32), 31)
+    with pytest.raises(ValueError, match="beyond the code's 137 positions"):
+        bchbench.unpack(np.array([[0, 0, 1 << 9]], dtype=np.uint64), 137)
     with pytest.raises(ValueError, match="only 0 and 1"):
         bchbench.pack(np.array([[0, 2]]))
 
@@ -37,12 +40,13 @@ def test_decoders_take_bit_arrays_as_they_take_blocks():
     rng = np.random.default_rng(2)
     for decoder in (bchbench.decoder_under_test(BENCH_MATRIX),
                     bchbench.reference_decoder("hsiao-72-64"),
+                    bchbench.reference_decoder("hsiao-137-128"),
                     bchbench.reference_decoder("hamming-7-4")):
         n = decoder.code.n
         bits = rng.integers(0, 2, (4, 250, n), dtype=np.uint8)
         corrected, reports = decoder.decode(bits)
         assert corrected.shape == bits.shape and reports.shape == (4, 250)
-        flat = bchbench.pack(bits).reshape((-1, 2) if n > 64 else -1)
+        flat = bchbench.pack(bits).reshape((-1, (n + 63) // 64) if n > 64 else -1)
         want, want_reports = decoder.decode(flat)
         assert (bchbench.pack(corrected).reshape(want.shape) == want).all()
         assert (reports.reshape(-1) == want_reports).all()

@@ -65,7 +65,7 @@ def test_parity_check_reads_the_file_with_position_1_at_the_left():
         (lambda: bchbench.Code.from_polynomial(0x768, 31), ValueError, "constant term"),
         (lambda: bchbench.Code.from_polynomial(0x769, 30), ValueError, "divide"),
         (lambda: bchbench.Code.named("no-such-code"), ValueError, "no preset and no file"),
-        (lambda: bchbench.Code.preset("bch-255-239"), ValueError, "beyond the module's blocks"),
+        (lambda: bchbench.Code.from_polynomial(0x3, 1025), ValueError, "beyond 1024 positions"),
     ],
 )
 def test_bad_codes_raise_value_error(make, error, words):

@@ -16,6 +16,8 @@ CODES = [
     lambda: bchbench.Code.preset("hamming-7-4"),
     lambda: bchbench.Code.preset("golay-24-12"),
     lambda: bchbench.Code.preset("hsiao-72-64"),
+    lambda: bchbench.Code.preset("hsiao-137-128"),
+    lambda: bchbench.Code.preset("bch-255-239"),
     lambda: bchbench.Code.from_polynomial(0x1539, 63),
     lambda: bchbench.Code.from_matrix_file(EXAMPLES / "hamming-7-4.txt"),
     lambda: bchbench.Code.named("poly:0xB,7,+parity"),
@@ -49,7 +51,8 @@ def test_generator_parity_check_and_encode_agree(make):
     assert (bchbench.unpack(blocks, code.n) == (text @ g % 2)[:, ::-1]).all()
     # The same through bit arrays and one int at a time.
     assert (code.encode(text.astype(np.uint8)) == bchbench.unpack(blocks, code.n)).all()
-    first = int(words[0]) if code.k <= 64 else int(words[0, 0]) | int(words[0, 1]) << 64
+    first = int(words[0]) if code.k <= 64 else sum(
+        int(lane) << 64 * j for j, lane in enumerate(words[0]))
     block = code.encode(first)
     assert code.syndrome(block) == 0
     assert bchbench.pack(bchbench.unpack(block, code.n)).tolist() == np.asarray(blocks[0]).tolist()
@@ -151,7 +154,7 @@ def test_equality_is_the_set_of_code_blocks_on_the_positions():
 
 
 @pytest.mark.parametrize("make", CODES + [lambda: bchbench.Code.from_parity_check(
-    bchbench.Code.preset("golay-24-12").parity_check)])
+    bchbench.Code.preset(name).parity_check) for name in ("golay-24-12", "bch-255-239")])
 def test_codes_pickle_as_their_definition(make):
     code = make()
     back = pickle.loads(pickle.dumps(code))

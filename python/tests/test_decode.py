@@ -99,8 +99,18 @@ def matrix_file(code, path):
     return path
 
 
+def lanes_int(lanes):
+    """The int of a block held as uint64 lanes, lane 0 lowest."""
+    return sum(int(lane) << 64 * j for j, lane in enumerate(lanes))
+
+
+def int_lanes(value, lanes):
+    """A block's int as its uint64 lanes, lane 0 lowest."""
+    return [value >> 64 * j & (2**64 - 1) for j in range(lanes)]
+
+
 @pytest.mark.parametrize("name", ["bch-32-21", "bch-15-7", "golay-24-12", "bch-63-51",
-                                  "hsiao-72-64"])
+                                  "hsiao-72-64", "hsiao-137-128", "bch-255-239"])
 def test_every_path_decodes_as_bchtool_decodes_the_blocks_it_prints(name, tmp_path):
     # bchtool's word streams write a block as the hexadecimal of the integer its text reads, the
     # reference beside the decoder under test built from the matrix: the same integers here.
@@ -117,14 +127,15 @@ def test_every_path_decodes_as_bchtool_decodes_the_blocks_it_prints(name, tmp_pa
             blocks = blocks.astype(np.uint32)
         values = [int(b) for b in blocks]
     else:
-        blocks = rng.integers(0, 2**63, (300, 2), dtype=np.uint64)
-        blocks[:, 1] &= np.uint64(2 ** (n - 64) - 1)
+        lanes = (n + 63) // 64
+        blocks = rng.integers(0, 2**63, (300, lanes), dtype=np.uint64)
+        blocks[:, -1] &= np.uint64(2 ** (n - 64 * (lanes - 1)) - 1)
         # Code blocks with a few errors: the zero block and single and double errors.
         blocks[:100] = 0
         for row in range(1, 100):
             for i in rng.integers(0, n, 1 + row % 2):
                 blocks[row, i // 64] ^= np.uint64(1) << np.uint64(i % 64)
-        values = [int(low) | int(high) << 64 for low, high in blocks]
+        values = [lanes_int(block) for block in blocks]
     digits = (n + 3) // 4
     stream = tmp_path / "blocks.txt"
     stream.write_text("".join(f"{v:0{digits}X}\n" for v in values))
@@ -134,7 +145,7 @@ def test_every_path_decodes_as_bchtool_decodes_the_blocks_it_prints(name, tmp_pa
     for decoder, key in ((reference, "reference"), (under_test, "underTest")):
         corrected, reports = decoder.decode(blocks)
         if n > 64:
-            corrected = [int(low) | int(high) << 64 for low, high in corrected]
+            corrected = [lanes_int(block) for block in corrected]
         for value, line, block, report in zip(values, lines, corrected, reports):
             expected = line[key]
             assert int(block) == int(expected["block"], 16), (key, f"{value:X}")
@@ -144,24 +155,32 @@ def test_every_path_decodes_as_bchtool_decodes_the_blocks_it_prints(name, tmp_pa
                 assert report == expected["errors"], (key, f"{value:X}")
 
 
-def test_two_lane_blocks_of_a_long_code():
-    code = bchbench.Code.preset("hsiao-72-64")
-    for decoder in (bchbench.reference_decoder(code),
-                    bchbench.decoder_under_test(EXAMPLES / "hsiao-72-64.txt", code)):
+@pytest.mark.parametrize("name, lanes", [("hsiao-72-64", 2), ("hsiao-137-128", 3),
+                                         ("bch-255-239", 4), ("bch-1023-1003", 16)])
+def test_lane_blocks_of_a_long_code(name, lanes, tmp_path):
+    code = bchbench.Code.preset(name)
+    n = code.n
+    decoders = [bchbench.reference_decoder(code)]
+    if n < 256:  # the ROM's one-byte entries hold the corrections of fewer than 256 positions
+        decoders.append(bchbench.decoder_under_test(matrix_file(code, tmp_path / "m.txt"), code))
+    for decoder in decoders:
+        assert decoder.path == ("batch" if n <= 128 else "table")
         rng = np.random.default_rng(RNG_SEED)
-        lanes = rng.integers(0, 2**63, (2000, 2), dtype=np.uint64)
-        lanes[:, 1] &= np.uint64(0xFF)
-        corrected, reports = decoder.decode(lanes)
-        assert corrected.shape == (2000, 2)
-        for (low, high), (c_low, c_high), report in zip(lanes, corrected, reports):
-            block = int(low) | int(high) << 64
-            assert decoder.decode_block(block) == (int(c_low) | int(c_high) << 64, report)
-        # A single error anywhere, the top lane's included, is put right.
-        for i in (0, 63, 64, 71):
-            one = np.zeros((1, 2), dtype=np.uint64)
-            one[0, i // 64] = np.uint64(1) << np.uint64(i % 64)
+        blocks = rng.integers(0, 2**63, (2000, lanes), dtype=np.uint64)
+        blocks[:, -1] &= np.uint64(2 ** (n - 64 * (lanes - 1)) - 1)
+        corrected, reports = decoder.decode(blocks)
+        assert corrected.shape == (2000, lanes)
+        for block, fixed, report in zip(blocks, corrected, reports):
+            assert decoder.decode_block(lanes_int(block)) == (lanes_int(fixed), report)
+        # A single error anywhere, the top lane's included, is put right, in a code block too.
+        code_block = code.encode(int(rng.integers(0, 2**63)) << (code.k - 63))
+        for i in sorted({0, 63, 64, 127, 128, n - 64, n - 1} & set(range(n))):
+            one = np.array([int_lanes(1 << i, lanes), int_lanes(code_block ^ 1 << i, lanes)],
+                           dtype=np.uint64)
             fixed, report = decoder.decode(one)
-            assert not fixed.any() and report[0] == 1
+            assert not fixed[0].any() and lanes_int(fixed[1]) == code_block, i
+            assert report.tolist() == [1, 1], i
+            assert decoder.decode_block(lanes_int(one[1])) == (code_block, 1)
 
 
 def test_strided_input_and_given_outputs():
@@ -218,6 +237,13 @@ def one_beyond(count, index, bit, *more):
         ("bch-63-51", np.zeros(3, dtype=np.uint32), "uint64"),
         ("hsiao-72-64", np.zeros(3, dtype=np.uint64), r"shape \(N, 2\)"),
         ("hsiao-72-64", np.array([[0, 0], [0, 1 << 8]], dtype=np.uint64), "block 1"),
+        ("hsiao-137-128", np.zeros((3, 2), dtype=np.uint64), r"shape \(N, 3\)"),
+        ("hsiao-137-128", np.zeros(3, dtype=np.uint64), r"shape \(N, 3\)"),
+        ("hsiao-137-128", np.array([[0, 0, 1 << 8], [0, 0, 1 << 9]], dtype=np.uint64),
+         "block 1 has a 1 at bit 137"),
+        ("bch-255-239", np.zeros((3, 3), dtype=np.uint64), r"shape \(N, 4\)"),
+        ("bch-255-239", np.array([[0, 0, 0, 1 << 63]], dtype=np.uint64),
+         "block 0 has a 1 at bit 255"),
     ],
 )
 def test_bad_blocks_raise_value_error(code, blocks, words):

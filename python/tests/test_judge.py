@@ -140,3 +140,28 @@ def test_a_decoder_and_a_rom_image_are_not_given_together(tmp_path):
     with pytest.raises(ValueError, match="not both"):
         bchbench.survey(BENCH_MATRIX, decoder=bchbench.reference_decoder().decode,
                         rom=tmp_path / "rom.bin")
+
+
+def test_a_decoder_of_three_lane_blocks_is_shown_by_a_block_of_its_top_lane(tmp_path):
+    # The reference of hsiao-137-128, except that it leaves alone the blocks with positions 1 and
+    # 137 both set: the sample meets one, and the counterexample is the whole 137-bit block.
+    code = bchbench.Code.preset("hsiao-137-128")
+    reference = bchbench.reference_decoder(code)
+    matrix = tmp_path / "hsiao.txt"
+    matrix.write_text("".join("".join(map(str, row)) + "\n" for row in code.parity_check))
+    top = np.uint64(1) << np.uint64(136 - 128)
+
+    def decode(blocks):
+        corrected, reports = reference.decode(blocks)
+        at = (blocks[:, 2] & top != 0) & (blocks[:, 0] & np.uint64(1) != 0)
+        corrected[at], reports[at] = blocks[at], 0
+        return corrected, reports
+
+    verdict = bchbench.compare(matrix, code, decoder=decode, samples=50, seed=3)
+    assert verdict.status == 1
+    example = verdict["decoderUnderTest"]["counterexample"]
+    received = int(example["received"], 2)
+    assert received >> 136 == 1 and received & 1
+    assert int(example["functionCorrected"], 2) == received
+    want, report = reference.decode_block(received)
+    assert (int(example["tableCorrected"], 2), example["tableResult"]) == (want, report)
