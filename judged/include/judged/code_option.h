@@ -89,7 +89,6 @@ linearcode::TableDecoder DecoderUnderTestOf(const CodeUnderTest& tested, int tab
 // The refusal of a computation above the memory limit (--memory BYTES): a UsageError.
 [[noreturn]] void RefuseAboveMemoryLimit(const analysis::MemoryLimitError& error);
 
-
 // The most bytes taken of a matrix file, MATRIX's or the code's. The largest code's matrix
 // (24 lines of 1,024 digits, or its generator form of 1,000 lines) is about 1 MiB; the rest is
 // room for comments.
