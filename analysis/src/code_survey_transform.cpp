@@ -493,7 +493,7 @@ std::vector<std::vector<Count>> KrawtchoukTable(int length) {
     // Row x holds the coefficients of (1 - z)^x (1 + z)^(length - x): row 0 the binomials, and
     // each next row the last divided by (1 + z), exactly, and multiplied by (1 - z), O(length)
     // a row.
-    const auto size = static_cast<std::size_t>(length + 1);
+    const std::size_t size = static_cast<std::size_t>(length) + 1;
     std::vector<std::vector<Count>> table(size);
     std::vector<Count> poly(size);
     for (int w = 0; w <= length; ++w) poly[static_cast<std::size_t>(w)] = Binomial(length, w);
