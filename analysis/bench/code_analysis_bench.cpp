@@ -103,7 +103,7 @@ void BM_Random128SurveyByWalk(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(detail::SurveyCodeInCells(c.code, c.reference, c.underTest,
                                                            {128, linearcode::Word()},
-                                                           detail::CellWidth::kCount));
+                                                           detail::CellWidth::kNarrowCount));
     }
 }
 BENCHMARK(BM_Random128SurveyByWalk)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -118,9 +118,9 @@ void BM_Random128SurveyByTransform(benchmark::State& state) {
             detail::SurveyCodeByTransform(c.code, c.reference, c.underTest, AvailableProcessors());
         benchmark::DoNotOptimize(survey);
     }
-    if (checks <= 16 &&
-        survey != detail::SurveyCodeInCells(c.code, c.reference, c.underTest,
-                                            {128, linearcode::Word()}, detail::CellWidth::kCount))
+    if (checks <= 16 && survey != detail::SurveyCodeInCells(c.code, c.reference, c.underTest,
+                                                            {128, linearcode::Word()},
+                                                            detail::CellWidth::kNarrowCount))
         state.SkipWithError("the transform's counts differ from the walk's");
 }
 BENCHMARK(BM_Random128SurveyByTransform)

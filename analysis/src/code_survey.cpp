@@ -28,10 +28,12 @@ using linearcode::Word;
 // C(n, w), the data bits those patterns hold at most n times that, a burst count below 2^n.
 //   n <= 60:  machine words (n C(n, n/2) < 2^63);
 //   n <= 124: two words (124 C(124, 62) < 2^128);
-//   beyond:   192-bit counts.
+//   n <= 128: 192-bit counts (128 C(128, 64) < 2^133, with 2^24 cases and more to spare);
+//   beyond:   the full Count, 1088 bits.
 // The walk's cost is in these additions, so each step down in width saves a third or more.
 constexpr int kLongestOneWordTables = 60;
 constexpr int kLongestTwoWordTables = 124;
+constexpr int kLongestNarrowCountTables = 128;
 
 // An unsigned 128-bit cell, modulo 2^128.
 struct TwoWords {
@@ -55,12 +57,14 @@ struct TwoWords {
 };
 
 Count ToCount(const Count& count) { return count; }
+Count ToCount(const NarrowCount& count) { return Count(count); }
 Count ToCount(std::uint64_t count) { return count; }
 Count ToCount(const TwoWords& cell) { return Count(cell.low) + (Count(cell.high) << 64); }
 
 CellWidth WidthFor(int length) {
     if (length <= kLongestOneWordTables) return CellWidth::kOneWord;
     if (length <= kLongestTwoWordTables) return CellWidth::kTwoWords;
+    if (length <= kLongestNarrowCountTables) return CellWidth::kNarrowCount;
     return CellWidth::kCount;
 }
 
@@ -70,6 +74,8 @@ std::uint64_t CellBytes(CellWidth width) {
             return sizeof(std::uint64_t);
         case CellWidth::kTwoWords:
             return sizeof(TwoWords);
+        case CellWidth::kNarrowCount:
+            return sizeof(NarrowCount);
         case CellWidth::kCount:
             break;
     }
@@ -282,7 +288,7 @@ private:
                         patterns.at(w, there) - (w == 0 ? Cell{} : withoutHere[w - 1]);
                 }
                 for (int w = 0; w <= n_; ++w) {
-                    // Negative where more patterns hold j than not: exact modulo 2^192.
+                    // Negative where more patterns hold j than not: exact modulo the cell.
                     const Count without = ToCount(withoutHere[w]);
                     const Count change = without + without - ToCount(patterns.at(w, c));
                     counts[w].dataBitErrors += change * toggling[j];
@@ -356,6 +362,8 @@ DecoderCounts WalkedCounts(const LinearCode& code, const TableDecoder& decoder,
         return DecoderSurvey<std::uint64_t>(code, decoder, range).Run(whole);
     if (width == CellWidth::kTwoWords)
         return DecoderSurvey<TwoWords>(code, decoder, range).Run(whole);
+    if (width == CellWidth::kNarrowCount)
+        return DecoderSurvey<NarrowCount>(code, decoder, range).Run(whole);
     return DecoderSurvey<Count>(code, decoder, range).Run(whole);
 }
 

@@ -1,6 +1,7 @@
 // The survey with the width of its class tables' cells chosen by the caller, so that a test can
 // hold the three paths against each other on the same code: one machine word (exact up to length
-// 60, the default there), two (up to 124) or a 192-bit count (any length). The bursts are counted
+// 60, the default there), two (up to 124), a 192-bit count (up to 128) or the full Count (any
+// length). The bursts are counted
 // on the whole range alone. No checks.
 #pragma once
 
@@ -10,7 +11,7 @@
 
 namespace analysis::detail {
 
-enum class CellWidth : std::uint8_t { kOneWord, kTwoWords, kCount };
+enum class CellWidth : std::uint8_t { kOneWord, kTwoWords, kNarrowCount, kCount };
 
 CodeSurvey SurveyCodeInCells(const linearcode::LinearCode& code,
                              const linearcode::TableDecoder& reference,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
@@ -20,7 +21,11 @@ using linearcode::LinearCode;
 using linearcode::TableDecoder;
 using linearcode::Word;
 
-constexpr std::uint8_t kOutsideDual = 0xFF;  // u not in V-perp: its transform term is 0
+// u not in V-perp: its transform term is 0. A byte holds the dual weights of up to 254
+// positions; a longer code's take two bytes.
+template <class Weight>
+constexpr Weight kOutsideDual = std::numeric_limits<Weight>::max();
+constexpr int kLongestByteWeights = 254;
 
 // work() on up to `threads` threads. The workers share out their tasks through an atomic counter,
 // so a thread the system will not start (a process near its limit of address space or of
@@ -51,7 +56,7 @@ std::size_t BitmapWords(int checks) {
     return std::max<std::size_t>(1, (std::size_t{1} << checks) / 64);
 }
 
-// Signed integer times a count, modulo 2^192.
+// Signed integer times a count, modulo 2^1088.
 Count Times(const Count& count, std::int64_t factor) {
     if (factor >= 0) return count * static_cast<std::uint64_t>(factor);
     return Count() - count * (static_cast<std::uint64_t>(-(factor + 1)) + 1);
@@ -72,13 +77,15 @@ struct SplitRows {
 
 // The decoder's dual words: for each u in F_2^r, wt d(u) and the data bits of d(u), or
 // kOutsideDual for u outside V-perp. d(u) splits as the XOR of its low and high bits' words.
+template <class Weight>
 struct DualWeights {
-    std::vector<std::uint8_t> weight;
-    std::vector<std::uint8_t> dataWeight;
+    std::vector<Weight> weight;
+    std::vector<Weight> dataWeight;
 };
 
-DualWeights DualWeightsOf(const TableDecoder& decoder, const Word& data,
-                          const std::vector<std::uint32_t>& vBasis, unsigned threads) {
+template <class Weight>
+DualWeights<Weight> DualWeightsOf(const TableDecoder& decoder, const Word& data,
+                                  const std::vector<std::uint32_t>& vBasis, unsigned threads) {
     const int r = decoder.checkCount();
     const int n = decoder.length();
     std::vector<Word> rows(static_cast<std::size_t>(r));
@@ -110,7 +117,7 @@ DualWeights DualWeightsOf(const TableDecoder& decoder, const Word& data,
     half(lowBits, 0, lowWords, lowMasks);
     half(highBits, lowBits, highWords, highMasks);
 
-    DualWeights dual;
+    DualWeights<Weight> dual;
     const std::size_t size = std::size_t{1} << r;
     dual.weight.assign(size, 0);
     dual.dataWeight.assign(size, 0);
@@ -120,12 +127,12 @@ DualWeights DualWeightsOf(const TableDecoder& decoder, const Word& data,
             const std::size_t base = static_cast<std::size_t>(h) << lowBits;
             for (std::uint32_t l = 0; l < lowWords.size(); ++l) {
                 if ((highMasks[h] ^ lowMasks[l]) != 0) {
-                    dual.weight[base + l] = kOutsideDual;
+                    dual.weight[base + l] = kOutsideDual<Weight>;
                     continue;
                 }
                 const Word word = highWords[h] ^ lowWords[l];
-                dual.weight[base + l] = static_cast<std::uint8_t>(word.popcount());
-                dual.dataWeight[base + l] = static_cast<std::uint8_t>((word & data).popcount());
+                dual.weight[base + l] = static_cast<Weight>(word.popcount());
+                dual.dataWeight[base + l] = static_cast<Weight>((word & data).popcount());
             }
         }
     });
@@ -173,6 +180,7 @@ std::vector<std::uint32_t> ElementsOf(const std::vector<std::uint32_t>& basis) {
     return elements;
 }
 
+template <class Weight>
 class TransformSurvey {
 public:
     TransformSurvey(const LinearCode& code, const TableDecoder& decoder, unsigned threads)
@@ -186,7 +194,7 @@ public:
             if (vSpan_.Add(decoder.syndromeOf(block))) vAdded_.push_back(decoder.syndromeOf(block));
         }
         v_ = vSpan_.dimension();
-        dual_ = DualWeightsOf(decoder, data_, vAdded_, threads_);
+        dual_ = DualWeightsOf<Weight>(decoder, data_, vAdded_, threads_);
         flags_.assign(BitmapWords(r_), 0);
         flagSpectrum_.assign(size_, 0);
         for (std::uint32_t s = 0; s < decoder.syndromeCount(); ++s) {
@@ -220,8 +228,8 @@ private:
         dataClear_.assign(n_ + 1, 0);
         dataSet_.assign(n_ + 1, 0);
         for (std::size_t u = 0; u < size_; ++u) {
-            const std::uint8_t x = dual_.weight[u];
-            if (x == kOutsideDual || flagSpectrum_[u] == 0) continue;
+            const Weight x = dual_.weight[u];
+            if (x == kOutsideDual<Weight> || flagSpectrum_[u] == 0) continue;
             const std::int64_t value = flagSpectrum_[u];
             const std::int64_t c = dual_.dataWeight[u];
             flaggedRows_[x] += value;
@@ -315,8 +323,8 @@ private:
                           const std::uint32_t column = decoder_.matrix().column(task.index);
                           SplitRows& rows = task.flaggedOnly ? mineFlagged : mine;
                           for (std::size_t u = 0; u < size_; ++u) {
-                              const std::uint8_t x = dual_.weight[u];
-                              if (x == kOutsideDual) continue;
+                              const Weight x = dual_.weight[u];
+                              if (x == kOutsideDual<Weight>) continue;
                               if (OddParity(static_cast<std::uint32_t>(u) & column))
                                   rows.bitSet[x] += spectrum[u];
                               else
@@ -427,7 +435,7 @@ private:
     linearcode::NarrowSpan vSpan_;
     std::vector<std::uint32_t> vAdded_;  // a basis of V
     int v_ = 0;
-    DualWeights dual_;
+    DualWeights<Weight> dual_;
     std::vector<std::uint64_t> flags_;        // bit s: s is flagged
     std::vector<std::int32_t> flagSpectrum_;  // F^
     std::vector<std::int64_t> flaggedRows_;   // [wt d(u)]: sum of F^(u)
@@ -482,22 +490,23 @@ void WalshHadamard(std::int32_t* a, int bits) {
 }
 
 std::vector<std::vector<Count>> KrawtchoukTable(int length) {
-    // The coefficients of (1 - z)^x (1 + z)^(length - x), built up one factor at a time.
-    std::vector<std::vector<Count>> table(static_cast<std::size_t>(length + 1));
+    // Row x holds the coefficients of (1 - z)^x (1 + z)^(length - x): row 0 the binomials, and
+    // each next row the last divided by (1 + z), exactly, and multiplied by (1 - z), O(length)
+    // a row.
+    const std::size_t size = static_cast<std::size_t>(length) + 1;
+    std::vector<std::vector<Count>> table(size);
+    std::vector<Count> poly(size);
+    for (int w = 0; w <= length; ++w) poly[static_cast<std::size_t>(w)] = Binomial(length, w);
     for (int x = 0; x <= length; ++x) {
-        std::vector<Count> poly(static_cast<std::size_t>(length + 1));
-        poly[0] = 1;
-        for (int f = 0; f < length; ++f) {
-            const bool minus = f < x;
-            for (int w = f + 1; w >= 1; --w) {
-                const std::size_t at = static_cast<std::size_t>(w);
-                if (minus)
-                    poly[at] -= poly[at - 1];
-                else
-                    poly[at] += poly[at - 1];
-            }
+        table[static_cast<std::size_t>(x)] = poly;
+        if (x == length) break;
+        // q (1 + z) = poly: q[w] = poly[w] - q[w - 1]; then poly = q (1 - z).
+        Count previous;
+        for (std::size_t w = 0; w < size; ++w) {
+            const Count q = poly[w] - previous;
+            poly[w] = q - previous;
+            previous = q;
         }
-        table[static_cast<std::size_t>(x)] = std::move(poly);
     }
     return table;
 }
@@ -509,9 +518,10 @@ std::uint64_t TransformWorkerBytes(const TableDecoder& decoder) {
 std::uint64_t TransformBytes(const LinearCode& code, const TableDecoder& decoder) {
     const std::uint64_t size = std::uint64_t{1} << decoder.checkCount();
     const std::uint64_t bitmapBytes = BitmapWords(decoder.checkCount()) * sizeof(std::uint64_t);
-    // The dual weights (2 bytes), F^ (4), the flags and a bitmap per data bit, each distinct
-    // toggle's syndrome and corrections, and one worker's transform.
-    return size * (2 + sizeof(std::int32_t)) +
+    // The dual weights (2 bytes, 4 beyond 254 positions), F^ (4), the flags and a bitmap per data
+    // bit, each distinct toggle's syndrome and corrections, and one worker's transform.
+    const std::uint64_t weightBytes = code.length() <= kLongestByteWeights ? 2 : 4;
+    return size * (weightBytes + sizeof(std::int32_t)) +
            static_cast<std::uint64_t>(code.dimension() + 1) * bitmapBytes +
            decoder.distinctToggles() * (sizeof(std::uint32_t) + sizeof(std::uint64_t)) +
            TransformWorkerBytes(decoder);
@@ -523,7 +533,9 @@ DecoderCounts CountByTransform(const LinearCode& code, const TableDecoder& decod
     const std::uint64_t worker = TransformWorkerBytes(decoder);
     const std::uint64_t room = memoryLimit > fixed ? (memoryLimit - fixed) / worker : 0;
     threads = static_cast<unsigned>(std::clamp<std::uint64_t>(room + 1, 1, std::max(1u, threads)));
-    return TransformSurvey(code, decoder, threads).Run();
+    if (code.length() <= kLongestByteWeights)
+        return TransformSurvey<std::uint8_t>(code, decoder, threads).Run();
+    return TransformSurvey<std::uint16_t>(code, decoder, threads).Run();
 }
 
 }  // namespace analysis::detail

@@ -30,7 +30,8 @@
 // transform on W-perp: |W| 2^-r sum_{u in W-perp} (-1)^(u.a) F^(u). Each window costs at most
 // 2^(r/2); W grows by one interior column at a time.
 //
-// Memory: per syndrome 6 bytes (the dual weights and F^), a bit per syndrome for F and for each
+// Memory: per syndrome 6 bytes (the dual weights and F^; 8 beyond 254 positions, whose dual
+// weights take two bytes), a bit per syndrome for F and for each
 // data bit a toggle holds, and per worker thread one transform of 4 bytes a syndrome; the workers
 // run as many as the processors and the memory limit allow.
 #pragma once
@@ -57,8 +58,9 @@ struct DecoderCounts {
 // Lowest to highest set index, inclusive; 0 for the zero word.
 inline int BurstLengthOf(const linearcode::Word& word) {
     if (word.none()) return 0;
-    const int highest = word.lane(1) != 0 ? 127 - std::countl_zero(word.lane(1))
-                                          : 63 - std::countl_zero(word.lane(0));
+    int lane = linearcode::Word::kLanes - 1;
+    while (word.lane(lane) == 0) --lane;
+    const int highest = 64 * lane + 63 - std::countl_zero(word.lane(lane));
     return highest - word.lowestBit() + 1;
 }
 
@@ -83,7 +85,7 @@ CodeSurvey SurveyCodeByTransform(const linearcode::LinearCode& code,
 // In place, unnormalised: a[u] becomes sum_s (-1)^(popcount(u & s)) a[s], over 2^bits entries.
 void WalshHadamard(std::int32_t* a, int bits);
 
-// K[x][w] = K_w(x; length) for 0 <= x, w <= length, exact modulo 2^192 (negative values wrap).
+// K[x][w] = K_w(x; length) for 0 <= x, w <= length, exact modulo 2^1088 (negative values wrap).
 std::vector<std::vector<Count>> KrawtchoukTable(int length);
 
 }  // namespace analysis::detail

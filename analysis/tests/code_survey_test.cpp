@@ -51,7 +51,8 @@ void ExpectTheSameInEveryCellWidth(const LinearCode& code, const TableDecoder& r
                                    const TableDecoder& underTest, const CodeSurvey& survey,
                                    const std::string& name) {
     using detail::CellWidth;
-    for (const CellWidth width : {CellWidth::kOneWord, CellWidth::kTwoWords, CellWidth::kCount}) {
+    for (const CellWidth width :
+         {CellWidth::kOneWord, CellWidth::kTwoWords, CellWidth::kNarrowCount, CellWidth::kCount}) {
         EXPECT_EQ(detail::SurveyCodeInCells(code, reference, underTest,
                                             {code.length(), linearcode::Word()}, width),
                   survey)
@@ -310,6 +311,59 @@ TEST(SurveyCode, AHsiaoCodeCorrectsEverySingleAndFlagsEveryDouble) {
     // The whole survey at n = 72: every row adds up to its patterns.
     for (int w = 0; w <= 72; ++w)
         EXPECT_EQ(survey.byWeight[w].underTest.cases(), Binomial(72, w)) << w;
+}
+
+// Codes beyond 128 positions, whose counts pass 2^192 (C(255, 127) is near 2^251): every row
+// adds up to C(n, w), the bounded-distance decoder corrects every pattern within its reach, and
+// the weights of a range of 16 free positions equal decoding each of its patterns (the walk's
+// wide cells: hsiao-266-256, of 2^10 syndromes).
+TEST(SurveyCode, CountsCodesBeyond128PositionsExactly) {
+    const struct {
+        const char* preset;
+        int corrects;
+    } cases[] = {{"bch-255-239", 2}, {"hsiao-266-256", 1}};
+    for (const auto& c : cases) {
+        const LinearCode code = linearcode::MakePreset(c.preset);
+        const TableDecoder reference = linearcode::BuildBoundedDistanceDecoder(code);
+        const int n = code.length();
+        const CodeSurvey survey = SurveyCode(code, reference, reference);
+        ASSERT_EQ(survey.caseDimension, 0) << c.preset;
+        EXPECT_GT(Binomial(n, n / 2), Count(1) << 250) << c.preset;
+        for (int w = 0; w <= n; ++w) {
+            const CodeSurveyRow& row = survey.byWeight[w];
+            EXPECT_EQ(row.patterns, Binomial(n, w)) << c.preset << ", weight " << w;
+            EXPECT_EQ(row.reference.cases(), Binomial(n, w)) << c.preset << ", weight " << w;
+            EXPECT_EQ(row.underTest, row.reference) << c.preset << ", weight " << w;
+            if (w <= c.corrects) {
+                EXPECT_EQ(row.reference.corrected, Binomial(n, w)) << c.preset << ", " << w;
+                EXPECT_EQ(row.reference.dataBitErrors, Count()) << c.preset << ", " << w;
+            }
+        }
+        EXPECT_EQ(survey.byBurst[n].patterns, Count(1) << (n - 2)) << c.preset;
+        EXPECT_EQ(survey.byBurst[n].reference.cases(), Count(1) << (n - 2)) << c.preset;
+        if (c.corrects == 1) {
+            // A SEC-DED code flags every double: C(256, 2) * 2 + 256 * 10 wrong data bits.
+            EXPECT_EQ(survey.byWeight[2].reference.flagged, Binomial(n, 2));
+            EXPECT_EQ(survey.byWeight[2].reference.flaggedDataBitErrors,
+                      Count(256 * 255 + 256 * 10));
+        }
+
+        if (code.checkCount() > 10) continue;
+        EXPECT_EQ(detail::SurveyCodeByTransform(code, reference, reference, 2), survey) << c.preset;
+        const Word fixed = Word::FirstBits(n) & ~Word::FirstBits(16);
+        std::mt19937_64 random(266);
+        Word base;
+        for (int i = 16; i < n; ++i) {
+            if (random() % 8 == 0) base.set(i);
+        }
+        const CodeBlockRange range{16, base & fixed};
+        const CodeSurvey ranged = SurveyCodeWeightsOnRange(code, reference, reference, range);
+        const std::vector<CodeSurveyRow> brute =
+            WeightRowsOfRangeByBruteForce(code, reference, reference, range);
+        ASSERT_EQ(ranged.byWeight.size(), brute.size()) << c.preset;
+        for (std::size_t w = 0; w < brute.size(); ++w)
+            EXPECT_EQ(ranged.byWeight[w], brute[w]) << c.preset << ", range, weight " << w;
+    }
 }
 
 TEST(SurveyCode, RefusesTablesAboveTheLimitWithTheirSize) {

@@ -15,10 +15,14 @@ TEST(Count, DecimalTextOfPowersOfTwoAndLimbBoundaries) {
     EXPECT_EQ((Count(1) << 64).ToDecimal(), "18446744073709551616");
     EXPECT_EQ((Count(1) << 128).ToDecimal(), "340282366920938463463374607431768211456");
     EXPECT_EQ((Count(1) << 160).ToDecimal(), "1461501637330902918203684832716283019655932542976");
-    const Count all = Count() - 1;  // 2^192 - 1
+    const NarrowCount all = NarrowCount() - 1;  // 2^192 - 1
     EXPECT_EQ(all.ToDecimal(), "6277101735386680763835789423207666416102355444464034512895");
-    EXPECT_EQ(Count::FromDecimal(all.ToDecimal()), all);
-    EXPECT_EQ(all + 1, Count());
+    EXPECT_EQ(NarrowCount::FromDecimal(all.ToDecimal()), all);
+    EXPECT_EQ(all + 1, NarrowCount());
+    EXPECT_EQ(Count(all) + 1, Count(1) << 192);  // widened, not wrapped
+    const Count wide = Count() - 1;              // 2^1088 - 1
+    EXPECT_EQ(Count::FromDecimal(wide.ToDecimal()), wide);
+    EXPECT_EQ(((wide >> 1000) + 1).ToDecimal(), "309485009821345068724781056");  // 2^88
 }
 
 TEST(Count, ArithmeticCarriesAcrossLimbs) {
@@ -28,7 +32,9 @@ TEST(Count, ArithmeticCarriesAcrossLimbs) {
     // (2^64 - 1)^2 = 2^128 - 2^65 + 1.
     EXPECT_EQ(low * ~std::uint64_t{0}, (Count(1) << 128) - (Count(1) << 65) + 1);
     EXPECT_EQ(((Count(1) << 130) + 5) >> 129, Count(2));
-    EXPECT_EQ((Count(3) << 191) >> 191, Count(1));  // the top bit survives, the one above does not
+    // The top bit survives, the one above does not.
+    EXPECT_EQ((NarrowCount(3) << 191) >> 191, NarrowCount(1));
+    EXPECT_EQ((Count(3) << 1087) >> 1087, Count(1));
     EXPECT_LT(Count(1) << 127, Count(1) << 128);
     EXPECT_GT((Count(1) << 64) + 0, low);
     EXPECT_TRUE(((Count(1) << 64) >> 64).fitsUint64());
@@ -43,11 +49,14 @@ TEST(Count, FromDecimalRefusesWhatItCannotHold) {
     EXPECT_THROW(Count::FromDecimal(""), std::invalid_argument);
     EXPECT_THROW(Count::FromDecimal("12a"), std::invalid_argument);
     EXPECT_THROW(Count::FromDecimal("-1"), std::invalid_argument);
-    EXPECT_THROW(Count::FromDecimal("6277101735386680763835789423207666416102355444464034512896"),
-                 std::invalid_argument);  // 2^192
+    EXPECT_THROW(
+        NarrowCount::FromDecimal("6277101735386680763835789423207666416102355444464034512896"),
+        std::invalid_argument);  // 2^192
+    EXPECT_THROW(Count::FromDecimal((Count(1) << 1087).ToDecimal() + "0"),
+                 std::invalid_argument);  // 10 * 2^1087 > 2^1088
 }
 
-TEST(Count, BinomialsUpToLength128) {
+TEST(Count, BinomialsUpToLength1024) {
     EXPECT_EQ(Binomial(32, 2), Count(496));
     EXPECT_EQ(Binomial(5, 6), Count());
     EXPECT_EQ(Binomial(5, -1), Count());
@@ -57,6 +66,12 @@ TEST(Count, BinomialsUpToLength128) {
     Count sum;
     for (int k = 0; k <= 128; ++k) sum += Binomial(128, k);
     EXPECT_EQ(sum, Count(1) << 128);
+    // And of length 1024, whose middle binomial is near 2^1018.
+    sum = 0;
+    for (int k = 0; k <= 1024; ++k) sum += Binomial(1024, k);
+    EXPECT_EQ(sum, Count(1) << 1024);
+    EXPECT_GT(Binomial(1024, 512), Count(1) << 1017);
+    EXPECT_EQ(Binomial(1024, 512) * 512, Binomial(1024, 511) * 513);
 }
 
 }  // namespace

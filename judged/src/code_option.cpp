@@ -290,14 +290,6 @@ CodeUnderTest CodeOption::LoadMatrix(int standardInput, const std::string& matri
     return {code(), LoadShapedMatrix(standardInput, matrixFile, code(), given())};
 }
 
-void RefuseSurveyBeyondCountedLength(const linearcode::LinearCode& code, const char* what) {
-    if (code.length() <= linearcode::kMaxCountedLength) return;
-    throw UsageError("--code " + code.name() + ": " + what + " of a code of " +
-                     std::to_string(code.length()) + " positions has counts beyond the exact " +
-                     "survey's cells, which hold codes of up to " +
-                     std::to_string(linearcode::kMaxCountedLength) + " positions");
-}
-
 linearcode::DecoderRom BuildRomUnderTest(const CodeUnderTest& tested, int tables) {
     // Every decoder under test is read from a ROM of byte entries, whose position field holds
     // at most 8 bits: positions up to 255.

@@ -112,7 +112,6 @@ SimulationEngine::SimulationEngine(const linearcode::LinearCode& code,
                                    linearcode::TableDecoder reference,
                                    linearcode::TableDecoder underTest, std::uint64_t memoryLimit)
     : code_(std::make_shared<const Code>(Code{code, std::move(reference), std::move(underTest)})) {
-    judged::RefuseSurveyBeyondCountedLength(code_->code, "the exact rates");
     try {
         survey_ = std::make_shared<const analysis::CodeSurvey>(
             analysis::SurveyCode(code_->code, code_->reference, code_->underTest, memoryLimit));

@@ -49,7 +49,6 @@ analysis::CodeSurvey Survey(const Judged& judged) {
         judged.code.LoadMatrix(judged.standardInput, judged.matrixFile);
     const linearcode::TableDecoder underTest =
         judged.decoder.CodeDecoder(tested, judged.code.romTables());
-    judged::RefuseSurveyBeyondCountedLength(code, "the survey");
     try {
         return analysis::SurveyCode(code, judged::ReferenceDecoderOf(code), underTest,
                                     judged.memoryLimit, judged.threads);

@@ -89,11 +89,6 @@ linearcode::TableDecoder DecoderUnderTestOf(const CodeUnderTest& tested, int tab
 // The refusal of a computation above the memory limit (--memory BYTES): a UsageError.
 [[noreturn]] void RefuseAboveMemoryLimit(const analysis::MemoryLimitError& error);
 
-// The exact survey's counts (cases of an error pattern and a class of code blocks, in 192-bit
-// cells) hold the codes of up to 128 positions; a longer code's survey, curve or exact rates
-// are refused with that limit (a UsageError) before anything is counted.
-void RefuseSurveyBeyondCountedLength(const linearcode::LinearCode& code, const char* what);
-
 // The most bytes taken of a matrix file, MATRIX's or the code's. The largest code's matrix
 // (24 lines of 1,024 digits, or its generator form of 1,000 lines) is about 1 MiB; the rest is
 // room for comments.

@@ -29,7 +29,6 @@ using judged::kMaxMatrixFileBytes;
 using judged::PresetList;
 using judged::ReferenceDecoderOf;
 using judged::RefuseAboveMemoryLimit;
-using judged::RefuseSurveyBeyondCountedLength;
 
 class CodeOption : public judged::CodeOption {
 public:

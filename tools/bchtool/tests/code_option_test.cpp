@@ -246,8 +246,8 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
     const std::string letters = Write("letters.txt", "; c\nabc\n");
     const std::string bch511 =
         Write("bch511.txt", MatrixFileOf(linearcode::MakePreset("bch-511-493").matrix()));
-    const std::string bch255 =
-        Write("bch255.txt", MatrixFileOf(linearcode::MakePreset("bch-255-239").matrix()));
+    const std::string hsiao266 =
+        Write("hsiao266.txt", MatrixFileOf(linearcode::MakePreset("hsiao-266-256").matrix()));
     const auto rom = [&](const std::string& matrix, const std::string& code) {
         return std::vector<std::string>{"rom", matrix,   Path("o.bin"), "--format",
                                         "bin", "--code", code};
@@ -293,15 +293,12 @@ TEST_F(CodeOption, RefusesACodeOrAMatrixThatDoesNotFitWithExit2) {
          "the asm listing is the bench's layout"},
         {{"listing", Path("unread.txt"), Path("o.asm"), "--code", "golay-24-12"},
          "has 3 tables of 4096 entries"},
-        // The wide codes' two limits: a ROM of byte entries, and the survey's cells.
+        // The wide codes' limit: a ROM of byte entries, for every command that reads one.
         {rom(bch511, "bch-511-493"),
          "a code of 511 positions needs a ROM position field of 9 bits, beyond the 8 bits"},
         {{"check", bch511, "--code", "bch-511-493"}, "needs a ROM position field of 9 bits"},
-        {{"survey", bch255, "--code", "bch-255-239"},
-         "the survey of a code of 255 positions has counts beyond the exact survey's cells"},
-        {{"curve", bch255, "--code", "bch-255-239"}, "the curve of a code of 255"},
-        {{"simulate", bch255, "--code", "bch-255-239", "--p", "0.01"},
-         "the exact rates of a code of 255"},
+        {{"survey", hsiao266, "--code", "hsiao-266-256"}, "needs a ROM position field of 9 bits"},
+        {{"curve", hsiao266, "--code", "hsiao-266-256"}, "needs a ROM position field of 9 bits"},
     };
     for (const auto& c : cases) {
         const Invocation run = RunBchtoolWith(c.line);

@@ -161,7 +161,6 @@ private:
             judgedStatus_ = *status;
             return std::nullopt;
         }
-        RefuseSurveyBeyondCountedLength(tested.code, "the curve");
         auto survey = std::make_shared<analysis::CodeSurvey>();
         try {
             *survey = analysis::SurveyCode(tested.code, ReferenceDecoderOf(tested.code),

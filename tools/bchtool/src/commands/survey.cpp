@@ -178,7 +178,6 @@ private:
             if (const auto status = brought_.JudgeCode(context, tested, code_.romTables(), "survey",
                                                        threads_, json_, matrixFile_))
                 return status;
-            RefuseSurveyBeyondCountedLength(code, "the survey");
             try {
                 survey =
                     analysis::SurveyCode(code, ReferenceDecoderOf(code),
