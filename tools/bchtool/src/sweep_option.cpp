@@ -26,32 +26,31 @@ nlohmann::ordered_json TallyJson(const analysis::Tally& tally) {
     return {{"blocks", tally.blocks()}, {"agree", tally.agree}, {"disagree", tally.disagree}};
 }
 
+// The option's value handed to the library's setter, whose refusal CLI11 reports naming the
+// option.
+template <class Set>
+std::function<void(const std::string&)> RefusedAs(const char* option, Set set) {
+    return [option, set](const std::string& text) {
+        try {
+            set(text);
+        } catch (const std::invalid_argument& e) {
+            throw CLI::ValidationError(option, e.what());
+        }
+    };
+}
+
 }  // namespace
 
 void SweepOption::Add(CLI::App& sub) {
     // Each value's meaning is the library's; a refusal is CLI11's, naming the option.
     sub.add_option_function<std::string>(
-           "--slice",
-           [this](const std::string& bits) {
-               try {
-                   SetSlice(bits);
-               } catch (const std::invalid_argument& e) {
-                   throw CLI::ValidationError("--slice", e.what());
-               }
-           },
+           "--slice", RefusedAs("--slice", [this](const std::string& bits) { SetSlice(bits); }),
            "Run only the 2^(32-k) blocks whose last k characters (positions k..1) read BITS, k = "
            "1..16")
         ->type_name("BITS");
     CLI::Option* shard =
         sub.add_option_function<std::string>(
-               "--shard",
-               [this](const std::string& text) {
-                   try {
-                       SetShard(text);
-                   } catch (const std::invalid_argument& e) {
-                       throw CLI::ValidationError("--shard", e.what());
-                   }
-               },
+               "--shard", RefusedAs("--shard", [this](const std::string& text) { SetShard(text); }),
                "Run only shard I of N of the blocks (1 <= I <= N), a partial result for bchtool "
                "merge; needs --partial")
             ->type_name("I/N");
